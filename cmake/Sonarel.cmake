@@ -1,0 +1,107 @@
+# Build helpers shared by every folder: warnings, sanitizers, test executables, fuzz targets.
+
+set(SONAREL_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang warns about a few idioms GCC accepts; keep the two in step.
+    list(APPEND SONAREL_WARNINGS -Wno-unused-private-field -Wno-missing-field-initializers)
+endif()
+
+if(SONAREL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(SONAREL_FUZZ)
+    # Coverage for the fuzzers in every library they link.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+find_package(PkgConfig REQUIRED)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+# sonarel_folder_enabled(<folder> <out-var>): whether SONAREL_ONLY lets the folder build.
+function(sonarel_folder_enabled folder out)
+    if(SONAREL_ONLY STREQUAL "")
+        set(${out} TRUE PARENT_SCOPE)
+    elseif(folder IN_LIST SONAREL_ONLY)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Adds each folder that exists (and its tests under tests/<folder>) in the order given.
+function(sonarel_add_folders)
+    foreach(folder IN LISTS ARGN)
+        sonarel_folder_enabled(${folder} enabled)
+        if(enabled AND EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+            add_subdirectory(${folder})
+        endif()
+    endforeach()
+    if(SONAREL_TESTS)
+        foreach(folder IN LISTS ARGN)
+            sonarel_folder_enabled(${folder} enabled)
+            if(enabled AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${folder}/CMakeLists.txt)
+                add_subdirectory(${CMAKE_SOURCE_DIR}/tests/${folder} ${CMAKE_BINARY_DIR}/tests/${folder})
+            endif()
+        endforeach()
+        if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt AND SONAREL_ONLY STREQUAL "")
+            add_subdirectory(${CMAKE_SOURCE_DIR}/tests/e2e ${CMAKE_BINARY_DIR}/tests/e2e)
+        endif()
+    endif()
+endfunction()
+
+# sonarel_library(<name> [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A library of our own code, with its folder's parent on the include path so that headers are
+# included as "core/Debug.h", "Foundation/RunLoop.h" and the like.
+function(sonarel_library name)
+    cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
+    if(ARG_SHARED)
+        add_library(${name} SHARED ${ARG_SOURCES})
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
+    target_compile_options(${name} PRIVATE ${SONAREL_WARNINGS})
+    get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    target_include_directories(${name} PUBLIC ${parent} ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_INCLUDE_DIRS})
+    if(ARG_PUBLIC_LIBS)
+        target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
+    endif()
+    if(ARG_PRIVATE_LIBS)
+        target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+    endif()
+endfunction()
+
+# sonarel_test(<name> SOURCES ... LIBS ... [LABEL unit|integration|e2e] [ENVIRONMENT ...])
+# One GoogleTest executable, its cases discovered into CTest under the given label.
+function(sonarel_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${SONAREL_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# sonarel_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir]): a libFuzzer target, built only in the
+# fuzz build. The test command runs each for a few seconds.
+function(sonarel_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT SONAREL_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${SONAREL_WARNINGS} -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the services the tests need, and runs every test:
+# the whole suite in the normal build, the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+scripts/build.sh normal
+
+# shellcheck source=services.sh
+source scripts/services.sh
+trap services_stop EXIT
+services_start
+
+jobs=$(nproc)
+export SONAREL_SOURCE_DIR="$root"
+status=0
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+
+scripts/build.sh sanitize
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-sanitize && ctest --output-on-failure -j "$jobs" -L unit --timeout 300) || status=1
+
+fuzz_seconds=${SONAREL_FUZZ_SECONDS:-5}
+fuzz_failed=0
+fuzz_ran=0
+if [ -d build-sanitize/fuzz ]; then
+    for target in build-sanitize/fuzz/*; do
+        [ -x "$target" ] || continue
+        name=$(basename "$target")
+        corpus=$(mktemp -d)
+        seeds=()
+        [ -d "tests/corpus/$name" ] && seeds=("tests/corpus/$name")
+        if "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+            "$corpus" "${seeds[@]}" >"build-sanitize/fuzz-$name.log" 2>&1; then
+            fuzz_ran=$((fuzz_ran + 1))
+        else
+            echo "fuzz target $name failed:" >&2
+            tail -n 40 "build-sanitize/fuzz-$name.log" >&2
+            fuzz_failed=$((fuzz_failed + 1))
+        fi
+        rm -rf "$corpus"
+    done
+fi
+echo "fuzz: $fuzz_ran passed, $fuzz_failed failed"
+[ "$fuzz_failed" -eq 0 ] || status=1
+exit $status
