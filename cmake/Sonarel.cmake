@@ -105,3 +105,15 @@ function(sonarel_fuzz name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# sonarel_fuzz_folder(<prefix> LIBS ...): every fuzz/<Name>Fuzz.cpp beside the calling
+# CMakeLists.txt becomes the fuzz target <prefix>_<Name>.
+function(sonarel_fuzz_folder prefix)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*Fuzz.cpp)
+    foreach(src IN LISTS fuzzers)
+        get_filename_component(stem ${src} NAME_WE)
+        string(REGEX REPLACE "Fuzz$" "" stem ${stem})
+        sonarel_fuzz(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS})
+    endforeach()
+endfunction()
