@@ -14,7 +14,7 @@ PACKAGES=(
     libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libpixman-1-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    pulseaudio pulseaudio-utils xvfb xauth ffmpeg sox unicode-data
+    pulseaudio pulseaudio-utils xvfb xauth x11-utils ffmpeg sox unicode-data
 )
 
 missing=()

@@ -46,8 +46,9 @@ PA
             >"$SONAREL_SERVICES_DIR/xvfb.log" 2>&1 &
         SONAREL_XVFB_PID=$!
         export DISPLAY=":$SONAREL_DISPLAY_NUM"
-        for _ in $(seq 1 50); do
-            [ -e "/tmp/.X11-unix/X$SONAREL_DISPLAY_NUM" ] && break
+        # The socket appears before the server accepts connections: wait for an answer.
+        for _ in $(seq 1 100); do
+            xdpyinfo >/dev/null 2>&1 && break
             sleep 0.1
         done
     fi
