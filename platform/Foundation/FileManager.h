@@ -1,0 +1,85 @@
+#pragma once
+// Files and folders: existence, creating, removing, moving, copying, attributes, HFS type and
+// creator codes (kept in the Finder-info extended attribute), free space, tilde expansion and
+// atomic file writes. Any thread; each call stands alone.
+
+#include "Foundation/Date.h"
+#include "Foundation/Error.h"
+#include "Foundation/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Foundation {
+
+enum class FileType { Regular, Directory, SymbolicLink, Other };
+
+struct FileAttributes {
+    FileType type = FileType::Other;
+    std::uint64_t size = 0;
+    Date modificationDate;
+    // The birth time where the file system keeps one, else the modification date.
+    Date creationDate;
+    std::uint32_t permissions = 0; // the mode's 07777 bits
+    std::uint64_t fileNumber = 0;  // inode
+    std::uint64_t deviceNumber = 0;
+};
+
+// HFS four-character codes, 0 when unset.
+struct TypeAndCreator {
+    std::uint32_t type = 0;
+    std::uint32_t creator = 0;
+    bool operator==(const TypeAndCreator&) const = default;
+};
+
+namespace FileManager {
+
+// The extended attribute that holds the 32-byte Finder-info record.
+inline constexpr const char* kFinderInfoAttribute = "user.com.apple.FinderInfo";
+
+// "~" and "~/..." become the home folder, "~name/..." that user's home; others unchanged.
+std::string expandTilde(const std::string& path);
+
+// Whether something is at path; followLinks decides whether a link to nothing counts.
+bool fileExists(const std::string& path, bool followLinks = true);
+bool isDirectory(const std::string& path, bool followLinks = true);
+
+// Creates the folder (and with intermediates its missing parents). An existing folder is fine.
+bool createDirectory(const std::string& path, bool withIntermediates, Error* error = nullptr);
+// Removes a file, a link (not its target) or a folder with everything in it.
+bool removeItem(const std::string& path, Error* error = nullptr);
+// Renames; across file systems copies and then removes the source. Fails when to exists.
+bool moveItem(const std::string& from, const std::string& to, Error* error = nullptr);
+// Copies a file, a link or a folder tree. Fails when to exists.
+bool copyItem(const std::string& from, const std::string& to, Error* error = nullptr);
+// Names in a folder, sorted, without "." and "..".
+std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                            Error* error = nullptr);
+
+std::optional<FileAttributes> attributesOfItem(const std::string& path, bool followLinks,
+                                               Error* error = nullptr);
+bool setPermissions(const std::string& path, std::uint32_t permissions, Error* error = nullptr);
+
+// The codes from the Finder-info attribute: {0, 0} when the file has none; an error when the
+// file is missing or its file system refuses extended attributes.
+std::optional<TypeAndCreator> typeAndCreator(const std::string& path, Error* error = nullptr);
+// Writes the codes (big-endian type at byte 0, creator at byte 4), keeping the other 24 bytes.
+bool setTypeAndCreator(const std::string& path, TypeAndCreator codes, Error* error = nullptr);
+
+// Free bytes for an unprivileged user on the volume that holds path (tilde expanded).
+std::optional<std::uint64_t> freeSpace(const std::string& path, Error* error = nullptr);
+
+// Writes all of data to fd, retrying short writes and interruptions; false on failure with
+// errno set.
+bool writeAll(int fd, const void* data, std::size_t size);
+
+// Whole-file reads and writes. The write goes to a temporary file in the same folder that is
+// flushed and renamed over path, so readers see the old or the new contents, never a mixture.
+std::optional<Bytes> readFile(const std::string& path, std::size_t maxBytes,
+                              Error* error = nullptr);
+bool writeFileAtomically(const std::string& path, const Bytes& contents, Error* error = nullptr);
+
+} // namespace FileManager
+} // namespace Foundation

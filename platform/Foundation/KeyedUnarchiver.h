@@ -1,0 +1,116 @@
+#pragma once
+// Reads keyed archives (see KeyedArchiver.h), also those of the platform's keyed archiver in
+// binary or XML form. Only classes of the allow-list (ClassRegistry) and the plain value
+// classes are built. Anything that is not such an archive, a cycle, a wrong type, an unknown
+// class, or a count or depth beyond the bounds gives none and an error; nothing throws.
+// One unarchiver per thread at a time; the class substitutions are process-wide.
+
+#include "Foundation/Coding.h"
+#include "Foundation/Error.h"
+#include "Foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Foundation {
+
+class KeyedUnarchiver {
+public:
+    static constexpr std::size_t kMaxObjects = 1u << 20;
+    static constexpr std::size_t kMaxDepth = 64;
+
+    // The root object, built through the registry; none with *error on any failure, also
+    // when the class's factory refused the record.
+    static std::shared_ptr<Coding> unarchiveObject(std::span<const std::uint8_t> bytes,
+                                                   Error* error = nullptr);
+    template <class T>
+    static std::shared_ptr<T> unarchive(std::span<const std::uint8_t> bytes,
+                                        Error* error = nullptr) {
+        auto object = unarchiveObject(bytes, error);
+        auto typed = std::dynamic_pointer_cast<T>(object);
+        if (object && !typed) {
+            fail(error, Error::WrongType, "The archive's root object is of another class");
+        }
+        return typed;
+    }
+    // The root as a plain value (string, number, data, date, array, dictionary).
+    static std::optional<Value> unarchiveValue(std::span<const std::uint8_t> bytes,
+                                               Error* error = nullptr);
+
+    // While reading, archives naming archivedName build registeredName instead; an empty
+    // registeredName removes the substitution. Process-wide until changed again.
+    static void setClassForClassName(const std::string& archivedName,
+                                     const std::string& registeredName);
+    static std::string classForClassName(const std::string& archivedName);
+
+    // Sets a substitution for its lifetime and restores the one before when it ends.
+    class ClassSubstitution {
+    public:
+        ClassSubstitution(std::string archivedName, const std::string& registeredName);
+        ~ClassSubstitution();
+        ClassSubstitution(const ClassSubstitution&) = delete;
+        ClassSubstitution& operator=(const ClassSubstitution&) = delete;
+
+    private:
+        std::string archivedName_;
+        std::string previous_;
+    };
+
+    // For a class's factory: the keyed values of the record being read. A missing key gives
+    // 0, false, 0.0 or none; a value of the wrong kind fails the whole archive.
+    bool containsValueForKey(const std::string& key) const;
+    std::int32_t decodeInt32(const std::string& key);
+    std::int64_t decodeInt64(const std::string& key);
+    bool decodeBool(const std::string& key);
+    float decodeFloat(const std::string& key);
+    double decodeDouble(const std::string& key);
+    // Any plain object value; none for a missing key or $null.
+    std::optional<Value> decodeValue(const std::string& key);
+    std::optional<std::string> decodeString(const std::string& key);
+    std::optional<Bytes> decodeData(const std::string& key);
+    std::optional<Date> decodeDate(const std::string& key);
+    std::optional<Array> decodeArray(const std::string& key);
+    std::optional<Dictionary> decodeDictionary(const std::string& key);
+    // A registered object; none for a missing key or $null.
+    std::shared_ptr<Coding> decodeObject(const std::string& key);
+    template <class T> std::shared_ptr<T> decodeObjectOfClass(const std::string& key) {
+        auto object = decodeObject(key);
+        auto typed = std::dynamic_pointer_cast<T>(object);
+        if (object && !typed) {
+            failWith(Error::WrongType, "\"" + key + "\" holds an object of another class");
+        }
+        return typed;
+    }
+    // An array of registered objects.
+    std::vector<std::shared_ptr<Coding>> decodeObjects(const std::string& key);
+
+    // Fails the whole archive (a factory that finds its record unusable).
+    void failWith(Error::Code code, const std::string& message);
+    bool failed() const { return error_.code != Error::None; }
+
+private:
+    KeyedUnarchiver() = default;
+    bool open(std::span<const std::uint8_t> bytes);
+    const Value* keyed(const std::string& key) const;
+    std::optional<double> number(const std::string& key);
+    std::optional<std::size_t> reference(const std::string& key);
+    std::optional<std::string> className(const Dictionary& record);
+    std::optional<Value> valueAt(std::size_t index, std::size_t depth);
+    std::optional<Array> referencedValues(const Value* list, std::size_t depth);
+    std::shared_ptr<Coding> objectAt(std::size_t index);
+    std::optional<Value> typedValue(const std::string& key, Value::Type type, const char* kind);
+
+    Array objects_;
+    std::size_t root_ = 0;
+    std::vector<const Dictionary*> current_;
+    std::unordered_map<std::size_t, std::shared_ptr<Coding>> built_;
+    std::unordered_set<std::size_t> inProgress_;
+    std::size_t valuesMade_ = 0;
+    Error error_;
+};
+
+} // namespace Foundation

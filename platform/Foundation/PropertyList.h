@@ -1,0 +1,37 @@
+#pragma once
+// Property lists in bytes and in files, XML or binary, read and written through libplist.
+// Reading refuses damaged input, and input beyond the size, count and depth bounds below,
+// with an error; it never crashes. Any thread.
+
+#include "Foundation/Error.h"
+#include "Foundation/Value.h"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Foundation {
+
+enum class PropertyListFormat { Xml, Binary };
+
+namespace PropertyList {
+
+inline constexpr std::size_t kMaxBytes = 64u << 20; // largest property list read
+inline constexpr std::size_t kMaxNodes = 4u << 20;  // values in one property list
+inline constexpr std::size_t kMaxDepth = 256;       // nesting of arrays and dictionaries
+
+// Parses XML or binary (told apart by the first bytes); *format says which it was.
+std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error = nullptr,
+                               PropertyListFormat* format = nullptr);
+// Null values cannot be stored in a property list and give an error, as do dates more than
+// 68 years from 2001 (libplist keeps a date's seconds in 32 bits).
+std::optional<Bytes> toBytes(const Value& value, PropertyListFormat format, Error* error = nullptr);
+
+std::optional<Value> readFile(const std::string& path, Error* error = nullptr,
+                              PropertyListFormat* format = nullptr);
+// Writes atomically: a temporary file beside path, renamed over it.
+bool writeFile(const std::string& path, const Value& value, PropertyListFormat format,
+               Error* error = nullptr);
+
+} // namespace PropertyList
+} // namespace Foundation

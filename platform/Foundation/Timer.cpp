@@ -1,0 +1,53 @@
+#include "Foundation/Timer.h"
+
+#include "Foundation/RunLoop.h"
+
+namespace Foundation {
+
+namespace {
+// The shortest period of a repeating timer, so a zero interval cannot spin the loop.
+constexpr double kMinimumInterval = 0.0001;
+} // namespace
+
+Timer::Timer(Date fireDate, double interval, bool repeats, Block block)
+    : fireDate_(fireDate),
+      interval_(repeats && interval < kMinimumInterval ? kMinimumInterval : interval),
+      repeats_(repeats), block_(std::move(block)) {}
+
+std::shared_ptr<Timer> Timer::make(Date fireDate, double interval, bool repeats, Block block) {
+    return std::shared_ptr<Timer>(new Timer(fireDate, interval, repeats, std::move(block)));
+}
+
+void Timer::invalidate() {
+    RunLoop* loop = loop_.load();
+    if (valid_.exchange(false) && loop) {
+        loop->timerChanged();
+    }
+}
+
+void Timer::setFireDate(Date date) {
+    if (RunLoop* loop = loop_.load()) {
+        {
+            std::lock_guard lock(loop->mutex_);
+            fireDate_ = date;
+        }
+        loop->timerChanged();
+    } else {
+        fireDate_ = date;
+    }
+}
+
+void Timer::fire() {
+    if (!isValid()) {
+        return;
+    }
+    auto keep = shared_from_this();
+    if (block_) {
+        block_(*this);
+    }
+    if (!repeats_) {
+        invalidate();
+    }
+}
+
+} // namespace Foundation

@@ -1,0 +1,201 @@
+#include "Foundation/UserDefaults.h"
+
+#include "Foundation/FileManager.h"
+#include "Foundation/Folders.h"
+#include "Foundation/Log.h"
+#include "Foundation/PropertyList.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Foundation {
+
+namespace {
+
+std::mutex gStandardMutex;
+std::string& standardIdentifier() {
+    static std::string identifier = program_invocation_short_name;
+    return identifier;
+}
+bool gStandardMade = false;
+
+} // namespace
+
+UserDefaults::UserDefaults(std::string applicationIdentifier)
+    : path_(Folders::preferencesFolder() + "/" + applicationIdentifier + ".plist") {
+    if (!FileManager::fileExists(path_)) {
+        return;
+    }
+    Error error;
+    auto value = PropertyList::readFile(path_, &error);
+    if (value && value->dictionary()) {
+        stored_ = *value->dictionary();
+        return;
+    }
+    damagedFile_ = true;
+    log("The settings file " + path_ +
+        " is damaged and is ignored: " + (error ? error.message : std::string("not a dictionary")));
+}
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults* defaults = [] {
+        std::lock_guard lock(gStandardMutex);
+        gStandardMade = true;
+        return new UserDefaults(standardIdentifier());
+    }();
+    return *defaults;
+}
+
+void UserDefaults::setStandardIdentifier(std::string identifier) {
+    std::lock_guard lock(gStandardMutex);
+    if (!gStandardMade && !identifier.empty()) {
+        standardIdentifier() = std::move(identifier);
+    }
+}
+
+std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (const Value* value = stored_.find(key)) {
+        return *value;
+    }
+    if (const Value* value = registered_.find(key)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) {
+        return false;
+    }
+    if (auto n = value->number()) {
+        return *n != 0;
+    }
+    if (const std::string* s = value->string()) {
+        // As a text's truth value: after blanks, signs and zeros, Y, T or a digit 1-9.
+        std::size_t at = s->find_first_not_of(" \t\n+-0");
+        return at != std::string::npos &&
+               std::string_view("YyTt123456789").find((*s)[at]) != std::string_view::npos;
+    }
+    return false;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) {
+        return 0;
+    }
+    if (auto i = value->integer()) {
+        return *i;
+    }
+    if (auto n = value->number()) {
+        return std::int64_t(*n);
+    }
+    if (const std::string* s = value->string()) {
+        return std::strtoll(s->c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) {
+        return 0.0;
+    }
+    if (auto n = value->number()) {
+        return *n;
+    }
+    if (const std::string* s = value->string()) {
+        return std::strtod(s->c_str(), nullptr);
+    }
+    return 0.0;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (value && value->string()) {
+        return *value->string();
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> UserDefaults::dataForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (value && value->data()) {
+        return *value->data();
+    }
+    return std::nullopt;
+}
+
+std::optional<Array> UserDefaults::arrayForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (value && value->array()) {
+        return *value->array();
+    }
+    return std::nullopt;
+}
+
+std::optional<Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (value && value->dictionary()) {
+        return *value->dictionary();
+    }
+    return std::nullopt;
+}
+
+void UserDefaults::setObject(const std::string& key, Value value) {
+    if (value.isNull()) {
+        removeObject(key);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    stored_.set(key, std::move(value));
+    dirty_ = true;
+}
+
+void UserDefaults::removeObject(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (stored_.remove(key)) {
+        dirty_ = true;
+    }
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults) {
+        registered_.set(key, value);
+    }
+}
+
+bool UserDefaults::synchronize(Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!dirty_) {
+        return true;
+    }
+    std::string folder = path_.substr(0, path_.rfind('/'));
+    if (!FileManager::createDirectory(folder, true, error)) {
+        return false;
+    }
+    if (damagedFile_) {
+        std::rename(path_.c_str(), (path_ + ".damaged").c_str());
+        damagedFile_ = false;
+    }
+    if (!PropertyList::writeFile(path_, Value(stored_), PropertyListFormat::Binary, error)) {
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+Dictionary UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    Dictionary all = registered_;
+    for (const auto& [key, value] : stored_) {
+        all.set(key, value);
+    }
+    return all;
+}
+
+} // namespace Foundation

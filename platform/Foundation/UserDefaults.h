@@ -1,0 +1,65 @@
+#pragma once
+// The user's settings of one application: a property-list file per application identifier in
+// the preferences folder ($XDG_CONFIG_HOME/<identifier>.plist), read when the object is made,
+// with registration defaults under the stored values. An absent key is told apart from a
+// stored false or 0 by objectForKey(). synchronize() writes the file atomically. Any thread.
+
+#include "Foundation/Error.h"
+#include "Foundation/Value.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Foundation {
+
+class UserDefaults {
+public:
+    // Reads the identifier's file now (a missing file is an empty set of settings).
+    explicit UserDefaults(std::string applicationIdentifier);
+
+    // The process's defaults, for the identifier set by setStandardIdentifier (by default the
+    // program's name). Made on first use.
+    static UserDefaults& standard();
+    // Call before the first standard(); later calls have no effect.
+    static void setStandardIdentifier(std::string identifier);
+
+    const std::string& path() const { return path_; }
+
+    // The stored value, else the registered default, else none.
+    std::optional<Value> objectForKey(const std::string& key) const;
+    // Typed readers: an absent key or a value of another kind gives 0, false or none.
+    // Numbers convert among each other; a text is true when it starts with Y, T or 1-9.
+    bool boolForKey(const std::string& key) const;
+    std::int64_t integerForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const { return float(doubleForKey(key)); }
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<Bytes> dataForKey(const std::string& key) const;
+    std::optional<Array> arrayForKey(const std::string& key) const;
+    std::optional<Dictionary> dictionaryForKey(const std::string& key) const;
+
+    // Stores a value (a null value removes the key). Kept in memory until synchronize().
+    void setObject(const std::string& key, Value value);
+    void removeObject(const std::string& key);
+
+    // Values that readers get for keys nothing is stored under; never written to the file.
+    void registerDefaults(const Dictionary& defaults);
+
+    // Writes the stored values when they changed since the last write. A damaged file that was
+    // found at start is kept beside the new one as <file>.damaged.
+    bool synchronize(Error* error = nullptr);
+
+    // Stored values over registered ones.
+    Dictionary dictionaryRepresentation() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string path_;
+    Dictionary stored_;
+    Dictionary registered_;
+    bool dirty_ = false;
+    bool damagedFile_ = false;
+};
+
+} // namespace Foundation

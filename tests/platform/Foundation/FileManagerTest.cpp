@@ -1,0 +1,177 @@
+#include "Foundation/FileManager.h"
+#include "Foundation/Folders.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace Foundation;
+namespace fm = Foundation::FileManager;
+
+namespace {
+
+TEST(FileManager, TildeExpansion) {
+    TempHome home;
+    EXPECT_EQ(fm::expandTilde("~"), home.path());
+    EXPECT_EQ(fm::expandTilde("~/Music/x.mp3"), home.path() + "/Music/x.mp3");
+    EXPECT_EQ(fm::expandTilde("/abs/~/x"), "/abs/~/x");
+    EXPECT_EQ(fm::expandTilde("~root/x"), "/root/x");
+    EXPECT_EQ(fm::expandTilde("~no-such-user-here/x"), "~no-such-user-here/x");
+}
+
+TEST(FileManager, CreateMoveCopyRemove) {
+    TempHome home;
+    std::string deep = home.file("a/b/c");
+    Error error;
+    EXPECT_FALSE(fm::createDirectory(deep, false, &error));
+    ASSERT_TRUE(fm::createDirectory(deep, true, &error)) << error.message;
+    EXPECT_TRUE(fm::createDirectory(deep, false)); // existing is fine
+    EXPECT_TRUE(fm::isDirectory(deep));
+    home.writeText("a/b/c/file", "x");
+    ASSERT_EQ(symlink("c", home.file("a/b/link").c_str()), 0);
+    EXPECT_TRUE(fm::isDirectory(home.file("a/b/link"), true));
+    EXPECT_FALSE(fm::isDirectory(home.file("a/b/link"), false));
+
+    ASSERT_TRUE(fm::copyItem(home.file("a"), home.file("copy"), &error)) << error.message;
+    EXPECT_EQ(home.readText("copy/b/c/file"), "x");
+    EXPECT_FALSE(fm::isDirectory(home.file("copy/b/link"), false)); // still a link
+    EXPECT_FALSE(fm::copyItem(home.file("a"), home.file("copy"), &error));
+    EXPECT_EQ(error.code, Error::FileExists);
+
+    ASSERT_TRUE(fm::moveItem(home.file("copy"), home.file("moved"), &error));
+    EXPECT_FALSE(fm::fileExists(home.file("copy")));
+    EXPECT_EQ(fm::contentsOfDirectory(home.file("moved/b")),
+              (std::vector<std::string>{"c", "link"}));
+
+    ASSERT_TRUE(fm::removeItem(home.file("moved"), &error));
+    EXPECT_FALSE(fm::fileExists(home.file("moved"), false));
+    EXPECT_TRUE(fm::fileExists(home.file("a/b/c/file"))); // the link's target survived
+    EXPECT_FALSE(fm::removeItem(home.file("moved"), &error));
+    EXPECT_EQ(error.code, Error::FileNotFound);
+}
+
+TEST(FileManager, Attributes) {
+    TempHome home;
+    home.writeText("f", "12345");
+    ASSERT_TRUE(fm::setPermissions(home.file("f"), 0640));
+    auto a = fm::attributesOfItem(home.file("f"), false);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->type, FileType::Regular);
+    EXPECT_EQ(a->size, 5u);
+    EXPECT_EQ(a->permissions, 0640u);
+    EXPECT_LE(a->creationDate, a->modificationDate.addingTimeInterval(1));
+    EXPECT_GT(a->modificationDate.unixTime(), 1.6e9);
+    ASSERT_EQ(symlink("f", home.file("l").c_str()), 0);
+    EXPECT_EQ(fm::attributesOfItem(home.file("l"), false)->type, FileType::SymbolicLink);
+    EXPECT_EQ(fm::attributesOfItem(home.file("l"), true)->fileNumber, a->fileNumber);
+    Error error;
+    EXPECT_FALSE(fm::attributesOfItem(home.file("none"), true, &error));
+    EXPECT_TRUE(error);
+}
+
+TEST(FileManager, TypeAndCreatorLiveInTheFinderInfoAttribute) {
+    TempHome home;
+    home.writeText("session", "");
+    std::string path = home.file("session");
+    Error error;
+    TypeAndCreator codes{0x734E7346 /* sNsF */, 0x734E6372 /* sNcr */};
+    if (!fm::setTypeAndCreator(path, codes, &error)) {
+        // A file system without user attributes must say so, not pretend.
+        EXPECT_EQ(error.code, Error::NotSupported) << error.message;
+        GTEST_SKIP() << "extended attributes refused here";
+    }
+    EXPECT_EQ(fm::typeAndCreator(path), codes);
+    unsigned char raw[64] = {};
+    ASSERT_EQ(getxattr(path.c_str(), fm::kFinderInfoAttribute, raw, sizeof raw), 32);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), 8), "sNsFsNcr");
+    // The other 24 bytes are kept when only the codes change.
+    raw[8] = 0x40;
+    ASSERT_EQ(setxattr(path.c_str(), fm::kFinderInfoAttribute, raw, 32, 0), 0);
+    ASSERT_TRUE(fm::setTypeAndCreator(path, {0x4D503320 /* "MP3 " */, codes.creator}));
+    ASSERT_EQ(getxattr(path.c_str(), fm::kFinderInfoAttribute, raw, sizeof raw), 32);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), 4), "MP3 ");
+    EXPECT_EQ(raw[8], 0x40);
+}
+
+TEST(FileManager, TypeAndCreatorErrors) {
+    TempHome home;
+    home.writeText("plain", "");
+    EXPECT_EQ(fm::typeAndCreator(home.file("plain")), (TypeAndCreator{0, 0}));
+    Error error;
+    EXPECT_FALSE(fm::typeAndCreator(home.file("missing"), &error));
+    EXPECT_EQ(error.code, Error::FileNotFound);
+    // /proc refuses user attributes.
+    EXPECT_FALSE(fm::setTypeAndCreator("/proc/self/status", {1, 2}, &error));
+    EXPECT_TRUE(error);
+}
+
+TEST(FileManager, FreeSpaceAndAtomicWrite) {
+    TempHome home;
+    auto free = fm::freeSpace("~");
+    ASSERT_TRUE(free);
+    EXPECT_GT(*free, 0u);
+    EXPECT_FALSE(fm::freeSpace(home.file("no/such/folder")));
+    ASSERT_TRUE(fm::writeFileAtomically(home.file("out"), Bytes{'o', 'l', 'd'}));
+    ASSERT_TRUE(fm::writeFileAtomically(home.file("out"), Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(home.readText("out"), "new");
+    Error error;
+    EXPECT_FALSE(fm::writeFileAtomically(home.file("no/such/out"), Bytes{1}, &error));
+    EXPECT_EQ(error.code, Error::FileNotFound);
+    EXPECT_FALSE(fm::readFile(home.file("out"), 2, &error));
+    EXPECT_EQ(error.code, Error::LimitExceeded);
+}
+
+TEST(Folders, FollowTheEnvironmentAtEachCall) {
+    TempHome home;
+    EXPECT_EQ(Folders::homeFolder(), home.path());
+    EXPECT_EQ(Folders::preferencesFolder(), home.file("config"));
+    EXPECT_EQ(Folders::applicationSupportFolder(), home.file("data"));
+    EXPECT_EQ(Folders::cachesFolder(), home.file("cache"));
+    EXPECT_EQ(Folders::temporaryFolder(), home.file("tmp"));
+    EXPECT_EQ(Folders::desktopFolder(), home.file("Desktop"));
+    EXPECT_EQ(Folders::musicFolder(), home.file("Music"));
+    EXPECT_EQ(Folders::documentsFolder(), home.file("Documents"));
+
+    home.writeText("config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
+                                            "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                            "XDG_MUSIC_DIR=\"/srv/music/\"\n");
+    EXPECT_EQ(Folders::desktopFolder(), home.file("Schreibtisch"));
+    EXPECT_EQ(Folders::musicFolder(), "/srv/music");
+    EXPECT_EQ(Folders::documentsFolder(), home.file("Documents"));
+
+    setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    EXPECT_EQ(Folders::cachesFolder(), home.file(".cache"));
+    unsetenv("TMPDIR");
+    EXPECT_EQ(Folders::temporaryFolder(), "/tmp");
+}
+
+struct UserDirCase {
+    const char* name;
+    const char* text;
+    std::optional<std::string> music;
+};
+
+class UserDirsText : public testing::TestWithParam<UserDirCase> {};
+
+TEST_P(UserDirsText, Parses) {
+    EXPECT_EQ(Folders::userDirFromText(GetParam().text, "XDG_MUSIC_DIR", "/home/u"),
+              GetParam().music);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserDirsText,
+    testing::Values(UserDirCase{"HomeRelative", "XDG_MUSIC_DIR=\"$HOME/Musik\"", "/home/u/Musik"},
+                    UserDirCase{"Absolute", "  XDG_MUSIC_DIR=\"/m\"\n", "/m"},
+                    UserDirCase{"Comment", "# XDG_MUSIC_DIR=\"/m\"", std::nullopt},
+                    UserDirCase{"Unquoted", "XDG_MUSIC_DIR=/m", std::nullopt},
+                    UserDirCase{"Relative", "XDG_MUSIC_DIR=\"m\"", std::nullopt},
+                    UserDirCase{"Unterminated", "XDG_MUSIC_DIR=\"/m", std::nullopt},
+                    UserDirCase{"OtherEntry", "XDG_MUSIC_DIRS=\"/m\"", std::nullopt},
+                    UserDirCase{"LastWins", "XDG_MUSIC_DIR=\"/a\"\nXDG_MUSIC_DIR=\"/b\"", "/b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,240 @@
+#include "Foundation/RunLoop.h"
+#include "Foundation/CarbonTimerHost.h"
+#include "Foundation/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+using namespace Foundation;
+
+namespace {
+
+class RunLoopFixture : public testing::Test {
+protected:
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(1000.0);
+    RunLoop loop{clock};
+    std::vector<std::string> fired;
+
+    Timer::Block record(std::string name) {
+        return [this, name](Timer&) {
+            fired.push_back(name + "@" + std::to_string(int(clock->now())));
+        };
+    }
+    std::shared_ptr<Timer> at(double when, std::string name, ModeSet modes = RunLoopMode::Default,
+                              double interval = 0) {
+        auto t = Timer::make(Date(when), interval, interval > 0, record(std::move(name)));
+        loop.addTimer(t, modes);
+        return t;
+    }
+    void runFor(RunLoopMode mode, double seconds) {
+        loop.runMode(mode, loop.now().addingTimeInterval(seconds));
+    }
+};
+
+TEST_F(RunLoopFixture, OneShotFiresOnceAtItsDateThenIsInvalid) {
+    auto t = at(1005, "once");
+    runFor(RunLoopMode::Default, 4);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_TRUE(t->isValid());
+    runFor(RunLoopMode::Default, 10);
+    EXPECT_EQ(fired, (std::vector<std::string>{"once@1005"}));
+    EXPECT_FALSE(t->isValid());
+}
+
+TEST_F(RunLoopFixture, DueTimersFireInDateOrderAndPastDatesOnTheNextPass) {
+    at(1003, "c");
+    at(990, "past");
+    at(1001, "a");
+    at(1002, "b");
+    clock->set(1010);
+    loop.runDue();
+    EXPECT_EQ(fired, (std::vector<std::string>{"past@1010", "a@1010", "b@1010", "c@1010"}));
+}
+
+TEST_F(RunLoopFixture, InvalidateIsIdempotentAndStopsFiring) {
+    auto t = at(1001, "never");
+    t->invalidate();
+    t->invalidate();
+    EXPECT_FALSE(t->isValid());
+    runFor(RunLoopMode::Default, 5);
+    EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(RunLoopFixture, RepeatingTimerThatMissedPeriodsFiresOnceAndKeepsItsPhase) {
+    auto t = at(1001, "tick", RunLoopMode::Default, 1.0);
+    clock->set(1004.5); // 1001, 1002, 1003 and 1004 were missed
+    loop.runDue();
+    EXPECT_EQ(fired, (std::vector<std::string>{"tick@1004"}));
+    EXPECT_DOUBLE_EQ(t->fireDate().timeIntervalSinceReferenceDate(), 1005.0);
+    clock->set(1005.0);
+    loop.runDue();
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(RunLoopFixture, DefaultModeTimerWaitsUnderModalPanelAndFiresOnceAfter) {
+    auto version = at(1005, "versionCheck", RunLoopMode::Default, 5.0);
+    auto level = at(1001, "levels", kCommonModes, 1.0);
+    runFor(RunLoopMode::ModalPanel, 20.5); // up to 1020.5
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), "versionCheck@1005"), 0);
+    EXPECT_EQ(fired.size(), 20u); // the common-mode timer kept firing
+    fired.clear();
+    runFor(RunLoopMode::Default, 0.1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"versionCheck@1020"}));
+    EXPECT_DOUBLE_EQ(version->fireDate().timeIntervalSinceReferenceDate(), 1025.0);
+}
+
+TEST_F(RunLoopFixture, EventTrackingServesOnlyItsTimers) {
+    at(1001, "tracking", RunLoopMode::EventTracking);
+    at(1001, "default", RunLoopMode::Default);
+    at(1001, "modal", RunLoopMode::ModalPanel);
+    runFor(RunLoopMode::EventTracking, 2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"tracking@1001"}));
+}
+
+TEST_F(RunLoopFixture, NestedRunInsideATimerDoesNotRefireIt) {
+    int outer = 0;
+    auto t = Timer::make(Date(1001), 1.0, true, [&](Timer&) {
+        ++outer;
+        if (outer == 1) {
+            at(1003, "inner", kCommonModes);
+            runFor(RunLoopMode::ModalPanel, 5); // a modal panel opened by the timer
+        }
+    });
+    loop.addTimer(t, kCommonModes);
+    runFor(RunLoopMode::Default, 0.5);
+    clock->set(1001);
+    loop.runDue();
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"inner@1003"}));
+    EXPECT_EQ(loop.currentMode(), RunLoopMode::Default);
+}
+
+TEST_F(RunLoopFixture, DelayedPerformsRunUnlessCancelledByTarget) {
+    int session = 0, other = 0;
+    std::vector<std::string> ran;
+    loop.performAfterDelay(&session, 5, [&] { ran.push_back("session"); });
+    loop.performAfterDelay(&other, 5, [&] { ran.push_back("other"); });
+    loop.performAfterDelay(&session, 6, [&] { ran.push_back("session2"); });
+    loop.cancelPerforms(&session);
+    runFor(RunLoopMode::Default, 10);
+    EXPECT_EQ(ran, (std::vector<std::string>{"other"}));
+}
+
+TEST_F(RunLoopFixture, StopEndsTheInnermostRun) {
+    bool innerStopped = false, outerStopped = false;
+    loop.performAfterDelay(nullptr, 1, [&] {
+        loop.performAfterDelay(
+            nullptr, 1, [&] { loop.stop(); }, kCommonModes);
+        innerStopped = loop.runMode(RunLoopMode::ModalPanel, Date::distantFuture());
+        loop.stop();
+    });
+    outerStopped = loop.runMode(RunLoopMode::Default, Date::distantFuture());
+    EXPECT_TRUE(innerStopped);
+    EXPECT_TRUE(outerStopped);
+}
+
+TEST_F(RunLoopFixture, HostInterfaceReportsNextDateAndWakes) {
+    int wakes = 0;
+    loop.setWakeCallback([&] { ++wakes; });
+    EXPECT_EQ(loop.nextFireDate(), Date::distantFuture());
+    at(1007, "default");
+    at(1003, "modal", RunLoopMode::ModalPanel);
+    EXPECT_EQ(loop.nextFireDate(), Date(1007));
+    loop.enterMode(RunLoopMode::ModalPanel);
+    EXPECT_EQ(loop.nextFireDate(), Date(1003));
+    clock->set(1010);
+    loop.runDue();
+    loop.leaveMode();
+    EXPECT_EQ(fired, (std::vector<std::string>{"modal@1010"}));
+
+    int before = wakes;
+    std::thread other([&] { loop.perform([&] { fired.push_back("handed"); }, false); });
+    other.join();
+    EXPECT_GT(wakes, before);
+    EXPECT_EQ(loop.nextFireDate(), Date::distantPast());
+    pollfd p{loop.wakeUpDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 1);
+    loop.runDue();
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    // Handed-over work runs first in a pass, then the due timers.
+    EXPECT_EQ(fired, (std::vector<std::string>{"modal@1010", "handed", "default@1010"}));
+}
+
+TEST(RunLoopMain, PerformOnMainThreadWithWaitFromAnotherThread) {
+    auto clock = std::make_shared<VirtualClock>(0);
+    RunLoop& main = RunLoop::main();
+    main.setClock(clock);
+    ASSERT_TRUE(RunLoop::isMainThread());
+    std::vector<std::string> order;
+    bool ranOnMain = false;
+    Thread worker([&] {
+        performOnMainThread(
+            [&] {
+                ranOnMain = RunLoop::isMainThread();
+                order.push_back("block");
+            },
+            true);
+        order.push_back("after wait"); // the block has run when the wait returns
+        performOnMainThread([&] { main.stop(); }, false);
+    });
+    // A modal run serves handed-over work too.
+    EXPECT_TRUE(main.runMode(RunLoopMode::ModalPanel, Date::distantFuture()));
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_EQ(order, (std::vector<std::string>{"block", "after wait"}));
+    main.setClock(nullptr);
+}
+
+TEST(RunLoopMain, PerformWithWaitOnTheMainThreadRunsAtOnce) {
+    bool ran = false;
+    performOnMainThread([&] { ran = true; }, true);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(RunLoopFixture, CarbonTimersFireInEveryModeAndCanBeRescheduled) {
+    CarbonTimerHost host(loop);
+    int idle = 0, once = 0;
+    auto idleId = host.addTimer(0.1, 0.1, [&] { ++idle; });
+    auto onceId = host.addTimer(1, 0, [&] { ++once; });
+    EXPECT_NE(idleId, 0u);
+    runFor(RunLoopMode::ModalPanel, 1.05);
+    EXPECT_EQ(idle, 10);
+    EXPECT_EQ(once, 1);
+    host.rescheduleTimer(onceId, 2);
+    runFor(RunLoopMode::EventTracking, 2.5);
+    EXPECT_EQ(once, 2);
+    host.removeTimer(idleId);
+    int idleBefore = idle;
+    runFor(RunLoopMode::Default, 3);
+    EXPECT_EQ(idle, idleBefore);
+    host.rescheduleTimer(onceId, kEventDurationForever);
+    runFor(RunLoopMode::Default, 100);
+    EXPECT_EQ(once, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CarbonTimerHost, CallbacksMayRemoveOrRescheduleTheirOwnTimer) {
+    auto clock = std::make_shared<VirtualClock>(0);
+    RunLoop loop(clock);
+    CarbonTimerHost host(loop);
+    std::vector<std::string> fired;
+    std::uint64_t selfRemoving = 0, selfMoving = 0;
+    selfRemoving = host.addTimer(1, 1, [&] {
+        fired.push_back("remove@" + std::to_string(int(clock->now())));
+        host.removeTimer(selfRemoving);
+    });
+    selfMoving = host.addTimer(2, 0, [&] {
+        fired.push_back("move@" + std::to_string(int(clock->now())));
+        if (clock->now() < 5) {
+            host.rescheduleTimer(selfMoving, 3);
+        }
+    });
+    loop.runMode(RunLoopMode::Default, Date(20));
+    EXPECT_EQ(fired, (std::vector<std::string>{"remove@1", "move@2", "move@5"}));
+}
+
+} // namespace

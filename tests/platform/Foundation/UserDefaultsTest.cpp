@@ -1,0 +1,121 @@
+#include "Foundation/UserDefaults.h"
+#include "Foundation/PropertyList.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Foundation;
+
+namespace {
+
+TEST(UserDefaults, ValuesSurviveARestart) {
+    TempHome home;
+    {
+        UserDefaults defaults("com.example.recorder");
+        defaults.setObject("FloatWindow", false);
+        defaults.setObject("NextSessionID", 42);
+        defaults.setObject("LastSavedLocation", "~/Music");
+        defaults.setObject("DefaultSession", Bytes{1, 2, 3});
+        defaults.setObject("HistoryEntries", Array{Dictionary{{"SR_File_Path", "/tmp/a.mp3"}}});
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    UserDefaults again("com.example.recorder");
+    EXPECT_EQ(again.path(), home.file("config/com.example.recorder.plist"));
+    ASSERT_TRUE(again.objectForKey("FloatWindow"));
+    EXPECT_FALSE(again.boolForKey("FloatWindow"));
+    EXPECT_EQ(again.integerForKey("NextSessionID"), 42);
+    EXPECT_EQ(again.stringForKey("LastSavedLocation"), "~/Music");
+    EXPECT_EQ(again.dataForKey("DefaultSession"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(again.arrayForKey("HistoryEntries")->size(), 1u);
+    // The file is a property list that any reader can open.
+    auto onDisk = PropertyList::readFile(again.path());
+    ASSERT_TRUE(onDisk && onDisk->dictionary());
+    EXPECT_EQ(*onDisk->dictionary()->find("NextSessionID"), Value(42));
+}
+
+TEST(UserDefaults, AbsentDiffersFromFalseAndRegistrationFillsIn) {
+    TempHome home;
+    UserDefaults defaults("app");
+    EXPECT_FALSE(defaults.objectForKey("SonarelFirstRun"));
+    defaults.setObject("SonarelFirstRun", false);
+    ASSERT_TRUE(defaults.objectForKey("SonarelFirstRun"));
+    EXPECT_EQ(*defaults.objectForKey("SonarelFirstRun"), Value(false));
+
+    defaults.registerDefaults(
+        Dictionary{{"SREqualizer_Preset_Name", "Flat"}, {"SonarelFirstRun", true}});
+    EXPECT_EQ(defaults.stringForKey("SREqualizer_Preset_Name"), "Flat");
+    EXPECT_FALSE(defaults.boolForKey("SonarelFirstRun")); // stored beats registered
+    defaults.removeObject("SonarelFirstRun");
+    EXPECT_TRUE(defaults.boolForKey("SonarelFirstRun"));
+    ASSERT_TRUE(defaults.synchronize());
+    UserDefaults again("app");
+    EXPECT_FALSE(again.objectForKey("SREqualizer_Preset_Name")); // registered values stay in memory
+}
+
+struct TypedCase {
+    const char* name;
+    Value stored;
+    bool asBool;
+    std::int64_t asInteger;
+    double asDouble;
+};
+
+class UserDefaultsTyped : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(UserDefaultsTyped, ConvertsAsReadersExpect) {
+    TempHome home;
+    UserDefaults defaults("typed");
+    defaults.setObject("k", GetParam().stored);
+    EXPECT_EQ(defaults.boolForKey("k"), GetParam().asBool);
+    EXPECT_EQ(defaults.integerForKey("k"), GetParam().asInteger);
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("k"), GetParam().asDouble);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsTyped,
+                         testing::Values(TypedCase{"True", true, true, 1, 1.0},
+                                         TypedCase{"Integer", 7, true, 7, 7.0},
+                                         TypedCase{"Zero", 0, false, 0, 0.0},
+                                         TypedCase{"Real", 2.75, true, 2, 2.75},
+                                         TypedCase{"YesString", "YES", true, 0, 0.0},
+                                         TypedCase{"NumberString", "12", true, 12, 12.0},
+                                         TypedCase{"Data", Bytes{1}, false, 0, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserDefaults, DamagedFileIsKeptAsideAndReplaced) {
+    TempHome home;
+    home.writeText("config/app.plist", "<?xml version=\"1.0\"?><plist><dict><key>a");
+    UserDefaults defaults("app");
+    EXPECT_FALSE(defaults.objectForKey("a"));
+    defaults.setObject("a", 1);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(home.readText("config/app.plist.damaged"),
+              "<?xml version=\"1.0\"?><plist><dict><key>a");
+    EXPECT_EQ(UserDefaults("app").integerForKey("a"), 1);
+}
+
+TEST(UserDefaults, ThreadsMayWriteAndReadTogether) {
+    TempHome home;
+    UserDefaults defaults("threads");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                defaults.setObject("key" + std::to_string(t), i);
+                (void)defaults.integerForKey("key" + std::to_string((t + 1) % 4));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(defaults.synchronize());
+    UserDefaults again("threads");
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(again.integerForKey("key" + std::to_string(t)), 199);
+    }
+}
+
+} // namespace
