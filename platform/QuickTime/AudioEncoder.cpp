@@ -1,0 +1,359 @@
+#include "QuickTime/AudioEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace QuickTimeCodecs {
+
+namespace {
+
+// Uncompressed codecs take any frame count; encode them in runs of this many frames.
+constexpr int kRunFrames = 4096;
+constexpr int kMaxChannels = 8;
+constexpr int kAACBitRatePerChannel = 64000;
+
+int fixedToInt(UnsignedFixed rate) {
+    return int(rate >> 16);
+}
+
+float clampUnit(float x) {
+    if (!(x == x)) // NaN
+        return 0.0f;
+    return std::clamp(x, -1.0f, 1.0f);
+}
+
+std::int32_t toInteger(float x, float scale, std::int64_t lo, std::int64_t hi) {
+    const std::int64_t v = std::llrint(double(clampUnit(x)) * double(scale));
+    return std::int32_t(std::clamp<std::int64_t>(v, lo, hi));
+}
+
+// The sample rate nearest to wanted among the codec's supported rates (wanted when it lists none).
+int nearestSupportedRate(const AVCodec* codec, int wanted) {
+    if (codec->supported_samplerates == nullptr)
+        return wanted;
+    int best = codec->supported_samplerates[0];
+    for (const int* r = codec->supported_samplerates; *r != 0; ++r)
+        if (std::abs(*r - wanted) < std::abs(best - wanted))
+            best = *r;
+    return best;
+}
+
+// Writes frameCount interleaved float frames into the frame in the codec's sample format.
+bool storeSamples(const float* in, int frameCount, int channels, AVFrame* frame) {
+    const auto format = AVSampleFormat(frame->format);
+    const int n = frameCount * channels;
+    switch (format) {
+    case AV_SAMPLE_FMT_FLT: {
+        auto* out = reinterpret_cast<float*>(frame->data[0]);
+        for (int i = 0; i < n; ++i)
+            out[i] = clampUnit(in[i]);
+        return true;
+    }
+    case AV_SAMPLE_FMT_FLTP:
+        for (int c = 0; c < channels; ++c) {
+            auto* out = reinterpret_cast<float*>(frame->extended_data[c]);
+            for (int i = 0; i < frameCount; ++i)
+                out[i] = clampUnit(in[i * channels + c]);
+        }
+        return true;
+    case AV_SAMPLE_FMT_S16: {
+        auto* out = reinterpret_cast<std::int16_t*>(frame->data[0]);
+        for (int i = 0; i < n; ++i)
+            out[i] = std::int16_t(toInteger(in[i], 32768.0f, -32768, 32767));
+        return true;
+    }
+    case AV_SAMPLE_FMT_S16P:
+        for (int c = 0; c < channels; ++c) {
+            auto* out = reinterpret_cast<std::int16_t*>(frame->extended_data[c]);
+            for (int i = 0; i < frameCount; ++i)
+                out[i] = std::int16_t(toInteger(in[i * channels + c], 32768.0f, -32768, 32767));
+        }
+        return true;
+    case AV_SAMPLE_FMT_S32: {
+        auto* out = reinterpret_cast<std::int32_t*>(frame->data[0]);
+        for (int i = 0; i < n; ++i)
+            out[i] = toInteger(in[i], 2147483648.0f, INT32_MIN, INT32_MAX);
+        return true;
+    }
+    case AV_SAMPLE_FMT_U8: {
+        auto* out = frame->data[0];
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t(toInteger(in[i], 128.0f, -128, 127) + 128);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool validChannels(short channels) {
+    return channels >= 1 && channels <= kMaxChannels;
+}
+
+} // namespace
+
+OSErr AudioEncoder::create(const SoundComponentData& source, const SoundComponentData& destination,
+                           std::unique_ptr<AudioEncoder>* out) {
+    if (out == nullptr)
+        return paramErr;
+    // The codecs' progress chatter is no use to a user; errors still reach standard error.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::unique_ptr<AudioEncoder> encoder(new AudioEncoder());
+    if (OSErr err = encoder->open(source, destination); err != noErr)
+        return err;
+    *out = std::move(encoder);
+    return noErr;
+}
+
+OSErr AudioEncoder::open(const SoundComponentData& source, const SoundComponentData& destination) {
+    if (source.format != kFloat32Format || !validChannels(source.numChannels) ||
+        !validChannels(destination.numChannels) || fixedToInt(source.sampleRate) <= 0 ||
+        fixedToInt(destination.sampleRate) <= 0)
+        return paramErr;
+    if (OSErr err = layoutFor(destination.format, destination.sampleSize, &mLayout); err != noErr)
+        return err;
+    const AVCodec* codec = avcodec_find_encoder(AVCodecID(mLayout.codecId));
+    if (codec == nullptr || codec->sample_fmts == nullptr)
+        return noCodecErr;
+    mFormat = destination.format;
+    mInChannels = source.numChannels;
+    mOutChannels = destination.numChannels;
+    mInRate = fixedToInt(source.sampleRate);
+    mOutRate = nearestSupportedRate(codec, fixedToInt(destination.sampleRate));
+
+    mCodec = avcodec_alloc_context3(codec);
+    mFrame = av_frame_alloc();
+    mPacket = av_packet_alloc();
+    if (mCodec == nullptr || mFrame == nullptr || mPacket == nullptr)
+        return memFullErr;
+    mCodec->sample_rate = mOutRate;
+    mCodec->sample_fmt = codec->sample_fmts[0];
+    mCodec->time_base = AVRational{1, mOutRate};
+    av_channel_layout_default(&mCodec->ch_layout, mOutChannels);
+    if (mLayout.codecId == AV_CODEC_ID_AAC) {
+        mCodec->bit_rate = std::int64_t(kAACBitRatePerChannel) * mOutChannels;
+        mCodec->profile = FF_PROFILE_AAC_LOW;
+        mCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (avcodec_open2(mCodec, codec, nullptr) < 0)
+        return paramErr;
+    if (mCodec->extradata != nullptr && mCodec->extradata_size > 0)
+        mCookie.assign(mCodec->extradata, mCodec->extradata + mCodec->extradata_size);
+
+    mFrameSize = mCodec->frame_size; // 0 for codecs that take any frame count
+    mFrame->format = mCodec->sample_fmt;
+    mFrame->sample_rate = mOutRate;
+    mFrame->nb_samples = mFrameSize > 0 ? mFrameSize : kRunFrames;
+    if (av_channel_layout_copy(&mFrame->ch_layout, &mCodec->ch_layout) < 0 ||
+        av_frame_get_buffer(mFrame, 0) < 0)
+        return memFullErr;
+
+    if (mInRate != mOutRate) {
+        AVChannelLayout layout{};
+        av_channel_layout_default(&layout, mOutChannels);
+        const int status = swr_alloc_set_opts2(&mResampler, &layout, AV_SAMPLE_FMT_FLT, mOutRate,
+                                               &layout, AV_SAMPLE_FMT_FLT, mInRate, 0, nullptr);
+        av_channel_layout_uninit(&layout);
+        if (status < 0 || swr_init(mResampler) < 0)
+            return paramErr;
+    }
+    return noErr;
+}
+
+AudioEncoder::~AudioEncoder() {
+    swr_free(&mResampler);
+    av_packet_free(&mPacket);
+    av_frame_free(&mFrame);
+    avcodec_free_context(&mCodec);
+}
+
+const float* AudioEncoder::mapChannels(const float* frames, long frameCount) {
+    if (mInChannels == mOutChannels)
+        return frames;
+    mMapped.resize(size_t(frameCount) * size_t(mOutChannels));
+    for (long f = 0; f < frameCount; ++f) {
+        const float* in = frames + f * mInChannels;
+        float* out = mMapped.data() + f * mOutChannels;
+        if (mOutChannels == 1) {
+            float sum = 0.0f;
+            for (int c = 0; c < mInChannels; ++c)
+                sum += in[c];
+            out[0] = sum / float(mInChannels);
+        } else {
+            for (int c = 0; c < mOutChannels; ++c)
+                out[c] = in[c % mInChannels];
+        }
+    }
+    return mMapped.data();
+}
+
+OSErr AudioEncoder::push(const float* frames, long frameCount) {
+    if (mFinished || frameCount < 0 || (frames == nullptr && frameCount > 0))
+        return paramErr;
+    if (frameCount == 0)
+        return noErr;
+    const float* mapped = mapChannels(frames, frameCount);
+    if (mResampler == nullptr) {
+        mAccumulated.insert(mAccumulated.end(), mapped, mapped + frameCount * mOutChannels);
+    } else {
+        const int capacity = swr_get_out_samples(mResampler, int(frameCount));
+        mResampled.resize(size_t(std::max(capacity, 0)) * size_t(mOutChannels));
+        auto* out = reinterpret_cast<std::uint8_t*>(mResampled.data());
+        const auto* in = reinterpret_cast<const std::uint8_t*>(mapped);
+        const int produced = swr_convert(mResampler, &out, capacity, &in, int(frameCount));
+        if (produced < 0)
+            return paramErr;
+        mAccumulated.insert(mAccumulated.end(), mResampled.begin(),
+                            mResampled.begin() + produced * mOutChannels);
+    }
+    return encodeAccumulated(false);
+}
+
+OSErr AudioEncoder::encodeAccumulated(bool last) {
+    // Codecs that take any frame count get everything at once (in runs the frame holds);
+    // the others whole frames, the last one padded with silence unless the codec takes a short
+    // one.
+    const bool anyCount = mFrameSize == 0;
+    const int run = anyCount ? kRunFrames : mFrameSize;
+    const size_t runSamples = size_t(run) * size_t(mOutChannels);
+    size_t consumed = 0;
+    while (mAccumulated.size() - consumed >= runSamples) {
+        if (OSErr err = sendFrame(mAccumulated.data() + consumed, run); err != noErr)
+            return err;
+        consumed += runSamples;
+    }
+    const size_t rest = mAccumulated.size() - consumed;
+    if ((last || anyCount) && rest > 0) {
+        const bool padded =
+            !anyCount && !(mCodec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        if (padded)
+            mAccumulated.resize(consumed + runSamples, 0.0f);
+        const size_t samples = mAccumulated.size() - consumed;
+        if (OSErr err =
+                sendFrame(mAccumulated.data() + consumed, int(samples / size_t(mOutChannels)));
+            err != noErr)
+            return err;
+        consumed = mAccumulated.size();
+    }
+    mAccumulated.erase(mAccumulated.begin(), mAccumulated.begin() + long(consumed));
+    return noErr;
+}
+
+OSErr AudioEncoder::sendFrame(const float* frames, int frameCount) {
+    mFrame->nb_samples = mFrameSize > 0 ? mFrameSize : kRunFrames;
+    if (av_frame_make_writable(mFrame) < 0)
+        return memFullErr;
+    mFrame->nb_samples = frameCount;
+    if (!storeSamples(frames, frameCount, mOutChannels, mFrame))
+        return noCodecErr;
+    if (avcodec_send_frame(mCodec, mFrame) < 0)
+        return paramErr;
+    return receivePackets();
+}
+
+OSErr AudioEncoder::receivePackets() {
+    for (;;) {
+        const int status = avcodec_receive_packet(mCodec, mPacket);
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            return noErr;
+        if (status < 0)
+            return paramErr;
+        mPending.emplace_back(mPacket->data, mPacket->data + mPacket->size);
+        mPendingBytes += size_t(mPacket->size);
+        av_packet_unref(mPacket);
+    }
+}
+
+OSErr AudioEncoder::finish() {
+    if (mFinished)
+        return noErr;
+    mFinished = true;
+    if (mResampler != nullptr) {
+        const int capacity = swr_get_out_samples(mResampler, 0);
+        if (capacity > 0) {
+            mResampled.resize(size_t(capacity) * size_t(mOutChannels));
+            auto* out = reinterpret_cast<std::uint8_t*>(mResampled.data());
+            const int produced = swr_convert(mResampler, &out, capacity, nullptr, 0);
+            if (produced > 0)
+                mAccumulated.insert(mAccumulated.end(), mResampled.begin(),
+                                    mResampled.begin() + produced * mOutChannels);
+        }
+    }
+    if (OSErr err = encodeAccumulated(true); err != noErr)
+        return err;
+    if (avcodec_send_frame(mCodec, nullptr) < 0)
+        return paramErr;
+    return receivePackets();
+}
+
+void AudioEncoder::drain(std::uint8_t* out, std::size_t capacity, std::size_t* bytes,
+                         std::size_t* frames, std::vector<std::uint32_t>* sizes) {
+    // Packets of single frames of one size (uncompressed, the 2:1 laws) are runs of frames.
+    const bool splittable = mLayout.samplesPerPacket == 1 && mLayout.bytesPerPacket > 0;
+    const size_t bytesPerFrame = size_t(mLayout.bytesPerPacket) * size_t(mOutChannels);
+    *bytes = 0;
+    *frames = 0;
+    while (!mPending.empty()) {
+        const std::vector<std::uint8_t>& packet = mPending.front();
+        const size_t remaining = packet.size() - mPendingOffset;
+        const size_t room = capacity - *bytes;
+        size_t take = remaining;
+        if (remaining > room) {
+            if (!splittable)
+                return;
+            take = room - room % bytesPerFrame;
+            if (take == 0)
+                return;
+        }
+        std::memcpy(out + *bytes, packet.data() + mPendingOffset, take);
+        *bytes += take;
+        *frames += splittable ? take / bytesPerFrame : 1;
+        if (sizes != nullptr)
+            sizes->push_back(std::uint32_t(take));
+        mPendingOffset += take;
+        mPendingBytes -= take;
+        if (mPendingOffset == packet.size()) {
+            mPending.pop_front();
+            mPendingOffset = 0;
+        }
+    }
+}
+
+CompressionInfo AudioEncoder::compressionInfo() const {
+    CompressionInfo info = compressionInfoOf(mFormat, mLayout);
+    info.bytesPerFrame =
+        static_cast<unsigned short>(mLayout.bytesPerPacket * unsigned(mOutChannels));
+    return info;
+}
+
+std::uint32_t AudioEncoder::maxPacketSize() const {
+    if (mLayout.codecId == AV_CODEC_ID_AAC)
+        return 768u * unsigned(mOutChannels); // 6144 bits per channel and frame
+    return mLayout.bytesPerPacket * unsigned(mOutChannels);
+}
+
+std::vector<std::uint8_t> aacCookie(int sampleRate, int channels) {
+    SoundComponentData source{
+        0, kFloat32Format, short(channels), 32, UnsignedFixed(sampleRate) << 16, 0, nullptr, 0};
+    SoundComponentData destination = source;
+    destination.format = kMPEG4AudioFormat;
+    destination.sampleSize = 16;
+    std::unique_ptr<AudioEncoder> encoder;
+    if (AudioEncoder::create(source, destination, &encoder) != noErr)
+        return {};
+    return encoder->cookie();
+}
+
+} // namespace QuickTimeCodecs

@@ -1,0 +1,82 @@
+#pragma once
+// The engine under a sound converter: takes host-order float frames at the source's rate and
+// channel count, maps the channels, changes the rate and encodes them with the destination
+// format's codec into packets held until the converter hands them out. Private to this library;
+// one thread at a time.
+
+#include "QuickTime/SoundCompressorCatalog.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace QuickTimeCodecs {
+
+class AudioEncoder {
+public:
+    // noErr and the engine, or the status of the format that cannot be encoded.
+    static OSErr create(const SoundComponentData& source, const SoundComponentData& destination,
+                        std::unique_ptr<AudioEncoder>* out);
+    ~AudioEncoder();
+    AudioEncoder(const AudioEncoder&) = delete;
+    AudioEncoder& operator=(const AudioEncoder&) = delete;
+
+    // Encodes frameCount interleaved frames of the source's channel count.
+    OSErr push(const float* frames, long frameCount);
+    // Pads the last packet, drains the rate converter and the codec.
+    OSErr finish();
+
+    bool hasPending() const { return !mPending.empty(); }
+    std::size_t pendingBytes() const { return mPendingBytes; }
+    // Moves whole packets (uncompressed ones may be cut at frame boundaries) into out while they
+    // fit. frames counts packets, which for uncompressed formats are single frames; sizes gets
+    // the size of each packet moved.
+    void drain(std::uint8_t* out, std::size_t capacity, std::size_t* bytes, std::size_t* frames,
+               std::vector<std::uint32_t>* sizes);
+
+    // The codec's decompression parameters (an AudioSpecificConfig for AAC); empty for others.
+    const std::vector<std::uint8_t>& cookie() const { return mCookie; }
+    UnsignedFixed outputRate() const { return UnsignedFixed(mOutRate) << 16; }
+    CompressionInfo compressionInfo() const;
+    std::uint32_t maxPacketSize() const;
+    bool isVariable() const { return mLayout.compressionID == variableCompression; }
+
+private:
+    AudioEncoder() = default;
+    OSErr open(const SoundComponentData& source, const SoundComponentData& destination);
+    const float* mapChannels(const float* frames, long frameCount);
+    OSErr encodeAccumulated(bool last);
+    OSErr sendFrame(const float* frames, int frameCount);
+    OSErr receivePackets();
+
+    OSType mFormat = 0;
+    FormatLayout mLayout{};
+    int mInChannels = 0;
+    int mOutChannels = 0;
+    int mInRate = 0;
+    int mOutRate = 0;
+    int mFrameSize = 0; // frames per codec frame; 0 for any
+    AVCodecContext* mCodec = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    SwrContext* mResampler = nullptr;
+    std::vector<float> mMapped;
+    std::vector<float> mResampled;
+    std::vector<float> mAccumulated; // interleaved, output channels, output rate
+    std::deque<std::vector<std::uint8_t>> mPending;
+    std::size_t mPendingOffset = 0; // bytes of the front packet already handed out
+    std::size_t mPendingBytes = 0;  // bytes not yet handed out
+    std::vector<std::uint8_t> mCookie;
+    bool mFinished = false;
+};
+
+// The decompression parameters the AAC encoder announces for that rate and channel count.
+std::vector<std::uint8_t> aacCookie(int sampleRate, int channels);
+
+} // namespace QuickTimeCodecs

@@ -1,0 +1,51 @@
+#pragma once
+// What a movie, its track and its media hold. Private to this library.
+
+#include "QuickTime/Movies.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVStream;
+struct AVPacket;
+
+struct MediaRecord {
+    TrackRecord* track = nullptr;
+    TimeScale timeScale = 0;
+    std::int64_t duration = 0; // in time-scale units
+    bool editing = false;
+    AVStream* stream = nullptr; // made by the first sample
+    OSType format = 0;
+    short compressionID = 0;
+    std::uint32_t bytesPerFrame = 0;
+    std::uint32_t samplesPerPacket = 0;
+};
+
+struct TrackRecord {
+    MovieRecord* movie = nullptr;
+    MediaRecord* media = nullptr;
+};
+
+struct MovieRecord {
+    std::string path;
+    short resRefNum = 0;
+    AVFormatContext* output = nullptr;
+    AVPacket* packet = nullptr;
+    bool headerWritten = false;
+    bool resourceWritten = false;
+    TrackRecord* track = nullptr;
+    bool active = false;
+    MovieProgressUPP progress = nullptr;
+    long progressRefcon = 0;
+};
+
+namespace QuickTimeMovies {
+
+// Records the status of the movie call that just ended on this thread, and answers it.
+OSErr setMoviesError(OSErr err);
+// Calls the movie's progress procedure, when it has one; its answer (0 to go on).
+OSErr reportProgress(Movie movie, short message, double fraction);
+
+} // namespace QuickTimeMovies
