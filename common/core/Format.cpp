@@ -1,0 +1,340 @@
+#include "core/Format.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kNone = -1;
+const char kLowerDigits[] = "0123456789abcdef";
+const char kUpperDigits[] = "0123456789ABCDEF";
+
+// Where formatted bytes go: never more than `left` of them.
+struct Output {
+    char* end;
+    std::uint32_t left;
+
+    void put(char byte) {
+        if (left != 0) {
+            *end++ = byte;
+            --left;
+        }
+    }
+    void fill(char byte, std::uint64_t count) {
+        while (count-- != 0 && left != 0) {
+            put(byte);
+        }
+    }
+};
+
+// The number field: fill, then at least minDigits digits; see CStr_FormatNumber.
+void putNumber(Output& out, std::uint64_t value, std::uint32_t base, const char* digitChars,
+               std::uint32_t flags, std::int32_t width, std::int32_t minDigits) {
+    if (base < 2 || base > 16 || digitChars == nullptr) {
+        return;
+    }
+    if (minDigits == 0 && value == 0 && (flags & kFormatSpace)) {
+        out.put(' ');
+        return;
+    }
+    char digits[64];
+    std::uint32_t natural = 0;
+    do {
+        digits[natural++] = digitChars[value % base];
+        value /= base;
+    } while (value != 0);
+    std::uint64_t n = natural;
+    if (minDigits > 0 && std::uint64_t(minDigits) > n) {
+        n = std::uint64_t(minDigits);
+    }
+    std::uint64_t w = (width < 0 || std::uint64_t(width) < n) ? n : std::uint64_t(width);
+    out.fill((flags & kFormatZeroFill) ? '0' : ' ', w - n);
+    out.fill('0', n - natural);
+    while (natural != 0 && out.left != 0) {
+        out.put(digits[--natural]);
+    }
+}
+
+// The text field; see CStr_FormatString.
+void putString(Output& out, const char* source, std::uint32_t flags, std::int32_t width,
+               std::int32_t precision) {
+    std::uint32_t length = std::uint32_t(std::strlen(source));
+    std::uint32_t field = width < 0 ? length : std::uint32_t(width);
+    if (field > out.left) {
+        field = out.left;
+    }
+    std::uint32_t count = precision < 0 ? field : std::uint32_t(precision);
+    if (count > field) {
+        count = field;
+    }
+    if (flags & kFormatLeftJustify) {
+        std::uint32_t copied = 0;
+        while (copied < count && source[copied] != '\0') {
+            out.put(source[copied++]);
+        }
+        out.fill(' ', field - copied);
+        return;
+    }
+    std::uint32_t kept = length < count ? length : count;
+    out.fill(' ', field - kept);
+    for (std::uint32_t i = 0; i < kept; ++i) {
+        out.put(source[i]);
+    }
+}
+
+// Reads a width or precision: digits (saturating) or '*' from the arguments. Negative values
+// from '*' mean none.
+std::int32_t readCount(const char*& format, va_list& args) {
+    if (*format == '*') {
+        ++format;
+        std::int32_t value = va_arg(args, int);
+        return value < 0 ? kNone : value;
+    }
+    std::int64_t value = 0;
+    while (*format >= '0' && *format <= '9') {
+        value = value * 10 + (*format++ - '0');
+        if (value > 0x7FFFFFFF) {
+            value = 0x7FFFFFFF;
+        }
+    }
+    return std::int32_t(value);
+}
+
+struct Conversion {
+    std::uint32_t flags = 0;
+    std::int32_t width = kNone;
+    std::int32_t precision = kNone;
+    bool wide = false; // 64-bit argument
+    bool isLong = false;
+};
+
+std::uint32_t flagOf(char c) {
+    switch (c) {
+    case '0':
+        return kFormatZeroFill;
+    case '-':
+        return kFormatLeftJustify;
+    case '+':
+        return kFormatPlusSign;
+    case ' ':
+        return kFormatSpace;
+    case '#':
+        return kFormatAlternate;
+    default:
+        return 0;
+    }
+}
+
+void readConversion(const char*& format, va_list& args, Conversion& c) {
+    while (std::uint32_t flag = flagOf(*format)) {
+        c.flags |= flag;
+        ++format;
+    }
+    if (*format == '*' || (*format >= '0' && *format <= '9')) {
+        c.width = readCount(format, args);
+    }
+    if (*format == '.') {
+        ++format;
+        c.precision = readCount(format, args);
+    }
+    if (*format == 'l' && format[1] == 'l') {
+        c.wide = true;
+        format += 2;
+    } else if (*format == 'q' || *format == 'L') {
+        c.wide = true;
+        ++format;
+    } else if (*format == 'l') {
+        c.isLong = true;
+        ++format;
+    } else if (*format == 'h') {
+        ++format;
+    }
+}
+
+// The next integer argument: 64 bits, or 32 bits (an 'l' argument is a long cut to 32 bits).
+std::uint64_t unsignedArgument(const Conversion& c, va_list& args) {
+    if (c.wide) {
+        return va_arg(args, unsigned long long);
+    }
+    if (c.isLong) {
+        return std::uint32_t(va_arg(args, unsigned long));
+    }
+    return va_arg(args, unsigned int);
+}
+
+std::int64_t signedArgument(const Conversion& c, va_list& args) {
+    if (c.wide) {
+        return va_arg(args, long long);
+    }
+    if (c.isLong) {
+        return std::int32_t(std::uint32_t(va_arg(args, unsigned long)));
+    }
+    return va_arg(args, int);
+}
+
+void putInteger(Output& out, const Conversion& c, std::uint64_t magnitude, char sign,
+                std::uint32_t base, const char* digitChars) {
+    if (sign != 0) {
+        out.put(sign);
+    }
+    putNumber(out, magnitude, base, digitChars, c.flags, c.width,
+              c.precision == kNone ? 1 : c.precision);
+}
+
+void convert(Output& out, char kind, const Conversion& c, va_list& args, std::uint32_t written) {
+    switch (kind) {
+    case 'c':
+        out.put(char(va_arg(args, int)));
+        break;
+    case 'd':
+    case 'i': {
+        std::int64_t value = signedArgument(c, args);
+        if (!c.wide) {
+            value = std::int32_t(value);
+        }
+        std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
+        char sign = value < 0 ? '-' : ((value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0);
+        putInteger(out, c, magnitude, sign, 10, kLowerDigits);
+        break;
+    }
+    case 'u': {
+        std::uint64_t value = unsignedArgument(c, args);
+        putInteger(out, c, value, (value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0, 10,
+                   kLowerDigits);
+        break;
+    }
+    case 'o':
+        putInteger(out, c, unsignedArgument(c, args), 0, 8, kLowerDigits);
+        break;
+    case 'x':
+        putInteger(out, c, unsignedArgument(c, args), 0, 16, kLowerDigits);
+        break;
+    case 'X':
+        putInteger(out, c, unsignedArgument(c, args), 0, 16, kUpperDigits);
+        break;
+    case 'p': {
+        // Eight digits as on the 32-bit platform; an address that needs more gets sixteen.
+        auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
+        out.put('0');
+        out.put('x');
+        putNumber(out, address, 16, kUpperDigits, kFormatZeroFill, address > 0xFFFFFFFFu ? 16 : 8,
+                  1);
+        break;
+    }
+    case 's': {
+        char scratch[256];
+        const char* text = nullptr;
+        if (c.flags & kFormatAlternate) {
+            auto* pascal = va_arg(args, const unsigned char*);
+            if (pascal != nullptr) {
+                std::memcpy(scratch, pascal + 1, pascal[0]);
+                scratch[pascal[0]] = '\0';
+                text = scratch;
+            }
+        } else {
+            text = va_arg(args, const char*);
+        }
+        putString(out, text != nullptr ? text : "<NULL>", c.flags, c.width, c.precision);
+        break;
+    }
+    case 'n': {
+        auto* target = va_arg(args, std::int32_t*);
+        if (target != nullptr) {
+            *target = std::int32_t(written);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool isConversion(char kind) {
+    return kind != '\0' && std::strchr("cdiuoxXpsn", kind) != nullptr;
+}
+
+} // namespace
+
+char* CStr_VFormat(char* buffer, std::uint32_t size, const char* format, va_list args) {
+    if (buffer == nullptr || size == 0) {
+        return buffer;
+    }
+    Output out{buffer, size - 1};
+    va_list ap;
+    va_copy(ap, args);
+    while (out.left != 0 && format != nullptr && *format != '\0') {
+        if (*format != '%') {
+            out.put(*format++);
+            continue;
+        }
+        if (format[1] == '%') {
+            out.put('%');
+            format += 2;
+            continue;
+        }
+        const char* start = format++;
+        Conversion c;
+        readConversion(format, ap, c);
+        char kind = *format;
+        if (isConversion(kind)) {
+            ++format;
+            convert(out, kind, c, ap, std::uint32_t(out.end - buffer));
+            continue;
+        }
+        // Anything else, floating point included, is copied as written.
+        if (kind != '\0') {
+            ++format;
+        }
+        while (start != format && out.left != 0) {
+            out.put(*start++);
+        }
+    }
+    va_end(ap);
+    *out.end = '\0';
+    return buffer;
+}
+
+char* CStr_Format(char* buffer, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    CStr_VFormat(buffer, 0xFFFFFFFF, format, args);
+    va_end(args);
+    return buffer;
+}
+
+char* CStr_FormatN(char* buffer, std::uint32_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    CStr_VFormat(buffer, size, format, args);
+    va_end(args);
+    return buffer;
+}
+
+void CStr_FormatNumber(char* buffer, std::uint64_t value, std::uint32_t base,
+                       const char* digitChars, std::uint32_t flags, std::int32_t width,
+                       std::int32_t minDigits, std::uint32_t bufferSize) {
+    if (buffer == nullptr || bufferSize == 0) {
+        return;
+    }
+    std::uint32_t length = 0;
+    while (length < bufferSize && buffer[length] != '\0') {
+        ++length;
+    }
+    if (length >= bufferSize) {
+        return;
+    }
+    Output out{buffer + length, bufferSize - length - 1};
+    putNumber(out, value, base, digitChars, flags, width, minDigits);
+    *out.end = '\0';
+}
+
+char* CStr_FormatString(char* destination, const char* source, std::uint32_t* bytesLeft,
+                        std::uint32_t flags, std::int32_t width, std::int32_t precision) {
+    if (destination == nullptr || bytesLeft == nullptr) {
+        return destination;
+    }
+    Output out{destination, *bytesLeft};
+    putString(out, source != nullptr ? source : "<NULL>", flags, width, precision);
+    *bytesLeft = out.left;
+    *out.end = '\0';
+    return out.end;
+}
