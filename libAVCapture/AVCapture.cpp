@@ -1,0 +1,163 @@
+#include "AVCapture.h"
+#include "AVCaptureSonarel.h"
+#include "AVCaptureStatus.h"
+
+#include "IOKit/IOKitLib.h"
+#include "core/stddebug.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr const char* kFile = "libAVCapture/AVCapture";
+
+double NowSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+bool AVCapture::AudioSupportAvailable() {
+    io_iterator_t iterator = 0;
+    if (IOServiceGetMatchingServices(kIOMasterPortDefault,
+                                     IOServiceMatching("com_KestrovaSW_AudioSupport"),
+                                     &iterator) != kIOReturnSuccess) {
+        return false;
+    }
+    io_service_t service = IOIteratorNext(iterator);
+    const bool found = service != 0;
+    while (service != 0) {
+        IOObjectRelease(service);
+        service = IOIteratorNext(iterator);
+    }
+    IOObjectRelease(iterator);
+    return found;
+}
+
+AVCapture::AVCapture(void* refcon, UInt32 flags) : mFlags(flags), mRefcon(refcon) {}
+
+OSStatus AVCapture::CreateWithAudioCallback(AVCapture** capture, AudioCallbackProc callback,
+                                            void* refcon, const AVCaptureAudioFormat* format,
+                                            CFArrayRef devices, UInt32 flags) {
+    if (capture == nullptr || callback == nullptr || format == nullptr) {
+        DEBUG_ASSERT(kFile, "Bad function parameter", kAVCaptureErrBadParam);
+        return kAVCaptureErrBadParam;
+    }
+    *capture = nullptr;
+    auto* made = new AVCapture(refcon, flags);
+    made->mInfo.audioPresent = 1;
+    OSStatus status = made->AudioSetup(callback, format, devices);
+    if (status != kLibNoErr) {
+        DEBUG_THROW(kFile, "--> AVCapture::AudioSetup() failed", status);
+        delete made;
+        return status;
+    }
+    *capture = made;
+    return kLibNoErr;
+}
+
+AVCapture::~AVCapture() {
+    if (mLive) {
+        Stop();
+    }
+    CFRelease(mUserData);
+}
+
+OSStatus AVCapture::AudioSetup(AudioCallbackProc callback, const AVCaptureAudioFormat* format,
+                               CFArrayRef devices) {
+    mInfo.audioFormat = *format;
+    if (callback == nullptr) {
+        // Spooling into a store comes with the video side.
+        DEBUG_THROW(kFile, "--> AVCaptureSonarel::CreateWithStore() failed", kAVCaptureErrBadParam);
+        return kAVCaptureErrBadParam;
+    }
+    OSStatus status =
+        AVCaptureSonarel::CreateWithCallback(&mTap, callback, &mRefcon, &mInfo, devices, &mFlags);
+    if (status != kLibNoErr) {
+        DEBUG_THROW(kFile, "--> AVCaptureSonarel::CreateWithCallback() failed", status);
+    }
+    return status;
+}
+
+OSStatus AVCapture::Resume() {
+    if (!mLive) {
+        DEBUG_THROW(kFile, "AVCapture::Resume() called after capture was stopped",
+                    kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    if (!mPaused) {
+        DEBUG_THROW(kFile, "AVCapture::Resume() called when capture wasn't paused",
+                    kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    mLastFrameTime = NowSeconds();
+    mNextFrameTime = 0;
+    mPaused = false;
+    if (mInfo.audioPresent && !mInfo.videoPresent && mTap != nullptr) {
+        return mTap->Resume();
+    }
+    return kLibNoErr;
+}
+
+OSStatus AVCapture::Pause() {
+    if (!mLive) {
+        DEBUG_THROW(kFile, "AVCapture::Pause() called after capture was stopped",
+                    kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    if (mPaused) {
+        DEBUG_THROW(kFile, "AVCapture::Pause() called when capture was paused",
+                    kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    mPaused = true;
+    if (mInfo.audioPresent && mTap != nullptr && mTap->Running()) {
+        return mTap->Pause();
+    }
+    return kLibNoErr;
+}
+
+bool AVCapture::Paused() {
+    if (!mLive) {
+        DEBUG_THROW(kFile, "AVCapture::Paused() called after capture was stopped", 0);
+    }
+    return mPaused;
+}
+
+OSStatus AVCapture::Stop() {
+    if (!mLive) {
+        DEBUG_THROW(kFile, "AVCapture::Stop() called after capture was stopped",
+                    kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    if (mInfo.audioPresent && mTap != nullptr) {
+        GetInfo(&mInfo); // keep the final totals
+        delete mTap;     // pauses, joins the consumer and closes the connection
+        mTap = nullptr;
+    }
+    mLive = false;
+    return kLibNoErr;
+}
+
+void AVCapture::GetInfo(AVCaptureInfo* info) {
+    if (info == nullptr) {
+        return;
+    }
+    if (mTap != nullptr) {
+        mInfo.audioSamples = mTap->DeliveredSamples();
+        mInfo.audioTotalBytes = mTap->DeliveredBytes();
+    }
+    *info = mInfo;
+}
+
+CFDataRef AVCapture::CopyUserData() {
+    return static_cast<CFDataRef>(CFRetain(mUserData));
+}
+
+void AVCapture::SetUserData(CFDataRef data) {
+    CFRetain(data);
+    CFRelease(mUserData);
+    mUserData = data;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// How the capture library learns the system's default output devices when a caller names none.
+// The built-in answer is the sound server's own name for its default output; the device layer
+// of the application (or a test) may install its own lookup. Main thread.
+
+#include "IOKit/CFTypes.h"
+
+enum class AVCaptureOutputKind { DefaultOutput, DefaultSystemOutput };
+
+// Answers the UID of the device of this kind, retained for the caller, or none when the lookup
+// fails.
+using AVCaptureOutputDeviceQuery = CFStringRef (*)(AVCaptureOutputKind kind);
+
+// Installs a lookup; none restores the built-in one.
+void AVCapture_SetOutputDeviceQuery(AVCaptureOutputDeviceQuery query);
+CFStringRef AVCapture_CopyOutputDeviceUID(AVCaptureOutputKind kind);

@@ -1,0 +1,524 @@
+#include "AVCaptureSonarel.h"
+#include "AVCaptureOutputDevices.h"
+#include "AVCaptureStatus.h"
+#include "AVCaptureThreadPolicy.h"
+
+#include "core/stddebug.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kFile = "libAVCapture/AVCaptureSonarel";
+constexpr const char* kServiceClass = "com_KestrovaSW_AudioSupport";
+constexpr UInt64 kWatchdogNanos = 1000000000ull;
+// How often to look again while the writer is between its two position words.
+constexpr int kSettleTries = 2000;
+// A shared buffer larger than this is not one the service should ask for.
+constexpr UInt64 kMaxSharedBytes = 1ull << 30;
+
+#define SR_THROW(msg, err) DEBUG_THROW(kFile, (msg), (err))
+#define SR_TRACE(msg, err) DEBUG_TRACE(kFile, (msg), (err))
+
+UInt64 NowNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return UInt64(t.tv_sec) * 1000000000ull + UInt64(t.tv_nsec);
+}
+
+UInt64 PageRound(UInt64 bytes) {
+    const UInt64 page = UInt64(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+UInt8* Allocate(UInt64 bytes) {
+    void* p =
+        mmap(nullptr, PageRound(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<UInt8*>(p);
+}
+
+void Free(UInt8* p, UInt64 bytes) {
+    if (p != nullptr) {
+        munmap(p, PageRound(bytes));
+    }
+}
+
+bool FormatUsable(const AVCaptureAudioFormat& f) {
+    return (f.format == kAVCaptureFormatFloat32 || f.format == kAVCaptureFormatInt16) &&
+           f.rate != 0 && (f.channels == 1 || f.channels == 2);
+}
+
+CFDictionaryRef MakeConfiguration(const AVCaptureAudioFormat& format, CFArrayRef devices) {
+    SInt32 rate = static_cast<SInt32>(format.rate);
+    SInt32 channels = static_cast<SInt32>(format.channels);
+    CFNumberRef rateNumber = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &rate);
+    CFNumberRef channelNumber = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &channels);
+    CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 3, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue(dict, CFSTR("IOAudioSampleRate"), rateNumber);
+    CFDictionarySetValue(dict, CFSTR("IOAudioNumChannels"), channelNumber);
+    CFDictionarySetValue(dict, CFSTR("IOAudioDevices"), devices);
+    CFRelease(rateNumber);
+    CFRelease(channelNumber);
+    return dict;
+}
+
+// The first registered service of the system-audio class, or 0; releases the iterator.
+io_service_t FindService() {
+    io_iterator_t iterator = 0;
+    if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(kServiceClass),
+                                     &iterator) != kIOReturnSuccess) {
+        return 0;
+    }
+    io_service_t service = IOIteratorNext(iterator);
+    IOObjectRelease(iterator);
+    return service;
+}
+
+} // namespace
+
+SInt32 RoundToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    double r = std::nearbyint(value);
+    if (r >= 2147483647.0) {
+        return INT32_MAX;
+    }
+    if (r <= -2147483648.0) {
+        return INT32_MIN;
+    }
+    return static_cast<SInt32>(r);
+}
+
+void Float32ToInt16(const float* source, SInt16* destination, UInt32 count) {
+    for (UInt32 i = 0; i < count; ++i) {
+        destination[i] =
+            static_cast<SInt16>(RoundToInt32(source[i] * 2147483648.0 + 32768.0) >> 16);
+    }
+}
+
+AVCaptureSonarel::AVCaptureSonarel(AudioCallbackProc callback, void** refcon, AVCaptureInfo* info,
+                                   const UInt32* flags)
+    : mFlags(flags), mInfo(info), mCallback(callback), mRefcon(refcon) {
+    pthread_mutex_init(&mMutex, nullptr);
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&mCondition, &attr);
+    pthread_condattr_destroy(&attr);
+}
+
+AVCaptureSonarel::~AVCaptureSonarel() {
+    if (mThreadRunning) {
+        Pause();
+    }
+    if (mConnection != 0 && mConnection != io_connect_t(-1)) {
+        IOServiceClose(mConnection); // the service stops writing before this returns
+    }
+    Free(mSampleBuffer, mSampleBufferSize);
+    Free(mStateBuffer, mStateBufferSize);
+    if (mConsumerBuffer != nullptr) {
+        munlock(mConsumerBuffer, mConsumerBufferSize);
+    }
+    Free(mConsumerBuffer, mConsumerBufferSize);
+    pthread_cond_destroy(&mCondition);
+    pthread_mutex_destroy(&mMutex);
+}
+
+OSStatus AVCaptureSonarel::CreateWithCallback(AVCaptureSonarel** tap, AudioCallbackProc callback,
+                                              void** refcon, AVCaptureInfo* info,
+                                              CFArrayRef devices, const UInt32* flags) {
+    if (tap == nullptr || callback == nullptr || refcon == nullptr || info == nullptr ||
+        flags == nullptr) {
+        DEBUG_ASSERT(kFile, "Bad function parameter", kAVCaptureErrBadParam);
+        return kAVCaptureErrBadParam;
+    }
+    *tap = nullptr;
+    auto* made = new AVCaptureSonarel(callback, refcon, info, flags);
+    OSStatus status = made->Setup(devices);
+    if (status != kLibNoErr) {
+        SR_THROW("--> AVCaptureSonarel::Setup() failed", status);
+        delete made;
+        return status;
+    }
+    *tap = made;
+    return kLibNoErr;
+}
+
+UInt32 AVCaptureSonarel::BytesPerSample(UInt32 format) {
+    if (format == kAVCaptureFormatFloat32) {
+        return 4;
+    }
+    if (format == kAVCaptureFormatInt16) {
+        return 2;
+    }
+    DEBUG_ASSERT(kFile, "missing sample format -> size conversion", kAVCaptureErrBadParam);
+    return 0;
+}
+
+CFArrayRef AVCaptureSonarel::CopyDefaultDeviceUIDs() {
+    CFMutableArrayRef uids = CFArrayCreateMutable(kCFAllocatorDefault, 2, &kCFTypeArrayCallBacks);
+    for (AVCaptureOutputKind kind :
+         {AVCaptureOutputKind::DefaultOutput, AVCaptureOutputKind::DefaultSystemOutput}) {
+        CFStringRef uid = AVCapture_CopyOutputDeviceUID(kind);
+        if (uid != nullptr &&
+            !CFArrayContainsValue(uids, CFRangeMake(0, CFArrayGetCount(uids)), uid)) {
+            CFArrayAppendValue(uids, uid);
+        }
+        CFRelease(uid);
+    }
+    return uids;
+}
+
+OSStatus AVCaptureSonarel::Setup(CFArrayRef devices) {
+    if (!FormatUsable(mInfo->audioFormat)) {
+        DEBUG_ASSERT(kFile, "Bad function parameter", kAVCaptureErrBadParam);
+        return kAVCaptureErrBadParam;
+    }
+    CFArrayRef uids =
+        devices != nullptr ? static_cast<CFArrayRef>(CFRetain(devices)) : CopyDefaultDeviceUIDs();
+    OSStatus status = Configure(uids);
+    if (status == kLibNoErr) {
+        status = MapBuffers();
+    }
+    if (status == kLibNoErr) {
+        status = PrepareConsumerBuffer();
+    }
+    if (status != kLibNoErr && mConnection != 0) {
+        IOServiceClose(mConnection);
+        mConnection = 0;
+    }
+    CFRelease(uids);
+    return status;
+}
+
+OSStatus AVCaptureSonarel::Configure(CFArrayRef uids) {
+    if (uids == nullptr || CFArrayGetCount(uids) == 0) {
+        SR_THROW("no audio output devices found", kAVCaptureErrNoOutputDevices);
+        return kAVCaptureErrNoOutputDevices;
+    }
+    io_service_t service = FindService();
+    if (service == 0) {
+        SR_THROW("audio support not available", kAVCaptureErrNoAudioSupport);
+        return kAVCaptureErrNoAudioSupport;
+    }
+    kern_return_t kr = IOServiceOpen(service, mach_task_self(), 0, &mConnection);
+    IOObjectRelease(service);
+    if (kr != kIOReturnSuccess) {
+        mConnection = 0;
+        SR_THROW("failed to open the IOSonarel user client", kr);
+        return kr;
+    }
+    CFDictionaryRef configuration = MakeConfiguration(mInfo->audioFormat, uids);
+    kr = IOConnectSetCFProperties(mConnection, configuration);
+    CFRelease(configuration);
+    if (kr != kIOReturnSuccess) {
+        SR_THROW("failed to set configuration with the IOSonarel user client", kr);
+        return kr;
+    }
+    return kLibNoErr;
+}
+
+OSStatus AVCaptureSonarel::MapBuffers() {
+    UInt64 sizes[2] = {0, 0};
+    UInt32 count = 2;
+    kern_return_t kr = IOConnectCallScalarMethod(mConnection, 0, nullptr, 0, sizes, &count);
+    if (kr == kIOReturnSuccess && (count != 2 || sizes[0] == 0 || sizes[0] > kMaxSharedBytes ||
+                                   sizes[1] < 0x50 || sizes[1] > kMaxSharedBytes)) {
+        kr = kAVCaptureErrBadData; // sizes no client could map
+    }
+    if (kr != kIOReturnSuccess) {
+        SR_THROW("failed to get configuration from the IOSonarel user client", kr);
+        return kr;
+    }
+    mSampleBuffer = Allocate(sizes[0]);
+    if (mSampleBuffer == nullptr) {
+        SR_THROW("--> vm_allocate() failed for sample buffer", kAVCaptureErrNoMemory);
+        return kAVCaptureErrNoMemory;
+    }
+    mSampleBufferSize = UInt32(sizes[0]);
+    mStateBuffer = Allocate(sizes[1]);
+    if (mStateBuffer == nullptr) {
+        SR_THROW("--> vm_allocate() failed for state buffer", kAVCaptureErrNoMemory);
+        return kAVCaptureErrNoMemory;
+    }
+    mStateBufferSize = UInt32(sizes[1]);
+    const UInt64 in[4] = {mSampleBufferSize, reinterpret_cast<UInt64>(mSampleBuffer),
+                          mStateBufferSize, reinterpret_cast<UInt64>(mStateBuffer)};
+    UInt32 none = 0;
+    kr = IOConnectCallScalarMethod(mConnection, 1, in, 4, nullptr, &none);
+    if (kr != kIOReturnSuccess) {
+        SR_THROW("failed to open IOSonarel user client", kr);
+        return kr;
+    }
+    OSStatus status = AVCaptureRing_ReadGeometry(mStateBuffer, mStateBufferSize, mSampleBufferSize,
+                                                 mInfo->audioFormat.channels, &mGeometry);
+    if (status != kLibNoErr) {
+        SR_THROW("bad state block from the IOSonarel user client", status);
+    }
+    return status;
+}
+
+OSStatus AVCaptureSonarel::PrepareConsumerBuffer() {
+    const UInt64 bytes = PageRound(UInt64(mGeometry.deliveryFrames) *
+                                   BytesPerSample(mInfo->audioFormat.format) * mGeometry.channels);
+    mConsumerBuffer = Allocate(bytes);
+    if (mConsumerBuffer == nullptr) {
+        SR_THROW("--> vm_allocate() failed for consumer buffer", kAVCaptureErrNoMemory);
+        return kAVCaptureErrNoMemory;
+    }
+    mConsumerBufferSize = UInt32(bytes);
+    if ((*mFlags & kAVCaptureFlagNoMemoryLock) != 0) {
+        return kLibNoErr;
+    }
+    if (mprotect(mConsumerBuffer, bytes, PROT_READ | PROT_WRITE) != 0) {
+        SR_TRACE("--> mprotect() failed for consumer buffer", errno);
+        return -1;
+    }
+    if (mlock(mConsumerBuffer, bytes) != 0) {
+        // Over the memory-lock limit the buffer works unlocked, only with a page-fault risk.
+        SR_TRACE("--> mlock() failed for consumer buffer", errno);
+    }
+    return kLibNoErr;
+}
+
+UInt64 AVCaptureSonarel::PositionDistance(UInt32 cycleA, UInt32 indexA, UInt32 cycleB,
+                                          UInt32 indexB) const {
+    return AVCaptureRing_Distance(mGeometry, AVCaptureRingPosition{cycleA, indexA},
+                                  AVCaptureRingPosition{cycleB, indexB});
+}
+
+AVCaptureRingPosition AVCaptureSonarel::ReadWritePosition() const {
+    return AVCaptureRing_ReadWritePosition(mStateBuffer);
+}
+
+OSStatus AVCaptureSonarel::Resume() {
+    if (mThreadRunning) {
+        SR_THROW("AVCaptureSonarel::Resume() called when capture wasn't paused",
+                 kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    AVCaptureRingPosition first, again;
+    do {
+        first = ReadWritePosition();
+        again = ReadWritePosition();
+    } while (first.cycle != again.cycle);
+    mRead = first;
+    mStop.store(false);
+    mDeliveryStatus.store(0);
+    int status = pthread_create(&mThread, nullptr, ConsumerThreadEntry, this);
+    if (status != 0) {
+        SR_THROW("--> pthread_create() failed creating audio consumer thread", status);
+        return status;
+    }
+    mThreadRunning = true;
+    return kLibNoErr;
+}
+
+OSStatus AVCaptureSonarel::Pause() {
+    if (!mThreadRunning) {
+        SR_THROW("AVCaptureSonarel::Pause() called when capture was paused",
+                 kAVCaptureErrWrongState);
+        return kAVCaptureErrWrongState;
+    }
+    // The consumer sees the flag on its next pass even while it never waits; the signal under
+    // the mutex wakes it when it does.
+    mStop.store(true);
+    pthread_mutex_lock(&mMutex);
+    pthread_cond_signal(&mCondition);
+    pthread_mutex_unlock(&mMutex);
+    pthread_join(mThread, nullptr);
+    mThreadRunning = false;
+    mStop.store(false);
+    mRead = AVCaptureRingPosition{};
+    return kLibNoErr;
+}
+
+void* AVCaptureSonarel::ConsumerThreadEntry(void* self) {
+    static_cast<AVCaptureSonarel*>(self)->ConsumerThread();
+    return nullptr;
+}
+
+void AVCaptureSonarel::ConsumerThread() {
+    mRealTime = SetRoundRobinThreadPolicy() == 0;
+    const UInt64 blocks = (*mFlags & kAVCaptureFlagWakeAtTwoBlocks) != 0
+                              ? 2
+                              : (mGeometry.ringFrames / mGeometry.blockFrames) >> 2;
+    // At least one block, so a small ring still waits between passes.
+    const UInt64 threshold = (blocks == 0 ? 1 : blocks) * mGeometry.blockTime;
+    pthread_mutex_lock(&mMutex);
+    mLastWake = NowNanos();
+    while (!mStop.load() && mDeliveryStatus.load() == 0) {
+        UInt64 available = 0;
+        while (!mStop.load() && mDeliveryStatus.load() == 0) {
+            AVCaptureRingPosition write = ReadWritePosition();
+            if (write == mRead) {
+                break;
+            }
+            if (!AVCaptureRing_ValidIndex(mGeometry, write.index)) {
+                Fail(kAVCaptureErrBadData, "bad ring position from the IOSonarel user client",
+                     SR_DEBUG_STR(__LINE__));
+                break;
+            }
+            available = AVCaptureRing_Distance(mGeometry, mRead, write);
+            if (available < threshold) {
+                break;
+            }
+            ConsumeBlocks();
+            available = 0;
+        }
+        if (mStop.load() || mDeliveryStatus.load() != 0) {
+            break;
+        }
+        const UInt64 deadline = NowNanos() + (threshold - available);
+        timespec until{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
+        pthread_cond_timedwait(&mCondition, &mMutex, &until);
+        mLastWake = NowNanos();
+    }
+    pthread_mutex_unlock(&mMutex);
+}
+
+void AVCaptureSonarel::Fail(OSStatus status, const char* message, const char* line) {
+    Debug(message, status, kFile, line, 1, 0);
+    mDeliveryStatus.store(status);
+}
+
+bool AVCaptureSonarel::GetRingPositions(RingPositions* positions) {
+    for (int tries = 0;; ++tries) {
+        // A writer that never holds still for two reads gets a later look, not an endless one.
+        if (mStop.load() || tries >= kSettleTries) {
+            return false;
+        }
+        AVCaptureRingPosition write = ReadWritePosition();
+        UInt32 oldest = AVCaptureRing_ReadOldestIndex(mStateBuffer);
+        if (!AVCaptureRing_ValidIndex(mGeometry, write.index) ||
+            !AVCaptureRing_ValidIndex(mGeometry, oldest)) {
+            Fail(kAVCaptureErrBadData, "bad ring position from the IOSonarel user client",
+                 SR_DEBUG_STR(__LINE__));
+            return false;
+        }
+        if (oldest == write.index && !(write == AVCaptureRingPosition{})) {
+            usleep(1); // the writer is between its two words
+
+            continue;
+        }
+        if (ReadWritePosition() == write && AVCaptureRing_ReadOldestIndex(mStateBuffer) == oldest) {
+            positions->write = write;
+            positions->oldest = AVCaptureRing_OldestPosition(write, oldest);
+            return true;
+        }
+    }
+}
+
+void AVCaptureSonarel::Watchdog() {
+    if (mRealTime && NowNanos() - mLastWake > kWatchdogNanos) {
+        std::fprintf(stderr,
+                     "AudioConsumer has been compute bound for >1s, breaking the cycle...\n");
+        SetStandardThreadPolicy();
+        mRealTime = false;
+    }
+}
+
+void AVCaptureSonarel::CopyBlock(UInt32 index, UInt8* to) const {
+    // index is a checked block start, so the block lies inside the ring.
+    const UInt64 samples = UInt64(mGeometry.blockFrames) * mGeometry.channels;
+    const auto* from =
+        reinterpret_cast<const float*>(mSampleBuffer) + UInt64(index) * mGeometry.channels;
+    if (mInfo->audioFormat.format == kAVCaptureFormatFloat32) {
+        std::memcpy(to, from, samples * sizeof(float));
+    } else {
+        Float32ToInt16(from, reinterpret_cast<SInt16*>(to), UInt32(samples));
+    }
+}
+
+void AVCaptureSonarel::Resync(AVCaptureRingPosition write) {
+    mRead = write;
+    mResyncs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AVCaptureSonarel::Advance() {
+    mTimeStamp += mGeometry.blockTime;
+    mRead.index += mGeometry.blockFrames;
+    if (mRead.index >= mGeometry.ringFrames) {
+        mRead.index = 0;
+        ++mRead.cycle;
+    }
+}
+
+void AVCaptureSonarel::ConsumeBlocks() {
+    const UInt32 blockBytes =
+        BytesPerSample(mInfo->audioFormat.format) * mGeometry.blockFrames * mGeometry.channels;
+    UInt32 filled = 0;
+    UInt64 firstStamp = 0;
+    while (!mStop.load()) {
+        Watchdog();
+        if (!AVCaptureRing_ValidIndex(mGeometry, mRead.index)) {
+            Fail(kAVCaptureErrBadData, "bad ring position from the IOSonarel user client",
+                 SR_DEBUG_STR(__LINE__));
+            break;
+        }
+        RingPositions p;
+        if (!GetRingPositions(&p)) {
+            break;
+        }
+        if (AVCaptureRing_Before(mRead, p.oldest)) {
+            SR_TRACE("audio consumer was late, that'll be a skip...", 0);
+            mTimeStamp += AVCaptureRing_Distance(mGeometry, mRead, p.oldest);
+            mRead = p.oldest;
+            mSkips.fetch_add(1, std::memory_order_relaxed);
+            if (filled != 0) {
+                break;
+            }
+        }
+        if (AVCaptureRing_Before(p.write, mRead)) {
+            Resync(p.write); // the writer started over
+            break;
+        }
+        if (p.write == mRead) {
+            break;
+        }
+        CopyBlock(mRead.index, mConsumerBuffer + filled);
+        RingPositions after;
+        if (!GetRingPositions(&after)) {
+            break;
+        }
+        if (AVCaptureRing_Before(mRead, after.oldest)) {
+            continue; // overwritten while copying: the late rule moves on
+        }
+        if (AVCaptureRing_Before(after.write, mRead)) {
+            Resync(after.write); // the copy may hold the restarted writer's bytes
+            break;
+        }
+        if (filled == 0) {
+            firstStamp = mTimeStamp;
+        }
+        filled += blockBytes;
+        Advance();
+        if (UInt64(filled) + blockBytes > mConsumerBufferSize) {
+            break;
+        }
+    }
+    if (filled != 0) {
+        DeliverBlocks(mConsumerBuffer, filled, firstStamp);
+    }
+}
+
+void AVCaptureSonarel::DeliverBlocks(const void* data, UInt32 byteCount, UInt64 timeStamp) {
+    const UInt32 frameBytes = BytesPerSample(mInfo->audioFormat.format) * mGeometry.channels;
+    const UInt32 frames = byteCount / frameBytes;
+    mSamples.fetch_add(frames, std::memory_order_relaxed);
+    mTotalBytes.fetch_add(byteCount, std::memory_order_relaxed);
+    OSStatus status =
+        mCallback(*mRefcon, data, byteCount, frames, timeStamp / 1000, &mInfo->audioFormat);
+    if (status != 0) {
+        SR_THROW("--> AudioCallbackProc() failed", status);
+        mDeliveryStatus.store(status);
+    }
+}

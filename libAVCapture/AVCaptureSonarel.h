@@ -1,0 +1,105 @@
+#pragma once
+// The tap of the system audio: opens the system-audio service's user client, configures it,
+// maps the shared state block and sample ring, and runs a real-time consumer thread that
+// copies whole blocks out of the ring and delivers them with their time stamps.
+// Made, resumed, paused and deleted on the owner's thread (the main thread).
+
+#include "libAVCapture/AVCaptureRing.h"
+#include "libAVCapture/AVCaptureTypes.h"
+
+#include "IOKit/IOKitLib.h"
+
+#include <atomic>
+#include <pthread.h>
+
+class AVCaptureSonarel {
+public:
+    // Makes a tap that delivers to the callback and runs Setup; on failure deletes it, sets
+    // *tap to none and answers the status. The refcon, info and flags are the capture's
+    // fields, read at each delivery.
+    static OSStatus CreateWithCallback(AVCaptureSonarel** tap, AudioCallbackProc callback,
+                                       void** refcon, AVCaptureInfo* info, CFArrayRef devices,
+                                       const UInt32* flags);
+    // Pauses when running, closes the connection and frees the buffers.
+    virtual ~AVCaptureSonarel();
+
+    // Opens, configures and maps the service for the info's audio format and the devices
+    // (the default outputs when none).
+    OSStatus Setup(CFArrayRef devices);
+    // Starts the consumer at the writer's current position.
+    OSStatus Resume();
+    // Stops and joins the consumer and forgets the read position.
+    OSStatus Pause();
+    bool Running() const { return mThreadRunning; }
+
+    // The UIDs of the default output and default system-output devices, without repeats.
+    static CFArrayRef CopyDefaultDeviceUIDs();
+    static UInt32 BytesPerSample(UInt32 format);
+    // Nanoseconds between two ring positions on the writer's clock.
+    UInt64 PositionDistance(UInt32 cycleA, UInt32 indexA, UInt32 cycleB, UInt32 indexB) const;
+
+    // Blocks skipped because the consumer was late, and writer restarts followed. Any thread.
+    UInt64 SkipCount() const { return mSkips.load(std::memory_order_relaxed); }
+    UInt64 ResyncCount() const { return mResyncs.load(std::memory_order_relaxed); }
+    // Frames and bytes delivered so far (the capture's running totals). Any thread.
+    UInt64 DeliveredSamples() const { return mSamples.load(std::memory_order_relaxed); }
+    UInt64 DeliveredBytes() const { return mTotalBytes.load(std::memory_order_relaxed); }
+    // The delivery status that ended the consumer, 0 while it runs. Any thread.
+    OSStatus DeliveryStatus() const { return mDeliveryStatus.load(); }
+
+private:
+    AVCaptureSonarel(AudioCallbackProc callback, void** refcon, AVCaptureInfo* info,
+                     const UInt32* flags);
+
+    struct RingPositions {
+        AVCaptureRingPosition write;
+        AVCaptureRingPosition oldest;
+    };
+
+    OSStatus Configure(CFArrayRef devices);
+    OSStatus MapBuffers();
+    OSStatus PrepareConsumerBuffer();
+    AVCaptureRingPosition ReadWritePosition() const;
+    bool GetRingPositions(RingPositions* positions);
+    static void* ConsumerThreadEntry(void* self);
+    void ConsumerThread();
+    void ConsumeBlocks();
+    void CopyBlock(UInt32 index, UInt8* to) const;
+    void Resync(AVCaptureRingPosition write);
+    void Advance();
+    void Watchdog();
+    void Fail(OSStatus status, const char* message, const char* line);
+    void DeliverBlocks(const void* data, UInt32 byteCount, UInt64 timeStamp);
+
+    const UInt32* mFlags;
+    AVCaptureInfo* mInfo;
+    AudioCallbackProc mCallback;
+    void** mRefcon;
+    io_connect_t mConnection = 0;
+    UInt32 mSampleBufferSize = 0;
+    UInt8* mSampleBuffer = nullptr;
+    UInt32 mStateBufferSize = 0;
+    UInt8* mStateBuffer = nullptr;
+    AVCaptureRingGeometry mGeometry;
+    pthread_mutex_t mMutex;
+    pthread_cond_t mCondition;
+    pthread_t mThread{};
+    bool mThreadRunning = false;
+    bool mRealTime = false;
+    std::atomic<bool> mStop{false};
+    UInt32 mConsumerBufferSize = 0;
+    UInt8* mConsumerBuffer = nullptr;
+    AVCaptureRingPosition mRead;
+    UInt64 mTimeStamp = 0; // nanoseconds, time of the next block to be read
+    std::atomic<OSStatus> mDeliveryStatus{0};
+    UInt64 mLastWake = 0; // monotonic nanoseconds
+    std::atomic<UInt64> mSkips{0};
+    std::atomic<UInt64> mResyncs{0};
+    std::atomic<UInt64> mSamples{0};
+    std::atomic<UInt64> mTotalBytes{0};
+};
+
+// 'twos' samples from float samples: the high 16 bits of the rounded 32-bit value.
+void Float32ToInt16(const float* source, SInt16* destination, UInt32 count);
+// Rounds to nearest, saturating at the 32-bit limits.
+SInt32 RoundToInt32(double value);

@@ -1,0 +1,14 @@
+#pragma once
+// Scheduling policies of the capture library's threads, each applied to the calling thread.
+// Where the system refuses a real-time policy (no privilege) the thread stays under the normal
+// policy without a message; other failures are reported through Debug.
+
+#include "Carbon/MacTypes.h"
+
+// Round-robin real-time policy at priority 63 (the audio consumer).
+OSStatus SetRoundRobinThreadPolicy();
+// Back to the normal policy.
+OSStatus SetStandardThreadPolicy();
+// The policy for periodic work with a deadline (the video frames): first-in first-out
+// real-time at a priority above the audio consumer.
+OSStatus SetTimeConstraintThreadPolicy();

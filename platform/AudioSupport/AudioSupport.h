@@ -1,0 +1,19 @@
+#pragma once
+// The system-audio service: registers itself with the IOKit stand-in under its class name when
+// it can work, so that a client finds it, configures it and reads what the computer plays.
+// Registration calls run on the main thread (or a test's thread).
+
+#include "AudioSupport/AudioSupportProtocol.h"
+
+#include <memory>
+
+class AudioSupportSteppedWriter;
+
+// Registers the service fed by the sound server's monitor sources when a server with an
+// output answers; answers whether the service is now registered. Call at start-up.
+bool AudioSupport_Register();
+// Registers the service fed by a test writer instead, replacing any earlier registration.
+void AudioSupport_RegisterSteppedWriter(std::shared_ptr<AudioSupportSteppedWriter> writer);
+// Removes the registration; clients already connected keep working until they close.
+void AudioSupport_Unregister();
+bool AudioSupport_IsRegistered();

@@ -1,0 +1,295 @@
+#include "PulseMonitorSource.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kProbeSeconds = 3;
+// A stream this far ahead of a silent one mixes without it rather than waiting.
+constexpr std::size_t kMaxLeadBlocks = 8;
+
+struct Stream {
+    pa_stream* stream = nullptr;
+    std::vector<float> pending; // interleaved samples not yet written
+};
+
+} // namespace
+
+struct PulseMonitorSource::Connection {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    std::vector<Stream> streams;
+    AudioSupportRing* ring = nullptr;
+    std::vector<float> mix;
+    std::string monitorName; // filled by the sink-info answer
+
+    ~Connection() {
+        if (loop != nullptr) {
+            pa_threaded_mainloop_stop(loop);
+        }
+        for (Stream& s : streams) {
+            if (s.stream != nullptr) {
+                pa_stream_unref(s.stream);
+            }
+        }
+        if (context != nullptr) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        if (loop != nullptr) {
+            pa_threaded_mainloop_free(loop);
+        }
+    }
+
+    // Called on the connection's thread after any stream got data.
+    void pump() {
+        const std::size_t block = ring->layout().blockSamples();
+        for (;;) {
+            bool allHaveBlock = true;
+            bool oneFarAhead = false;
+            for (Stream& s : streams) {
+                allHaveBlock = allHaveBlock && s.pending.size() >= block;
+                oneFarAhead = oneFarAhead || s.pending.size() >= block * kMaxLeadBlocks;
+            }
+            if (!allHaveBlock && !oneFarAhead) {
+                return;
+            }
+            std::fill(mix.begin(), mix.end(), 0.0f);
+            for (Stream& s : streams) {
+                std::size_t n = std::min(block, s.pending.size());
+                for (std::size_t i = 0; i < n; ++i) {
+                    mix[i] += s.pending[i];
+                }
+                s.pending.erase(s.pending.begin(), s.pending.begin() + std::ptrdiff_t(n));
+            }
+            ring->writeBlock(mix.data());
+        }
+    }
+};
+
+namespace {
+
+void SignalOnState(pa_context* context, void* userdata) {
+    auto* c = static_cast<PulseMonitorSource::Connection*>(userdata);
+    (void)context;
+    pa_threaded_mainloop_signal(c->loop, 0);
+}
+
+void SignalOnStreamState(pa_stream*, void* userdata) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+}
+
+bool WaitContextReady(PulseMonitorSource::Connection* c) {
+    for (;;) {
+        pa_context_state_t state = pa_context_get_state(c->context);
+        if (state == PA_CONTEXT_READY) {
+            return true;
+        }
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            return false;
+        }
+        pa_threaded_mainloop_wait(c->loop);
+    }
+}
+
+void SinkMonitorAnswer(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+    auto* c = static_cast<PulseMonitorSource::Connection*>(userdata);
+    if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
+        c->monitorName = info->monitor_source_name;
+    }
+    if (eol != 0) {
+        pa_threaded_mainloop_signal(c->loop, 0);
+    }
+}
+
+// The monitor source of the sink with this name, or "" when there is none.
+std::string MonitorOf(PulseMonitorSource::Connection* c, const std::string& sink) {
+    c->monitorName.clear();
+    pa_operation* op =
+        pa_context_get_sink_info_by_name(c->context, sink.c_str(), SinkMonitorAnswer, c);
+    if (op == nullptr) {
+        return "";
+    }
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(c->loop);
+    }
+    pa_operation_unref(op);
+    return c->monitorName;
+}
+
+void ReadStream(pa_stream* stream, std::size_t, void* userdata) {
+    auto* c = static_cast<PulseMonitorSource::Connection*>(userdata);
+    for (Stream& s : c->streams) {
+        if (s.stream != stream) {
+            continue;
+        }
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
+            if (bytes == 0) {
+                break;
+            }
+            const std::size_t samples = bytes / sizeof(float);
+            if (data != nullptr) {
+                const auto* f = static_cast<const float*>(data);
+                s.pending.insert(s.pending.end(), f, f + samples);
+            } else {
+                s.pending.insert(s.pending.end(), samples, 0.0f); // a hole: keep the time
+            }
+            pa_stream_drop(stream);
+        }
+    }
+    c->pump();
+}
+
+bool ConnectStream(PulseMonitorSource::Connection* c, Stream* s, const std::string& monitor,
+                   const AudioSupportLayout& layout) {
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, layout.config.rateHz(),
+                        static_cast<std::uint8_t>(layout.config.channels)};
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, layout.config.channels, PA_CHANNEL_MAP_DEFAULT);
+    s->stream = pa_stream_new(c->context, "System audio", &spec, &map);
+    if (s->stream == nullptr) {
+        return false;
+    }
+    pa_stream_set_state_callback(s->stream, SignalOnStreamState, c->loop);
+    pa_stream_set_read_callback(s->stream, ReadStream, c);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(layout.blockSamples() * sizeof(float));
+    if (pa_stream_connect_record(s->stream, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        return false;
+    }
+    for (;;) {
+        pa_stream_state_t state = pa_stream_get_state(s->stream);
+        if (state == PA_STREAM_READY) {
+            return true;
+        }
+        if (!PA_STREAM_IS_GOOD(state)) {
+            return false;
+        }
+        pa_threaded_mainloop_wait(c->loop);
+    }
+}
+
+} // namespace
+
+PulseMonitorSource::PulseMonitorSource() = default;
+PulseMonitorSource::~PulseMonitorSource() {
+    stop();
+}
+
+IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
+    auto c = std::make_unique<Connection>();
+    c->ring = ring;
+    c->mix.resize(ring->layout().blockSamples());
+    c->loop = pa_threaded_mainloop_new();
+    if (c->loop == nullptr) {
+        return kIOReturnNoResources;
+    }
+    c->context = pa_context_new(pa_threaded_mainloop_get_api(c->loop), "Sonarel Pro");
+    if (c->context == nullptr) {
+        return kIOReturnNoResources;
+    }
+    pa_context_set_state_callback(c->context, SignalOnState, c.get());
+    if (pa_context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pa_threaded_mainloop_start(c->loop) < 0) {
+        return kIOReturnNoDevice;
+    }
+    pa_threaded_mainloop_lock(c->loop);
+    bool ok = WaitContextReady(c.get());
+    std::vector<std::string> monitors;
+    for (const std::string& uid : ring->layout().config.devices) {
+        std::string monitor = ok ? MonitorOf(c.get(), uid) : "";
+        if (!monitor.empty() &&
+            std::find(monitors.begin(), monitors.end(), monitor) == monitors.end()) {
+            monitors.push_back(monitor);
+        }
+    }
+    ok = ok && !monitors.empty();
+    // Every stream exists before the first one can deliver, so the read call-back never sees
+    // the list change.
+    c->streams.resize(monitors.size());
+    for (std::size_t i = 0; ok && i < monitors.size(); ++i) {
+        ok = ConnectStream(c.get(), &c->streams[i], monitors[i], ring->layout());
+    }
+    pa_threaded_mainloop_unlock(c->loop);
+    if (!ok) {
+        return kIOReturnNoDevice;
+    }
+    connection_ = std::move(c);
+    return kIOReturnSuccess;
+}
+
+void PulseMonitorSource::stop() {
+    if (connection_) {
+        pa_threaded_mainloop_lock(connection_->loop);
+        for (Stream& s : connection_->streams) {
+            if (s.stream != nullptr) {
+                pa_stream_set_read_callback(s.stream, nullptr, nullptr);
+                pa_stream_disconnect(s.stream);
+            }
+        }
+        pa_threaded_mainloop_unlock(connection_->loop);
+        connection_.reset(); // joins the connection's thread before the ring goes
+    }
+}
+
+namespace {
+
+struct Probe {
+    bool done = false;
+    bool hasSink = false;
+};
+
+void ProbeServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    auto* p = static_cast<Probe*>(userdata);
+    p->hasSink =
+        info != nullptr && info->default_sink_name != nullptr && info->default_sink_name[0] != '\0';
+    p->done = true;
+}
+
+} // namespace
+
+bool PulseMonitorSource::ServerHasMonitor() {
+    pa_mainloop* loop = pa_mainloop_new();
+    if (loop == nullptr) {
+        return false;
+    }
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Sonarel Pro");
+    Probe probe;
+    bool asked = false;
+    if (context != nullptr &&
+        pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeSeconds);
+        while (!probe.done && std::chrono::steady_clock::now() < deadline) {
+            pa_context_state_t state = pa_context_get_state(context);
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                break;
+            }
+            if (state == PA_CONTEXT_READY && !asked) {
+                pa_operation* op = pa_context_get_server_info(context, ProbeServerInfo, &probe);
+                if (op == nullptr) {
+                    break;
+                }
+                pa_operation_unref(op);
+                asked = true;
+            }
+            if (pa_mainloop_prepare(loop, 100000) < 0 || pa_mainloop_poll(loop) < 0 ||
+                pa_mainloop_dispatch(loop) < 0) {
+                break;
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context != nullptr) {
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(loop);
+    return probe.hasSink;
+}

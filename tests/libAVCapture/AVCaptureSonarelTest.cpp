@@ -1,0 +1,429 @@
+#include "CaptureFixture.h"
+
+#include "AudioSupport/AudioSupportProtocol.h"
+#include "libAVCapture/AVCaptureOutputDevices.h"
+
+#include <cmath>
+#include <future>
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class TapDelivery : public CaptureFixture {
+protected:
+    // Runs the capture until the first two blocks' delivery, and holds the consumer there
+    // while the test moves the writer on.
+    void holdFirstDelivery() {
+        ASSERT_EQ(create(), kLibNoErr);
+        ASSERT_EQ(capture->Resume(), kLibNoErr);
+        recorder.close();
+        ASSERT_TRUE(writer->writeBlocks(2));
+        ASSERT_TRUE(recorder.waitHeld());
+    }
+};
+
+struct FlagsCase {
+    const char* name;
+    UInt32 flags;
+};
+
+class TapWake : public CaptureFixture, public ::testing::WithParamInterface<FlagsCase> {};
+
+// Two of the ring's 8 blocks wake the consumer: a quarter of the ring, as with the two-block flag.
+TEST_P(TapWake, WholeBlocksArriveInOrderWithTheirTimes) {
+    ASSERT_EQ(create(GetParam().flags), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(2));
+    auto d = recorder.deliveries();
+    ASSERT_EQ(d[0].frames, 2 * kBlockFrames);
+    EXPECT_EQ(d[0].stamp, 0u);
+    EXPECT_TRUE(HoldsPattern(d[0], 0));
+    ASSERT_EQ(d[1].frames, 2 * kBlockFrames);
+    EXPECT_EQ(d[1].stamp, 2 * blockTime() / 1000);
+    EXPECT_TRUE(HoldsPattern(d[1], 2 * kBlockFrames));
+    AVCaptureInfo info;
+    capture->GetInfo(&info);
+    EXPECT_EQ(info.audioSamples, 4 * kBlockFrames);
+    EXPECT_EQ(info.audioTotalBytes, 4 * kBlockFrames * kChannels * sizeof(float));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, TapWake,
+                         ::testing::Values(FlagsCase{"QuarterRing", 0},
+                                           FlagsCase{"TwoBlocks", kAVCaptureFlagWakeAtTwoBlocks},
+                                           FlagsCase{"UnlockedBuffers",
+                                                     kAVCaptureFlagWakeAtTwoBlocks |
+                                                         kAVCaptureFlagNoMemoryLock}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TapDelivery, EverythingWaitingGoesOutInOneDelivery) {
+    ASSERT_NO_FATAL_FAILURE(holdFirstDelivery());
+    ASSERT_TRUE(writer->writeBlocks(3)); // three waiting, above the two-block threshold
+    recorder.open();
+    ASSERT_TRUE(recorder.waitFor(2));
+    auto d = recorder.deliveries();
+    ASSERT_EQ(d[1].frames, 3 * kBlockFrames);
+    EXPECT_EQ(d[1].stamp, 2 * blockTime() / 1000);
+    EXPECT_TRUE(HoldsPattern(d[1], 2 * kBlockFrames));
+}
+
+TEST_F(TapDelivery, LateReaderSkipsToTheOldestBlockAndItsTime) {
+    ASSERT_NO_FATAL_FAILURE(holdFirstDelivery());
+    // The writer goes round the 8-block ring and 3 blocks more: blocks 2 to 5 are gone and the
+    // oldest still valid is block 6.
+    ASSERT_TRUE(writer->writeBlocks(11));
+    ::testing::internal::CaptureStderr();
+    recorder.open();
+    ASSERT_TRUE(recorder.waitFor(2));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    auto d = recorder.deliveries();
+    // Blocks 6 and 7 of the first pass and 0 to 4 of the second: all fit in the page-sized
+    // consumer buffer.
+    ASSERT_EQ(d[1].frames, 7 * kBlockFrames);
+    EXPECT_EQ(d[1].stamp, 6 * blockTime() / 1000);
+    EXPECT_TRUE(HoldsPattern(d[1], 6 * kBlockFrames));
+    EXPECT_EQ(tap().SkipCount(), 1u);
+    EXPECT_THAT(err, HasSubstr("audio consumer was late, that'll be a skip... @ "
+                               "libAVCapture/AVCaptureSonarel:"));
+}
+
+TEST_F(TapDelivery, WriterRestartResyncsAndKeepsTheTime) {
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_TRUE(writer->writeBlocks(6)); // the reader ends at cycle 1, index 0
+    ASSERT_TRUE(Eventually([&] { return deliveredFrames() == 8 * kBlockFrames; }));
+    ASSERT_TRUE(writer->restart());
+    ASSERT_TRUE(writer->writeBlocks(1));
+    ASSERT_TRUE(Eventually([&] { return tap().ResyncCount() == 1; }));
+    const std::size_t before = recorder.deliveries().size();
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(before + 1));
+    const Delivery last = recorder.deliveries().back();
+    EXPECT_EQ(last.frames, 2 * kBlockFrames);
+    EXPECT_EQ(last.stamp, 8 * blockTime() / 1000);
+    EXPECT_TRUE(HoldsPattern(last, 9 * kBlockFrames)) << "stale bytes of the old pass";
+    EXPECT_EQ(tap().SkipCount(), 0u);
+}
+
+TEST_F(TapDelivery, ResumeStartsAtTheWritersPosition) {
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
+    EXPECT_TRUE(capture->Paused());
+    ASSERT_TRUE(writer->writeBlocks(4)); // played while paused: not recorded
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(2));
+    auto d = recorder.deliveries();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_TRUE(HoldsPattern(d[1], 6 * kBlockFrames));
+    EXPECT_EQ(d[1].stamp, 2 * blockTime() / 1000) << "the time counts only blocks read";
+}
+
+TEST_F(TapDelivery, FailingCallbackEndsDeliveryUntilPauseAndResume) {
+    ASSERT_EQ(create(), kLibNoErr);
+    recorder.answer(1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_TRUE(Eventually([&] { return tap().DeliveryStatus() == 1; }));
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_EQ(capture->Pause(), kLibNoErr); // joins the consumer, which had ended
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("--> AudioCallbackProc() failed : 1 @ libAVCapture/AVCaptureSonarel:"));
+    EXPECT_EQ(recorder.deliveries().size(), 1u);
+    recorder.answer(0);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_TRUE(HoldsPattern(recorder.deliveries()[1], 4 * kBlockFrames));
+}
+
+TEST_F(TapDelivery, IntegerSamplesAreTheRoundedHighBits) {
+    ASSERT_EQ(create(kAVCaptureFlagWakeAtTwoBlocks,
+                     AVCaptureAudioFormat{kAVCaptureFormatInt16, 0xAC440000u, 2}),
+              kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    const float values[] = {0.5f, -0.5f, 1.0f, -1.0f, 0.0f, 2.0f, -3.0f, 0.25f};
+    std::vector<float> block(kBlockFrames * kChannels);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = values[i % 8];
+    }
+    ASSERT_TRUE(writer->writeBlock(block.data()));
+    ASSERT_TRUE(writer->writeBlock(block.data()));
+    ASSERT_TRUE(recorder.waitFor(1));
+    const Delivery d = recorder.deliveries()[0];
+    ASSERT_EQ(d.bytes.size(), 2 * kBlockFrames * kChannels * sizeof(SInt16));
+    const auto* s = reinterpret_cast<const SInt16*>(d.bytes.data());
+    const SInt16 want[] = {16384, -16384, 32767, -32768, 0, 32767, -32768, 8192};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(s[i], want[i]) << "sample " << i;
+    }
+}
+
+TEST_F(TapDelivery, BadWritePositionStopsWithAnError) {
+    ASSERT_EQ(create(), kLibNoErr);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->pokeWord(AudioSupportState::kWritePosition + 4, 100));
+    ASSERT_TRUE(Eventually([&] { return tap().DeliveryStatus() == kAVCaptureErrBadData; }));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("bad ring position from the IOSonarel user client : -7003"));
+    EXPECT_TRUE(recorder.deliveries().empty());
+}
+
+TEST_F(TapDelivery, BadOldestIndexStopsWithAnError) {
+    ASSERT_NO_FATAL_FAILURE(holdFirstDelivery());
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(writer->pokeWord(AudioSupportState::kOldestIndex, 0x7FFFFFC0));
+    ::testing::internal::CaptureStderr();
+    recorder.open();
+    ASSERT_TRUE(Eventually([&] { return tap().DeliveryStatus() == kAVCaptureErrBadData; }));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("bad ring position from the IOSonarel user client : -7003"));
+    EXPECT_EQ(recorder.deliveries().size(), 1u) << "nothing read past the bad position";
+}
+
+// Stopping must come back however the writer behaves; the bound only turns a hang into a
+// failure.
+template <typename F> bool ReturnsSoon(F f) {
+    auto done = std::async(std::launch::async, f);
+    return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+TEST_F(TapDelivery, StopReturnsWhileTheWriterRunsFlatOut) {
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ::testing::internal::CaptureStderr();
+    std::thread flatOut([&] {
+        while (writer->writeBlocks(1)) {
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return tap().SkipCount() > 0; }));
+    EXPECT_TRUE(ReturnsSoon([&] { capture->Stop(); }));
+    flatOut.join();
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(TapDelivery, StopReturnsWhileTheWriterNeverSettles) {
+    ASSERT_NO_FATAL_FAILURE(holdFirstDelivery());
+    ASSERT_TRUE(writer->writeBlocks(2));
+    // Oldest equal to the write index: the writer looks caught between its two words for ever.
+    ASSERT_TRUE(writer->pokeWord(AudioSupportState::kOldestIndex, 4 * kBlockFrames));
+    recorder.open();
+    EXPECT_TRUE(ReturnsSoon([&] { capture->Stop(); }));
+    EXPECT_EQ(recorder.deliveries().size(), 1u);
+}
+
+struct SetupFailure {
+    const char* name;
+    AudioSupportStep step;
+    const char* message;
+};
+
+class TapSetupFailure : public CaptureFixture,
+                        public ::testing::WithParamInterface<SetupFailure> {};
+
+TEST_P(TapSetupFailure, GivesTheStatusAndLeavesNothingOpen) {
+    writer->failAt(GetParam().step, kIOReturnNotPermitted);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(create(), kIOReturnNotPermitted);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(capture, nullptr);
+    EXPECT_THAT(err, HasSubstr(std::string(GetParam().message) + " : " +
+                               std::to_string(kIOReturnNotPermitted) +
+                               " @ libAVCapture/AVCaptureSonarel:"));
+    EXPECT_THAT(err, HasSubstr("--> AVCaptureSonarel::Setup() failed"));
+    EXPECT_THAT(err,
+                HasSubstr("--> AVCapture::AudioSetup() failed : " +
+                          std::to_string(kIOReturnNotPermitted) + " @ libAVCapture/AVCapture:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TapSetupFailure,
+    ::testing::Values(
+        SetupFailure{"Open", AudioSupportStep::Open, "failed to open the IOSonarel user client"},
+        SetupFailure{"Configure", AudioSupportStep::SetProperties,
+                     "failed to set configuration with the IOSonarel user client"},
+        SetupFailure{"Sizes", AudioSupportStep::GetSizes,
+                     "failed to get configuration from the IOSonarel user client"},
+        SetupFailure{"Map", AudioSupportStep::MapBuffers, "failed to open IOSonarel user client"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StateFailure {
+    const char* name;
+    std::size_t offset;
+    UInt32 value;
+};
+
+class TapStateBlockFailure : public CaptureFixture,
+                             public ::testing::WithParamInterface<StateFailure> {};
+
+TEST_P(TapStateBlockFailure, InconsistentStateBlockIsBadData) {
+    writer->overrideWordOnMap(GetParam().offset, GetParam().value);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(create(), kAVCaptureErrBadData);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("bad state block from the IOSonarel user client : -7003"));
+    EXPECT_EQ(capture, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, TapStateBlockFailure,
+    ::testing::Values(StateFailure{"MonoRingForStereo", AudioSupportState::kChannels, 1},
+                      StateFailure{"RingPastTheBuffer", AudioSupportState::kRingFrames, 1u << 20},
+                      StateFailure{"BlockBiggerThanDelivery", AudioSupportState::kBlockFrames,
+                                   512}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TapSetup : public CaptureFixture {};
+
+TEST_F(TapSetup, MissingServiceIsNoAudioSupport) {
+    AudioSupport_Unregister();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(create(), kAVCaptureErrNoAudioSupport);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("audio support not available : -7402 @ libAVCapture/AVCaptureSonarel:"));
+    EXPECT_EQ(capture, nullptr);
+}
+
+TEST_F(TapSetup, EmptyDeviceListIsNoOutputDevices) {
+    CFArrayRef none = CFArrayCreate(kCFAllocatorDefault, nullptr, 0, &kCFTypeArrayCallBacks);
+    writer->failAt(AudioSupportStep::Open, kIOReturnError); // never reached
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AVCapture::CreateWithAudioCallback(&capture, CaptureRecorder::Proc, &recorder,
+                                                 &kFloatStereo, none, 0),
+              kAVCaptureErrNoOutputDevices);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("no audio output devices found : -7401"));
+    CFRelease(none);
+    EXPECT_EQ(writer->startCount(), 0);
+}
+
+CFStringRef NoDevice(AVCaptureOutputKind) {
+    return nullptr;
+}
+CFStringRef SameDevice(AVCaptureOutputKind) {
+    return CFStringCreateWithCString(kCFAllocatorDefault, "speakers", kCFStringEncodingUTF8);
+}
+CFStringRef TwoDevices(AVCaptureOutputKind kind) {
+    return CFStringCreateWithCString(
+        kCFAllocatorDefault, kind == AVCaptureOutputKind::DefaultOutput ? "speakers" : "alerts",
+        kCFStringEncodingUTF8);
+}
+CFStringRef SystemOnly(AVCaptureOutputKind kind) {
+    return kind == AVCaptureOutputKind::DefaultSystemOutput ? SameDevice(kind) : nullptr;
+}
+
+struct DefaultsCase {
+    const char* name;
+    AVCaptureOutputDeviceQuery query;
+    std::vector<std::string> expected;
+};
+
+class TapDefaultDevices : public ::testing::TestWithParam<DefaultsCase> {
+protected:
+    void TearDown() override { AVCapture_SetOutputDeviceQuery(nullptr); }
+};
+
+TEST_P(TapDefaultDevices, ListsEachDefaultOutputOnce) {
+    AVCapture_SetOutputDeviceQuery(GetParam().query);
+    CFArrayRef uids = AVCaptureSonarel::CopyDefaultDeviceUIDs();
+    std::vector<std::string> got;
+    for (CFIndex i = 0; i < CFArrayGetCount(uids); ++i) {
+        char text[64];
+        CFStringGetCString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(uids, i)), text,
+                           sizeof text, kCFStringEncodingUTF8);
+        got.emplace_back(text);
+    }
+    CFRelease(uids);
+    EXPECT_EQ(got, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, TapDefaultDevices,
+    ::testing::Values(DefaultsCase{"Same", SameDevice, {"speakers"}},
+                      DefaultsCase{"Different", TwoDevices, {"speakers", "alerts"}},
+                      DefaultsCase{"OneLookupFails", SystemOnly, {"speakers"}},
+                      DefaultsCase{"BothFail", NoDevice, {}},
+                      DefaultsCase{"ServerDefault", nullptr, {"@DEFAULT_SINK@"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TapSetup, NoDefaultOutputIsNoOutputDevices) {
+    AVCapture_SetOutputDeviceQuery(NoDevice);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AVCapture::CreateWithAudioCallback(&capture, CaptureRecorder::Proc, &recorder,
+                                                 &kFloatStereo, nullptr, 0),
+              kAVCaptureErrNoOutputDevices);
+    ::testing::internal::GetCapturedStderr();
+    AVCapture_SetOutputDeviceQuery(nullptr);
+}
+
+TEST_F(TapSetup, DefaultOutputsReachTheService) {
+    ASSERT_EQ(AVCapture::CreateWithAudioCallback(&capture, CaptureRecorder::Proc, &recorder,
+                                                 &kFloatStereo, nullptr, 0),
+              kLibNoErr);
+    EXPECT_TRUE(writer->attached());
+}
+
+struct ParamCase {
+    const char* name;
+    bool nullOut;
+    bool nullCallback;
+    AVCaptureAudioFormat format;
+};
+
+class TapBadParameter : public CaptureFixture, public ::testing::WithParamInterface<ParamCase> {};
+
+TEST_P(TapBadParameter, IsAnAssertionThatEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ParamCase& c = GetParam();
+    auto run = [&] {
+        AVCapture* out = nullptr;
+        AVCapture::CreateWithAudioCallback(c.nullOut ? nullptr : &out,
+                                           c.nullCallback ? nullptr : CaptureRecorder::Proc,
+                                           &recorder, &c.format, nullptr, 0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(kAVCaptureErrBadParam & 0xff),
+                "Bad function parameter : -7001 @ libAVCapture/AVCapture");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, TapBadParameter,
+    ::testing::Values(
+        ParamCase{"NoOutPointer", true, false, {kAVCaptureFormatFloat32, 0xAC440000u, 2}},
+        ParamCase{"NoCallback", false, true, {kAVCaptureFormatFloat32, 0xAC440000u, 2}},
+        ParamCase{"UnknownFormat", false, false, {FourCharCodeOf("abcd"), 0xAC440000u, 2}},
+        ParamCase{"ThreeChannels", false, false, {kAVCaptureFormatFloat32, 0xAC440000u, 3}},
+        ParamCase{"NoRate", false, false, {kAVCaptureFormatFloat32, 0, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RoundCase {
+    const char* name;
+    double value;
+    SInt32 expected;
+};
+
+class RoundToInt32Cases : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundToInt32Cases, RoundsToNearestAndSaturates) {
+    EXPECT_EQ(RoundToInt32(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RoundToInt32Cases,
+                         ::testing::Values(RoundCase{"Down", 2.4, 2}, RoundCase{"Up", -2.6, -3},
+                                           RoundCase{"AboveMax", 3e9, INT32_MAX},
+                                           RoundCase{"BelowMin", -3e9, INT32_MIN},
+                                           RoundCase{"NotANumber", std::nan(""), 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
