@@ -1,0 +1,156 @@
+// The stereo mixer: up to 64 mono or stereo input buses summed into one stereo output, each
+// bus with its volume and the output with a master volume; with metering on, the averaged
+// power of each output channel in decibels (parameters 3000 and 3001 of the output scope).
+
+#include "AudioToolbox/FollowingUnit.h"
+#include "AudioToolbox/Units.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace AudioToolboxDetail {
+namespace {
+
+constexpr UInt32 kDefaultBuses = 16;
+constexpr UInt32 kMaxBuses = 64;
+constexpr AudioUnitParameterID kVolumeParam = 0;
+constexpr AudioUnitParameterID kPostAveragePowerParam = 3000;
+constexpr Float32 kFloorDecibels = -120.0f;
+constexpr double kMeterSeconds = 0.1; // time constant of the power average
+
+class StereoMixerUnit final : public FollowingUnit {
+public:
+    explicit StereoMixerUnit(const AudioComponentDescription& d)
+        : FollowingUnit(d, kDefaultBuses, 1, kAudioUnitProperty_MeteringMode, &AUConfig::metering) {
+        for (auto& v : mBusVolumes)
+            v = 1.0f;
+        for (auto& p : mPowerDecibels)
+            p = kFloorDecibels;
+    }
+
+    OSStatus getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          Float32* value) override {
+        if (scope == kAudioUnitScope_Output && element == 0 && id >= kPostAveragePowerParam &&
+            id < kPostAveragePowerParam + 2) {
+            *value = mPowerDecibels[id - kPostAveragePowerParam].load();
+            return noErr;
+        }
+        std::atomic<Float32>* slot = volumeSlot(id, scope, element);
+        if (!slot)
+            return kAudioUnitErr_InvalidParameter;
+        *value = slot->load();
+        return noErr;
+    }
+
+    OSStatus setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          Float32 value) override {
+        std::atomic<Float32>* slot = volumeSlot(id, scope, element);
+        if (!slot)
+            return kAudioUnitErr_InvalidParameter;
+        if (!std::isfinite(value) || value < 0.0f || value > 2.0f)
+            return kAudioUnitErr_InvalidParameter;
+        slot->store(value);
+        return noErr;
+    }
+
+protected:
+    bool acceptsFormat(AudioUnitScope scope, UInt32,
+                       const AudioStreamBasicDescription& f) const override {
+        return IsNativeFloat32(f) && f.mChannelsPerFrame <= 2 &&
+               (scope == kAudioUnitScope_Input || f.mChannelsPerFrame == 2);
+    }
+    bool canSetElementCount(AudioUnitScope scope) const override {
+        return scope == kAudioUnitScope_Input;
+    }
+    std::vector<ParameterDef> parameterDefs(AudioUnitScope scope) const override {
+        if (scope == kAudioUnitScope_Global)
+            return {};
+        return {{kVolumeParam, "Volume", kAudioUnitParameterUnit_LinearGain, 0.0f, 2.0f, 1.0f}};
+    }
+
+    OSStatus prepare(const AUConfig& config) override {
+        if (config.inputs.size() > kMaxBuses || !OneRate(config))
+            return kAudioUnitErr_FormatNotSupported;
+        mMix.assign(std::size_t(config.maxFrames) * 2, 0.0f);
+        mBus.reserve(std::size_t(config.maxFrames) * 2);
+        mMeanSquare = {0.0, 0.0};
+        return noErr;
+    }
+
+    OSStatus renderBus(const AUConfig& config, AudioUnitRenderActionFlags* flags,
+                       const AudioTimeStamp* timeStamp, UInt32, UInt32 frames,
+                       AudioBufferList& data) override {
+        std::fill(mMix.begin(), mMix.begin() + std::ptrdiff_t(frames) * 2, 0.0f);
+        for (UInt32 bus = 0; bus < config.inputs.size(); ++bus) {
+            bool connected = false;
+            if (const OSStatus s =
+                    pullFloat(config, bus, flags, timeStamp, frames, mBus, connected))
+                return s;
+            if (connected)
+                addBus(config.inputs[bus].format.mChannelsPerFrame, mBusVolumes[bus].load(),
+                       frames);
+        }
+        const float master = mOutputVolume.load();
+        if (master != 1.0f)
+            for (UInt32 i = 0; i < frames * 2; ++i)
+                mMix[i] *= master;
+        if (config.metering)
+            meter(frames, config.outputs[0].format.mSampleRate);
+        EncodeFromFloat(config.outputs[0].format, mMix.data(), frames, data, 0);
+        return noErr;
+    }
+
+private:
+    std::atomic<Float32>* volumeSlot(AudioUnitParameterID id, AudioUnitScope scope,
+                                     AudioUnitElement element) {
+        if (id != kVolumeParam)
+            return nullptr;
+        if (scope == kAudioUnitScope_Input && element < kMaxBuses)
+            return &mBusVolumes[element];
+        if (scope == kAudioUnitScope_Output && element == 0)
+            return &mOutputVolume;
+        return nullptr;
+    }
+
+    void addBus(UInt32 channels, float volume, UInt32 frames) {
+        for (UInt32 i = 0; i < frames; ++i) {
+            const float left = mBus[std::size_t(i) * channels];
+            const float right = channels == 2 ? mBus[std::size_t(i) * 2 + 1] : left;
+            mMix[2 * i] += left * volume;
+            mMix[2 * i + 1] += right * volume;
+        }
+    }
+
+    void meter(UInt32 frames, Float64 rate) {
+        if (frames == 0)
+            return;
+        const double weight = 1.0 - std::exp(-double(frames) / (kMeterSeconds * rate));
+        for (int c = 0; c < 2; ++c) {
+            double sum = 0.0;
+            for (UInt32 i = 0; i < frames; ++i)
+                sum += double(mMix[2 * i + c]) * mMix[2 * i + c];
+            mMeanSquare[c] += weight * (sum / frames - mMeanSquare[c]);
+            const double db =
+                mMeanSquare[c] > 1e-12 ? 10.0 * std::log10(mMeanSquare[c]) : double(kFloorDecibels);
+            mPowerDecibels[c].store(Float32(std::max(db, double(kFloorDecibels))));
+        }
+    }
+
+    std::array<std::atomic<Float32>, kMaxBuses> mBusVolumes;
+    std::atomic<Float32> mOutputVolume{1.0f};
+    std::array<std::atomic<Float32>, 2> mPowerDecibels;
+    // Render thread only.
+    std::vector<float> mMix;
+    std::vector<float> mBus;
+    std::array<double, 2> mMeanSquare{0.0, 0.0};
+};
+
+} // namespace
+
+AUBase* NewStereoMixerUnit(const AudioComponentDescription& description) {
+    return new StereoMixerUnit(description);
+}
+
+} // namespace AudioToolboxDetail

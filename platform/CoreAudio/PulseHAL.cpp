@@ -1,0 +1,560 @@
+// The sound-server backend: sources are input devices (monitors of sinks are left out), sinks
+// are output devices. Everything of the server is touched under the threaded main loop's lock;
+// the loop's own thread runs the subscription events and the streams, and so is the I/O thread
+// of every device.
+
+#include "CoreAudio/HALCore.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace CoreAudio {
+
+namespace {
+
+// Volumes below this are shown as it; the server's own floor is minus infinity.
+constexpr double kFloorDecibels = -60.0;
+constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
+
+// Stable 32-bit id of a port, from its name.
+UInt32 PortID(const char* name) {
+    UInt32 hash = 2166136261u;
+    for (const char* c = name; *c; ++c) {
+        hash ^= UInt8(*c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+Float32 DecibelsOf(pa_volume_t volume) {
+    const double decibels = pa_sw_volume_to_dB(volume);
+    return Float32(std::isfinite(decibels) ? std::clamp(decibels, kFloorDecibels, 0.0)
+                                           : kFloorDecibels);
+}
+
+pa_volume_t VolumeOf(Float32 decibels) {
+    return decibels <= kFloorDecibels ? PA_VOLUME_MUTED : pa_sw_volume_from_dB(decibels);
+}
+
+// One side of a device as the server describes it.
+template <class PortInfo>
+HALSide SideOf(const pa_sample_spec& spec, const pa_cvolume& volume, PortInfo** ports,
+               UInt32 portCount, const PortInfo* active, pa_usec_t latency) {
+    HALSide side;
+    side.channels = spec.channels;
+    side.hasVolume = true;
+    side.decibels = {kFloorDecibels, 0.0};
+    side.volume.push_back(DecibelsOf(pa_cvolume_max(&volume)));
+    for (UInt32 c = 0; c < spec.channels; ++c)
+        side.volume.push_back(DecibelsOf(c < volume.channels ? volume.values[c] : PA_VOLUME_NORM));
+    for (UInt32 p = 0; p < portCount; ++p)
+        side.sources.push_back({PortID(ports[p]->name), ports[p]->description});
+    if (active)
+        side.source = PortID(active->name);
+    side.latency = UInt32(double(latency) * spec.rate / 1e6);
+    return side;
+}
+
+struct PulseDevice {
+    AudioDeviceID id = kAudioDeviceUnknown;
+    bool isSource = false;
+    uint32_t index = PA_INVALID_INDEX;
+    std::string name; // the server's name, also the UID
+    pa_sample_spec spec{};
+    pa_cvolume volume{};
+    std::map<UInt32, std::string> ports; // id -> server's port name
+    // I/O, on the loop thread.
+    pa_stream* stream = nullptr;
+    UInt32 bufferFrames = 512;
+    std::vector<float> pending; // captured samples not yet handed on, or rendered ones not
+                                // yet written
+    std::vector<float> output;
+    Float64 sampleTime = 0.0;
+};
+
+class PulseBackend final : public HALBackend {
+public:
+    explicit PulseBackend(HALCore& core) : mCore(core) {}
+
+    ~PulseBackend() override {
+        if (!mLoop)
+            return;
+        pa_threaded_mainloop_lock(mLoop);
+        for (auto& [id, device] : mDevices)
+            closeStream(*device);
+        if (mContext)
+            pa_context_disconnect(mContext);
+        pa_threaded_mainloop_unlock(mLoop);
+        pa_threaded_mainloop_stop(mLoop);
+        releaseRetired();
+        if (mContext)
+            pa_context_unref(mContext);
+        pa_threaded_mainloop_free(mLoop);
+    }
+
+    // Connects and reads the devices and defaults; false when no server answers in time.
+    bool start() {
+        mLoop = pa_threaded_mainloop_new();
+        if (!mLoop)
+            return false;
+        mContext = pa_context_new(pa_threaded_mainloop_get_api(mLoop), "Sonarel Pro");
+        if (!mContext)
+            return false;
+        pa_context_set_state_callback(mContext, &PulseBackend::contextState, this);
+        if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        if (pa_threaded_mainloop_start(mLoop) < 0)
+            return false;
+        Lock lock(*this);
+        pa_context_rttime_new(mContext, pa_rtclock_now() + kConnectTimeout,
+                              &PulseBackend::connectTimedOut, this);
+        for (;;) {
+            const auto state = pa_context_get_state(mContext);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state) || mTimedOut)
+                return false;
+            pa_threaded_mainloop_wait(mLoop);
+        }
+        pa_context_set_subscribe_callback(mContext, &PulseBackend::subscribed, this);
+        wait(pa_context_subscribe(mContext,
+                                  pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK |
+                                                         PA_SUBSCRIPTION_MASK_SOURCE |
+                                                         PA_SUBSCRIPTION_MASK_SERVER),
+                                  &PulseBackend::succeeded, this));
+        wait(pa_context_get_sink_info_list(mContext, &PulseBackend::sinkInfo, this));
+        wait(pa_context_get_source_info_list(mContext, &PulseBackend::sourceInfo, this));
+        wait(pa_context_get_server_info(mContext, &PulseBackend::serverInfo, this));
+        return true;
+    }
+
+    std::string name() const override { return "pulse"; }
+
+    OSStatus setNominalRate(AudioDeviceID, Float64) override {
+        return kAudioHardwareIllegalOperationError; // the server resamples; rates are its own
+    }
+
+    OSStatus setVolume(AudioDeviceID id, bool isInput, UInt32 channel, Float32 decibels) override {
+        Lock lock(*this);
+        auto* device = find(id);
+        if (!device || device->isSource != isInput)
+            return kAudioHardwareBadDeviceError;
+        pa_cvolume volume = device->volume;
+        volume.channels = device->spec.channels;
+        for (UInt32 c = 0; c < volume.channels; ++c)
+            if (channel == 0 || channel == c + 1)
+                volume.values[c] = VolumeOf(decibels);
+        device->volume = volume;
+        pa_operation* op =
+            device->isSource ? pa_context_set_source_volume_by_index(
+                                   mContext, device->index, &volume, &PulseBackend::succeeded, this)
+                             : pa_context_set_sink_volume_by_index(mContext, device->index, &volume,
+                                                                   &PulseBackend::succeeded, this);
+        return wait(op) ? noErr : kAudioHardwareUnspecifiedError;
+    }
+
+    OSStatus setDataSource(AudioDeviceID id, bool isInput, UInt32 source) override {
+        Lock lock(*this);
+        auto* device = find(id);
+        if (!device || device->isSource != isInput)
+            return kAudioHardwareBadDeviceError;
+        auto port = device->ports.find(source);
+        if (port == device->ports.end())
+            return kAudioHardwareIllegalOperationError;
+        pa_operation* op =
+            device->isSource
+                ? pa_context_set_source_port_by_index(mContext, device->index, port->second.c_str(),
+                                                      &PulseBackend::succeeded, this)
+                : pa_context_set_sink_port_by_index(mContext, device->index, port->second.c_str(),
+                                                    &PulseBackend::succeeded, this);
+        return wait(op) ? noErr : kAudioHardwareUnspecifiedError;
+    }
+
+    OSStatus setDefaultDevice(bool isInput, AudioDeviceID id) override {
+        Lock lock(*this);
+        auto* device = find(id);
+        if (!device || device->isSource != isInput)
+            return kAudioHardwareBadDeviceError;
+        pa_operation* op = isInput ? pa_context_set_default_source(mContext, device->name.c_str(),
+                                                                   &PulseBackend::succeeded, this)
+                                   : pa_context_set_default_sink(mContext, device->name.c_str(),
+                                                                 &PulseBackend::succeeded, this);
+        return wait(op) ? noErr : kAudioHardwareUnspecifiedError;
+    }
+
+    OSStatus startIO(AudioDeviceID id, UInt32 bufferFrames) override {
+        Lock lock(*this);
+        if (!lock.inLoop())
+            releaseRetired();
+        auto* device = find(id);
+        if (!device)
+            return kAudioHardwareBadDeviceError;
+        if (device->stream)
+            return noErr;
+        device->bufferFrames = bufferFrames;
+        device->pending.clear();
+        device->pending.reserve(size_t(bufferFrames) * device->spec.channels * 4);
+        device->output.assign(size_t(bufferFrames) * device->spec.channels, 0.0f);
+        pa_sample_spec spec = device->spec;
+        spec.format = PA_SAMPLE_FLOAT32LE;
+        pa_stream* stream =
+            pa_stream_new(mContext, device->isSource ? "capture" : "playback", &spec, nullptr);
+        if (!stream)
+            return kAudioHardwareUnspecifiedError;
+        const uint32_t bufferBytes = uint32_t(pa_frame_size(&spec) * bufferFrames);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = bufferBytes;
+        attr.tlength = 2 * bufferBytes;
+        attr.minreq = bufferBytes;
+        attr.prebuf = uint32_t(-1);
+        // A stream stays on its device: when the device goes, so does the stream.
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        pa_stream_set_state_callback(stream, &PulseBackend::streamState, this);
+        int connected;
+        if (device->isSource) {
+            pa_stream_set_read_callback(stream, &PulseBackend::readable, this);
+            connected = pa_stream_connect_record(stream, device->name.c_str(), &attr, flags);
+        } else {
+            pa_stream_set_write_callback(stream, &PulseBackend::writable, this);
+            connected = pa_stream_connect_playback(stream, device->name.c_str(), &attr, flags,
+                                                   nullptr, nullptr);
+        }
+        if (connected < 0) {
+            pa_stream_unref(stream);
+            return kAudioHardwareUnspecifiedError;
+        }
+        device->stream = stream;
+        if (lock.inLoop())
+            return noErr;
+        for (;;) {
+            const auto state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_READY)
+                return noErr;
+            if (!PA_STREAM_IS_GOOD(state)) {
+                closeStream(*device);
+                return kAudioHardwareBadDeviceError;
+            }
+            pa_threaded_mainloop_wait(mLoop);
+        }
+    }
+
+    void stopIO(AudioDeviceID id) override {
+        Lock lock(*this);
+        if (auto* device = find(id))
+            closeStream(*device);
+        if (!lock.inLoop())
+            releaseRetired();
+    }
+
+private:
+    // Holds the loop's lock, unless the caller is the loop thread, which holds it already.
+    class Lock {
+    public:
+        explicit Lock(PulseBackend& backend)
+            : mLoop(backend.mLoop), mInLoop(pa_threaded_mainloop_in_thread(mLoop)) {
+            if (!mInLoop)
+                pa_threaded_mainloop_lock(mLoop);
+        }
+        ~Lock() {
+            if (!mInLoop)
+                pa_threaded_mainloop_unlock(mLoop);
+        }
+        bool inLoop() const { return mInLoop; }
+
+    private:
+        pa_threaded_mainloop* mLoop;
+        bool mInLoop;
+    };
+
+    // Waits for an operation with the lock held; on the loop thread it only lets it run.
+    bool wait(pa_operation* op) {
+        if (!op)
+            return false;
+        if (!pa_threaded_mainloop_in_thread(mLoop)) {
+            while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                pa_threaded_mainloop_wait(mLoop);
+        }
+        const bool done = pa_operation_get_state(op) != PA_OPERATION_CANCELLED;
+        pa_operation_unref(op);
+        return done;
+    }
+
+    PulseDevice* find(AudioDeviceID id) {
+        auto found = mDevices.find(id);
+        return found == mDevices.end() ? nullptr : found->second.get();
+    }
+    PulseDevice* findIndex(bool isSource, uint32_t index) {
+        for (auto& [id, device] : mDevices)
+            if (device->isSource == isSource && device->index == index)
+                return device.get();
+        return nullptr;
+    }
+    PulseDevice* findStream(pa_stream* stream) {
+        for (auto& [id, device] : mDevices)
+            if (device->stream == stream)
+                return device.get();
+        return nullptr;
+    }
+
+    // A stream is disconnected at once and released later, outside the loop's callbacks.
+    void closeStream(PulseDevice& device) {
+        if (!device.stream)
+            return;
+        pa_stream_set_read_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_write_callback(device.stream, nullptr, nullptr);
+        pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+        pa_stream_disconnect(device.stream);
+        mRetired.push_back(device.stream);
+        device.stream = nullptr;
+    }
+    void releaseRetired() {
+        for (auto* stream : mRetired)
+            pa_stream_unref(stream);
+        mRetired.clear();
+    }
+
+    // ---- devices, on the loop thread ----
+
+    template <class Info, class PortInfo>
+    void arrived(bool isSource, const Info& info, PortInfo** ports, UInt32 portCount,
+                 const PortInfo* active) {
+        auto* device = findIndex(isSource, info.index);
+        HALDeviceInfo described;
+        if (device) {
+            if (auto current = mCore.device(device->id))
+                described = current->info; // keeps what the layer itself holds (buffer size)
+        }
+        described.uid = info.name;
+        described.name = info.description ? info.description : info.name;
+        HALSide side =
+            SideOf(info.sample_spec, info.volume, ports, portCount, active, info.latency);
+        (isSource ? described.input : described.output) = side;
+        (isSource ? described.output : described.input) = HALSide{};
+        described.nominalRate = info.sample_spec.rate;
+        described.rates = {{Float64(info.sample_spec.rate), Float64(info.sample_spec.rate)}};
+        described.rateSettable = false;
+        if (device) {
+            device->spec = info.sample_spec;
+            device->volume = info.volume;
+            device->ports.clear();
+            for (UInt32 p = 0; p < portCount; ++p)
+                device->ports[PortID(ports[p]->name)] = ports[p]->name;
+            mCore.updateDevice(device->id, described);
+            return;
+        }
+        auto made = std::make_unique<PulseDevice>();
+        made->isSource = isSource;
+        made->index = info.index;
+        made->name = info.name;
+        made->spec = info.sample_spec;
+        made->volume = info.volume;
+        for (UInt32 p = 0; p < portCount; ++p)
+            made->ports[PortID(ports[p]->name)] = ports[p]->name;
+        made->id = mCore.addDevice(described);
+        const AudioDeviceID id = made->id;
+        mDevices[id] = std::move(made);
+        applyDefaults();
+    }
+
+    void removed(bool isSource, uint32_t index) {
+        auto* device = findIndex(isSource, index);
+        if (!device)
+            return;
+        const AudioDeviceID id = device->id;
+        closeStream(*device);
+        mDevices.erase(id);
+        mCore.removeDevice(id);
+        applyDefaults();
+    }
+
+    // Without its server no device is left: each is removed as if unplugged, so that whoever
+    // records from one hears of it.
+    void serverGone() {
+        mReady = false;
+        std::vector<AudioDeviceID> ids;
+        for (auto& [id, device] : mDevices) {
+            closeStream(*device);
+            ids.push_back(id);
+        }
+        mDevices.clear();
+        for (auto id : ids)
+            mCore.removeDevice(id);
+        applyDefaults();
+    }
+
+    // The server's defaults, or the first device of a side when its default is not offered
+    // (a monitor, or one that went away).
+    void applyDefaults() {
+        for (bool isSource : {true, false}) {
+            const std::string& wanted = isSource ? mDefaultSource : mDefaultSink;
+            AudioDeviceID chosen = kAudioDeviceUnknown;
+            for (auto id : mCore.deviceList()) {
+                auto* device = find(id);
+                if (!device || device->isSource != isSource)
+                    continue;
+                if (device->name == wanted) {
+                    chosen = id;
+                    break;
+                }
+                if (chosen == kAudioDeviceUnknown)
+                    chosen = id;
+            }
+            mCore.setDefaultDevice(isSource, chosen);
+        }
+    }
+
+    // ---- I/O, on the loop thread ----
+
+    void capture(PulseDevice& device, pa_stream* stream) {
+        const size_t channels = device.spec.channels;
+        const size_t bufferSamples = size_t(device.bufferFrames) * channels;
+        for (;;) {
+            const void* data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+                return;
+            const size_t samples = bytes / sizeof(float);
+            if (data) {
+                const auto* floats = static_cast<const float*>(data);
+                device.pending.insert(device.pending.end(), floats, floats + samples);
+            } else {
+                device.pending.insert(device.pending.end(), samples, 0.0f); // a hole
+            }
+            pa_stream_drop(stream);
+            size_t used = 0;
+            while (device.pending.size() - used >= bufferSamples) {
+                mCore.runCycle(device.id, device.pending.data() + used, nullptr,
+                               device.bufferFrames, device.sampleTime);
+                device.sampleTime += device.bufferFrames;
+                used += bufferSamples;
+                if (device.stream != stream) // a procedure stopped the device
+                    return;
+            }
+            device.pending.erase(device.pending.begin(), device.pending.begin() + long(used));
+        }
+    }
+
+    // The server asks for any number of bytes; the procedures render whole buffers, and what
+    // is left of the last one is written first on the next request.
+    void play(PulseDevice& device, pa_stream* stream, size_t bytes) {
+        const size_t bufferSamples = device.output.size();
+        const size_t wanted = bytes / sizeof(float);
+        while (device.pending.size() < wanted && bufferSamples > 0) {
+            mCore.runCycle(device.id, nullptr, device.output.data(), device.bufferFrames,
+                           device.sampleTime);
+            device.sampleTime += device.bufferFrames;
+            if (device.stream != stream)
+                return;
+            device.pending.insert(device.pending.end(), device.output.begin(), device.output.end());
+        }
+        const size_t samples = std::min(wanted, device.pending.size());
+        pa_stream_write(stream, device.pending.data(), samples * sizeof(float), nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        device.pending.erase(device.pending.begin(), device.pending.begin() + long(samples));
+    }
+
+    // ---- callbacks ----
+
+    static void contextState(pa_context* context, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        const auto state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY)
+            backend->mReady = true;
+        else if (backend->mReady && !PA_CONTEXT_IS_GOOD(state))
+            backend->serverGone();
+        pa_threaded_mainloop_signal(backend->mLoop, 0);
+    }
+    static void connectTimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        backend->mTimedOut = true;
+        pa_threaded_mainloop_signal(backend->mLoop, 0);
+    }
+    static void succeeded(pa_context*, int, void* self) {
+        pa_threaded_mainloop_signal(static_cast<PulseBackend*>(self)->mLoop, 0);
+    }
+    static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (eol == 0 && info)
+            backend->arrived(false, *info, info->ports, info->n_ports, info->active_port);
+        pa_threaded_mainloop_signal(backend->mLoop, 0);
+    }
+    static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        // The monitor of a sink is what the computer plays: not an input device here.
+        if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX)
+            backend->arrived(true, *info, info->ports, info->n_ports, info->active_port);
+        pa_threaded_mainloop_signal(backend->mLoop, 0);
+    }
+    static void serverInfo(pa_context*, const pa_server_info* info, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (info) {
+            backend->mDefaultSink = info->default_sink_name ? info->default_sink_name : "";
+            backend->mDefaultSource = info->default_source_name ? info->default_source_name : "";
+            backend->applyDefaults();
+        }
+        pa_threaded_mainloop_signal(backend->mLoop, 0);
+    }
+    static void subscribed(pa_context* context, pa_subscription_event_type_t event, uint32_t index,
+                           void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        pa_operation* op = nullptr;
+        if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            op = pa_context_get_server_info(context, &PulseBackend::serverInfo, self);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK ||
+                   facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+            const bool isSource = facility == PA_SUBSCRIPTION_EVENT_SOURCE;
+            if (type == PA_SUBSCRIPTION_EVENT_REMOVE)
+                backend->removed(isSource, index);
+            else if (isSource)
+                op = pa_context_get_source_info_by_index(context, index, &PulseBackend::sourceInfo,
+                                                         self);
+            else
+                op = pa_context_get_sink_info_by_index(context, index, &PulseBackend::sinkInfo,
+                                                       self);
+        }
+        if (op)
+            pa_operation_unref(op);
+    }
+    static void streamState(pa_stream*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<PulseBackend*>(self)->mLoop, 0);
+    }
+    static void readable(pa_stream* stream, size_t, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (auto* device = backend->findStream(stream))
+            backend->capture(*device, stream);
+    }
+    static void writable(pa_stream* stream, size_t bytes, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (auto* device = backend->findStream(stream))
+            backend->play(*device, stream, bytes);
+    }
+
+    HALCore& mCore;
+    pa_threaded_mainloop* mLoop = nullptr;
+    pa_context* mContext = nullptr;
+    bool mTimedOut = false;
+    bool mReady = false; // connected; cleared when the server goes away
+    std::map<AudioDeviceID, std::unique_ptr<PulseDevice>> mDevices;
+    std::vector<pa_stream*> mRetired;
+    std::string mDefaultSink;
+    std::string mDefaultSource;
+};
+
+} // namespace
+
+std::unique_ptr<HALBackend> MakePulseHAL(HALCore& core) {
+    auto backend = std::make_unique<PulseBackend>(core);
+    if (!backend->start())
+        return nullptr;
+    return backend;
+}
+
+} // namespace CoreAudio

@@ -1,0 +1,213 @@
+// The hardware layer on the test sound server (a sine source at 1000 Hz and two null sinks).
+
+#include "CoreAudio/HALControl.h"
+#include "HALTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+using namespace CoreAudio;
+using namespace hal_test;
+
+namespace {
+
+class PulseHALTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("PULSE_SERVER"))
+            GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
+        ASSERT_TRUE(HALUseBackend("pulse"));
+        ASSERT_EQ(HALBackendName(), "pulse");
+    }
+    void TearDown() override {
+        if (std::getenv("PULSE_SERVER"))
+            HALFlushNotifications();
+    }
+
+    static bool listed(AudioDeviceID device) {
+        const auto devices = deviceList();
+        return std::find(devices.begin(), devices.end(), device) != devices.end();
+    }
+};
+
+struct ListedCase {
+    const char* uid;
+    const char* name;
+    bool isInput;
+};
+
+class ListedTest : public PulseHALTest, public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ListedTest, ServerDevicesAreListedWithTheirSide) {
+    const auto& c = GetParam();
+    OSStatus status = noErr;
+    const AudioDeviceID device = deviceForUID(c.uid, &status);
+    ASSERT_EQ(status, noErr) << c.uid;
+    EXPECT_TRUE(listed(device));
+    EXPECT_EQ(deviceString(device, kAudioDevicePropertyDeviceUID), c.uid);
+    if (c.name) {
+        EXPECT_EQ(deviceString(device, kAudioDevicePropertyDeviceNameCFString), c.name);
+    }
+    EXPECT_EQ(deviceArray<AudioStreamID>(device, c.isInput, kAudioDevicePropertyStreams).size(),
+              1u);
+    EXPECT_TRUE(
+        deviceArray<AudioStreamID>(device, !c.isInput, kAudioDevicePropertyStreams).empty());
+    Float64 rate = 0;
+    ASSERT_EQ(deviceGet(device, c.isInput, kAudioDevicePropertyNominalSampleRate, &rate), noErr);
+    EXPECT_GT(rate, 0.0);
+    AudioValueRange range{};
+    ASSERT_EQ(deviceGet(device, c.isInput, kAudioDevicePropertyVolumeRangeDecibels, &range), noErr);
+    EXPECT_TRUE(std::isfinite(range.mMinimum));
+    EXPECT_EQ(range.mMaximum, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ListedTest,
+                         ::testing::Values(ListedCase{"sonarel_sine", nullptr, true},
+                                           ListedCase{"sonarel_null", "Sonarel_Null_Output", false},
+                                           ListedCase{"sonarel_null2", "Sonarel_Second_Output",
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.uid); });
+
+TEST_F(PulseHALTest, MonitorsAreNotInputDevices) {
+    OSStatus status = noErr;
+    EXPECT_EQ(deviceForUID("sonarel_null.monitor", &status), kAudioDeviceUnknown);
+    EXPECT_EQ(status, kAudioHardwareBadDeviceError);
+    for (auto device : deviceList()) {
+        const auto uid = deviceString(device, kAudioDevicePropertyDeviceUID);
+        EXPECT_EQ(uid.find(".monitor"), std::string::npos) << uid;
+    }
+}
+
+TEST_F(PulseHALTest, DefaultsAreTheServersDefaults) {
+    EXPECT_EQ(defaultDevice(true), deviceForUID("sonarel_sine"));
+    EXPECT_EQ(defaultDevice(false), deviceForUID("sonarel_null"));
+}
+
+TEST_F(PulseHALTest, CapturesTheSineSourceAtItsFrequency) {
+    const AudioDeviceID sine = deviceForUID("sonarel_sine");
+    Float64 rate = 0;
+    ASSERT_EQ(deviceGet(sine, true, kAudioDevicePropertyNominalSampleRate, &rate), noErr);
+    UInt32 frames = 0;
+    ASSERT_EQ(deviceGet(sine, true, kAudioDevicePropertyBufferFrameSize, &frames), noErr);
+    Capture capture;
+    capture.wanted = size_t(rate / 2);
+    ASSERT_EQ(AudioDeviceAddIOProc(sine, Capture::proc, &capture), noErr);
+    ASSERT_EQ(AudioDeviceStart(sine, Capture::proc), noErr);
+    const bool full = capture.waitFull();
+    ASSERT_EQ(AudioDeviceStop(sine, Capture::proc), noErr);
+    ASSERT_EQ(AudioDeviceRemoveIOProc(sine, Capture::proc), noErr);
+    ASSERT_TRUE(full);
+    for (auto size : capture.bufferFrames)
+        ASSERT_EQ(size, frames);
+    EXPECT_NEAR(measureFrequency(capture.samples, rate), 1000.0, 2.0);
+}
+
+struct Player {
+    std::mutex mutex;
+    std::condition_variable played;
+    int calls = 0;
+    UInt32 frames = 0;
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
+                         const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<Player*>(client);
+        std::lock_guard lock(self->mutex);
+        const auto& buffer = output->mBuffers[0];
+        self->frames = buffer.mDataByteSize / (buffer.mNumberChannels * sizeof(float));
+        ++self->calls;
+        self->played.notify_all();
+        return noErr;
+    }
+};
+
+TEST_F(PulseHALTest, PlaysToASinkInBuffersOfTheDeviceSize) {
+    const AudioDeviceID sink = deviceForUID("sonarel_null2");
+    Player player;
+    ASSERT_EQ(AudioDeviceAddIOProc(sink, Player::proc, &player), noErr);
+    ASSERT_EQ(AudioDeviceStart(sink, Player::proc), noErr);
+    bool enough = false;
+    {
+        std::unique_lock lock(player.mutex);
+        enough = player.played.wait_for(lock, std::chrono::seconds(20),
+                                        [&] { return player.calls >= 5; });
+    }
+    ASSERT_EQ(AudioDeviceRemoveIOProc(sink, Player::proc), noErr);
+    ASSERT_TRUE(enough);
+    EXPECT_EQ(player.frames, 512u);
+}
+
+TEST_F(PulseHALTest, VolumeIsSetInDecibels) {
+    const AudioDeviceID sink = deviceForUID("sonarel_null2");
+    ASSERT_EQ(deviceSet(sink, false, kAudioDevicePropertyVolumeDecibels, Float32(-20.0f)), noErr);
+    Float32 decibels = 0;
+    ASSERT_EQ(deviceGet(sink, false, kAudioDevicePropertyVolumeDecibels, &decibels, 1), noErr);
+    EXPECT_NEAR(decibels, -20.0f, 0.1f);
+    ASSERT_EQ(deviceSet(sink, false, kAudioDevicePropertyVolumeDecibels, Float32(0.0f)), noErr);
+}
+
+// Waits for one hardware property change; the test server plugs and unplugs a sink for it.
+struct ListChange {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int changes = 0;
+    static OSStatus proc(AudioHardwarePropertyID, void* client) {
+        auto* self = static_cast<ListChange*>(client);
+        std::lock_guard lock(self->mutex);
+        ++self->changes;
+        self->changed.notify_all();
+        return noErr;
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), done);
+    }
+};
+
+// The first line a command prints, without its line end.
+std::string run(const std::string& command) {
+    std::string line;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[128];
+        if (fgets(buffer, sizeof(buffer), pipe))
+            line = buffer;
+        pclose(pipe);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+OSStatus deviceGone(AudioDeviceID device, UInt32 channel, Boolean isInput,
+                    AudioDevicePropertyID property, void* client) {
+    AudioDeviceRemovePropertyListener(device, channel, isInput, property, deviceGone);
+    ListChange::proc(property, client);
+    return noErr;
+}
+
+TEST_F(PulseHALTest, HotPlugOfASinkIsNotified) {
+    ListChange list;
+    ASSERT_EQ(
+        AudioHardwareAddPropertyListener(kAudioHardwarePropertyDevices, ListChange::proc, &list),
+        noErr);
+    const std::string module = run("pactl load-module module-null-sink sink_name=sonarel_hotplug");
+    ASSERT_FALSE(module.empty());
+    ASSERT_TRUE(list.waitFor([] { return deviceForUID("sonarel_hotplug") != 0; }));
+    const AudioDeviceID plugged = deviceForUID("sonarel_hotplug");
+
+    ListChange gone;
+    ASSERT_EQ(AudioDeviceAddPropertyListener(plugged, 0, false, kAudioDevicePropertyDeviceIsAlive,
+                                             deviceGone, &gone),
+              noErr);
+    run("pactl unload-module " + module); // only the module loaded here
+    EXPECT_TRUE(gone.waitFor([&] { return gone.changes > 0; }));
+    AudioHardwareRemovePropertyListener(kAudioHardwarePropertyDevices, ListChange::proc);
+    UInt32 alive = 1;
+    deviceGet(plugged, false, kAudioDevicePropertyDeviceIsAlive, &alive);
+    EXPECT_EQ(alive, 0u);
+}
+
+} // namespace
