@@ -1,0 +1,201 @@
+#include "RingBuffer/RingBufferFile.h"
+
+#include "Foundation/LocalizedString.h"
+#include "RingBuffer/RingBufferDiskFile.h"
+#include "Utils/SRAppServices.h"
+
+#include <algorithm>
+
+std::unique_ptr<RingBufferFile> RingBufferFile::initWithPath(const std::string& path, std::uint32_t,
+                                                             bool) {
+    int error = 0;
+    auto file = RingBufferDiskFile::create(path, &error);
+    if (!file)
+        return nullptr;
+    return std::make_unique<RingBufferFile>(std::move(file));
+}
+
+std::unique_ptr<RingBufferFile> RingBufferFile::inPrivateFolder(std::uint32_t) {
+    int error = 0;
+    auto file = RingBufferDiskFile::createPrivate(&error);
+    if (!file)
+        return nullptr;
+    return std::make_unique<RingBufferFile>(std::move(file));
+}
+
+RingBufferFile::RingBufferFile(std::unique_ptr<RingBufferStore> file)
+    : _fileHandle(std::move(file)), _filePath(_fileHandle->path()) {
+    _writeFileBlock = makeBlock();
+}
+
+RingBufferFile::~RingBufferFile() {
+    if (_fileHandle->remove() != 0) {
+        SRAppServices& app = SRAppServices::shared();
+        app.logError(Foundation::localizedString("Error deleting buffer file"), _filePath);
+        app.showLog();
+    }
+}
+
+std::unique_ptr<SRFileBlock> RingBufferFile::makeBlock() {
+    std::lock_guard<std::mutex> hold(_lock);
+    const std::uint32_t made = _blocksMade.load();
+    const bool inFile = made > kMemoryBlocks;
+    _blocksMade.store(made + 1);
+    if (inFile)
+        _fileBlocksMade.fetch_add(1);
+    return std::make_unique<SRFileBlock>(_fileHandle.get(), _fileHandle->end(), _blockSize, inFile,
+                                         &_lock);
+}
+
+void RingBufferFile::writeData(const std::uint8_t* data, std::uint32_t size) {
+    if (!acceptsData())
+        return;
+    std::uint64_t stored = 0;
+    std::uint32_t done = 0;
+    while (done < size) {
+        const std::uint32_t chunk = std::min(kWriteChunk, size - done);
+        bool kept = false;
+        std::uint32_t n = 0;
+        {
+            std::lock_guard<std::mutex> hold(_writeLock);
+            n = takeIntoBlock(data + done, chunk, &kept);
+        }
+        if (kept)
+            stored += n;
+        done += n;
+    }
+    std::lock_guard<std::mutex> hold(_varsLock);
+    _bytesAvailable += stored;
+}
+
+void RingBufferFile::writeData(std::span<const std::uint8_t> data) {
+    // Hand over larger spans in pieces the 32-bit count can carry.
+    while (!data.empty()) {
+        const auto piece = std::uint32_t(std::min<std::size_t>(data.size(), 0x7FFFFFFF));
+        writeData(data.data(), piece);
+        data = data.subspan(piece);
+    }
+}
+
+std::uint32_t RingBufferFile::writeToFile(const std::uint8_t* data, std::uint32_t length) {
+    bool stored = false;
+    std::lock_guard<std::mutex> hold(_writeLock);
+    return takeIntoBlock(data, length, &stored);
+}
+
+// The caller holds the write lock.
+std::uint32_t RingBufferFile::takeIntoBlock(const std::uint8_t* data, std::uint32_t length,
+                                            bool* stored) {
+    *stored = false;
+    if (_flush.load() || _writeError.load() != 0 || !_writeFileBlock)
+        return length; // discarded
+    const auto n = std::uint32_t(_writeFileBlock->writeData({data, length}));
+    *stored = true;
+    if (_writeFileBlock->amount() == _writeFileBlock->length()) {
+        if (int error = _writeFileBlock->writeError(); error != 0)
+            _writeError.store(error);
+        _fullFileBlocks.push(std::move(_writeFileBlock));
+        nextWriteBlock();
+        if (_endMarker.load() != 0)
+            setDataAvailable(kDataAvailable);
+    }
+    return n;
+}
+
+void RingBufferFile::nextWriteBlock() {
+    _writeFileBlock = _emptyFileBlocks.pop();
+    if (_writeFileBlock)
+        _writeFileBlock->reset();
+    else
+        _writeFileBlock = makeBlock();
+}
+
+void RingBufferFile::markEnd() {
+    std::lock_guard<std::mutex> hold(_varsLock);
+    _endMarker.store(_bytesAvailable);
+}
+
+void RingBufferFile::flush() {
+    {
+        std::lock_guard<std::mutex> hold(_writeLock);
+        _fullFileBlocks.push(std::move(_writeFileBlock));
+        _flush.store(true);
+    }
+    setDataAvailable(kDataAvailable);
+}
+
+void RingBufferFile::setDataAvailable(int state) {
+    {
+        std::lock_guard<std::mutex> hold(_dataAvailableMutex);
+        _dataAvailableState = state;
+    }
+    if (state == kDataAvailable)
+        _dataAvailableSignal.notify_all();
+}
+
+void RingBufferFile::waitForData() {
+    std::unique_lock<std::mutex> hold(_dataAvailableMutex);
+    _dataAvailableSignal.wait(hold, [this] { return _dataAvailableState == kDataAvailable; });
+}
+
+// Takes the oldest full block's contents as the read buffer; false when there is none.
+bool RingBufferFile::loadReadBuffer() {
+    std::unique_ptr<SRFileBlock> block = _fullFileBlocks.pop();
+    if (!block)
+        return false;
+    block->seekToBlockOffset(0);
+    const std::uint64_t amount = block->amount();
+    _readBuffer = block->availableData();
+    if (!_readBuffer) {
+        // The image could not be read back: its bytes are gone, so stop counting them.
+        if (block->readError() != 0)
+            _readError.store(block->readError());
+        subtractRead(amount);
+        _readBuffer = Bytes();
+    }
+    block->reset();
+    _emptyFileBlocks.push(std::move(block));
+    return true;
+}
+
+void RingBufferFile::subtractRead(std::uint64_t n) {
+    std::lock_guard<std::mutex> hold(_varsLock);
+    _bytesAvailable -= std::min(n, _bytesAvailable);
+    _endMarker.store(_endMarker.load() - std::min(n, _endMarker.load()));
+}
+
+std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint32_t length) {
+    while (!_readBuffer) {
+        if (!_flush.load() && (_fullFileBlocks.count() == 0 || _endMarker.load() == 0))
+            waitForData();
+        if (loadReadBuffer())
+            break;
+        if (_flush.load())
+            return std::nullopt;
+        // A signal whose block was already taken: wait for the next one.
+        setDataAvailable(0);
+    }
+    if (!_flush.load() && _endMarker.load() == 0)
+        waitForData();
+
+    const std::uint64_t left =
+        _readBuffer->size() - std::min<std::uint64_t>(_readOffset, _readBuffer->size());
+    const auto n = std::uint32_t(std::min<std::uint64_t>({length, left, _endMarker.load()}));
+    const auto first = _readBuffer->begin() + std::ptrdiff_t(_readOffset);
+    Bytes out(first, first + std::ptrdiff_t(n));
+    _readOffset += n;
+    subtractRead(n);
+
+    if (_readOffset >= _readBuffer->size()) {
+        _readBuffer.reset();
+        _readOffset = 0;
+        setDataAvailable(0);
+    } else if (_endMarker.load() == 0) {
+        setDataAvailable(0);
+    }
+    return out;
+}
+
+std::uint64_t RingBufferFile::bufferSize() const {
+    return std::uint32_t(_fullFileBlocks.count() * _blockSize);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The recording queue. Single producer (the feeder thread, through the recorder), single
+// consumer (the encoder thread); flush from the main thread or the encoder thread; creation
+// and destruction on the main thread.
+//
+// Bytes are kept in blocks of 262,144 bytes: the first 21 blocks in memory, every later one
+// in the buffer file. Read blocks are reused, so the number of blocks grows only while the
+// consumer falls behind. The consumer never reads beyond the producer's end mark (markEnd);
+// flush hands the partial block over and makes the queue discard later writes. When the buffer
+// file cannot take a block, the queue keeps that block in memory, discards later writes and
+// reports the fault through writeError(), so the recorder can stop and keep what was queued.
+
+#include "RingBuffer/FIFOArray.h"
+#include "RingBuffer/RingBufferStore.h"
+#include "RingBuffer/SRFileBlock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+class RingBufferFile {
+public:
+    using Bytes = SRFileBlock::Bytes;
+
+    static constexpr std::uint32_t kBlockSize = 262144;
+    // A new block lives in memory while at most this many blocks exist.
+    static constexpr std::uint32_t kMemoryBlocks = 20;
+    // How much a producer write hands to a block at a time.
+    static constexpr std::uint32_t kWriteChunk = 4096;
+    static constexpr int kDataAvailable = 256;
+
+    // The queue with its buffer file created empty at path (replacing a file there); nullptr
+    // when the file cannot be created. fileSize is nominal and limits nothing; createNow is
+    // not used.
+    static std::unique_ptr<RingBufferFile> initWithPath(const std::string& path,
+                                                        std::uint32_t fileSize, bool createNow);
+    // The queue with its buffer file "ringBufferTempStorage" in a new private folder of the
+    // temporary folder; nullptr when it cannot be created.
+    static std::unique_ptr<RingBufferFile> inPrivateFolder(std::uint32_t fileSize);
+    // The queue over a buffer file of the caller's.
+    explicit RingBufferFile(std::unique_ptr<RingBufferStore> file);
+    // Removes the buffer file; a failure is logged as "Error deleting buffer file".
+    ~RingBufferFile();
+    RingBufferFile(const RingBufferFile&) = delete;
+    RingBufferFile& operator=(const RingBufferFile&) = delete;
+
+    // Writes are taken only while set; clear when the queue is made.
+    void setAcceptData(bool accept) { _acceptData.store(accept); }
+    bool acceptsData() const { return _acceptData.load(); }
+
+    // Called on the producer thread: stores the bytes (nothing while not accepting, after the
+    // flush or after a write fault). Never waits for the consumer; writes to the buffer file
+    // once per full file-backed block.
+    void writeData(const std::uint8_t* data, std::uint32_t size);
+    void writeData(std::span<const std::uint8_t> data);
+    // Producer: hands the bytes to the current block; the count it took (the whole length when
+    // the bytes were discarded). Not counted as stored: writeData does that.
+    std::uint32_t writeToFile(const std::uint8_t* data, std::uint32_t length);
+    // Producer: publishes everything stored so far.
+    void markEnd();
+    // End of writing: the partial block goes to the consumer, later writes are discarded.
+    void flush();
+
+    // Called on the consumer thread: up to length published bytes; may wait until a block
+    // completes or the flush. Empty when nothing is published yet; none when the queue is
+    // flushed and drained; an unflushed queue waits until a block completes or the flush.
+    std::optional<Bytes> readDataOfLength(std::uint32_t length);
+
+    // Published bytes not yet read.
+    std::uint64_t bytesAvailable() const { return _endMarker.load(); }
+    // Full blocks times the block size, counted in 32 bits.
+    std::uint64_t bufferSize() const;
+    bool ringBufferDone() const { return false; }
+
+    // errno of the buffer-file write that failed, else 0. Any thread.
+    int writeError() const { return _writeError.load(); }
+    // errno of a block image that could not be read back (its bytes are lost), else 0.
+    int readError() const { return _readError.load(); }
+    const std::string& filePath() const { return _filePath; }
+    // Blocks made so far, and how many of them are backed by the buffer file.
+    std::uint32_t blocksMade() const { return _blocksMade.load(); }
+    std::uint32_t fileBlocksMade() const { return _fileBlocksMade.load(); }
+
+private:
+    std::unique_ptr<SRFileBlock> makeBlock();
+    void nextWriteBlock();
+    std::uint32_t takeIntoBlock(const std::uint8_t* data, std::uint32_t length, bool* stored);
+    void setDataAvailable(int state);
+    void waitForData();
+    void subtractRead(std::uint64_t n);
+    bool loadReadBuffer();
+
+    // Declared first so that the blocks, which refer to them, go before them.
+    std::unique_ptr<RingBufferStore> _fileHandle;
+    std::mutex _lock; // the file lock
+
+    std::optional<Bytes> _readBuffer;
+    std::unique_ptr<SRFileBlock> _writeFileBlock;
+    std::mutex _dataAvailableMutex;
+    std::condition_variable _dataAvailableSignal;
+    int _dataAvailableState = 0;
+    FIFOArray<SRFileBlock> _fullFileBlocks;
+    FIFOArray<SRFileBlock> _emptyFileBlocks;
+    std::mutex _varsLock;
+    std::mutex _writeLock; // serialises the producer's block work with flush
+    std::uint64_t _bytesAvailable = 0;
+    std::uint32_t _readOffset = 0;
+    const std::uint32_t _blockSize = kBlockSize;
+    std::atomic<bool> _flush{false};
+    std::string _filePath;
+    std::atomic<bool> _acceptData{false};
+    std::atomic<std::uint64_t> _endMarker{0};
+    std::atomic<int> _writeError{0};
+    std::atomic<int> _readError{0};
+    std::atomic<std::uint32_t> _blocksMade{0};
+    std::atomic<std::uint32_t> _fileBlocksMade{0};
+};

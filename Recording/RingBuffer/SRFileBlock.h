@@ -1,0 +1,67 @@
+#pragma once
+// One block of the recording queue: its bytes in memory, or, for a file-backed block once it
+// is full, as an image at its offset in the buffer file. A block belongs to one thread at a
+// time (the producer while it fills, the consumer while it is read); the buffer file is shared
+// and every transfer takes the queue's file lock.
+
+#include "RingBuffer/RingBufferStore.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+class SRFileBlock {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // file and lock are the queue's and outlive the block.
+    SRFileBlock(RingBufferStore* file, std::uint64_t offset, std::uint64_t length,
+                bool bufferToFile, std::mutex* lock);
+
+    // Copies as many bytes as the block has room for; the count taken. A file-backed block
+    // that becomes full writes its image and gives up its memory; when that write fails the
+    // bytes stay in memory and writeError() tells why.
+    std::uint64_t writeData(std::span<const std::uint8_t> data);
+    // The block's whole contents. In-memory bytes are handed over without a copy (reset()
+    // gives the block new memory); a written image is read from the file. none when there is
+    // nothing, or when the file could not be read (readError() tells why).
+    std::optional<Bytes> availableData();
+    // Bytes from the current position, at most to the block's end.
+    Bytes readDataOfLength(std::uint64_t length);
+    // The rest of the block's image, read from the file.
+    Bytes readDataToEndOfBlock();
+    // Moves the position, at most to the block's length; the new position.
+    std::uint64_t seekToBlockOffset(std::uint64_t offset);
+    // Empty again, with new memory.
+    void reset();
+    // Empty again, keeping its memory.
+    void reposition();
+
+    std::uint64_t offsetInBlock() const { return mOffset; }
+    std::uint64_t length() const { return mLength; }
+    std::uint64_t amount() const { return mAmount; }
+    std::uint64_t start() const { return mStart; }
+    bool usesFile() const { return mUseFile; }
+    bool writtenToFile() const { return mWrittenToFile; }
+    // errno of the last failed image write or read, else 0.
+    int writeError() const { return mWriteError; }
+    int readError() const { return mReadError; }
+
+private:
+    void writeImage();
+    std::optional<Bytes> readImage(std::uint64_t from, std::uint64_t size);
+
+    std::optional<Bytes> mBuffer;
+    RingBufferStore* mFileHandle;
+    bool mUseFile;
+    bool mWrittenToFile = false;
+    std::uint64_t mStart;
+    std::uint64_t mOffset = 0;
+    std::uint64_t mLength;
+    std::uint64_t mAmount = 0;
+    std::mutex* mLock;
+    int mWriteError = 0;
+    int mReadError = 0;
+};

@@ -1,0 +1,299 @@
+#pragma once
+// One recording set-up: the source (system audio, an input device or both, gain, trimming, a
+// radio station), the encoding (file format, a QuickTime settings container per QuickTime
+// format, the MP3 settings record), where and under what name the result goes, the pre- and
+// post-processor, the equalizer and the schedule. Sessions are shared objects held by
+// std::shared_ptr; copies go through the session archive (copy()). Main thread.
+
+#include "Foundation/Coding.h"
+#include "Foundation/Date.h"
+#include "Foundation/Error.h"
+#include "Foundation/Timer.h"
+#include "Foundation/UserDefaults.h"
+#include "QuickTime/AtomContainer.h"
+#include "Utils/AudioSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class SRSessionDelegate;
+
+class SRSession : public Foundation::Coding {
+public:
+    using OptionalString = std::optional<std::string>;
+    using OptionalDate = std::optional<Foundation::Date>;
+    using DateList = std::vector<Foundation::Date>;
+
+    // A new session with every default, in the documented order.
+    SRSession();
+    // A bare session: only the start and end dates are set, every other field is zero, false
+    // or none.
+    SRSession(OptionalDate startTime, OptionalDate endTime);
+    // Disposes of the settings containers and the cookie and stops still-valid timers.
+    ~SRSession() override;
+    SRSession(const SRSession&) = delete;
+    SRSession& operator=(const SRSession&) = delete;
+
+    // A new session with every archived field of this one (written to an archive and read
+    // back) and this one's start and end dates; nullptr only when memory runs out.
+    std::shared_ptr<SRSession> copy() const;
+
+    // --- archive (SRSessionArchive.cpp) ---
+    std::string className() const override { return "SRSession"; }
+    void encodeWithCoder(Foundation::KeyedArchiver& coder) const override;
+    // The session archive of this session as bytes.
+    Foundation::Bytes data() const;
+    // The session read from archive bytes; nullptr with *error for bytes that are not a session
+    // archive, a damaged or hostile one, or a FormatVersion other than 1.
+    static std::shared_ptr<SRSession> sessionWithData(std::span<const std::uint8_t> bytes,
+                                                      Foundation::Error* error = nullptr);
+    // Makes the archive reader able to build sessions; sessionWithData calls it itself.
+    static void registerArchiveClass();
+
+    // The default session in the user default "DefaultSession": a fresh object at each call,
+    // nullptr (with *error) when the key is absent or holds no readable session.
+    static std::shared_ptr<SRSession> defaultSession(Foundation::UserDefaults& defaults,
+                                                     Foundation::Error* error = nullptr);
+    static void storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults);
+    // Stores a new session's archive under "DefaultSession" when the key is absent; true when
+    // it stored one.
+    static bool storeNewDefaultSessionIfAbsent(Foundation::UserDefaults& defaults);
+
+    // --- flags ---
+    bool busy() const { return mBusy; }
+    void setBusy(bool v) { mBusy = v; }
+    bool isDirty() const { return mDirty; }
+    void setDirty(bool v) { mDirty = v; }
+    bool enabled() const { return mEnabled; }
+    void setEnabled(bool v) { mEnabled = v; }
+    bool appNameEnabled() const { return mAppNameFileName; }
+    void setAppNameEnabled(bool v) { mAppNameFileName = v; }
+    bool prefixEnabled() const { return mPrefixFileName; }
+    void setPrefixEnabled(bool v) { mPrefixFileName = v; }
+    bool openFileEnabled() const { return mOpenFile; }
+    void setOpenFileEnabled(bool v) { mOpenFile = v; }
+    bool specifyFileName() const { return mSpecifyFileName; }
+    void setSpecifyFileName(bool v) { mSpecifyFileName = v; }
+    bool bookmarkable() const { return mBookmarkable; }
+    void setBookmarkable(bool v) { mBookmarkable = v; }
+    bool quitPreProcOnStop() const { return mQuitPreProcOnStop; }
+    void setQuitPreProcOnStop(bool v) { mQuitPreProcOnStop = v; }
+    bool addToPlaylist() const { return mAddToPlaylist; }
+    void setAddToPlaylist(bool v) { mAddToPlaylist = v; }
+    bool removeFile() const { return mRemoveFile; }
+    void setRemoveFile(bool v) { mRemoveFile = v; }
+
+    // --- naming, saving and processors ---
+    const OptionalString& sessionFilePath() const { return mSessionFilePath; }
+    void setSessionFilePath(OptionalString v) { mSessionFilePath = std::move(v); }
+    const OptionalString& sessionDesc() const { return mDescription; }
+    void setDesc(OptionalString v) { mDescription = std::move(v); }
+    const OptionalString& prefix() const { return mPrefix; }
+    void setPrefix(OptionalString v) { mPrefix = std::move(v); }
+    // "INCREMENT", "DATE", "TIME" or "DATE AND TIME".
+    const OptionalString& fileSuffixType() const { return mFileSuffixType; }
+    void setFileSuffixType(OptionalString v) { mFileSuffixType = std::move(v); }
+    // "aiff", "mov", "mpeg4" or "mp3".
+    const OptionalString& fileFormat() const { return mFileFormat; }
+    void setFileFormat(OptionalString v) { mFileFormat = std::move(v); }
+    std::uint32_t creatorType() const { return mCreatorType; }
+    void setCreatorType(std::uint32_t v) { mCreatorType = v; }
+    std::uint32_t preProcessTime() const { return mSecondsBefore; }
+    void setPreProcessTime(std::uint32_t v) { mSecondsBefore = v; }
+    const OptionalString& preProcessor() const { return mPreProcessor; }
+    void setPreProcessor(OptionalString v) { mPreProcessor = std::move(v); }
+    const OptionalString& postProcessor() const { return mPostProcessor; }
+    void setPostProcessor(OptionalString v) { mPostProcessor = std::move(v); }
+    const OptionalString& preProcessorApp() const { return mPreProcessorApp; }
+    void setPreProcessorApp(OptionalString v) { mPreProcessorApp = std::move(v); }
+    const OptionalString& postProcessorApp() const { return mPostProcessorApp; }
+    void setPostProcessorApp(OptionalString v) { mPostProcessorApp = std::move(v); }
+    // The application that actually opened the pre-processor; set by running it.
+    const OptionalString& preProcAppLaunched() const { return mAppLaunched; }
+    const OptionalString& openWithApp() const { return mOpenWithApp; }
+    void setOpenWithApp(OptionalString v) { mOpenWithApp = std::move(v); }
+    std::uint32_t sessionID() const { return mSessionID; }
+    void setSessionID(std::uint32_t v) { mSessionID = v; }
+    const OptionalString& saveFilePath() const { return mSaveFilePath; }
+    void setSaveFilePath(OptionalString v) { mSaveFilePath = std::move(v); }
+    // "" a folder on disk, "library", "iPod" or "device".
+    const OptionalString& saveLocation() const { return mSaveLocation; }
+    void setSaveLocation(OptionalString v) { mSaveLocation = std::move(v); }
+    const OptionalString& playlist() const { return mPlaylist; }
+    void setPlaylist(OptionalString v) { mPlaylist = std::move(v); }
+    const OptionalString& frontMostAppName() const { return mFrontMostAppName; }
+    void setFrontMostAppName(OptionalString v) { mFrontMostAppName = std::move(v); }
+    const OptionalDate& dateWhenRecordingStarted() const { return mDateWhenRecordingStarted; }
+    void setDateWhenRecordingStarted(OptionalDate v) { mDateWhenRecordingStarted = v; }
+
+    // --- schedule ---
+    const OptionalString& eventID() const { return mEventID; }
+    void setEventID(OptionalString v) { mEventID = std::move(v); }
+    const OptionalDate& scheduledDate() const { return mScheduledDate; }
+    void setScheduledDate(OptionalDate v) { mScheduledDate = v; }
+    const OptionalDate& scheduledEndDate() const { return mScheduledEndDate; }
+    void setScheduledEndDate(OptionalDate v) { mScheduledEndDate = v; }
+    const OptionalDate& startDate() const { return mStartDate; }
+    void setStartDate(OptionalDate v) { mStartDate = v; }
+    const OptionalDate& endDate() const { return mEndDate; }
+    void setEndDate(OptionalDate v) { mEndDate = v; }
+    // Seconds from the start date to the end date when both are set, else 0.
+    double duration() const;
+    // The excluded occurrences: a list shared with whoever set it or asked for it; nullptr
+    // for none.
+    const std::shared_ptr<DateList>& excludedDates() const { return mExcludedDates; }
+    void setExcludedDates(std::shared_ptr<DateList> v) { mExcludedDates = std::move(v); }
+    // The RRULE text; none when the event does not repeat.
+    const OptionalString& recurrence() const { return mRecurrence; }
+    void setRecurrence(OptionalString v) { mRecurrence = std::move(v); }
+
+    // --- source ---
+    bool recFromMacAudio() const { return mRecFromMacAudio; }
+    void setRecFromMacAudio(bool v) { mRecFromMacAudio = v; }
+    bool recFromMicAudio() const { return mRecFromMicAudio; }
+    void setRecFromMicAudio(bool v) { mRecFromMicAudio = v; }
+    const OptionalString& inputDeviceName() const { return mInputDeviceName; }
+    void setInputDeviceName(OptionalString v) { mInputDeviceName = std::move(v); }
+    // "Default Device" is the system's default input.
+    const OptionalString& inputDeviceUID() const { return mInputDeviceUID; }
+    void setInputDeviceUID(OptionalString v) { mInputDeviceUID = std::move(v); }
+    std::uint32_t inputDeviceSourceID() const { return mInputDeviceSourceID; }
+    void setInputDeviceSourceID(std::uint32_t v) { mInputDeviceSourceID = v; }
+    float gain() const { return mGain; }
+    void setGain(float v) { mGain = v; }
+    float trimLevel() const { return mTrimLevel; }
+    void setTrimLevel(float v) { mTrimLevel = v; }
+    std::uint32_t trimMethod() const { return mTrimMethod; }
+    void setTrimMethod(std::uint32_t v) { mTrimMethod = v; }
+    // 1 when recording system audio, plus 2 when recording the input device.
+    int sourceScore() const;
+
+    // --- compression settings ---
+    // Keeps the container as the one for "aiff", "mov" or "mpeg4", disposing of the one held
+    // before. The session takes the container in every case: for any other name it is disposed
+    // of and nothing else changes.
+    void setAudioSettings(QTAtomContainer container, const std::string& fileFormat);
+    // The container of the current file format's slot, still owned by the session; nullptr for
+    // "mp3" and any other name.
+    QTAtomContainer audioSettings() const;
+    // The container of a format's slot, whatever the current format; nullptr for no slot.
+    QTAtomContainer audioSettingsForFormat(const std::string& fileFormat) const;
+    void setAudioSettings(const AudioSettings& settings) { mAudioSettings = settings; }
+    void getAudioSettings(AudioSettings* settings) const;
+    const AudioSettings& audioSettingsRecord() const { return mAudioSettings; }
+    // Keeps the cookie handle, disposing of the one held before.
+    void setCookie(Handle cookie);
+    Handle cookie() const { return mCookie; }
+
+    // "mp3" for MP3 sessions, else the name of the sound compressor of the current settings,
+    // "none" when there is no such compressor.
+    std::string getCompressorName() const;
+    // "44.100 kHz, stereo, 16 bit": rate, channels and sample size of the current settings.
+    std::string getSettingsString() const;
+
+    // --- radio ---
+    std::uint32_t band() const { return mBand; }
+    void setBand(std::uint32_t v) { mBand = v; }
+    // Stores an FM station (band 1, 87.5-108.0 MHz) or an AM station (band 2, 530-1710 kHz);
+    // values outside the band's range and other bands are ignored.
+    void setStation(float station);
+    // The station of the current band; -1 for any other band.
+    float station() const;
+
+    // --- equalizer ---
+    bool eqEnabled() const { return mEQEnabled; }
+    void setEQEnabled(bool v) { mEQEnabled = v; }
+    const OptionalString& eq() const { return mEqualizerPreset; }
+    void setEQ(OptionalString v) { mEqualizerPreset = std::move(v); }
+    // The band gains; none installs ten 0.0 values.
+    void setManualEQ(std::optional<std::vector<float>> gains);
+    const std::vector<float>& manualEQ() const { return mManualEQ; }
+
+    // --- sort orders: -1 ascending, 0 same, +1 descending ---
+    int compareInputType(const SRSession& other) const;
+    int compareDate(const SRSession& other) const;
+    int compareDuration(const SRSession& other) const;
+    // Equal descriptions never compare the same: the object at the higher address goes first.
+    int compareDesc(const SRSession& other) const;
+    int compare(const SRSession& other) const;
+
+protected:
+    // Fills this bare session from an archive record; false when the record is refused.
+    bool initWithCoder(Foundation::KeyedUnarchiver& coder);
+    // Writes the session's keys (encodeWithCoder of a derived class adds its own after them).
+    void encodeSessionKeys(Foundation::KeyedArchiver& coder) const;
+
+private:
+    const QTAtomContainer* slotForFormat(const std::string& fileFormat) const;
+    QTAtomContainer* slotForFormat(const std::string& fileFormat);
+    void setContainerSlot(QTAtomContainer* slot, QTAtomContainer container);
+    void disposeSettings();
+    AudioSettings currentSettingsRecord() const;
+
+    bool mBusy = false;
+    bool mDirty = false;
+    bool mEnabled = false;
+    bool mAppNameFileName = false;
+    bool mPrefixFileName = false;
+    bool mOpenFile = false;
+    bool mSpecifyFileName = false;
+    OptionalString mSessionFilePath;
+    OptionalString mDescription;
+    OptionalString mPrefix;
+    OptionalString mFileSuffixType;
+    OptionalString mFileFormat;
+    bool mBookmarkable = false;
+    std::uint32_t mCreatorType = 0;
+    std::uint32_t mSecondsBefore = 0;
+    OptionalString mPreProcessor;
+    OptionalString mPostProcessor;
+    bool mQuitPreProcOnStop = false;
+    OptionalString mPreProcessorApp;
+    OptionalString mPostProcessorApp;
+    OptionalString mAppLaunched;
+    OptionalString mOpenWithApp;
+    std::uint32_t mSessionID = 0;
+    OptionalString mSaveFilePath;
+    OptionalString mEventID;
+    OptionalDate mScheduledDate;
+    OptionalDate mScheduledEndDate;
+    OptionalDate mStartDate;
+    OptionalDate mEndDate;
+    std::shared_ptr<DateList> mExcludedDates;
+    OptionalString mRecurrence;
+    QTAtomContainer mAIFFSettings = nullptr;
+    QTAtomContainer mMPEG4Settings = nullptr;
+    QTAtomContainer mMOVSettings = nullptr;
+    AudioSettings mAudioSettings;
+    Handle mCookie = nullptr;
+    // The run timers, armed by running the session.
+    std::shared_ptr<Foundation::Timer> mPreProcessTimer;
+    std::shared_ptr<Foundation::Timer> mStartTimer;
+    std::shared_ptr<Foundation::Timer> mEndTimer;
+    bool mRecFromMacAudio = false;
+    bool mRecFromMicAudio = false;
+    OptionalString mInputDeviceName;
+    OptionalString mInputDeviceUID;
+    std::uint32_t mInputDeviceSourceID = 0;
+    float mGain = 0.0f;
+    float mTrimLevel = 0.0f;
+    std::uint32_t mTrimMethod = 0;
+    // Told to start and stop the session; not owned. Set by running the session.
+    SRSessionDelegate* mDelegate = nullptr;
+    OptionalString mSaveLocation;
+    OptionalString mPlaylist;
+    bool mAddToPlaylist = false;
+    bool mRemoveFile = false;
+    float mStation_FM = 0.0f;
+    float mStation_AM = 0.0f;
+    std::uint32_t mBand = 0;
+    bool mEQEnabled = false;
+    OptionalString mEqualizerPreset;
+    std::vector<float> mManualEQ;
+    OptionalString mFrontMostAppName;
+    OptionalDate mDateWhenRecordingStarted;
+};

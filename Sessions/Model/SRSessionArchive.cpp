@@ -1,0 +1,302 @@
+// The session archive: the keyed values a session is written with, in their fixed order, and
+// how reading fills a session from archives of this and of earlier versions, whose missing keys
+// get their documented fallbacks. Archives come from files of other users too: every value's
+// type is checked by the reader and a record it cannot use gives no session.
+
+#include "Model/SRSession.h"
+
+#include "Foundation/FileManager.h"
+#include "Foundation/KeyedArchiver.h"
+#include "Foundation/KeyedUnarchiver.h"
+#include "Utils/SRUtils.h"
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+using Foundation::Array;
+using Foundation::Bytes;
+using Foundation::Error;
+using Foundation::KeyedArchiver;
+using Foundation::KeyedUnarchiver;
+using Foundation::Value;
+
+namespace {
+
+constexpr std::int32_t kFormatVersion = 1;
+constexpr const char* kDefaultSessionKey = "DefaultSession";
+
+Value stringValue(const std::optional<std::string>& s) {
+    return s ? Value(*s) : Value();
+}
+
+Bytes handleBytes(Handle h) {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(*h);
+    return Bytes(start, start + GetHandleSize(h));
+}
+
+void encodeHandle(KeyedArchiver& coder, Handle h, const std::string& key) {
+    if (h != nullptr)
+        coder.encodeObject(Value(handleBytes(h)), key);
+}
+
+void encodeDate(KeyedArchiver& coder, const std::optional<Foundation::Date>& d,
+                const std::string& key) {
+    if (d)
+        coder.encodeObject(Value(*d), key);
+}
+
+// A new handle holding the bytes; nullptr with the archive failed when it cannot be had.
+Handle newHandleWith(KeyedUnarchiver& coder, const Bytes& bytes, const std::string& key) {
+    if (bytes.size() > std::size_t(INT_MAX)) {
+        coder.failWith(Error::LimitExceeded, "\"" + key + "\" is too large");
+        return nullptr;
+    }
+    Handle h = NewHandle(Size(bytes.size()));
+    if (h == nullptr) {
+        coder.failWith(Error::LimitExceeded, "No memory for \"" + key + "\"");
+        return nullptr;
+    }
+    if (!bytes.empty())
+        std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+// The settings container of a key, else the defaults of its kind.
+QTAtomContainer decodeSettings(KeyedUnarchiver& coder, const std::string& key, std::uint32_t kind) {
+    if (auto bytes = coder.decodeData(key))
+        return newHandleWith(coder, *bytes, key);
+    return SRUtils::getQTAtomDefaults(kind);
+}
+
+// The elements of an array key, each through element (none for one of another kind); none
+// for a missing key, and the archive failed for an element of another kind.
+template <class T, class Element>
+std::optional<std::vector<T>> decodeList(KeyedUnarchiver& coder, const std::string& key,
+                                         Element element, const char* kind) {
+    auto array = coder.decodeArray(key);
+    if (!array)
+        return std::nullopt;
+    std::vector<T> list;
+    list.reserve(array->size());
+    for (const Value& v : *array) {
+        auto e = element(v);
+        if (!e) {
+            coder.failWith(Error::WrongType, "\"" + key + "\" holds something other than " + kind);
+            return std::nullopt;
+        }
+        list.push_back(T(*e));
+    }
+    return list;
+}
+
+std::optional<std::vector<float>> decodeNumbers(KeyedUnarchiver& coder, const std::string& key) {
+    return decodeList<float>(
+        coder, key, [](const Value& v) { return v.number(); }, "numbers");
+}
+
+std::shared_ptr<SRSession::DateList> decodeDates(KeyedUnarchiver& coder, const std::string& key) {
+    auto dates = decodeList<Foundation::Date>(
+        coder, key, [](const Value& v) { return v.date(); }, "dates");
+    return dates ? std::make_shared<SRSession::DateList>(std::move(*dates)) : nullptr;
+}
+
+// An absolute processor path where nothing exists any more becomes empty; URLs and script
+// texts are left alone.
+void dropVanishedProcessor(std::optional<std::string>& processor) {
+    if (processor && !processor->empty() && (*processor)[0] == '/' &&
+        !Foundation::FileManager::fileExists(*processor))
+        processor = std::string();
+}
+
+} // namespace
+
+void SRSession::encodeWithCoder(KeyedArchiver& coder) const {
+    encodeSessionKeys(coder);
+}
+
+void SRSession::encodeSessionKeys(KeyedArchiver& coder) const {
+    coder.encodeInt32(kFormatVersion, "FormatVersion");
+    coder.encodeInt32(std::int32_t(mSessionID), "SessionID");
+    coder.encodeBool(mEnabled, "Enabled");
+    coder.encodeBool(mAppNameFileName, "IncludeAppName");
+    coder.encodeBool(mPrefixFileName, "IncludePrefix");
+    coder.encodeBool(mOpenFile, "OpenFile");
+    coder.encodeBool(mRecFromMacAudio, "RecordFromMacAudio");
+    coder.encodeBool(mRecFromMicAudio, "RecordFromMicAudio");
+    coder.encodeObject(stringValue(mDescription), "Description");
+    coder.encodeObject(stringValue(mPrefix), "Prefix");
+    coder.encodeObject(stringValue(mFileSuffixType), "SuffixType");
+    coder.encodeObject(stringValue(mSaveFilePath), "SavePath");
+    coder.encodeObject(stringValue(mFileFormat), "FileFormat");
+    coder.encodeBool(mBookmarkable, "Bookmarkable");
+    coder.encodeObject(stringValue(mInputDeviceName), "InputDeviceName");
+    coder.encodeObject(stringValue(mInputDeviceUID), "InputDeviceUID");
+    coder.encodeInt32(std::int32_t(mInputDeviceSourceID), "InputDeviceSourceID");
+    coder.encodeInt32(std::int32_t(mSecondsBefore), "PreProcTime");
+    coder.encodeObject(stringValue(mPreProcessor), "PreProcessor");
+    coder.encodeObject(stringValue(mPostProcessor), "PostProcessor");
+    coder.encodeBool(mQuitPreProcOnStop, "PreProcQuitOnStop");
+    coder.encodeObject(stringValue(mPreProcessorApp), "PreProcApp");
+    coder.encodeObject(stringValue(mPostProcessorApp), "PostProcApp");
+    coder.encodeBool(mEQEnabled, "EQEnabled");
+    coder.encodeObject(Value(Array(mManualEQ.begin(), mManualEQ.end())), "ManualEQ");
+    coder.encodeObject(stringValue(mEqualizerPreset), "SelectedEQ");
+    encodeDate(coder, mScheduledDate, "iCalScheduledStartDate");
+    encodeDate(coder, mScheduledEndDate, "iCalScheduledEndDate");
+    if (mRecurrence)
+        coder.encodeObject(Value(*mRecurrence), "iCalRecurrence");
+    if (mExcludedDates)
+        coder.encodeObject(Value(Array(mExcludedDates->begin(), mExcludedDates->end())),
+                           "iCalExcludedDates");
+    coder.encodeInt32(std::int32_t(mCreatorType), "CreatorType");
+    coder.encodeFloat(mGain, "Gain");
+    coder.encodeFloat(mTrimLevel, "TrimLevel");
+    coder.encodeInt32(std::int32_t(mTrimMethod), "TrimMethod");
+    coder.encodeObject(stringValue(mEventID), "EventID");
+    coder.encodeBool(mSpecifyFileName, "SpecifyFileName");
+    coder.encodeObject(stringValue(mOpenWithApp), "OpenWithApp");
+    coder.encodeObject(stringValue(mSaveLocation), "SaveLocation");
+    coder.encodeObject(stringValue(mPlaylist), "Playlist");
+    coder.encodeBool(mRemoveFile, "RemoveFile");
+    coder.encodeBool(mAddToPlaylist, "AddToPlayList");
+    coder.encodeFloat(mStation_FM, "RadioSharkStationFM");
+    coder.encodeFloat(mStation_AM, "RadioSharkStationAM");
+    coder.encodeInt32(std::int32_t(mBand), "RadioSharkBand");
+    encodeHandle(coder, mAIFFSettings, "AIFFSettings");
+    encodeHandle(coder, mMOVSettings, "MOVSettings");
+    encodeHandle(coder, mMPEG4Settings, "MPEG4Settings");
+    encodeHandle(coder, mCookie, "Cookie");
+    const AudioSettings::Image image = mAudioSettings.image();
+    coder.encodeObject(Value(Bytes(image.begin(), image.end())), "AudioData");
+}
+
+bool SRSession::initWithCoder(KeyedUnarchiver& coder) {
+    const std::int32_t version = coder.decodeInt32("FormatVersion");
+    mBusy = false;
+    if (version != kFormatVersion) {
+        coder.failWith(Error::DamagedData, "The session archive has version " +
+                                               std::to_string(version) +
+                                               "; only version 1 can be read");
+        return false;
+    }
+    mSessionID = std::uint32_t(coder.decodeInt32("SessionID"));
+    mEnabled = coder.decodeBool("Enabled");
+    mAppNameFileName = coder.decodeBool("IncludeAppName");
+    mPrefixFileName = coder.decodeBool("IncludePrefix");
+    mOpenFile = coder.decodeBool("OpenFile");
+    mRecFromMacAudio = coder.decodeBool("RecordFromMacAudio");
+    mRecFromMicAudio = coder.containsValueForKey("RecordFromMicAudio")
+                           ? coder.decodeBool("RecordFromMicAudio")
+                           : !mRecFromMacAudio;
+
+    mDescription = coder.decodeString("Description");
+    mPrefix = coder.decodeString("Prefix");
+    mFileSuffixType = coder.decodeString("SuffixType");
+    if (!mFileSuffixType)
+        mFileSuffixType = std::string("INCREMENT");
+
+    mSaveFilePath = coder.decodeString("SavePath");
+    mSecondsBefore = std::uint32_t(coder.decodeInt32("PreProcTime"));
+    mPreProcessor = coder.decodeString("PreProcessor");
+    mPostProcessor = coder.decodeString("PostProcessor");
+    dropVanishedProcessor(mPostProcessor);
+    dropVanishedProcessor(mPreProcessor);
+
+    mQuitPreProcOnStop = coder.decodeBool("PreProcQuitOnStop");
+    mPreProcessorApp = coder.decodeString("PreProcApp");
+    mPostProcessorApp = coder.decodeString("PostProcApp");
+    mCreatorType = std::uint32_t(coder.decodeInt32("CreatorType"));
+    mEventID = coder.decodeString("EventID");
+    mFileFormat = coder.decodeString("FileFormat");
+    mBookmarkable = coder.decodeBool("Bookmarkable");
+    mInputDeviceName = coder.decodeString("InputDeviceName");
+    mInputDeviceUID = coder.decodeString("InputDeviceUID");
+    if (coder.containsValueForKey("InputDeviceSourceID"))
+        mInputDeviceSourceID = std::uint32_t(coder.decodeInt32("InputDeviceSourceID"));
+
+    mGain = coder.decodeFloat("Gain");
+    mTrimLevel = coder.decodeFloat("TrimLevel");
+    mTrimMethod = std::uint32_t(coder.decodeInt32("TrimMethod"));
+    mSpecifyFileName = coder.decodeBool("SpecifyFileName");
+    mSaveLocation = coder.decodeString("SaveLocation");
+    mPlaylist = coder.decodeString("Playlist");
+    mRemoveFile = coder.decodeBool("RemoveFile");
+    mAddToPlaylist = coder.decodeBool("AddToPlayList");
+
+    mScheduledDate = coder.decodeDate("iCalScheduledStartDate");
+    mScheduledEndDate = coder.decodeDate("iCalScheduledEndDate");
+    mRecurrence = coder.decodeString("iCalRecurrence");
+    mExcludedDates = decodeDates(coder, "iCalExcludedDates");
+
+    mOpenWithApp = coder.decodeString("OpenWithApp");
+    mEQEnabled = coder.decodeBool("EQEnabled");
+    mEqualizerPreset = coder.decodeString("SelectedEQ");
+    setManualEQ(decodeNumbers(coder, "ManualEQ"));
+    if (!mOpenWithApp)
+        mOpenWithApp = std::string("com.apple.QuickTime Player");
+
+    // Stored as they stand: an archive is not held to the tuning ranges.
+    mStation_FM = coder.decodeFloat("RadioSharkStationFM");
+    mStation_AM = coder.decodeFloat("RadioSharkStationAM");
+    setBand(std::uint32_t(coder.decodeInt32("RadioSharkBand")));
+
+    if (coder.failed())
+        return false;
+    mAIFFSettings = decodeSettings(coder, "AIFFSettings", kSRSettingsKindAIFF);
+    mMOVSettings = decodeSettings(coder, "MOVSettings", kSRSettingsKindMOV);
+    mMPEG4Settings = decodeSettings(coder, "MPEG4Settings", kSRSettingsKindMPEG4);
+    const auto cookie = coder.decodeData("Cookie");
+    mCookie = newHandleWith(coder, cookie.value_or(Bytes()), "Cookie");
+    if (const auto audio = coder.decodeData("AudioData"))
+        mAudioSettings = AudioSettings::fromImage(*audio);
+    else
+        mAudioSettings = AudioSettings();
+
+    mDirty = false;
+    return !coder.failed();
+}
+
+void SRSession::registerArchiveClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Foundation::ClassRegistry::shared().registerClass(
+            "SRSession", [](KeyedUnarchiver& coder) -> std::shared_ptr<Foundation::Coding> {
+                auto session = std::make_shared<SRSession>(std::nullopt, std::nullopt);
+                if (!session->initWithCoder(coder))
+                    return nullptr;
+                return session;
+            });
+    });
+}
+
+Bytes SRSession::data() const {
+    return KeyedArchiver::archivedData(*this);
+}
+
+std::shared_ptr<SRSession> SRSession::sessionWithData(std::span<const std::uint8_t> bytes,
+                                                      Error* error) {
+    registerArchiveClass();
+    return KeyedUnarchiver::unarchive<SRSession>(bytes, error);
+}
+
+std::shared_ptr<SRSession> SRSession::defaultSession(Foundation::UserDefaults& defaults,
+                                                     Error* error) {
+    const auto bytes = defaults.dataForKey(kDefaultSessionKey);
+    if (!bytes) {
+        Foundation::fail(error, Error::FileNotFound, "No default session is stored");
+        return nullptr;
+    }
+    return sessionWithData(*bytes, error);
+}
+
+void SRSession::storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults) {
+    defaults.setObject(kDefaultSessionKey, Value(session.data()));
+}
+
+bool SRSession::storeNewDefaultSessionIfAbsent(Foundation::UserDefaults& defaults) {
+    if (defaults.objectForKey(kDefaultSessionKey))
+        return false;
+    storeDefaultSession(SRSession(), defaults);
+    return true;
+}

@@ -1,0 +1,395 @@
+#include "RingBuffer/RingBufferFile.h"
+#include "RingBuffer/FIFOArray.h"
+#include "RingBuffer/RingBufferDiskFile.h"
+#include "RingBuffer/SRFileBlock.h"
+#include "Utils/SRAppServices.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t kBlock = RingBufferFile::kBlockSize;
+
+// A buffer file in memory that can be told to fail.
+class MemoryStore : public RingBufferStore {
+public:
+    enum class Fault { None, WriteError, SilentShortWrite, ReadError };
+
+    int writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        writeOffsets.push_back(offset);
+        if (fault == Fault::WriteError)
+            return ENOSPC;
+        if (fault == Fault::SilentShortWrite)
+            size /= 2; // claims success, but the disk took only half
+        if (file.size() < offset + size)
+            file.resize(offset + size);
+        std::memcpy(file.data() + offset, data, size);
+        return 0;
+    }
+    int readAt(std::uint64_t offset, void* data, std::size_t size) override {
+        if (fault == Fault::ReadError || offset + size > file.size())
+            return EIO;
+        std::memcpy(data, file.data() + offset, size);
+        return 0;
+    }
+    std::uint64_t end() override { return file.size(); }
+    int remove() override { return removeResult; }
+    const std::string& path() const override { return path_; }
+
+    Fault fault = Fault::None;
+    int removeResult = 0;
+    std::vector<std::uint8_t> file;
+    std::vector<std::uint64_t> writeOffsets;
+
+private:
+    std::string path_ = "/memory/ringBufferTempStorage";
+};
+
+std::uint8_t patternAt(std::uint64_t position) {
+    return std::uint8_t((position * 2654435761u) >> 13);
+}
+
+std::vector<std::uint8_t> pattern(std::uint64_t from, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = patternAt(from + i);
+    return bytes;
+}
+
+class RingBufferTest : public ::testing::Test {
+protected:
+    RingBufferTest() {
+        auto owned = std::make_unique<MemoryStore>();
+        store = owned.get();
+        queue = std::make_unique<RingBufferFile>(std::move(owned));
+        queue->setAcceptData(true);
+    }
+
+    // Writes count bytes of the pattern in pieces of the given size.
+    void produce(std::uint64_t count, std::uint32_t piece = 4096) {
+        for (std::uint64_t done = 0; done < count; done += piece) {
+            const auto n = std::uint32_t(std::min<std::uint64_t>(piece, count - done));
+            const auto bytes = pattern(written, n);
+            queue->writeData(bytes.data(), n);
+            written += n;
+        }
+    }
+
+    // Reads until the queue gives nothing more; the bytes read.
+    std::vector<std::uint8_t> drain() {
+        std::vector<std::uint8_t> all;
+        while (auto bytes = queue->readDataOfLength(65536)) {
+            if (bytes->empty())
+                break;
+            all.insert(all.end(), bytes->begin(), bytes->end());
+        }
+        return all;
+    }
+
+    MemoryStore* store = nullptr;
+    std::unique_ptr<RingBufferFile> queue;
+    std::uint64_t written = 0;
+};
+
+TEST_F(RingBufferTest, TheLastOf256KilobyteWritesCompletesTheBlock) {
+    queue->markEnd(); // nothing yet
+    produce(255 * 1024, 1024);
+    queue->markEnd();
+    EXPECT_EQ(queue->bufferSize(), 0u);
+    produce(1024, 1024);
+    EXPECT_EQ(queue->bufferSize(), kBlock);
+    // Published and complete: the consumer gets it without waiting.
+    auto bytes = queue->readDataOfLength(kBlock);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, pattern(0, 255 * 1024));
+}
+
+TEST_F(RingBufferTest, AWriteAcrossABlockEdgeIsCountedWhole) {
+    produce(kBlock - 1000);
+    const std::uint8_t spill[3000] = {};
+    queue->writeData(spill, sizeof spill);
+    queue->markEnd();
+    EXPECT_EQ(queue->bytesAvailable(), kBlock + 2000u);
+    EXPECT_EQ(queue->bufferSize(), kBlock);
+}
+
+TEST_F(RingBufferTest, BlocksBeyondTheTwentyFirstLiveInTheFileBackToBack) {
+    produce(std::uint64_t(kBlock) * 23);
+    EXPECT_EQ(queue->fileBlocksMade(), 3u); // blocks 22 and 23, and the one now being filled
+    EXPECT_EQ(store->writeOffsets, (std::vector<std::uint64_t>{0, kBlock}));
+    EXPECT_EQ(store->file.size(), 2u * kBlock);
+    queue->markEnd();
+    queue->flush();
+    const auto all = drain();
+    ASSERT_EQ(all.size(), written);
+    EXPECT_TRUE(all == pattern(0, all.size()));
+}
+
+TEST_F(RingBufferTest, AConsumerThatKeepsUpReusesTwoBlocksAndNeverWritesTheFile) {
+    for (int round = 0; round < 40; ++round) {
+        produce(kBlock);
+        queue->markEnd();
+        auto bytes = queue->readDataOfLength(kBlock);
+        ASSERT_TRUE(bytes);
+        ASSERT_EQ(bytes->size(), kBlock);
+        ASSERT_TRUE(*bytes == pattern(std::uint64_t(round) * kBlock, kBlock));
+    }
+    EXPECT_EQ(queue->blocksMade(), 2u);
+    EXPECT_TRUE(store->writeOffsets.empty());
+}
+
+TEST_F(RingBufferTest, FlushHandsOverOnlyWhatWasPublished) {
+    produce(100000);
+    queue->markEnd();
+    produce(50000);
+    queue->flush();
+    EXPECT_EQ(queue->bufferSize(), kBlock); // the partial block now counts
+    auto first = queue->readDataOfLength(1000000);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, pattern(0, 100000));
+    EXPECT_EQ(queue->bytesAvailable(), 0u);
+    auto more = queue->readDataOfLength(1000);
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->empty());
+}
+
+TEST_F(RingBufferTest, AReadLargerThanWhatIsPublishedGetsThePublishedBytes) {
+    produce(kBlock + 5000);
+    queue->markEnd();
+    produce(kBlock); // completes the second block, which signals the consumer
+    auto bytes = queue->readDataOfLength(kBlock);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), kBlock);
+    bytes = queue->readDataOfLength(kBlock);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, pattern(kBlock, 5000));
+}
+
+TEST_F(RingBufferTest, WritesAreIgnoredWhileNotAcceptingAndDiscardedAfterTheFlush) {
+    queue->setAcceptData(false);
+    produce(5000);
+    queue->setAcceptData(true);
+    queue->markEnd();
+    EXPECT_EQ(queue->bytesAvailable(), 0u);
+    written = 0;
+    produce(3000);
+    queue->markEnd();
+    queue->flush();
+    produce(kBlock * 2);
+    queue->markEnd();
+    EXPECT_EQ(queue->bytesAvailable(), 3000u);
+    EXPECT_EQ(drain(), pattern(0, 3000));
+    EXPECT_FALSE(queue->readDataOfLength(10)); // flushed and drained
+}
+
+struct WriteFaultCase {
+    const char* name;
+    MemoryStore::Fault fault;
+    int expectedError;
+};
+
+class RingBufferWriteFault : public RingBufferTest,
+                             public ::testing::WithParamInterface<WriteFaultCase> {};
+
+// The process goes on; the queue reports the fault and keeps every byte it took.
+TEST_P(RingBufferWriteFault, ReportsTheErrorAndKeepsWhatWasQueued) {
+    store->fault = GetParam().fault;
+    produce(std::uint64_t(kBlock) * 22);
+    EXPECT_EQ(queue->writeError(), GetParam().expectedError);
+    queue->markEnd();
+    const std::uint64_t kept = written;
+    produce(kBlock * 3); // after the fault: discarded
+    queue->markEnd();
+    EXPECT_EQ(queue->bytesAvailable(), kept);
+    queue->flush();
+    const auto all = drain();
+    ASSERT_EQ(all.size(), kept);
+    EXPECT_TRUE(all == pattern(0, kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RingBufferWriteFault,
+    ::testing::Values(WriteFaultCase{"diskFull", MemoryStore::Fault::WriteError, ENOSPC},
+                      WriteFaultCase{"shortWrite", MemoryStore::Fault::SilentShortWrite, EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RingBufferTest, ABlockThatCannotBeReadBackIsDroppedWithoutAHang) {
+    produce(std::uint64_t(kBlock) * 22);
+    queue->markEnd();
+    queue->flush();
+    // Read the 21 memory blocks, then make the file fail.
+    for (int i = 0; i < 21; ++i)
+        ASSERT_EQ(queue->readDataOfLength(kBlock)->size(), kBlock);
+    store->fault = MemoryStore::Fault::ReadError;
+    auto bytes = queue->readDataOfLength(kBlock);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->empty());
+    EXPECT_EQ(queue->readError(), EIO);
+    EXPECT_EQ(queue->bytesAvailable(), 0u);
+    // What follows is the empty block the flush handed over, then nothing.
+    std::optional<RingBufferFile::Bytes> rest;
+    for (int i = 0; i < 3 && (rest = queue->readDataOfLength(kBlock)); ++i)
+        EXPECT_TRUE(rest->empty());
+    EXPECT_FALSE(rest);
+}
+
+class LoggedErrors : public SRAppServices {
+public:
+    LoggedErrors() { SRAppServices::setShared(this); }
+    ~LoggedErrors() override { SRAppServices::setShared(nullptr); }
+    void logError(const std::string& title, const std::string& message) override {
+        entries.push_back(title + " / " + message);
+    }
+    void showLog() override { ++shown; }
+    std::vector<std::string> entries;
+    int shown = 0;
+};
+
+TEST_F(RingBufferTest, ABufferFileThatCannotBeRemovedIsLogged) {
+    LoggedErrors log;
+    store->removeResult = EACCES;
+    queue.reset();
+    EXPECT_EQ(log.entries, std::vector<std::string>{
+                               "Error deleting buffer file / /memory/ringBufferTempStorage"});
+    EXPECT_EQ(log.shown, 1);
+}
+
+TEST(FIFOArray, KeepsOrderAndIgnoresNone) {
+    FIFOArray<int> list;
+    EXPECT_EQ(list.pop(), nullptr);
+    list.push(nullptr);
+    EXPECT_EQ(list.count(), 0u);
+    list.push(std::make_unique<int>(1));
+    list.push(std::make_unique<int>(2));
+    EXPECT_EQ(list.count(), 2u);
+    EXPECT_EQ(*list.pop(), 1);
+    EXPECT_EQ(*list.pop(), 2);
+    EXPECT_EQ(list.pop(), nullptr);
+}
+
+TEST(SRFileBlock, TakesWhatFitsAndSeeksNoFurtherThanItsLength) {
+    MemoryStore store;
+    std::mutex lock;
+    SRFileBlock block(&store, 0, 1000, false, &lock);
+    std::vector<std::uint8_t> bytes = pattern(0, 3000);
+    EXPECT_EQ(block.writeData(bytes), 1000u);
+    EXPECT_EQ(block.amount(), 1000u);
+    EXPECT_EQ(block.writeData(bytes), 0u);
+    EXPECT_EQ(block.seekToBlockOffset(5000), 1000u);
+    EXPECT_EQ(block.seekToBlockOffset(10), 10u);
+    EXPECT_EQ(block.readDataOfLength(20), pattern(10, 20));
+    EXPECT_TRUE(store.writeOffsets.empty());
+}
+
+TEST(SRFileBlock, AFullFileBackedBlockLivesOnlyInTheFile) {
+    MemoryStore store;
+    store.file.resize(500); // an earlier block's image
+    std::mutex lock;
+    SRFileBlock block(&store, 500, 1000, true, &lock);
+    block.writeData(pattern(0, 600));
+    EXPECT_FALSE(block.writtenToFile());
+    block.writeData(pattern(600, 400));
+    EXPECT_TRUE(block.writtenToFile());
+    EXPECT_EQ(store.writeOffsets, std::vector<std::uint64_t>{500});
+    EXPECT_EQ(block.availableData(), pattern(0, 1000));
+    block.seekToBlockOffset(900);
+    EXPECT_EQ(block.readDataToEndOfBlock(), pattern(900, 100));
+    EXPECT_EQ(block.offsetInBlock(), 1000u);
+}
+
+// --- the buffer file on disk ---
+
+class RingBufferDiskTest : public ::testing::Test {
+protected:
+    TempHome home;
+};
+
+TEST_F(RingBufferDiskTest, PrivateFolderBelongsToTheUserAloneAndGoesWithTheQueue) {
+    auto queue = RingBufferFile::inPrivateFolder(5242880);
+    ASSERT_TRUE(queue);
+    const std::filesystem::path file = queue->filePath();
+    EXPECT_EQ(file.filename(), "ringBufferTempStorage");
+    EXPECT_EQ(file.parent_path().parent_path(), home.path() + "/tmp");
+    struct stat folder {
+    }, st{};
+    ASSERT_EQ(::lstat(file.parent_path().c_str(), &folder), 0);
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    queue.reset();
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+}
+
+TEST_F(RingBufferDiskTest, CreationReplacesAFileAndNeverFollowsALink) {
+    const std::string path = home.file("tmp/ringBufferTempStorage");
+    home.writeText("victim", "keep me");
+    std::filesystem::create_symlink(home.file("victim"), path);
+    auto queue = RingBufferFile::initWithPath(path, 5242880, true);
+    ASSERT_TRUE(queue);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(home.readText("victim"), "keep me");
+    queue.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(RingBufferDiskTest, AnUnusableFolderGivesNoQueue) {
+    EXPECT_FALSE(RingBufferFile::initWithPath(home.file("missing/ringBufferTempStorage"), 0, true));
+}
+
+// Producer and consumer threads move 100 MiB; the first 30 MiB go in before the consumer
+// starts, so blocks spill into the buffer file on disk.
+TEST_F(RingBufferDiskTest, ThreadsMove100MiBByteForByteThroughTheFile) {
+    constexpr std::uint64_t kTotal = 100ull << 20;
+    constexpr std::uint64_t kHeadStart = 30ull << 20;
+    constexpr std::uint32_t kPiece = 128 * 2 * 2 * 7; // odd-sized audio buffers
+    auto queue = RingBufferFile::inPrivateFolder(5242880);
+    ASSERT_TRUE(queue);
+    queue->setAcceptData(true);
+    std::uint64_t produced = 0;
+    auto produceUpTo = [&](std::uint64_t limit) {
+        while (produced < limit) {
+            const auto n = std::uint32_t(std::min<std::uint64_t>(kPiece, limit - produced));
+            const auto bytes = pattern(produced, n);
+            queue->writeData(bytes.data(), n);
+            queue->markEnd();
+            produced += n;
+        }
+    };
+    produceUpTo(kHeadStart);
+    std::uint64_t consumed = 0;
+    std::uint64_t mismatches = 0;
+    std::thread consumer([&] {
+        while (auto bytes = queue->readDataOfLength(100000)) {
+            for (std::uint8_t b : *bytes)
+                mismatches += b != patternAt(consumed++);
+            if (bytes->empty() && consumed == kTotal)
+                break;
+        }
+    });
+    std::thread producer([&] {
+        produceUpTo(kTotal);
+        queue->flush();
+    });
+    producer.join();
+    consumer.join();
+    EXPECT_EQ(consumed, kTotal);
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(queue->fileBlocksMade(), 0u);
+    EXPECT_EQ(queue->writeError(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(queue->filePath().c_str(), &st), 0);
+    EXPECT_GE(std::uint64_t(st.st_size), kHeadStart - 21ull * kBlock);
+}
+
+} // namespace

@@ -1,0 +1,517 @@
+#include "Model/SRSession.h"
+
+#include "Foundation/KeyedArchiver.h"
+#include "Foundation/UserDefaults.h"
+#include "SessionTestSupport.h"
+#include "TempHome.h"
+#include "Utils/SRUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+using Foundation::Bytes;
+using Foundation::Date;
+using Foundation::Error;
+using Foundation::Value;
+using sessiontest::bytesOf;
+using sessiontest::withObject;
+using sessiontest::withoutKey;
+using sessiontest::withValue;
+
+namespace {
+
+// The keys of a session archive in the order they are written.
+const std::vector<std::string> kArchiveKeys = {"FormatVersion",
+                                               "SessionID",
+                                               "Enabled",
+                                               "IncludeAppName",
+                                               "IncludePrefix",
+                                               "OpenFile",
+                                               "RecordFromMacAudio",
+                                               "RecordFromMicAudio",
+                                               "Description",
+                                               "Prefix",
+                                               "SuffixType",
+                                               "SavePath",
+                                               "FileFormat",
+                                               "Bookmarkable",
+                                               "InputDeviceName",
+                                               "InputDeviceUID",
+                                               "InputDeviceSourceID",
+                                               "PreProcTime",
+                                               "PreProcessor",
+                                               "PostProcessor",
+                                               "PreProcQuitOnStop",
+                                               "PreProcApp",
+                                               "PostProcApp",
+                                               "EQEnabled",
+                                               "ManualEQ",
+                                               "SelectedEQ",
+                                               "iCalScheduledStartDate",
+                                               "iCalScheduledEndDate",
+                                               "iCalRecurrence",
+                                               "iCalExcludedDates",
+                                               "CreatorType",
+                                               "Gain",
+                                               "TrimLevel",
+                                               "TrimMethod",
+                                               "EventID",
+                                               "SpecifyFileName",
+                                               "OpenWithApp",
+                                               "SaveLocation",
+                                               "Playlist",
+                                               "RemoveFile",
+                                               "AddToPlayList",
+                                               "RadioSharkStationFM",
+                                               "RadioSharkStationAM",
+                                               "RadioSharkBand",
+                                               "AIFFSettings",
+                                               "MOVSettings",
+                                               "MPEG4Settings",
+                                               "Cookie",
+                                               "AudioData"};
+
+class SessionArchive : public ::testing::Test {
+protected:
+    // Every archived field away from its default.
+    static std::shared_ptr<SRSession> filledSession() {
+        auto s = std::make_shared<SRSession>();
+        s->setSessionID(1000000);
+        s->setEnabled(true);
+        s->setAppNameEnabled(false);
+        s->setPrefixEnabled(false);
+        s->setOpenFileEnabled(false);
+        s->setRecFromMacAudio(false);
+        s->setRecFromMicAudio(true);
+        s->setDesc(std::string("Morning show"));
+        s->setPrefix(std::string("show_"));
+        s->setFileSuffixType(std::string("DATE AND TIME"));
+        s->setSaveFilePath(std::string("/music/shows"));
+        s->setFileFormat(std::string("mpeg4"));
+        s->setBookmarkable(true);
+        s->setInputDeviceName(std::string("USB Radio"));
+        s->setInputDeviceUID(std::string("usb:radio:1"));
+        s->setInputDeviceSourceID(0x696E7470);
+        s->setPreProcessTime(90);
+        s->setPreProcessor(std::string("http://example.org/start"));
+        s->setPostProcessor(std::string("tell application \"Player\" to play"));
+        s->setQuitPreProcOnStop(true);
+        s->setPreProcessorApp(std::string("org.example.pre"));
+        s->setPostProcessorApp(std::string("org.example.post"));
+        s->setEQEnabled(true);
+        s->setManualEQ(std::vector<float>{1, -2, 3.5f, -4, 5, -6, 7, -8, 9, -10});
+        s->setEQ(std::string("Rock"));
+        s->setScheduledDate(Date(86400));
+        s->setScheduledEndDate(Date(90000));
+        s->setRecurrence(std::string("FREQ=WEEKLY;BYDAY=MO"));
+        s->setExcludedDates(
+            std::make_shared<SRSession::DateList>(SRSession::DateList{Date(172800), Date(259200)}));
+        s->setCreatorType(0xA96D7033); // a code with its high bit set
+        s->setGain(33.25f);
+        s->setTrimLevel(-40.5f);
+        s->setTrimMethod(2);
+        s->setEventID(std::string("EVENT-1"));
+        s->setSpecifyFileName(false);
+        s->setOpenWithApp(std::string("org.example.player"));
+        s->setSaveLocation(std::string("library"));
+        s->setPlaylist(std::string("Shows"));
+        s->setRemoveFile(true);
+        s->setAddToPlaylist(true);
+        s->setStation(101.5f);
+        s->setBand(2);
+        s->setStation(1000.0f);
+        s->setAudioSettings(sessiontest::handleWith({1, 2, 3}), "aiff");
+        s->setAudioSettings(sessiontest::handleWith({4, 5}), "mov");
+        s->setAudioSettings(sessiontest::handleWith({6}), "mpeg4");
+        s->setCookie(sessiontest::handleWith({7, 8, 9, 10}));
+        s->setAudioSettings(AudioSettings{0x2E6D7033, 1, 16, 48000u << 16, 320, 2, 1});
+        return s;
+    }
+
+    static std::shared_ptr<SRSession> read(const Bytes& bytes, Error* error = nullptr) {
+        return SRSession::sessionWithData(bytes, error);
+    }
+
+    TempHome home;
+};
+
+TEST_F(SessionArchive, EveryArchivedFieldSurvivesARoundTrip) {
+    auto s = filledSession();
+    auto r = read(s->data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->sessionID(), 1000000u);
+    EXPECT_TRUE(r->enabled());
+    EXPECT_FALSE(r->appNameEnabled());
+    EXPECT_FALSE(r->prefixEnabled());
+    EXPECT_FALSE(r->openFileEnabled());
+    EXPECT_FALSE(r->recFromMacAudio());
+    EXPECT_TRUE(r->recFromMicAudio());
+    EXPECT_EQ(r->sessionDesc(), "Morning show");
+    EXPECT_EQ(r->prefix(), "show_");
+    EXPECT_EQ(r->fileSuffixType(), "DATE AND TIME");
+    EXPECT_EQ(r->saveFilePath(), "/music/shows");
+    EXPECT_EQ(r->fileFormat(), "mpeg4");
+    EXPECT_TRUE(r->bookmarkable());
+    EXPECT_EQ(r->inputDeviceName(), "USB Radio");
+    EXPECT_EQ(r->inputDeviceUID(), "usb:radio:1");
+    EXPECT_EQ(r->inputDeviceSourceID(), 0x696E7470u);
+    EXPECT_EQ(r->preProcessTime(), 90u);
+    EXPECT_EQ(r->preProcessor(), "http://example.org/start");
+    EXPECT_EQ(r->postProcessor(), "tell application \"Player\" to play");
+    EXPECT_TRUE(r->quitPreProcOnStop());
+    EXPECT_EQ(r->preProcessorApp(), "org.example.pre");
+    EXPECT_EQ(r->postProcessorApp(), "org.example.post");
+    EXPECT_TRUE(r->eqEnabled());
+    EXPECT_EQ(r->manualEQ(), s->manualEQ());
+    EXPECT_EQ(r->eq(), "Rock");
+    EXPECT_EQ(r->scheduledDate(), Date(86400));
+    EXPECT_EQ(r->scheduledEndDate(), Date(90000));
+    EXPECT_EQ(r->recurrence(), "FREQ=WEEKLY;BYDAY=MO");
+    ASSERT_TRUE(r->excludedDates());
+    EXPECT_EQ(*r->excludedDates(), *s->excludedDates());
+    EXPECT_EQ(r->creatorType(), 0xA96D7033u);
+    EXPECT_EQ(r->gain(), 33.25f);
+    EXPECT_EQ(r->trimLevel(), -40.5f);
+    EXPECT_EQ(r->trimMethod(), 2u);
+    EXPECT_EQ(r->eventID(), "EVENT-1");
+    EXPECT_FALSE(r->specifyFileName());
+    EXPECT_EQ(r->openWithApp(), "org.example.player");
+    EXPECT_EQ(r->saveLocation(), "library");
+    EXPECT_EQ(r->playlist(), "Shows");
+    EXPECT_TRUE(r->removeFile());
+    EXPECT_TRUE(r->addToPlaylist());
+    EXPECT_EQ(r->band(), 2u);
+    EXPECT_EQ(r->station(), 1000.0f);
+    EXPECT_EQ(bytesOf(r->audioSettingsForFormat("aiff")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(bytesOf(r->audioSettingsForFormat("mov")), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(bytesOf(r->audioSettingsForFormat("mpeg4")), (std::vector<std::uint8_t>{6}));
+    EXPECT_EQ(bytesOf(r->cookie()), (std::vector<std::uint8_t>{7, 8, 9, 10}));
+    EXPECT_EQ(r->audioSettingsRecord(), s->audioSettingsRecord());
+    EXPECT_FALSE(r->isDirty());
+    EXPECT_FALSE(r->busy());
+    // Writing what was read gives the same archive.
+    EXPECT_EQ(r->data(), s->data());
+    r->setBand(1);
+    EXPECT_EQ(r->station(), 101.5f);
+}
+
+TEST_F(SessionArchive, NewSessionReadsBackWithIncrementSuffixAndAnEmptyCookie) {
+    SRSession s;
+    auto r = read(s.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->fileSuffixType(), "INCREMENT");
+    ASSERT_NE(r->cookie(), nullptr);
+    EXPECT_EQ(GetHandleSize(r->cookie()), 0);
+    EXPECT_EQ(r->audioSettingsRecord().image(), s.audioSettingsRecord().image());
+    EXPECT_EQ(r->openWithApp(), "com.apple.finder");
+    // An empty cookie is written again, as an empty data value.
+    auto again = read(r->data());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(GetHandleSize(again->cookie()), 0);
+}
+
+std::string runPython(const std::string& script, const std::string& path) {
+    const std::string command = "python3 -c '" + script + "' " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "no python";
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(SessionArchive, AnIndependentReaderSeesTheKeyedArchiveAndItsKeysInOrder) {
+    if (std::system("python3 -c 1 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const Bytes bytes = filledSession()->data();
+    const std::string path = home.file("session.plist");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string script =
+        "import plistlib,sys\n"
+        "a=plistlib.load(open(sys.argv[1],\"rb\"))\n"
+        "o=a[\"$objects\"]\n"
+        "root=o[a[\"$top\"][\"root\"].data]\n"
+        "cls=o[root[\"$class\"].data]\n"
+        "print(a[\"$archiver\"], cls[\"$classname\"])\n"
+        "print(\",\".join(k for k in root if k != \"$class\"))\n"
+        "print(root[\"FormatVersion\"], root[\"SessionID\"], root[\"Gain\"])\n"
+        "print(o[root[\"Description\"].data], o[root[\"AudioData\"].data].hex())\n";
+    std::string keys;
+    for (const std::string& key : kArchiveKeys)
+        keys += (keys.empty() ? "" : ",") + key;
+    EXPECT_EQ(kArchiveKeys.size(), 49u);
+    EXPECT_EQ(runPython(script, path), "NSKeyedArchiver SRSession\n" + keys +
+                                           "\n1 1000000 33.25\n"
+                                           "Morning show 2e6d703300010010bb80000000000140"
+                                           "0000000200000001\n");
+}
+
+TEST_F(SessionArchive, KeysWrittenOnlyWhenSetAreLeftOutOfANewSession) {
+    SRSession s;
+    s.setExcludedDates(nullptr);
+    auto plist = Foundation::PropertyList::fromBytes(s.data());
+    ASSERT_TRUE(plist);
+    const auto& objects = *plist->dictionary()->find("$objects")->array();
+    const auto root = plist->dictionary()->find("$top")->dictionary()->find("root")->uid()->index;
+    const Foundation::Dictionary& record = *objects[root].dictionary();
+    for (const char* key : {"iCalScheduledStartDate", "iCalScheduledEndDate", "iCalRecurrence",
+                            "iCalExcludedDates", "Cookie"})
+        EXPECT_FALSE(record.contains(key)) << key;
+    for (const char* key : {"SuffixType", "EventID", "PreProcApp", "AIFFSettings", "AudioData"})
+        EXPECT_TRUE(record.contains(key)) << key;
+    EXPECT_EQ(objects[record.find("SuffixType")->uid()->index], Value("$null"));
+}
+
+// What reading gives when an archive of an earlier version lacks a key.
+struct FallbackCase {
+    const char* name;
+    const char* missingKey;
+    std::function<void(const SRSession&)> check;
+};
+
+class SessionArchiveFallback : public SessionArchive,
+                               public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(SessionArchiveFallback, MissingKeyGetsItsFallback) {
+    auto r = read(withoutKey(filledSession()->data(), GetParam().missingKey));
+    ASSERT_TRUE(r);
+    GetParam().check(*r);
+}
+
+void expectDefaultsOfKind(const SRSession& s, const char* format, std::uint32_t kind) {
+    QTAtomContainer defaults = SRUtils::getQTAtomDefaults(kind);
+    EXPECT_EQ(bytesOf(s.audioSettingsForFormat(format)), bytesOf(defaults));
+    QTDisposeAtomContainer(defaults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SessionArchiveFallback,
+    ::testing::Values(
+        FallbackCase{"micFollowsMacAudioOff", "RecordFromMicAudio",
+                     [](const SRSession& s) {
+                         EXPECT_FALSE(s.recFromMacAudio());
+                         EXPECT_TRUE(s.recFromMicAudio());
+                     }},
+        FallbackCase{"suffixType", "SuffixType",
+                     [](const SRSession& s) { EXPECT_EQ(s.fileSuffixType(), "INCREMENT"); }},
+        FallbackCase{"description", "Description",
+                     [](const SRSession& s) { EXPECT_FALSE(s.sessionDesc()); }},
+        FallbackCase{"sourceID", "InputDeviceSourceID",
+                     [](const SRSession& s) { EXPECT_EQ(s.inputDeviceSourceID(), 0u); }},
+        FallbackCase{"scheduledStart", "iCalScheduledStartDate",
+                     [](const SRSession& s) { EXPECT_FALSE(s.scheduledDate()); }},
+        FallbackCase{"scheduledEnd", "iCalScheduledEndDate",
+                     [](const SRSession& s) { EXPECT_FALSE(s.scheduledEndDate()); }},
+        FallbackCase{"recurrence", "iCalRecurrence",
+                     [](const SRSession& s) { EXPECT_FALSE(s.recurrence()); }},
+        FallbackCase{"excludedDates", "iCalExcludedDates",
+                     [](const SRSession& s) { EXPECT_EQ(s.excludedDates(), nullptr); }},
+        FallbackCase{
+            "openWithApp", "OpenWithApp",
+            [](const SRSession& s) { EXPECT_EQ(s.openWithApp(), "com.apple.QuickTime Player"); }},
+        FallbackCase{
+            "manualEQ", "ManualEQ",
+            [](const SRSession& s) { EXPECT_EQ(s.manualEQ(), std::vector<float>(10, 0.0f)); }},
+        FallbackCase{"stationFM", "RadioSharkStationFM",
+                     [](const SRSession& s) {
+                         SRSession& m = const_cast<SRSession&>(s);
+                         m.setBand(1);
+                         EXPECT_EQ(m.station(), 0.0f);
+                     }},
+        FallbackCase{"stationAM", "RadioSharkStationAM",
+                     [](const SRSession& s) { EXPECT_EQ(s.station(), 0.0f); }},
+        FallbackCase{"band", "RadioSharkBand",
+                     [](const SRSession& s) {
+                         EXPECT_EQ(s.band(), 0u);
+                         EXPECT_EQ(s.station(), -1.0f);
+                     }},
+        FallbackCase{
+            "aiffSettings", "AIFFSettings",
+            [](const SRSession& s) { expectDefaultsOfKind(s, "aiff", kSRSettingsKindAIFF); }},
+        FallbackCase{
+            "movSettings", "MOVSettings",
+            [](const SRSession& s) { expectDefaultsOfKind(s, "mov", kSRSettingsKindMOV); }},
+        FallbackCase{
+            "mpeg4Settings", "MPEG4Settings",
+            [](const SRSession& s) { expectDefaultsOfKind(s, "mpeg4", kSRSettingsKindMPEG4); }},
+        FallbackCase{"cookie", "Cookie",
+                     [](const SRSession& s) {
+                         ASSERT_NE(s.cookie(), nullptr);
+                         EXPECT_EQ(GetHandleSize(s.cookie()), 0);
+                     }},
+        FallbackCase{"audioData", "AudioData",
+                     [](const SRSession& s) {
+                         EXPECT_EQ(s.audioSettingsRecord(), AudioSettings());
+                         EXPECT_EQ(s.getSettingsString(), "44.100 kHz, stereo, 16 bit");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionArchive, MissingMicKeyWithMacAudioOnReadsAsMacAudioOnly) {
+    auto s = filledSession();
+    s->setRecFromMacAudio(true);
+    auto r = read(withoutKey(s->data(), "RecordFromMicAudio"));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->recFromMacAudio());
+    EXPECT_FALSE(r->recFromMicAudio());
+}
+
+TEST_F(SessionArchive, ShortAudioDataFillsOnlyTheFirstFields) {
+    auto r = read(withObject(filledSession()->data(), "AudioData",
+                             Value(Bytes{0x69, 0x6D, 0x61, 0x34, 0x00, 0x01})));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->audioSettingsRecord(), (AudioSettings{0x696D6134, 1, 0, 0, 0, 0, 0}));
+}
+
+// --- processors that have gone ---
+
+struct ProcessorCase {
+    const char* name;
+    const char* pre; // "HOME/" is replaced by the test's home folder
+    const char* post;
+    const char* expectedPre;
+    const char* expectedPost;
+};
+
+class SessionArchiveProcessors : public SessionArchive,
+                                 public ::testing::WithParamInterface<ProcessorCase> {
+protected:
+    std::string resolved(const char* text) {
+        std::string s = text;
+        if (s.rfind("HOME/", 0) == 0)
+            s = home.path() + s.substr(4);
+        return s;
+    }
+};
+
+TEST_P(SessionArchiveProcessors, AbsolutePathsWhereNothingIsBecomeEmpty) {
+    home.writeText("present.scpt", "x");
+    auto s = filledSession();
+    s->setPreProcessor(resolved(GetParam().pre));
+    s->setPostProcessor(resolved(GetParam().post));
+    auto r = read(s->data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->preProcessor(), resolved(GetParam().expectedPre));
+    EXPECT_EQ(r->postProcessor(), resolved(GetParam().expectedPost));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SessionArchiveProcessors,
+    ::testing::Values(
+        ProcessorCase{"goneAndURL", "HOME/gone.scpt", "http://example.org/x", "",
+                      "http://example.org/x"},
+        ProcessorCase{"presentAndGone", "HOME/gone.scpt", "HOME/present.scpt", "",
+                      "HOME/present.scpt"},
+        ProcessorCase{"bothGone", "HOME/a", "HOME/b", "", ""},
+        ProcessorCase{"folderCounts", "HOME/", "HOME/present.scpt", "HOME/", "HOME/present.scpt"},
+        ProcessorCase{"tildeIsNotExpanded", "~/gone", "relative/path", "~/gone", "relative/path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- archives that give no session ---
+
+struct RefusedCase {
+    const char* name;
+    std::function<Bytes(const Bytes&)> damage;
+};
+
+class SessionArchiveRefused : public SessionArchive,
+                              public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SessionArchiveRefused, GivesNoSessionAndAnError) {
+    Error error;
+    EXPECT_FALSE(read(GetParam().damage(filledSession()->data()), &error));
+    EXPECT_NE(error.code, Error::None);
+    EXPECT_FALSE(error.message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, SessionArchiveRefused,
+    ::testing::Values(
+        RefusedCase{"versionTwo",
+                    [](const Bytes& b) { return withValue(b, "FormatVersion", Value(2)); }},
+        RefusedCase{"versionZero",
+                    [](const Bytes& b) { return withValue(b, "FormatVersion", Value(0)); }},
+        RefusedCase{"noVersion", [](const Bytes& b) { return withoutKey(b, "FormatVersion"); }},
+        RefusedCase{"notAnArchive",
+                    [](const Bytes&) {
+                        return Bytes{'h', 'e', 'l', 'l', 'o'};
+                    }},
+        RefusedCase{"empty", [](const Bytes&) { return Bytes(); }},
+        RefusedCase{"truncated",
+                    [](const Bytes& b) { return Bytes(b.begin(), b.begin() + b.size() / 2); }},
+        RefusedCase{"gainIsText",
+                    [](const Bytes& b) { return withValue(b, "Gain", Value("loud")); }},
+        RefusedCase{"flagIsText",
+                    [](const Bytes& b) { return withValue(b, "Enabled", Value("yes")); }},
+        RefusedCase{"equalizerIsANumber",
+                    [](const Bytes& b) { return withValue(b, "ManualEQ", Value(3)); }},
+        RefusedCase{"plainValueRoot",
+                    [](const Bytes&) {
+                        return Foundation::KeyedArchiver::archivedData(Value("SRSession"));
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionArchive, EqualizerOrDatesOfTheWrongKindAreRefused) {
+    // Arrays whose elements are of another kind, made through the archiver itself.
+    class Hostile : public Foundation::Coding {
+    public:
+        explicit Hostile(std::string key, Foundation::Array a) : key_(key), a_(std::move(a)) {}
+        std::string className() const override { return "SRSession"; }
+        void encodeWithCoder(Foundation::KeyedArchiver& coder) const override {
+            coder.encodeInt32(1, "FormatVersion");
+            coder.encodeObject(Value(a_), key_);
+        }
+        std::string key_;
+        Foundation::Array a_;
+    };
+    for (const auto& [key, array] :
+         {std::pair{std::string("ManualEQ"), Foundation::Array{Value("x")}},
+          std::pair{std::string("iCalExcludedDates"), Foundation::Array{Value(1.0)}}}) {
+        Error error;
+        EXPECT_FALSE(read(Foundation::KeyedArchiver::archivedData(Hostile(key, array)), &error))
+            << key;
+        EXPECT_EQ(error.code, Error::WrongType) << key;
+    }
+}
+
+TEST_F(SessionArchive, ValuesOutsideTheirRangesAreStoredUnchanged) {
+    auto r =
+        read(withObject(withValue(filledSession()->data(), "RadioSharkStationFM", Value(200.0)),
+                        "FileFormat", Value("wav")));
+    ASSERT_TRUE(r);
+    r->setBand(1);
+    EXPECT_EQ(r->station(), 200.0f);
+    EXPECT_EQ(r->fileFormat(), "wav");
+}
+
+// --- the default session ---
+
+TEST_F(SessionArchive, DefaultSessionIsStoredOnceAndReadFreshEachTime) {
+    Foundation::UserDefaults defaults("org.sonarel.test");
+    Error error;
+    EXPECT_FALSE(SRSession::defaultSession(defaults, &error));
+    EXPECT_NE(error.code, Error::None);
+    EXPECT_TRUE(SRSession::storeNewDefaultSessionIfAbsent(defaults));
+    EXPECT_FALSE(SRSession::storeNewDefaultSessionIfAbsent(defaults));
+    auto first = SRSession::defaultSession(defaults);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->sessionDesc(), "New Session");
+    first->setFileFormat(std::string("mp3"));
+    auto second = SRSession::defaultSession(defaults);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->fileFormat(), "aiff");
+    SRSession::storeDefaultSession(*first, defaults);
+    EXPECT_EQ(SRSession::defaultSession(defaults)->fileFormat(), "mp3");
+    ASSERT_TRUE(defaults.synchronize());
+    Foundation::UserDefaults reread("org.sonarel.test");
+    ASSERT_TRUE(SRSession::defaultSession(reread));
+    EXPECT_EQ(SRSession::defaultSession(reread)->fileFormat(), "mp3");
+}
+
+} // namespace
