@@ -7,7 +7,8 @@
 #include "libAVCapture/AVCaptureThreadPolicy.h"
 #include "libAVCapture/AVCaptureTypes.h"
 
-#include "IOKit/CFTypes.h"
+#include "Carbon/CFArray.h"
+#include "Carbon/CFData.h"
 
 class AVCaptureSonarel;
 

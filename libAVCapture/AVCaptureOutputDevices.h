@@ -3,7 +3,7 @@
 // The built-in answer is the sound server's own name for its default output; the device layer
 // of the application (or a test) may install its own lookup. Main thread.
 
-#include "IOKit/CFTypes.h"
+#include "Carbon/CFString.h"
 
 enum class AVCaptureOutputKind { DefaultOutput, DefaultSystemOutput };
 

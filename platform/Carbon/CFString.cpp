@@ -1,66 +1,79 @@
 #include "Carbon/CFString.h"
+#include "Carbon/CFRuntime.h"
 
-#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
-struct __CFString {
-    mutable std::atomic<long> references{1};
+struct CFStringObject : CFObjectHead {
+    static constexpr CFTypeID kTypeID = kCFStringTypeID;
+    explicit CFStringObject(std::string t) : CFObjectHead(kTypeID), text(std::move(t)) {}
+    bool equals(const CFObjectHead& other) const override {
+        return text == static_cast<const CFStringObject&>(other).text;
+    }
+    CFHashCode hash() const override {
+        return CFHashBytes(text.data(), static_cast<CFIndex>(text.size()));
+    }
     std::string text;
 };
+
+CFTypeID CFStringGetTypeID() {
+    return kCFStringTypeID;
+}
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding) {
     if (text == nullptr) {
         return nullptr;
     }
-    auto* string = new (std::nothrow) __CFString;
-    if (string == nullptr) {
-        return nullptr;
-    }
-    string->text = text;
-    return string;
+    return new (std::nothrow) CFStringObject(text);
 }
 
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding) {
-    if (string == nullptr || buffer == nullptr || bufferSize <= 0 ||
-        CFIndex(string->text.size()) >= bufferSize) {
+    const auto* s = CFObjectAs<CFStringObject>(string);
+    if (s == nullptr || buffer == nullptr || bufferSize <= 0 ||
+        s->text.size() >= static_cast<std::size_t>(bufferSize)) {
         return false;
     }
-    std::memcpy(buffer, string->text.c_str(), string->text.size() + 1);
+    std::memcpy(buffer, s->text.c_str(), s->text.size() + 1);
     return true;
 }
 
 const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding) {
-    return string != nullptr ? string->text.c_str() : nullptr;
+    const auto* s = CFObjectAs<CFStringObject>(string);
+    return s == nullptr ? nullptr : s->text.c_str();
 }
 
 CFIndex CFStringGetLength(CFStringRef string) {
-    if (string == nullptr) {
+    const auto* s = CFObjectAs<CFStringObject>(string);
+    if (s == nullptr) {
         return 0;
     }
     CFIndex units = 0;
-    for (unsigned char byte : string->text) {
+    for (unsigned char byte : s->text) {
         if ((byte & 0xC0) != 0x80) {
-            units += (byte >= 0xF0) ? 2 : 1; // four-byte sequences are surrogate pairs
+            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences are surrogate pairs
         }
     }
     return units;
 }
 
-CFTypeRef CFRetain(CFTypeRef object) {
-    if (object != nullptr) {
-        static_cast<const __CFString*>(object)->references.fetch_add(1);
+CFStringRef CFStringMakeConstant(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
     }
-    return object;
-}
-
-void CFRelease(CFTypeRef object) {
-    if (object == nullptr) {
-        return;
+    // Never destroyed: constants may be used by other objects' destructors at exit.
+    static std::mutex& lock = *new std::mutex;
+    static auto& table = *new std::map<std::string, CFStringObject*, std::less<>>;
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = table.find(std::string_view(text));
+    if (found != table.end()) {
+        return found->second;
     }
-    auto* string = static_cast<const __CFString*>(object);
-    if (string->references.fetch_sub(1) == 1) {
-        delete string;
-    }
+    auto* made = new CFStringObject(text);
+    made->constant = true;
+    table.emplace(made->text, made);
+    return made;
 }

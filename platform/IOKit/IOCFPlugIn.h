@@ -2,7 +2,7 @@
 // Plug-in interfaces of a service: an object reached through a pointer to its function table,
 // asked for further interfaces by UUID. The service's HID device is the one interface offered.
 
-#include "IOKit/CFTypes.h"
+#include "Carbon/CFUUID.h"
 #include "IOKit/IOReturn.h"
 
 using HRESULT = std::int32_t;

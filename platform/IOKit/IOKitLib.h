@@ -3,7 +3,12 @@
 // properties and call its scalar methods. Services are those registered in this process
 // (IOKitServices.h). Every call may come from any thread.
 
-#include "IOKit/CFTypes.h"
+// The property-list values these calls pass.
+#include "Carbon/CFArray.h"
+#include "Carbon/CFData.h"
+#include "Carbon/CFDictionary.h"
+#include "Carbon/CFNumber.h"
+#include "Carbon/CFString.h"
 #include "IOKit/IOReturn.h"
 
 constexpr const char* kIOProviderClassKey = "IOProviderClass";

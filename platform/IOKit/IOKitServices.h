@@ -2,7 +2,12 @@
 // The services of this process: a stand-in for a driver registers an IOKitService under its
 // class name, and IOKitLib.h finds it, opens user clients on it and forwards their calls.
 
-#include "IOKit/CFTypes.h"
+// The property-list values these calls pass.
+#include "Carbon/CFArray.h"
+#include "Carbon/CFData.h"
+#include "Carbon/CFDictionary.h"
+#include "Carbon/CFNumber.h"
+#include "Carbon/CFString.h"
 #include "IOKit/IOReturn.h"
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 // service (its termination), queued on a notification port and delivered on the run loop the
 // port's source was added to (IOKitSetRunLoopPerformer tells how to reach that loop).
 
-#include "IOKit/CFTypes.h"
+#include "Carbon/CFDictionary.h"
+#include "Carbon/CFString.h"
 #include "IOKit/IOReturn.h"
 
 using natural_t = std::uint32_t;
