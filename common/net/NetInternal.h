@@ -1,0 +1,113 @@
+#pragma once
+// Helpers shared by the endpoint kinds: the notifier brackets, binding, options and the bounded
+// waits. Internal to the network library.
+
+#include "OpenTransport/OpenTransportProviders.h"
+#include "core/Time.h"
+#include "net/NetEndpoint.h"
+
+namespace NetInternal {
+
+// How long a close waits for unsent blocks, a notifier or an unbind before it goes on.
+constexpr UInt32 kCloseWaitMilliseconds = 10000;
+// A pass waits at most kPassMilliseconds for network activity.
+constexpr UInt32 kPassMilliseconds = 5;
+constexpr UInt32 kMaxWaitPasses = kCloseWaitMilliseconds / kPassMilliseconds;
+
+// The client's bracket on an endpoint: keeps its notifier out while the client works.
+class ClientBracket {
+public:
+    explicit ClientBracket(NetEndpoint* endpoint);
+    ~ClientBracket();
+    ClientBracket(const ClientBracket&) = delete;
+    ClientBracket& operator=(const ClientBracket&) = delete;
+
+private:
+    NotifierLock* mLock;
+};
+
+// The notifier's own bracket: the provider's notifier exclusion and interrupt level.
+class NotifierScope {
+public:
+    explicit NotifierScope(ProviderRef provider);
+    ~NotifierScope();
+    NotifierScope(const NotifierScope&) = delete;
+    NotifierScope& operator=(const NotifierScope&) = delete;
+
+private:
+    ProviderRef mProvider;
+    bool mEntered;
+};
+
+// Marks a flag bit for the duration of a notifier (left set when it was set before).
+class FlagScope {
+public:
+    FlagScope(std::uint32_t* flags, UInt32 bit);
+    ~FlagScope();
+
+private:
+    std::uint32_t* mFlags;
+    UInt32 mBit;
+    bool mWasSet;
+};
+
+// Fills a new endpoint's head (the object is zeroed already).
+void InitHead(NetEndpoint* head, UInt16 kind, UInt16 protocol, void* refcon, NetNotifyProc callback,
+              BlockQueue* queue1, BlockQueue* queue2, BlockQueue* queue3, BlockQueue* queue4);
+// Registers a new endpoint and tells its client it exists, closed.
+void Announce(NetEndpoint* head);
+
+// Puts the held block and every unsent block back into the pool (queue 2).
+template <typename Block>
+void ReturnUnsent(NetEndpoint* head, BlockQueue* sendQueue, Block** held) {
+    if (*held != nullptr) {
+        BlockQueue_Put(head->queue2, *held);
+        *held = nullptr;
+    }
+    BlockQueue_MoveAll(head->queue2, sendQueue);
+}
+
+// The idle step the datagram and stream kinds share: event 2 unless closed; then, with a
+// provider, the receive pass after a shortage once the pool has blocks again, and a deferred
+// send pass, each inside the client's bracket.
+template <typename Receive, typename Send>
+void IdleDataEndpoint(NetEndpoint* head, bool hasProvider, UInt32 shortageBit, UInt32 deferredBit,
+                      Receive receive, Send send) {
+    if (head->state != kNetStateClosed) {
+        Net_Tell(head, kNetEventIdle);
+    }
+    if (!hasProvider) {
+        return;
+    }
+    if (!BlockQueue_IsEmpty(head->queue2) && Atomic_ClearBit(&head->flags, shortageBit)) {
+        ClientBracket bracket(head);
+        receive();
+    }
+    if (Atomic_ClearBit(&head->flags, deferredBit)) {
+        ClientBracket bracket(head);
+        send();
+    }
+}
+
+// Binds the provider: a caller address of port 0 and host 0 is asked as no address. The bound
+// address goes into local. kNetErrBind on failure.
+OSStatus BindProvider(EndpointRef provider, const NetAddress* wanted, UInt32 queueLength,
+                      NetAddress* local);
+// One option with T_NEGOTIATE (value) or T_CURRENT (*current receives it); transport result.
+OSStatus SetOption(EndpointRef provider, UInt32 level, UInt32 name, UInt32 size, UInt32 value);
+OSStatus GetOption(EndpointRef provider, UInt32 level, UInt32 name, UInt32 size, UInt32* current);
+// Removes the notifier, goes synchronous and closes the provider unless the mode switch
+// answers kOTOutStateErr.
+void DropProvider(EndpointRef provider);
+// Idles until done() holds or the close wait has passed (by the clock, or by the number of
+// passes when the clock stands still, as a test clock does).
+template <typename Done> void WaitBounded(Done done) {
+    std::uint64_t start = Clock_Milliseconds();
+    for (UInt32 pass = 0;
+         !done() && pass < kMaxWaitPasses && Clock_Milliseconds() - start < kCloseWaitMilliseconds;
+         ++pass) {
+        Net_IdlePass();
+    }
+}
+
+} // namespace NetInternal

@@ -1,0 +1,497 @@
+// Datagram endpoints: UDP over TCP/IP (AppleTalk is absent on this system and refused at open).
+#include "core/BlockQueue.h"
+#include "core/CString.h"
+#include "core/Memory.h"
+#include "core/Runtime.h"
+#include "net/Net.h"
+#include "net/NetEndpoint.h"
+#include "net/NetInternal.h"
+
+using namespace NetInternal;
+
+namespace {
+
+// Flag bits.
+constexpr UInt32 kBound = 0;
+constexpr UInt32 kDataWaiting = 2;
+constexpr UInt32 kShortage = 4;
+constexpr UInt32 kSendRunning = 7;
+constexpr UInt32 kSendDeferred = 8;
+constexpr UInt32 kFlowControlled = 9;
+constexpr UInt32 kReportsOn = 16;
+constexpr UInt32 kErrorStored = 17;
+constexpr UInt32 kErrorBusy = 18;
+constexpr UInt32 kNameIsHost = 19;
+constexpr UInt32 kNotifierRunning = 20;
+
+struct OTDgram {
+    NetEndpoint head;
+    NetAddress local;
+    EndpointRef provider;
+    UInt32 nameId;
+    BlockQueue sendQueue;
+    NetDgramBlock* held;
+    std::uint32_t pendingBytes;
+    NetAddress errorAddress;
+    UInt32 broadcastHost;
+    char nbpName[kNetNameBytes];
+    std::uint32_t lastSendError; // the last failed send's result, until taken
+};
+
+OTDgram* AsDgram(NetEndpoint* endpoint) {
+    return reinterpret_cast<OTDgram*>(endpoint);
+}
+std::uint32_t* Flags(OTDgram* d) {
+    return &d->head.flags;
+}
+
+void Notifier(void* context, OTEventCode code, OTResult result, void* cookie);
+
+void ProviderLost(OTDgram* d) {
+    if (d->head.state != kNetStateClosed) {
+        d->head.state = kNetStateClosed;
+        Net_Tell(&d->head, kNetEventProviderLost);
+    }
+    if (d->provider != nullptr) {
+        EndpointRef provider = d->provider;
+        d->provider = nullptr;
+        DropProvider(provider);
+    }
+}
+
+void HandleLook(OTDgram* d) {
+    if (d->provider == nullptr) {
+        return;
+    }
+    OTResult event = OTLook(d->provider);
+    if (event > 0) {
+        Notifier(d, OTEventCode(event), kOTNoError, nullptr);
+    }
+}
+
+void SendQueued(OTDgram* d) {
+    if (d->head.state == kNetStateClosed) {
+        return;
+    }
+    if (Atomic_SetBit(Flags(d), kSendRunning)) {
+        return;
+    }
+    while (!Atomic_TestBit(Flags(d), kFlowControlled) && d->provider != nullptr) {
+        NetDgramBlock* block = d->held;
+        if (block == nullptr) {
+            block = static_cast<NetDgramBlock*>(BlockQueue_Get(&d->sendQueue));
+        }
+        if (block == nullptr) {
+            break;
+        }
+        d->held = nullptr;
+        InetAddress to{};
+        UInt16 port = 0;
+        UInt32 host = 0;
+        NetAddress_GetInet(&block->address, &port, &host);
+        OTInitInetAddress(&to, port, host);
+        TUnitData unit{};
+        unit.addr.buf = reinterpret_cast<UInt8*>(&to);
+        unit.addr.len = sizeof to;
+        unit.udata.buf = NetBlock_Data(block);
+        unit.udata.len = block->length;
+        OSStatus result = OTSndUData(d->provider, &unit);
+        if (result == kOTFlowErr) {
+            Atomic_SetBit(Flags(d), kFlowControlled);
+            d->held = block;
+            break;
+        }
+        if (result == kOTOutOfMemoryErr) {
+            Atomic_SetBit(Flags(d), kSendDeferred);
+            d->held = block;
+            break;
+        }
+        if (result == kOTLookErr) {
+            d->held = block;
+            HandleLook(d);
+            continue;
+        }
+        if (result == kOTBadReferenceErr) {
+            ProviderLost(d);
+        }
+        if (result != kOTNoError) {
+            Atomic_Swap(&d->lastSendError, std::uint32_t(result));
+        }
+        Atomic_Add(&d->pendingBytes, -std::int32_t(block->length));
+        BlockQueue_Put(d->head.queue1, block);
+        Net_Tell(&d->head, kNetEventSent);
+    }
+    Atomic_ClearBit(Flags(d), kSendRunning);
+    if (!BlockQueue_IsEmpty(&d->sendQueue) && !Atomic_TestBit(Flags(d), kFlowControlled) &&
+        !Atomic_TestBit(Flags(d), kSendDeferred) && d->provider != nullptr &&
+        d->head.state != kNetStateClosed) {
+        SendQueued(d);
+    }
+}
+
+void Receive(OTDgram* d) {
+    if (d->head.state == kNetStateClosed) {
+        return;
+    }
+    while (Atomic_TestBit(Flags(d), kDataWaiting) && !Atomic_TestBit(Flags(d), kShortage) &&
+           d->provider != nullptr) {
+        auto* block = static_cast<NetDgramBlock*>(
+            Net_TakeBlock(&d->head, d->head.queue2, Flags(d), kShortage));
+        if (block == nullptr) {
+            return;
+        }
+        Atomic_ClearBit(Flags(d), kShortage);
+        InetAddress from{};
+        TUnitData unit{};
+        unit.addr.buf = reinterpret_cast<UInt8*>(&from);
+        unit.addr.maxlen = sizeof from;
+        unit.udata.buf = NetBlock_Data(block);
+        unit.udata.maxlen = block->capacity;
+        OTFlags flags = 0;
+        OSStatus result = OTRcvUData(d->provider, &unit, &flags);
+        OTByteCount left = 0;
+        if (result == kOTNoDataErr || OTCountDataBytes(d->provider, &left) == kOTNoDataErr ||
+            left == 0) {
+            Atomic_ClearBit(Flags(d), kDataWaiting);
+        }
+        if (result == kOTNoError) {
+            NetAddress_SetInet(&block->address, from.fPort, from.fHost);
+            block->length = unit.udata.len;
+            bool expedited = (flags & T_EXPEDITED) != 0;
+            BlockQueue_Put(expedited ? d->head.queue4 : d->head.queue3, block);
+            Net_Tell(&d->head, expedited ? kNetEventExpeditedData : kNetEventData);
+            continue;
+        }
+        BlockQueue_Put(d->head.queue2, block);
+        if (result == kOTBadReferenceErr) {
+            ProviderLost(d);
+        } else if (result == kOTLookErr) {
+            HandleLook(d);
+        }
+        return;
+    }
+}
+
+void TakeErrorReport(OTDgram* d, OTResult result) {
+    InetAddress offender{};
+    UInt8 options[kNetAddressBytes];
+    TUDErr report{};
+    report.addr.buf = reinterpret_cast<UInt8*>(&offender);
+    report.addr.maxlen = sizeof offender;
+    report.opt.buf = options;
+    report.opt.maxlen = sizeof options;
+    if (OTRcvUDErr(d->provider, &report) != kOTNoError || result != kOTNoError) {
+        return;
+    }
+    NetAddress address;
+    NetAddress_SetInet(&address, offender.fPort, offender.fHost);
+    if (NetAddress_IsEmpty(&address) || !Atomic_TestBit(Flags(d), kReportsOn) ||
+        Atomic_TestBit(Flags(d), kErrorStored) || Atomic_SetBit(Flags(d), kErrorBusy)) {
+        return;
+    }
+    NetAddress_Copy(&d->errorAddress, &address);
+    Atomic_SetBit(Flags(d), kErrorStored);
+    Atomic_ClearBit(Flags(d), kErrorBusy);
+    Net_Tell(&d->head, kNetEventErrorReport);
+}
+
+void Notifier(void* context, OTEventCode code, OTResult result, void*) {
+    auto* d = static_cast<OTDgram*>(context);
+    FlagScope running(Flags(d), kNotifierRunning);
+    if (d->provider == nullptr || OTIsSynchronous(d->provider)) {
+        return;
+    }
+    switch (code) {
+    case kOTSyncIdleEvent:
+        NetDgram_Idle(&d->head);
+        return;
+    case T_OPTMGMTCOMPLETE:
+        return;
+    case kOTProviderWillClose:
+    case kOTProviderIsClosed:
+        ProviderLost(d);
+        return;
+    default:
+        break;
+    }
+    NotifierScope scope(d->provider);
+    switch (code) {
+    case T_DATA:
+    case T_EXDATA:
+        Atomic_SetBit(Flags(d), kDataWaiting);
+        Receive(d);
+        break;
+    case T_GODATA:
+    case T_GOEXDATA:
+        Atomic_ClearBit(Flags(d), kFlowControlled);
+        SendQueued(d);
+        break;
+    case T_UDERR:
+        TakeErrorReport(d, result);
+        break;
+    default:
+        break;
+    }
+}
+
+OSStatus SetErrorReports(OTDgram* d, bool on) {
+    if (d->head.state != kNetStateOpen || d->provider == nullptr) {
+        return kLibNoErr;
+    }
+    return SetOption(d->provider, INET_UDP, UDP_RX_ICMP, 1, on ? 1 : 0) == kOTNoError
+               ? kLibNoErr
+               : kNetErrTransport;
+}
+
+} // namespace
+
+NetEndpoint* NetDgram_Create(UInt16 protocol, void* refcon, NetNotifyProc callback,
+                             BlockQueue* sent, BlockQueue* free, BlockQueue* receive,
+                             BlockQueue* expedited) {
+    auto* d = reinterpret_cast<OTDgram*>(Ptr_NewClear(sizeof(OTDgram)));
+    if (d == nullptr) {
+        return nullptr;
+    }
+    InitHead(&d->head, kNetKindDgram, protocol, refcon, callback, sent, free, receive, expedited);
+    BlockQueue_Init(&d->sendQueue);
+    Announce(&d->head);
+    return &d->head;
+}
+
+OSStatus NetDgram_Open(NetEndpoint* endpoint, NetAddress* local) {
+    OTDgram* d = AsDgram(endpoint);
+    if (d->provider != nullptr) {
+        return kNetErrBadState;
+    }
+    d->head.state = kNetStateOpen;
+    for (UInt32 bit :
+         {kDataWaiting, kShortage, kSendDeferred, kFlowControlled, kErrorStored, kErrorBusy}) {
+        Atomic_ClearBit(Flags(d), bit);
+    }
+    OSStatus status = kLibNoErr;
+    OTConfigurationRef config =
+        d->head.protocol == kNetProtocolTCP ? OTCreateConfiguration("udp") : nullptr;
+    if (config == nullptr) {
+        status = kLibErrNoMemory;
+    } else {
+        OSStatus error = kOTNoError;
+        d->provider = OTOpenEndpointInContext(config, 0, nullptr, &error, nullptr);
+        if (d->provider == nullptr) {
+            status = kNetErrNoProvider;
+        } else {
+            status = NotifierLock_InitForProvider(&d->head.lock, d->provider);
+        }
+    }
+    // Without a caller's address, any local port; the caller's buffer receives the bound one.
+    NetAddress any;
+    NetAddress_InitAny(&any, d->head.protocol);
+    const NetAddress* wanted = local != nullptr ? local : &any;
+    if (status == kLibNoErr) {
+        status = BindProvider(d->provider, wanted, 0, &d->local);
+    }
+    if (status == kLibNoErr) {
+        Atomic_SetBit(Flags(d), kBound);
+        if (SetOption(d->provider, INET_IP, IP_REUSEADDR_OT, 4, 1) != kOTNoError) {
+            status = kNetErrTransport;
+        }
+    }
+    if (status == kLibNoErr) {
+        d->head.state = kNetStateOpen;
+        if (local != nullptr) {
+            NetAddress_Copy(local, &d->local);
+        }
+        if (Atomic_TestBit(Flags(d), kReportsOn)) {
+            status = SetErrorReports(d, true);
+        }
+        if (OTInstallNotifier(d->provider, NewOTNotifyUPP(Notifier), d) != kOTNoError ||
+            OTSetAsynchronous(d->provider) != kOTNoError ||
+            OTUseSyncIdleEvents(d->provider, true) != kOTNoError) {
+            status = kNetErrTransport;
+        }
+    }
+    if (status != kLibNoErr) {
+        NetDgram_Close(endpoint, false);
+    }
+    return status;
+}
+
+OSStatus NetDgram_Send(NetEndpoint* endpoint, NetDgramBlock* block) {
+    OTDgram* d = AsDgram(endpoint);
+    if (d->head.state == kNetStateClosed || d->provider == nullptr) {
+        return kNetErrBadState;
+    }
+    if (block->length > block->capacity) {
+        return kLibErrBadArgument;
+    }
+    ClientBracket bracket(endpoint);
+    BlockQueue_Put(&d->sendQueue, block);
+    Atomic_Add(&d->pendingBytes, std::int32_t(block->length));
+    SendQueued(d);
+    return kLibNoErr;
+}
+
+void NetDgram_Close(NetEndpoint* endpoint, bool wait) {
+    OTDgram* d = AsDgram(endpoint);
+    if (d->provider != nullptr) {
+        OTRemoveNotifier(d->provider);
+        if (OTSetSynchronous(d->provider) == kOTOutStateErr) {
+            d->provider = nullptr;
+        }
+    }
+    if (d->provider != nullptr) {
+        HandleLook(d);
+        if (wait) {
+            // Sending goes on synchronously here; the wait is bounded so that a provider that
+            // never drains cannot hold the caller.
+            WaitBounded([&] {
+                if (d->held == nullptr) {
+                    return true;
+                }
+                Atomic_ClearBit(Flags(d), kFlowControlled);
+                SendQueued(d);
+                return d->held == nullptr;
+            });
+        }
+        if (Atomic_ClearBit(Flags(d), kBound)) {
+            OSStatus result = OTUnbind(d->provider);
+            for (int attempt = 1; result == kOTLookErr && wait && attempt < 5; ++attempt) {
+                Net_IdlePass();
+                HandleLook(d);
+                result = OTUnbind(d->provider);
+            }
+        }
+        OTCloseProvider(d->provider);
+        WaitBounded([&] { return !Atomic_TestBit(Flags(d), kNotifierRunning); });
+    }
+    d->provider = nullptr;
+    NotifierLock_Dispose(&d->head.lock);
+    d->head.state = kNetStateClosed;
+    for (UInt32 bit :
+         {kDataWaiting, kShortage, kSendDeferred, kFlowControlled, kErrorStored, kErrorBusy}) {
+        Atomic_ClearBit(Flags(d), bit);
+    }
+    ReturnUnsent(&d->head, &d->sendQueue, &d->held);
+    d->broadcastHost = 0;
+    d->pendingBytes = 0;
+    Net_Tell(endpoint, kNetEventClosed);
+}
+
+void NetDgram_Idle(NetEndpoint* endpoint) {
+    OTDgram* d = AsDgram(endpoint);
+    IdleDataEndpoint(
+        endpoint, d->provider != nullptr, kShortage, kSendDeferred, [&] { Receive(d); },
+        [&] { SendQueued(d); });
+}
+
+void NetDgram_Dispose(NetEndpoint* endpoint) {
+    OTDgram* d = AsDgram(endpoint);
+    NetDgram_Close(endpoint, false);
+    Net_Tell(endpoint, kNetEventDisposing);
+    BlockQueue_Dispose(&d->sendQueue);
+    Net_Unregister(endpoint, kNetKindDgram);
+    Ptr_Dispose(d);
+}
+
+OSStatus NetDgram_Control(NetEndpoint* endpoint, void* value, UInt32 selector, UInt32 argument) {
+    OTDgram* d = AsDgram(endpoint);
+    switch (selector) {
+    case kNetControlErrorReports:
+        if ((argument & 1) != 0) {
+            SetErrorReports(d, true);
+            Atomic_SetBit(Flags(d), kReportsOn);
+        } else {
+            SetErrorReports(d, false);
+            Atomic_ClearBit(Flags(d), kReportsOn);
+            Atomic_ClearBit(Flags(d), kErrorStored);
+            Atomic_ClearBit(Flags(d), kErrorBusy);
+        }
+        return kLibNoErr;
+    case kNetControlBroadcastAddress: {
+        if (value == nullptr) {
+            return kLibErrBadArgument;
+        }
+        auto* out = static_cast<NetAddress*>(value);
+        if (d->head.protocol == kNetProtocolTCP) {
+            if (d->broadcastHost != 0) {
+                NetAddress_SetInet(out, 0, d->broadcastHost);
+            } else {
+                NetAddress_Clear(out);
+            }
+        } else {
+            NetAddress_SetDDP(out, 0, 255, 0, 0);
+        }
+        return kLibNoErr;
+    }
+    case kNetControlTimeToLive: {
+        if (d->head.protocol != kNetProtocolTCP) {
+            return kLibErrUnsupported;
+        }
+        if (d->provider == nullptr) {
+            return kNetErrTransport;
+        }
+        if (value != nullptr) {
+            UInt32 current = 0;
+            if (GetOption(d->provider, INET_IP, IP_TTL_OT, 1, &current) != kOTNoError) {
+                return kNetErrTransport;
+            }
+            *static_cast<UInt32*>(value) = current;
+        }
+        if (argument != 0 && SetOption(d->provider, INET_IP, IP_TTL_OT, 1,
+                                       argument > 255 ? 255 : argument) != kOTNoError) {
+            return kNetErrTransport;
+        }
+        return kLibNoErr;
+    }
+    case kNetControlNBPName:
+        // Names are AppleTalk's, which this system does not have.
+        if (d->head.protocol == kNetProtocolTCP) {
+            return kLibErrUnsupported;
+        }
+        d->nbpName[0] = '\0';
+        if (argument != 0 && value != nullptr) {
+            CStr_CopyBounded(d->nbpName, static_cast<const char*>(value), sizeof d->nbpName);
+            Atomic_ClearBit(Flags(d), kNameIsHost);
+        }
+        return kLibNoErr;
+    default:
+        return kLibErrUnsupported;
+    }
+}
+
+OSStatus NetDgram_GetLocalAddress(NetEndpoint* endpoint, NetAddress* out) {
+    OTDgram* d = AsDgram(endpoint);
+    if (d->head.state == kNetStateClosed) {
+        NetAddress_Clear(out);
+        return kNetErrBadState;
+    }
+    NetAddress_Copy(out, &d->local);
+    return kLibNoErr;
+}
+
+bool NetDgram_GetErrorAddress(NetEndpoint* endpoint, NetAddress* out) {
+    OTDgram* d = AsDgram(endpoint);
+    if (Atomic_TestBit(Flags(d), kErrorStored) && !Atomic_SetBit(Flags(d), kErrorBusy)) {
+        NetAddress_Copy(out, &d->errorAddress);
+        Atomic_ClearBit(Flags(d), kErrorStored);
+        Atomic_ClearBit(Flags(d), kErrorBusy);
+        return true;
+    }
+    NetAddress_Clear(out);
+    return false;
+}
+
+bool NetDgram_GetPending(NetEndpoint* endpoint, UInt32* blocks, UInt32* bytes) {
+    OTDgram* d = AsDgram(endpoint);
+    *blocks = 0;
+    *bytes = 0;
+    if (d->held == nullptr && BlockQueue_IsEmpty(&d->sendQueue)) {
+        return false;
+    }
+    *blocks = BlockQueue_Count(&d->sendQueue) + 1;
+    *bytes = d->pendingBytes;
+    return true;
+}
+
+OSStatus NetDgram_TakeSendError(NetEndpoint* endpoint) {
+    return OSStatus(Atomic_Swap(&AsDgram(endpoint)->lastSendError, 0));
+}
