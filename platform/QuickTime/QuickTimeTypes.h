@@ -2,6 +2,7 @@
 // Types and status codes of the movie and sound toolbox, beyond the platform's basic ones: 16.16
 // fixed-point rates, time values, four-character codes written as text.
 
+#include "Carbon/MacErrors.h"
 #include "Carbon/MacTypes.h"
 
 #include <cstdint>
@@ -20,11 +21,6 @@ constexpr OSType FOUR_CHAR(const char (&code)[5]) {
            (OSType(std::uint8_t(code[2])) << 8) | OSType(std::uint8_t(code[3]));
 }
 
-// File results the toolbox's writers report.
-constexpr OSErr dskFulErr = -34;
-constexpr OSErr ioErr = -36;
-constexpr OSErr fnfErr = -43;
-constexpr OSErr userCanceledErr = -128;
 
 // Sound and movie results.
 constexpr OSErr siInvalidCompression = -223; // a compressor that has no encoder on this system
