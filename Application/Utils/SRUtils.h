@@ -41,3 +41,10 @@ OSStatus getSettings(AudioSettings* settings, Handle* cookie, QTAtomContainer co
 OSErr dumpQTAtoms(QTAtomContainer container);
 
 } // namespace SRUtils
+
+// The other topics.
+#include "Utils/SRUtilsApplications.h"
+#include "Utils/SRUtilsDevices.h"
+#include "Utils/SRUtilsLists.h"
+#include "Utils/SRUtilsPaths.h"
+#include "Utils/SRUtilsVolumes.h"
