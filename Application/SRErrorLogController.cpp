@@ -1,0 +1,119 @@
+#include "SRErrorLogController.h"
+
+#include "AppKit/Application.h"
+#include "Foundation/LocalizedString.h"
+#include "SRNotificationNames.h"
+
+namespace {
+
+constexpr const char* kVisibleKey = "SRErrorLogVisible";
+constexpr const char* kAutosaveName = "SRErrorLogWindow";
+
+} // namespace
+
+SRErrorLogController::SRErrorLogController(Foundation::UserDefaults& defaults)
+    : mDefaults(defaults) {
+    auto& center = Foundation::NotificationCenter::defaultCenter();
+    mLaunchObserver = center.addObserver(AppKit::kApplicationDidFinishLaunchingNotification,
+                                         nullptr, [this](const auto&) { finishedLoading(); });
+    mQuitObserver = center.addObserver(AppKit::kApplicationWillTerminateNotification, nullptr,
+                                       [this](const auto&) { onQuit(); });
+}
+
+SRErrorLogController::~SRErrorLogController() = default;
+
+void SRErrorLogController::awakeFromNib() {
+    using AppKit::Rect;
+    mErrorLogWindow = std::make_unique<AppKit::Window>(
+        Rect(0, 0, 480, 300), AppKit::kTitledWindowMask | AppKit::kClosableWindowMask |
+                                  AppKit::kMiniaturizableWindowMask | AppKit::kResizableWindowMask);
+    mErrorLogWindow->setTitle(Foundation::localizedString("Error Log"));
+    AppKit::View* content = mErrorLogWindow->contentView();
+
+    mTableView = new AppKit::TableView(Rect(0, 44, 480, 256));
+    mTableView->addColumn({"IMAGE", "", 44});
+    mTableView->addColumn({"MESSAGE", "", 420});
+    mTableView->setHeaderVisible(false);
+    mTableView->setRowHeight(48); // two lines of text (a long message wraps once) and the icon
+    mTableView->setDataSource(this);
+    content->addSubview(mTableView);
+
+    mClearButton = new AppKit::Button(Rect(380, 8, 88, 28));
+    mClearButton->setTitle(Foundation::localizedString("Clear"));
+    mClearButton->setAction([this](AppKit::Button&) { clearLog(); });
+    content->addSubview(mClearButton);
+
+    mErrorLogWindow->center();
+    mErrorLogWindow->setFrameAutosaveName(kAutosaveName);
+    mShowObserver = Foundation::NotificationCenter::defaultCenter().addObserver(
+        kSRShowErrorLog, nullptr,
+        Foundation::NotificationCenter::onMainThread([this](const auto&) { showLog(); }));
+}
+
+void SRErrorLogController::finishedLoading() {
+    if (mErrorLogWindow && mDefaults.boolForKey(kVisibleKey)) {
+        mErrorLogWindow->orderFront();
+    }
+}
+
+void SRErrorLogController::onQuit() {
+    mDefaults.setObject(kVisibleKey, mErrorLogWindow != nullptr && mErrorLogWindow->isVisible());
+}
+
+void SRErrorLogController::showLog() {
+    if (mErrorLogWindow) {
+        mErrorLogWindow->makeKeyAndOrderFront();
+    }
+}
+
+void SRErrorLogController::clearLog() {
+    mModel.clear();
+    if (mTableView) {
+        mTableView->reloadData();
+    }
+}
+
+void SRErrorLogController::logError(const std::string& title, const std::string& message,
+                                    std::shared_ptr<AppKit::Image> image) {
+    mRaiseOnLog = mModel.append(title, message, std::move(image), Foundation::Date::now());
+    if (mTableView) {
+        mTableView->reloadData();
+        mTableView->scrollRowToVisible(int(mModel.count()) - 1);
+    }
+    if (mErrorLogWindow == nullptr) {
+        return;
+    }
+    if (mRaiseOnLog) {
+        showLog();
+    } else if (!mErrorLogWindow->isVisible()) {
+        mErrorLogWindow->orderFront(); // shown again, but the keyboard stays where it is
+    }
+}
+
+AppKit::TextAttributes SRErrorLogController::titleAttributes() {
+    return AppKit::TextAttributes{AppKit::Font::named("Helvetica", 13, true)};
+}
+
+AppKit::TextAttributes SRErrorLogController::messageAttributes() {
+    return AppKit::TextAttributes{AppKit::Font::named("Helvetica", 11, false)};
+}
+
+int SRErrorLogController::numberOfRows(AppKit::TableView&) {
+    return int(mModel.count());
+}
+
+AppKit::CellValue SRErrorLogController::objectValue(AppKit::TableView&, const std::string& column,
+                                                    int row) {
+    if (row < 0 || std::size_t(row) >= mModel.count()) {
+        return std::string("ERROR");
+    }
+    if (column == "IMAGE") {
+        return mModel.image(std::size_t(row));
+    }
+    if (column == "MESSAGE") {
+        AppKit::AttributedString text(mModel.title(std::size_t(row)) + "\n", titleAttributes());
+        text.append(mModel.message(std::size_t(row)), messageAttributes());
+        return text;
+    }
+    return std::string("ERROR");
+}

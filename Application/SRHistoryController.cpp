@@ -1,0 +1,225 @@
+#include "SRHistoryController.h"
+
+#include "AppKit/Application.h"
+#include "Foundation/LocalizedString.h"
+#include "SRNotificationNames.h"
+
+namespace {
+
+constexpr const char* kVisibleKey = "SRHistoryVisible";
+constexpr const char* kAutosaveName = "SRHistoryLogWindow";
+
+std::unique_ptr<AppKit::MenuItem> item(const std::string& title, int tag,
+                                       std::function<void()> action,
+                                       AppKit::MenuValidator* target) {
+    auto made = std::make_unique<AppKit::MenuItem>(Foundation::localizedString(title),
+                                                   [action](AppKit::MenuItem&) { action(); });
+    made->setTag(tag);
+    made->setTarget(target);
+    return made;
+}
+
+} // namespace
+
+SRHistoryController::SRHistoryController(Foundation::UserDefaults& defaults,
+                                         SRHistoryEnvironment& environment)
+    : mDefaults(defaults), mModel(defaults, environment) {
+    auto& center = Foundation::NotificationCenter::defaultCenter();
+    mLaunchObserver = center.addObserver(AppKit::kApplicationDidFinishLaunchingNotification,
+                                         nullptr, [this](const auto&) { finishedLoading(); });
+    mQuitObserver = center.addObserver(AppKit::kApplicationWillTerminateNotification, nullptr,
+                                       [this](const auto&) { onQuit(); });
+}
+
+SRHistoryController::~SRHistoryController() = default;
+
+void SRHistoryController::awakeFromNib() {
+    using AppKit::Rect;
+    mWindow = std::make_unique<AppKit::Window>(
+        Rect(0, 0, 360, 320),
+        AppKit::kTitledWindowMask | AppKit::kClosableWindowMask | AppKit::kResizableWindowMask,
+        AppKit::Window::Kind::Panel);
+    mWindow->setTitle(Foundation::localizedString("History"));
+    AppKit::View* content = mWindow->contentView();
+
+    mTableView = new AppKit::TableView(Rect(0, 44, 360, 276));
+    mTableView->addColumn({"ICON", "", 40});
+    mTableView->addColumn({"DESCRIPTION", "", 280});
+    mTableView->addColumn({"REVEAL", "", 24});
+    mTableView->setHeaderVisible(false);
+    mTableView->setRowHeight(40);
+    mTableView->setAllowsMultipleSelection(true);
+    mTableView->setDataSource(this);
+    mTableView->setButtonColumn("REVEAL", AppKit::Image::named("DownloadReveal"),
+                                AppKit::Image::named("DownloadRevealPressed"), [this](int row) {
+                                    mTableView->selectRowIndexes({row}, false);
+                                    showInFinder();
+                                });
+    content->addSubview(mTableView);
+
+    mMenu = std::make_unique<AppKit::Menu>();
+    mMenu->addItem(item(
+        "Open", kOpenTag, [this] { open(); }, this));
+    mMenu->addItem(item(
+        "Show in File Manager", kShowInFinderTag, [this] { showInFinder(); }, this));
+    mMenu->addItem(item(
+        "Remove", kRemoveTag, [this] { remove(); }, this));
+    mMenu->addItem(AppKit::MenuItem::separator());
+    mMenu->addItem(item(
+        "Clear", 0, [this] { clear(); }, this));
+    mTableView->setMenu(mMenu.get());
+
+    auto button = [content](const std::string& title, float x, std::function<void()> action) {
+        auto* made = new AppKit::Button(Rect(x, 8, 80, 28));
+        made->setTitle(Foundation::localizedString(title));
+        made->setAction([action](AppKit::Button&) { action(); });
+        content->addSubview(made);
+    };
+    button("Open", 8, [this] { open(); });
+    button("Remove", 96, [this] { remove(); });
+    button("Clear", 272, [this] { clear(); });
+
+    mWindow->center();
+    mWindow->setFrameAutosaveName(kAutosaveName);
+    auto& center = Foundation::NotificationCenter::defaultCenter();
+    mShowObserver = center.addObserver(
+        kSRHistoryShow, nullptr,
+        Foundation::NotificationCenter::onMainThread([this](const auto&) { showHistory(); }));
+    mAddObserver = center.addObserver(
+        kSRAddFileHistory, nullptr,
+        Foundation::NotificationCenter::onMainThread(
+            [this](const Foundation::Notification& n) { handleAddToHistoryNotification(n); }));
+}
+
+void SRHistoryController::finishedLoading() {
+    mModel.load();
+    reload();
+    if (mDefaults.boolForKey(kVisibleKey)) {
+        showHistory();
+    }
+}
+
+void SRHistoryController::onQuit() {
+    if (mModel.isLoaded()) {
+        mModel.save(); // an unloaded history would overwrite what is stored with nothing
+    }
+    mDefaults.setObject(kVisibleKey, mWindow != nullptr && mWindow->isVisible());
+}
+
+void SRHistoryController::showHistory() {
+    reload();
+    if (mWindow) {
+        mWindow->makeKeyAndOrderFront();
+    }
+}
+
+bool SRHistoryController::addRecordingToHistory(const Foundation::Dictionary& entry) {
+    mModel.load();
+    bool added = mModel.addRecordingToHistory(&entry);
+    if (added) {
+        mModel.save();
+    }
+    reload();
+    return added;
+}
+
+void SRHistoryController::handleAddToHistoryNotification(const Foundation::Notification& n) {
+    mModel.load();
+    mModel.addRecordingToHistory(&n.userInfo);
+    mModel.save();
+    reload();
+}
+
+std::optional<Foundation::Dictionary> SRHistoryController::mostRecentEntry() const {
+    if (mModel.count() == 0) {
+        return std::nullopt;
+    }
+    return mModel.entryAtIndex(mModel.count() - 1);
+}
+
+void SRHistoryController::showInFinder() {
+    if (mTableView == nullptr) {
+        return;
+    }
+    int row = mTableView->selectedRow();
+    if (row >= 0) {
+        mModel.showInFinder(std::size_t(row));
+    }
+}
+
+void SRHistoryController::open() {
+    if (mTableView == nullptr) {
+        return;
+    }
+    for (int row : mTableView->selectedRowIndexes()) {
+        mModel.open(std::size_t(row));
+    }
+}
+
+void SRHistoryController::remove() {
+    if (mTableView == nullptr) {
+        return;
+    }
+    auto rows = mTableView->selectedRowIndexes();
+    if (rows.empty()) {
+        return;
+    }
+    int n = 0;
+    for (int row : rows) {
+        mModel.remove(std::size_t(row - n)); // each removal moves the later rows up by one
+        ++n;
+    }
+    mModel.save();
+    mTableView->deselectAll();
+    reload();
+}
+
+void SRHistoryController::clear() {
+    mModel.clear();
+    mModel.save();
+    reload();
+}
+
+bool SRHistoryController::validateMenuItem(AppKit::MenuItem& item) {
+    int selected = mTableView ? mTableView->numberOfSelectedRows() : 0;
+    switch (item.tag()) {
+    case kShowInFinderTag:
+        return selected == 1;
+    case kOpenTag:
+    case kRemoveTag:
+        return selected >= 1;
+    default:
+        return true;
+    }
+}
+
+int SRHistoryController::numberOfRows(AppKit::TableView&) {
+    return int(mModel.count());
+}
+
+AppKit::CellValue SRHistoryController::objectValue(AppKit::TableView&, const std::string& column,
+                                                   int row) {
+    if (row < 0 || std::size_t(row) >= mModel.count()) {
+        return std::string("Error");
+    }
+    if (column == "ICON") {
+        return mModel.getIcon(std::size_t(row));
+    }
+    if (column == "DESCRIPTION") {
+        return mModel.getDesc(std::size_t(row));
+    }
+    return std::string("Error!");
+}
+
+bool SRHistoryController::shouldEdit(AppKit::TableView&, const std::string& column, int) {
+    if (column == "ICON") {
+        open();
+    }
+    return false;
+}
+
+void SRHistoryController::reload() {
+    if (mTableView) {
+        mTableView->reloadData();
+    }
+}

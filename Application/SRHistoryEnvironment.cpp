@@ -1,0 +1,61 @@
+#include "SRHistoryEnvironment.h"
+
+#include "AppKit/Workspace.h"
+#include "Foundation/Calendar.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/Log.h"
+
+#include <filesystem>
+
+std::optional<std::string> SRHistoryEnvironment::resolvePath(const std::string& path) {
+    std::string expanded = Foundation::FileManager::expandTilde(path);
+    std::error_code ec;
+    auto parent = std::filesystem::canonical(std::filesystem::path(expanded).parent_path(), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    auto resolved = parent / std::filesystem::path(expanded).filename();
+    // A final link leads to its target, as an alias would.
+    auto target = std::filesystem::canonical(resolved, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return target.string();
+}
+
+std::optional<SRHistoryFileInfo> SRHistoryEnvironment::fileInfo(const std::string& resolvedPath) {
+    auto attributes = Foundation::FileManager::attributesOfItem(resolvedPath, false);
+    if (!attributes) {
+        return std::nullopt;
+    }
+    return SRHistoryFileInfo{attributes->creationDate, attributes->size};
+}
+
+std::shared_ptr<AppKit::Image> SRHistoryEnvironment::iconForFile(const std::string& resolvedPath) {
+    return AppKit::Workspace::iconForFile(resolvedPath);
+}
+
+std::shared_ptr<AppKit::Image> SRHistoryEnvironment::iTunesIcon() {
+    return AppKit::Image::named("NSApplicationIcon");
+}
+
+std::string SRHistoryEnvironment::formatDate(Foundation::Date date) {
+    return Foundation::Calendar::format(date, "%m/%d/%y %I:%M %p");
+}
+
+void SRHistoryEnvironment::reveal(const std::string& path) {
+    AppKit::Workspace::selectFile(path);
+}
+
+void SRHistoryEnvironment::open(const std::string& resolvedPath) {
+    AppKit::Workspace::openFile(resolvedPath);
+}
+
+void SRHistoryEnvironment::playTrack(std::int64_t databaseID) {
+    Foundation::log("no iTunes bridge to play track " + std::to_string(databaseID));
+}
+
+SRHistoryEnvironment& SRHistoryEnvironment::desktop() {
+    static SRHistoryEnvironment environment;
+    return environment;
+}

@@ -1,0 +1,192 @@
+#include "SRHistoryModel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kEntriesKey = "HistoryEntries";
+
+} // namespace
+
+SRHistoryModel::SRHistoryModel(Foundation::UserDefaults& defaults,
+                               SRHistoryEnvironment& environment)
+    : mDefaults(defaults), mEnvironment(environment), miTunesIcon(environment.iTunesIcon()) {}
+
+AppKit::TextAttributes SRHistoryModel::fileNameAttrs() {
+    return AppKit::TextAttributes{AppKit::Font::boldSystem(12), AppKit::Color::black(), 5};
+}
+
+AppKit::TextAttributes SRHistoryModel::dateAttrs() {
+    return AppKit::TextAttributes{AppKit::Font::system(10), AppKit::Color{0.2f, 0.2f, 0.2f, 1}, 0};
+}
+
+std::string SRHistoryModel::megabytesText(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string digits(buffer);
+    std::size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += whole[i];
+    }
+    if (grouped == "0") {
+        grouped.clear(); // the pattern has no required integer digit
+    }
+    return grouped + digits.substr(point);
+}
+
+std::string SRHistoryModel::sizeText(std::uint64_t bytes) {
+    std::uint64_t k = bytes / 1024;
+    if (k > 1024) {
+        return megabytesText(double(k) / 1024.0) + "M";
+    }
+    return std::to_string(k) + "k";
+}
+
+bool SRHistoryModel::isTrack(const Foundation::Dictionary& entry) {
+    return entry.contains(kSRiTunesTrackDBID);
+}
+
+std::optional<std::string> SRHistoryModel::resolvedFile(const Foundation::Dictionary& entry) const {
+    const Foundation::Value* path = entry.find(kSRFilePath);
+    if (path == nullptr || path->string() == nullptr || path->string()->empty()) {
+        return std::nullopt;
+    }
+    return mEnvironment.resolvePath(*path->string());
+}
+
+bool SRHistoryModel::addRecordingToHistory(const Foundation::Dictionary* entry) {
+    if (entry == nullptr) {
+        return false;
+    }
+    std::string name;
+    std::string date;
+    std::uint64_t size = 0;
+    std::shared_ptr<AppKit::Image> icon;
+    if (isTrack(*entry)) {
+        if (const auto* v = entry->find(kSRiTunesTrackName); v && v->string()) {
+            name = *v->string();
+        }
+        if (const auto* v = entry->find(kSRiTunesTrackDateAdded); v && v->date()) {
+            date = mEnvironment.formatDate(*v->date());
+        }
+        if (const auto* v = entry->find(kSRiTunesTrackSize); v && v->number()) {
+            // The size is read as a 32-bit integer.
+            auto bytes = std::int32_t(std::int64_t(*v->number()));
+            size = bytes > 0 ? std::uint64_t(bytes) : 0;
+        }
+        icon = miTunesIcon;
+    } else if (entry->contains(kSRFilePath)) {
+        auto resolved = resolvedFile(*entry);
+        if (!resolved) {
+            return false;
+        }
+        auto info = mEnvironment.fileInfo(*resolved);
+        icon = info ? mEnvironment.iconForFile(*resolved) : nullptr;
+        if (!info || !icon) {
+            return false;
+        }
+        name = std::filesystem::path(*resolved).filename().string();
+        date = mEnvironment.formatDate(info->creationDate);
+        size = info->size;
+    } else {
+        return false;
+    }
+    AppKit::AttributedString description(name, fileNameAttrs());
+    description.append("\n" + date + "\t" + sizeText(size), dateAttrs());
+    mIcons.push_back(icon);
+    mDescriptions.push_back(std::move(description));
+    mEntries.push_back(*entry);
+    while (mEntries.size() > kMaxEntries) {
+        remove(0);
+    }
+    return true;
+}
+
+void SRHistoryModel::load() {
+    if (mLoaded) {
+        return;
+    }
+    mLoaded = true;
+    auto stored = mDefaults.arrayForKey(kEntriesKey);
+    if (!stored) {
+        return;
+    }
+    // Entries added before the stored ones were read come after them.
+    std::vector<Foundation::Dictionary> added = std::move(mEntries);
+    auto icons = std::move(mIcons);
+    auto descriptions = std::move(mDescriptions);
+    mEntries.clear();
+    mIcons.clear();
+    mDescriptions.clear();
+    for (const Foundation::Value& value : *stored) {
+        addRecordingToHistory(value.dictionary());
+    }
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        mEntries.push_back(std::move(added[i]));
+        mIcons.push_back(std::move(icons[i]));
+        mDescriptions.push_back(std::move(descriptions[i]));
+    }
+    while (mEntries.size() > kMaxEntries) {
+        remove(0);
+    }
+}
+
+void SRHistoryModel::save() {
+    Foundation::Array array;
+    array.reserve(mEntries.size());
+    for (const auto& entry : mEntries) {
+        array.emplace_back(entry);
+    }
+    mDefaults.setObject(kEntriesKey, Foundation::Value(std::move(array)));
+    mDefaults.synchronize();
+}
+
+void SRHistoryModel::remove(std::size_t index) {
+    if (index >= mEntries.size()) {
+        return;
+    }
+    mEntries.erase(mEntries.begin() + long(index));
+    mDescriptions.erase(mDescriptions.begin() + long(index));
+    mIcons.erase(mIcons.begin() + long(index));
+}
+
+void SRHistoryModel::clear() {
+    mEntries.clear();
+    mDescriptions.clear();
+    mIcons.clear();
+}
+
+void SRHistoryModel::showInFinder(std::size_t index) {
+    if (index >= mEntries.size()) {
+        return;
+    }
+    const auto& entry = mEntries[index];
+    if (isTrack(entry)) {
+        mEnvironment.playTrack(std::int64_t(entry.find(kSRiTunesTrackDBID)->number().value_or(0)));
+        return;
+    }
+    if (resolvedFile(entry)) {
+        mEnvironment.reveal(*entry.find(kSRFilePath)->string());
+    }
+}
+
+void SRHistoryModel::open(std::size_t index) {
+    if (index >= mEntries.size()) {
+        return;
+    }
+    const auto& entry = mEntries[index];
+    if (isTrack(entry)) {
+        mEnvironment.playTrack(std::int64_t(entry.find(kSRiTunesTrackDBID)->number().value_or(0)));
+        return;
+    }
+    if (auto resolved = resolvedFile(entry)) {
+        mEnvironment.open(*resolved);
+    }
+}

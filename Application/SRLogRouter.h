@@ -1,0 +1,30 @@
+#pragma once
+// Where the application object sends what the user should see: an error, a warning or a note
+// becomes one entry of the error log, with the stop, caution or note icon (32 by 32 points),
+// and the log comes forward. Callable from any thread: off the main thread the entry is
+// handed to the main run loop before it is logged.
+
+#include <string>
+
+class SRErrorLogController;
+
+class SRLogRouter {
+public:
+    enum class Kind { Error, Warning, Message };
+
+    // The controller must outlive the router, and the router what other threads hand over.
+    explicit SRLogRouter(SRErrorLogController& log) : mLog(log) {}
+
+    void logError(const std::string& title, const std::string& message);
+    void logWarning(const std::string& title, const std::string& message);
+    void logMessage(const std::string& title, const std::string& message);
+    void log(Kind kind, const std::string& title, const std::string& message);
+    // Brings the error log forward as key window.
+    void showLog();
+
+    // The platform's named icon of each kind.
+    static const char* iconName(Kind kind);
+
+private:
+    SRErrorLogController& mLog;
+};

@@ -1,0 +1,46 @@
+#include "AppKit/AttributedString.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace AppKit {
+
+Font Font::named(const std::string& family, float size, bool bold) {
+    if (QFontDatabase::hasFamily(QString::fromStdString(family))) {
+        return Font{family, size, bold};
+    }
+    return Font{"", size, bold};
+}
+
+QFont Font::qt() const {
+    QFont font = family.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(family));
+    // A point of the desktop's layouts is one pixel at the normal scale, as the layouts here
+    // are drawn; Qt's points would scale with the screen's dots per inch.
+    font.setPixelSize(std::max(1, int(std::lround(pointSize))));
+    font.setBold(bold);
+    return font;
+}
+
+AttributedString::AttributedString(std::string text, TextAttributes attributes) {
+    append(std::move(text), attributes);
+}
+
+void AttributedString::append(std::string text, TextAttributes attributes) {
+    runs_.push_back(Run{std::move(text), attributes});
+}
+
+void AttributedString::append(const AttributedString& other) {
+    runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end());
+}
+
+std::string AttributedString::string() const {
+    std::string out;
+    for (const Run& run : runs_) {
+        out += run.text;
+    }
+    return out;
+}
+
+} // namespace AppKit

@@ -1,0 +1,90 @@
+#include "AppKit/Button.h"
+
+#include <QCheckBox>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace AppKit {
+
+Button::Button(const Rect& frame, Type type) : View(frame), type_(type) {
+    if (type == Type::Switch) {
+        button_ = new QCheckBox(this);
+    } else {
+        auto* push = new QPushButton(this);
+        push->setCheckable(type == Type::Toggle);
+        button_ = push;
+    }
+    button_->setGeometry(rect());
+    QObject::connect(button_, &QAbstractButton::clicked, button_, [this] { clicked(); });
+}
+
+std::string Button::title() const {
+    return button_->text().toStdString();
+}
+
+void Button::setTitle(const std::string& title) {
+    button_->setText(QString::fromStdString(title));
+}
+
+void Button::setState(int state) {
+    if (state == kMixedState && !allowsMixed_) {
+        state = kOnState;
+    }
+    state_ = state;
+    if (auto* box = qobject_cast<QCheckBox*>(button_)) {
+        box->setTristate(allowsMixed_);
+        box->setCheckState(state == kOnState    ? Qt::Checked
+                           : state == kOffState ? Qt::Unchecked
+                                                : Qt::PartiallyChecked);
+    } else if (button_->isCheckable()) {
+        button_->setChecked(state == kOnState);
+    }
+    showImage();
+}
+
+void Button::setImage(std::shared_ptr<Image> image) {
+    image_ = std::move(image);
+    showImage();
+}
+
+void Button::setAlternateImage(std::shared_ptr<Image> image) {
+    alternate_ = std::move(image);
+    showImage();
+}
+
+void Button::showImage() {
+    const auto& shown = (state_ == kOnState && alternate_) ? alternate_ : image_;
+    if (shown && shown->hasPixels()) {
+        button_->setIcon(QIcon(QPixmap::fromImage(shown->bitmap())));
+        Size s = shown->size();
+        button_->setIconSize(QSize(int(s.width), int(s.height)));
+    } else {
+        button_->setIcon(QIcon());
+    }
+}
+
+void Button::setKeyEquivalent(const std::string& key) {
+    button_->setShortcut(QKeySequence(QString::fromStdString(key)));
+    if (auto* push = qobject_cast<QPushButton*>(button_); push && key == "Return") {
+        push->setDefault(true);
+    }
+}
+
+void Button::performClick() {
+    if (isEnabled()) {
+        button_->click();
+    }
+}
+
+void Button::clicked() {
+    if (type_ == Type::Switch || type_ == Type::Toggle) {
+        state_ = button_->isChecked() ? kOnState : kOffState;
+        showImage();
+    }
+    if (action_) {
+        Action action = action_;
+        action(*this);
+    }
+}
+
+} // namespace AppKit

@@ -1,0 +1,53 @@
+#pragma once
+// A pop-up button: a list of items (title, tag, represented object) of which one is selected;
+// choosing one runs the action. Main thread.
+
+#include "AppKit/View.h"
+#include "Foundation/Value.h"
+
+#include <QComboBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace AppKit {
+
+class PopUpButton : public View {
+public:
+    using Action = std::function<void(PopUpButton&)>;
+
+    explicit PopUpButton(const Rect& frame);
+
+    void addItem(const std::string& title, Foundation::Value representedObject = {}, int tag = 0);
+    void insertItem(const std::string& title, int index);
+    void removeItemAtIndex(int index);
+    void removeAllItems();
+    int numberOfItems() const;
+
+    std::string itemTitle(int index) const;
+    void setItemTitle(int index, const std::string& title);
+    const Foundation::Value& representedObject(int index) const;
+    void setRepresentedObject(int index, Foundation::Value value);
+    int tag(int index) const;
+    int indexOfItemWithTitle(const std::string& title) const;
+
+    // -1 when nothing is selected.
+    int indexOfSelectedItem() const;
+    void selectItemAtIndex(int index);
+    std::string titleOfSelectedItem() const;
+
+    void setAction(Action action) { action_ = std::move(action); }
+    void setControlEnabled(bool enabled) { setEnabled(enabled); }
+    QComboBox* qtCombo() const { return combo_; }
+
+private:
+    struct Item {
+        Foundation::Value represented;
+        int tag = 0;
+    };
+    QComboBox* combo_;
+    std::vector<Item> items_;
+    Action action_;
+};
+
+} // namespace AppKit

@@ -1,0 +1,201 @@
+#include "AppKit/View.h"
+
+#include "AppKit/Screen.h"
+#include "AppKit/Window.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <cmath>
+
+namespace AppKit {
+
+View::View(const Rect& frame) : QWidget(nullptr), frame_(frame) {
+    resize(int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
+}
+
+View::~View() = default;
+
+void View::setFrame(const Rect& frame) {
+    frame_ = frame;
+    applyGeometry();
+}
+
+void View::setFrameSize(Size size) {
+    setFrame(Rect(frame_.origin.x, frame_.origin.y, size.width, size.height));
+}
+
+void View::setFrameOrigin(Point origin) {
+    setFrame(Rect(origin.x, origin.y, frame_.size.width, frame_.size.height));
+}
+
+void View::applyGeometry() {
+    if (auto* parent = superview()) {
+        setGeometry(parent->childGeometry(frame_));
+    } else {
+        resize(int(std::lround(frame_.size.width)), int(std::lround(frame_.size.height)));
+    }
+    // A hidden widget hears of its new size only when shown; its subviews must follow now.
+    layoutSubviews();
+}
+
+QRect View::childGeometry(const Rect& r) const {
+    int h = int(std::lround(r.size.height));
+    int y =
+        isFlipped() ? int(std::lround(r.origin.y)) : height() - int(std::lround(r.origin.y)) - h;
+    return QRect(int(std::lround(r.origin.x)), y, int(std::lround(r.size.width)), h);
+}
+
+void View::addSubview(View* view) {
+    view->setParent(this);
+    view->applyGeometry();
+    view->show();
+    view->raise();
+}
+
+void View::removeFromSuperview() {
+    if (superview() != nullptr) {
+        hide();
+        setParent(nullptr);
+    }
+}
+
+View* View::superview() const {
+    return dynamic_cast<View*>(parentWidget());
+}
+
+std::vector<View*> View::subviews() const {
+    std::vector<View*> out;
+    for (QObject* child : children()) {
+        if (auto* view = dynamic_cast<View*>(child)) {
+            out.push_back(view);
+        }
+    }
+    return out;
+}
+
+Window* View::window() const {
+    return Window::forWidget(QWidget::window());
+}
+
+void View::setToolTipText(const std::string& text) {
+    setToolTip(QString::fromStdString(text));
+}
+
+std::string View::toolTipText() const {
+    return toolTip().toStdString();
+}
+
+void View::drawRect(GraphicsContext&, const Rect&) {}
+
+View* View::hitTest(Point inSuperview) {
+    Rect f = frame_;
+    if (superview() == nullptr) {
+        f.origin = Point{0, 0};
+    }
+    return f.contains(inSuperview) ? this : nullptr;
+}
+
+Point View::fromQt(const QPointF& p) const {
+    if (isFlipped()) {
+        return Point{float(p.x()), float(p.y())};
+    }
+    return Point{float(p.x()), float(height() - p.y())};
+}
+
+QPointF View::toQt(Point p) const {
+    if (isFlipped()) {
+        return QPointF(p.x, p.y);
+    }
+    return QPointF(p.x, height() - p.y);
+}
+
+void View::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (isFlipped()) {
+        // Flipped views take Qt's own coordinates; a context of height 0 would mirror them.
+        GraphicsContext context(painter, float(height()));
+        QRect r = event->rect();
+        drawRect(context, Rect(float(r.x()), float(r.y()), float(r.width()), float(r.height())));
+        return;
+    }
+    GraphicsContext context(painter, float(height()));
+    QRect r = event->rect();
+    drawRect(context, Rect(float(r.x()), float(height() - r.y() - r.height()), float(r.width()),
+                           float(r.height())));
+}
+
+MouseEvent View::makeEvent(const QPointF& local, const QPointF& global, int clicks,
+                           Qt::KeyboardModifiers modifiers) const {
+    MouseEvent e;
+    e.location = fromQt(local);
+    Rect screen = fromQtGlobal(QRect(global.toPoint(), QSize(0, 0)));
+    e.screenLocation = screen.origin;
+    e.clickCount = clicks;
+    e.modifiers = modifiersFromQt(modifiers);
+    return e;
+}
+
+void View::mousePressEvent(QMouseEvent* event) {
+    press(event, 1);
+}
+
+void View::mouseDoubleClickEvent(QMouseEvent* event) {
+    press(event, 2);
+}
+
+void View::press(QMouseEvent* event, int clicks) {
+    QPointF inParent = mapToParent(event->position());
+    Point p = superview() ? superview()->fromQt(inParent) : fromQt(event->position());
+    if (hitTest(p) == nullptr) {
+        event->ignore(); // through to what lies beneath
+        return;
+    }
+    tracking_ = true;
+    mouseDown(makeEvent(event->position(), event->globalPosition(), clicks, event->modifiers()));
+}
+
+void View::mouseMoveEvent(QMouseEvent* event) {
+    if (tracking_ && (event->buttons() & Qt::LeftButton)) {
+        mouseDragged(makeEvent(event->position(), event->globalPosition(), 1, event->modifiers()));
+    }
+}
+
+void View::mouseReleaseEvent(QMouseEvent* event) {
+    if (!tracking_) {
+        event->ignore();
+        return;
+    }
+    tracking_ = false;
+    mouseUp(makeEvent(event->position(), event->globalPosition(), 1, event->modifiers()));
+}
+
+void View::enterEvent(QEnterEvent* event) {
+    mouseEntered(makeEvent(event->position(), event->globalPosition(), 0, event->modifiers()));
+}
+
+void View::leaveEvent(QEvent*) {
+    mouseExited(MouseEvent{});
+}
+
+void View::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (superview() == nullptr) {
+        frame_.size = Size{float(width()), float(height())};
+    }
+    layoutSubviews();
+}
+
+void View::layoutSubviews() {
+    for (View* child : subviews()) {
+        child->applyGeometry();
+    }
+    // Plain Qt widgets inside a view (the controls' own widgets) fill it.
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && dynamic_cast<View*>(widget) == nullptr && !widget->isWindow()) {
+            widget->setGeometry(rect());
+        }
+    }
+}
+
+} // namespace AppKit

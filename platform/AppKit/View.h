@@ -1,0 +1,81 @@
+#pragma once
+// A view: a rectangle of a window that draws itself and takes the mouse, in y-up coordinates
+// whose origin is its lower-left corner (unless isFlipped() says they run downward). Its frame
+// is given in the superview's coordinates; the conversion to Qt's geometry happens here, also
+// when the superview is resized (a subview keeps its distance from the superview's bottom
+// edge). Subclasses draw in drawRect() and react in the mouse functions. Main thread.
+
+#include "AppKit/Event.h"
+#include "AppKit/GraphicsContext.h"
+
+#include <QWidget>
+#include <string>
+
+namespace AppKit {
+
+class Window;
+
+class View : public QWidget {
+public:
+    explicit View(const Rect& frame = Rect());
+    ~View() override;
+
+    Rect frame() const { return frame_; }
+    void setFrame(const Rect& frame);
+    void setFrameSize(Size size);
+    void setFrameOrigin(Point origin);
+    // The view's own rectangle: origin (0, 0) and the frame's size.
+    Rect bounds() const { return Rect(0, 0, frame_.size.width, frame_.size.height); }
+
+    // Adds view as the topmost subview; this view owns it.
+    void addSubview(View* view);
+    // Hands the view back to nobody; the caller owns it again.
+    void removeFromSuperview();
+    View* superview() const;
+    std::vector<View*> subviews() const;
+    Window* window() const;
+
+    void setNeedsDisplay() { update(); }
+    void setToolTipText(const std::string& text);
+    std::string toolTipText() const;
+
+    virtual bool isFlipped() const { return false; }
+    // Draws the view; dirty is the part that needs it, in the view's coordinates.
+    virtual void drawRect(GraphicsContext& context, const Rect& dirty);
+    // Point in the superview's coordinates; the view that takes a click there, or nullptr to
+    // let it through to what lies beneath.
+    virtual View* hitTest(Point inSuperview);
+    virtual void mouseDown(const MouseEvent&) {}
+    virtual void mouseDragged(const MouseEvent&) {}
+    virtual void mouseUp(const MouseEvent&) {}
+    virtual void mouseEntered(const MouseEvent&) {}
+    virtual void mouseExited(const MouseEvent&) {}
+
+    // Converts a point of Qt's widget coordinates into the view's coordinates, and back.
+    Point fromQt(const QPointF& point) const;
+    QPointF toQt(Point point) const;
+    // A rectangle of this view's coordinates as Qt geometry of a child widget.
+    QRect childGeometry(const Rect& rect) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    MouseEvent makeEvent(const QPointF& local, const QPointF& global, int clicks,
+                         Qt::KeyboardModifiers modifiers) const;
+    void press(QMouseEvent* event, int clicks);
+    void layoutSubviews();
+    void applyGeometry();
+
+    Rect frame_;
+    bool tracking_ = false;
+};
+
+} // namespace AppKit

@@ -1,0 +1,277 @@
+#include "AppKitTestSupport.h"
+
+#include "AppKit/Application.h"
+#include "Foundation/NotificationCenter.h"
+#include "SRHistoryController.h"
+#include "SRNotificationNames.h"
+
+#include <QTableView>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace AppKit;
+using Foundation::Dictionary;
+
+namespace {
+
+// The desktop's file handling, with the file manager, the player and the default applications
+// replaced by a record of what was asked of them.
+class RecordingEnvironment : public SRHistoryEnvironment {
+public:
+    std::vector<std::string> revealed, opened;
+    std::vector<std::int64_t> played;
+    void reveal(const std::string& path) override { revealed.push_back(path); }
+    void open(const std::string& path) override { opened.push_back(path); }
+    void playTrack(std::int64_t id) override { played.push_back(id); }
+    std::string formatDate(Foundation::Date) override { return "12/19/26 01:00 AM"; }
+};
+
+class HistoryTest : public testing::Test, protected AppFixtureBase {
+protected:
+    HistoryTest() { controller->awakeFromNib(); }
+
+    Dictionary fileEntry(const std::string& name, std::size_t bytes = 10) {
+        home.writeFile("Music/" + name, bytes);
+        return Dictionary{{kSRFilePath, home.file("Music/" + name)}};
+    }
+    std::vector<std::string> names(SRHistoryController& c) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < c.model().count(); ++i) {
+            std::string desc = c.model().getDesc(i).string();
+            out.push_back(desc.substr(0, desc.find('\n')));
+        }
+        return out;
+    }
+    void launch() {
+        Foundation::NotificationCenter::defaultCenter().post(
+            kApplicationDidFinishLaunchingNotification);
+    }
+    // What a later start of the application reads from disk.
+    std::unique_ptr<SRHistoryController> restart() {
+        reread = std::make_unique<Foundation::UserDefaults>("history-test");
+        auto next = std::make_unique<SRHistoryController>(*reread, environment);
+        next->awakeFromNib();
+        return next;
+    }
+    std::size_t storedCount() {
+        Foundation::UserDefaults disk("history-test");
+        auto stored = disk.arrayForKey("HistoryEntries");
+        return stored ? stored->size() : 0;
+    }
+
+    RecordingEnvironment environment;
+    Foundation::UserDefaults defaults{"history-test"};
+    std::unique_ptr<Foundation::UserDefaults> reread;
+    std::unique_ptr<SRHistoryController> controller =
+        std::make_unique<SRHistoryController>(defaults, environment);
+};
+
+TEST_F(HistoryTest, RemovingRowsTwoAndFiveAndRestartingKeepsTheRest) {
+    launch();
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(
+            controller->addRecordingToHistory(fileEntry("take" + std::to_string(i) + ".aiff")));
+    }
+    controller->tableView()->selectRowIndexes({2, 5}, false);
+    controller->remove();
+    std::vector<std::string> expected = {"take0.aiff", "take1.aiff", "take3.aiff", "take4.aiff",
+                                         "take6.aiff"};
+    EXPECT_EQ(names(*controller), expected);
+    EXPECT_EQ(controller->tableView()->numberOfRows(), 5);
+
+    controller.reset();
+    auto next = restart();
+    launch();
+    EXPECT_EQ(names(*next), expected);
+    EXPECT_EQ(next->mostRecentEntry(), fileEntry("take6.aiff"));
+}
+
+TEST_F(HistoryTest, EachChangeIsOnDiskAtOnce) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("a.aiff"));
+    EXPECT_EQ(storedCount(), 1u) << "a crash now would lose the recording's entry";
+    controller->tableView()->selectRowIndexes({0}, false);
+    controller->remove();
+    EXPECT_EQ(storedCount(), 0u);
+}
+
+TEST_F(HistoryTest, TheHundredAndFirstEntryDropsTheOldest) {
+    launch();
+    for (int i = 0; i <= 100; ++i) {
+        controller->addRecordingToHistory(fileEntry("t" + std::to_string(i) + ".aiff"));
+    }
+    EXPECT_EQ(controller->model().count(), 100u);
+    EXPECT_EQ(names(*controller).front(), "t1.aiff");
+    EXPECT_EQ(names(*controller).back(), "t100.aiff");
+    EXPECT_EQ(storedCount(), 100u);
+}
+
+TEST_F(HistoryTest, AStoredEntryWhoseFileIsGoneIsDroppedAtLaunch) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("kept.aiff"));
+    controller->addRecordingToHistory(fileEntry("deleted.aiff"));
+    controller.reset();
+    std::filesystem::remove(home.file("Music/deleted.aiff"));
+    auto next = restart();
+    launch();
+    EXPECT_EQ(names(*next), std::vector<std::string>{"kept.aiff"});
+    Foundation::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+    EXPECT_EQ(storedCount(), 1u);
+}
+
+TEST_F(HistoryTest, AnEntryByNotificationBeforeLaunchComesAfterTheStoredOnes) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("stored.aiff"));
+    controller.reset();
+    auto next = restart();
+    Foundation::NotificationCenter::defaultCenter().post(kSRAddFileHistory, nullptr,
+                                                         fileEntry("copied.aiff"));
+    EXPECT_EQ(names(*next), (std::vector<std::string>{"stored.aiff", "copied.aiff"}));
+    launch();
+    EXPECT_EQ(next->model().count(), 2u) << "launching loaded the stored entries twice";
+}
+
+TEST_F(HistoryTest, EntriesThatCannotBeUsedAreNotAdded) {
+    launch();
+    EXPECT_FALSE(controller->addRecordingToHistory(Dictionary{{"SomethingElse", 1}}));
+    EXPECT_FALSE(
+        controller->addRecordingToHistory(Dictionary{{kSRFilePath, home.file("none.aiff")}}));
+    EXPECT_FALSE(controller->mostRecentEntry().has_value());
+}
+
+TEST_F(HistoryTest, ATrackEntryPlaysInsteadOfShowingAFile) {
+    launch();
+    Dictionary track{{kSRiTunesTrackDBID, 4711},
+                     {kSRiTunesTrackName, "Morning Show"},
+                     {kSRiTunesTrackDateAdded, Foundation::Date(1000)},
+                     {kSRiTunesTrackSize, 2 * 1024 * 1024}};
+    ASSERT_TRUE(controller->addRecordingToHistory(track));
+    EXPECT_EQ(controller->model().getDesc(0).string(), "Morning Show\n12/19/26 01:00 AM\t2.00M");
+    controller->tableView()->selectRowIndexes({0}, false);
+    controller->showInFinder();
+    EXPECT_EQ(environment.played, std::vector<std::int64_t>{4711});
+    EXPECT_TRUE(environment.revealed.empty());
+}
+
+TEST_F(HistoryTest, AFileEntryIsShownAndDoubleClickingItsIconOpensTheSelection) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("one.aiff"));
+    controller->addRecordingToHistory(fileEntry("two.aiff"));
+    controller->tableView()->selectRowIndexes({1}, false);
+    controller->showInFinder();
+    EXPECT_EQ(environment.revealed, std::vector<std::string>{home.file("Music/two.aiff")});
+    controller->tableView()->selectRowIndexes({0, 1}, false);
+    EXPECT_FALSE(controller->shouldEdit(*controller->tableView(), "ICON", 0));
+    EXPECT_FALSE(controller->shouldEdit(*controller->tableView(), "DESCRIPTION", 0));
+    EXPECT_EQ(environment.opened,
+              (std::vector<std::string>{home.file("Music/one.aiff"), home.file("Music/two.aiff")}));
+}
+
+TEST_F(HistoryTest, TheDescriptionIsTheNameOverDateAndSize) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("take.aiff", 1049600));
+    const AttributedString& desc = controller->model().getDesc(0);
+    EXPECT_EQ(desc.string(), "take.aiff\n12/19/26 01:00 AM\t1.00M");
+    ASSERT_EQ(desc.runs().size(), 2u);
+    EXPECT_EQ(desc.runs()[0].attributes, SRHistoryModel::fileNameAttrs());
+    EXPECT_TRUE(desc.runs()[0].attributes.font.bold);
+    EXPECT_EQ(desc.runs()[1].attributes.color, (Color{0.2f, 0.2f, 0.2f, 1}));
+    auto cell = controller->objectValue(*controller->tableView(), "REVEAL", 0);
+    EXPECT_EQ(std::get<std::string>(cell), "Error!");
+    auto beyond = controller->objectValue(*controller->tableView(), "ICON", 5);
+    EXPECT_EQ(std::get<std::string>(beyond), "Error");
+}
+
+struct SizeCase {
+    const char* name;
+    std::uint64_t bytes;
+    const char* text;
+};
+
+class HistorySizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(HistorySizeTest, SizesReadAsKilobytesOrMegabytes) {
+    EXPECT_EQ(SRHistoryModel::sizeText(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HistorySizeTest,
+    testing::Values(SizeCase{"Zero", 0, "0k"}, SizeCase{"Small", 500, "0k"},
+                    SizeCase{"ExactlyAMegabyte", 1048576, "1024k"},
+                    SizeCase{"JustOverAMegabyte", 1049600, "1.00M"},
+                    SizeCase{"Gigabytes", 5ull * 1024 * 1024 * 1024, "5,120.00M"},
+                    SizeCase{"Terabyte", 1024ull * 1024 * 1024 * 1024, "1,048,576.00M"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MenuCase {
+    const char* name;
+    std::vector<int> selected;
+    bool open, show, remove, clear;
+};
+
+class HistoryMenuTest : public HistoryTest, public testing::WithParamInterface<MenuCase> {};
+
+TEST_P(HistoryMenuTest, ItemsFollowTheSelection) {
+    launch();
+    for (const char* name : {"a.aiff", "b.aiff", "c.aiff"}) {
+        controller->addRecordingToHistory(fileEntry(name));
+    }
+    controller->tableView()->selectRowIndexes(GetParam().selected, false);
+    controller->menu()->update();
+    auto enabled = [&](int tag) { return controller->menu()->itemWithTag(tag)->isEnabled(); };
+    EXPECT_EQ(enabled(SRHistoryController::kOpenTag), GetParam().open);
+    EXPECT_EQ(enabled(SRHistoryController::kShowInFinderTag), GetParam().show);
+    EXPECT_EQ(enabled(SRHistoryController::kRemoveTag), GetParam().remove);
+    EXPECT_EQ(enabled(0), GetParam().clear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, HistoryMenuTest,
+                         testing::Values(MenuCase{"None", {}, false, false, false, true},
+                                         MenuCase{"One", {1}, true, true, true, true},
+                                         MenuCase{"Two", {0, 2}, true, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryTest, VisibilityIsStoredAtQuitAndTheWindowReopensAtLaunch) {
+    launch();
+    Foundation::NotificationCenter::defaultCenter().post(kSRHistoryShow);
+    EXPECT_TRUE(controller->window()->isKeyWindow());
+    Foundation::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+    EXPECT_TRUE(defaults.boolForKey("SRHistoryVisible"));
+    defaults.synchronize();
+    controller.reset();
+    auto next = restart();
+    launch();
+    EXPECT_TRUE(next->window()->isVisible());
+}
+
+TEST_F(HistoryTest, TheRevealButtonIsDrawnAndShowsItsRowsFile) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("one.aiff"));
+    controller->addRecordingToHistory(fileEntry("two.aiff"));
+    controller->window()->orderFront();
+    spinEvents();
+    QTableView* table = controller->tableView()->qtTable();
+    QImage shot = table->viewport()->grab().toImage();
+    QRect cell = table->visualRect(table->model()->index(0, 2));
+    int grey = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            QColor c = shot.pixelColor(x, y);
+            grey += (std::abs(c.red() - 150) < 12 && c.red() == c.blue()) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(grey, 40) << "the reveal button is not drawn";
+    emit table->clicked(table->model()->index(1, 2));
+    EXPECT_EQ(environment.revealed, std::vector<std::string>{home.file("Music/two.aiff")});
+}
+
+TEST_F(HistoryTest, ClearEmptiesTheHistoryOnDisk) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("a.aiff"));
+    controller->clear();
+    EXPECT_EQ(controller->model().count(), 0u);
+    EXPECT_EQ(storedCount(), 0u);
+    EXPECT_FALSE(controller->mostRecentEntry().has_value());
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "AppKitTestSupport.h"
+
+#include "Carbon/EventLoopTimer.h"
+#include "Foundation/RunLoop.h"
+
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace AppKit;
+using Foundation::RunLoop;
+using Foundation::RunLoopMode;
+
+namespace {
+
+class RunLoopHostTest : public testing::Test, protected AppFixtureBase {
+protected:
+    RunLoop& loop = RunLoop::main();
+};
+
+TEST_F(RunLoopHostTest, DefaultModeTimerWaitsUnderAModalRunAndFiresOnceAfter) {
+    int fired = 0;
+    auto timer = loop.scheduleTimer(0, false, RunLoopMode::Default, [&](auto&) { ++fired; });
+    Window panel(Rect(0, 0, 200, 100), kTitledWindowMask, Window::Kind::Panel);
+    int passesInModal = 0;
+    std::vector<RunLoopMode> modes;
+    std::function<void()> step = [&] {
+        modes.push_back(loop.currentMode());
+        if (++passesInModal < 5) {
+            loop.performAfterDelay(this, 0, step, RunLoopMode::ModalPanel);
+        } else {
+            app->stopModalWithCode(7);
+        }
+    };
+    loop.performAfterDelay(this, 0, step, RunLoopMode::ModalPanel);
+
+    EXPECT_EQ(app->runModalForWindow(panel), 7);
+    EXPECT_EQ(fired, 0) << "a default-mode timer fired under the modal run";
+    EXPECT_EQ(modes, std::vector<RunLoopMode>(5, RunLoopMode::ModalPanel));
+    EXPECT_EQ(loop.currentMode(), RunLoopMode::Default);
+    EXPECT_TRUE(spinUntil([&] { return fired > 0; }));
+    spinEvents();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RunLoopHostTest, WorkHandedOverFromAnotherThreadRunsOnTheMainThread) {
+    bool ran = false;
+    bool onMain = false;
+    std::thread worker([&] {
+        Foundation::performOnMainThread(
+            [&] {
+                ran = true;
+                onMain = RunLoop::isMainThread();
+            },
+            false);
+    });
+    worker.join();
+    EXPECT_TRUE(spinUntil([&] { return ran; }));
+    EXPECT_TRUE(onMain);
+}
+
+TEST_F(RunLoopHostTest, OpenMenuTracksEventsSoOnlyCommonModeTimersFire) {
+    int defaultFired = 0;
+    int commonFired = 0;
+    Menu menu("Test");
+    menu.addItem(std::make_unique<MenuItem>("Item", [](MenuItem&) {}));
+    menu.qtMenu()->popup(QPoint(10, 10));
+    spinEvents();
+    ASSERT_EQ(loop.currentMode(), RunLoopMode::EventTracking);
+
+    loop.scheduleTimer(0, false, RunLoopMode::Default, [&](auto&) { ++defaultFired; });
+    loop.scheduleTimer(0, false, Foundation::kCommonModes, [&](auto&) { ++commonFired; });
+    EXPECT_TRUE(spinUntil([&] { return commonFired > 0; }));
+    EXPECT_EQ(defaultFired, 0);
+
+    menu.qtMenu()->hide();
+    EXPECT_TRUE(spinUntil([&] { return defaultFired > 0; }));
+    EXPECT_EQ(loop.currentMode(), RunLoopMode::Default);
+    EXPECT_EQ(defaultFired, 1);
+}
+
+void countFiring(EventLoopTimerRef, void* userData) {
+    ++*static_cast<int*>(userData);
+}
+
+TEST_F(RunLoopHostTest, EventLoopTimersFireInsideTheApplicationAlsoUnderAModalRun) {
+    int fired = 0;
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0, 0, countFiring, &fired, &timer), 0);
+    Window panel(Rect(0, 0, 200, 100), kTitledWindowMask, Window::Kind::Panel);
+    std::function<void()> wait = [&] {
+        if (fired > 0) {
+            app->stopModalWithCode(1);
+        } else {
+            loop.performAfterDelay(this, 0, wait, RunLoopMode::ModalPanel);
+        }
+    };
+    loop.performAfterDelay(this, 0, wait, RunLoopMode::ModalPanel);
+    EXPECT_EQ(app->runModalForWindow(panel), 1);
+    EXPECT_EQ(fired, 1);
+    RemoveEventLoopTimer(timer);
+}
+
+} // namespace

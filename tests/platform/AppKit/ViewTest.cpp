@@ -1,0 +1,113 @@
+#include "AppKitTestSupport.h"
+
+#include "AppKit/GraphicsContext.h"
+#include "AppKit/View.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+using namespace AppKit;
+
+namespace {
+
+class Painted : public View {
+public:
+    using View::View;
+    std::function<void(GraphicsContext&)> paint;
+    std::vector<Point> downs;
+    bool takesClicks = true;
+    void drawRect(GraphicsContext& context, const Rect&) override {
+        if (paint) {
+            paint(context);
+        }
+    }
+    void mouseDown(const MouseEvent& event) override { downs.push_back(event.location); }
+    View* hitTest(Point inSuperview) override {
+        return takesClicks ? View::hitTest(inSuperview) : nullptr;
+    }
+};
+
+class ViewTest : public testing::Test, protected AppFixtureBase {
+protected:
+    static bool isColor(const QImage& image, int x, int y, QColor color) {
+        return image.pixelColor(x, y).rgb() == color.rgb();
+    }
+};
+
+TEST_F(ViewTest, RectanglesAreDrawnFromTheLowerLeftCorner) {
+    Painted view(Rect(0, 0, 20, 20));
+    view.paint = [](GraphicsContext& c) {
+        c.fillRect(Rect(0, 0, 20, 20), Color{1, 1, 1, 1});
+        c.fillRect(Rect(0, 0, 10, 5), Color{1, 0, 0, 1});
+    };
+    QImage shot = view.grab().toImage();
+    EXPECT_TRUE(isColor(shot, 2, 18, Qt::red)) << "the lower-left corner is not red";
+    EXPECT_TRUE(isColor(shot, 2, 2, Qt::white)) << "the upper-left corner was painted";
+    EXPECT_TRUE(isColor(shot, 15, 18, Qt::white));
+}
+
+TEST_F(ViewTest, ImagesAreDrawnUpright) {
+    QImage pixels(4, 4, QImage::Format_RGBA8888);
+    pixels.fill(Qt::blue);
+    for (int x = 0; x < 4; ++x) {
+        pixels.setPixelColor(x, 0, Qt::red); // the image's top row
+    }
+    auto image = Image::fromPixels(pixels);
+    Painted view(Rect(0, 0, 8, 8));
+    view.paint = [&](GraphicsContext& c) {
+        c.fillRect(Rect(0, 0, 8, 8), Color{1, 1, 1, 1});
+        c.drawImage(*image, Point{0, 0});
+    };
+    QImage shot = view.grab().toImage();
+    EXPECT_TRUE(isColor(shot, 1, 4, Qt::red)) << "the image's top row is not on top";
+    EXPECT_TRUE(isColor(shot, 1, 7, Qt::blue));
+    EXPECT_TRUE(isColor(shot, 1, 1, Qt::white)) << "the image is not at the bottom";
+}
+
+TEST_F(ViewTest, SubviewsKeepTheirDistanceFromTheBottomEdge) {
+    View parent(Rect(0, 0, 100, 100));
+    auto* child = new View(Rect(10, 0, 30, 20));
+    parent.addSubview(child);
+    EXPECT_EQ(child->geometry(), QRect(10, 80, 30, 20));
+    parent.setFrameSize(Size{100, 160});
+    EXPECT_EQ(child->geometry(), QRect(10, 140, 30, 20));
+    EXPECT_EQ(child->superview(), &parent);
+    child->removeFromSuperview();
+    EXPECT_EQ(child->superview(), nullptr);
+    delete child;
+}
+
+TEST_F(ViewTest, ClicksArriveInYUpCoordinatesAndHitTestingCanLetThemThrough) {
+    Painted parent(Rect(0, 0, 100, 100));
+    auto* child = new Painted(Rect(0, 0, 50, 50));
+    parent.addSubview(child);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 40), QPointF(5, 90), QPointF(5, 90),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(child, &press);
+    ASSERT_EQ(child->downs.size(), 1u);
+    EXPECT_EQ(child->downs[0], (Point{5, 10}));
+
+    child->takesClicks = false;
+    QMouseEvent again(QEvent::MouseButtonPress, QPointF(5, 40), QPointF(5, 90), QPointF(5, 90),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(child, &again);
+    EXPECT_EQ(child->downs.size(), 1u);
+    ASSERT_EQ(parent.downs.size(), 1u) << "the click did not go through to the view beneath";
+    EXPECT_EQ(parent.downs[0], (Point{5, 10}));
+}
+
+TEST(ImageTest, NamedImagesAreSharedAndMissingOnesAreNone) {
+    TestArguments arguments;
+    Application app(arguments.argc, arguments.pointers.data());
+    auto stop = Image::named("AlertStopIcon");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->hasPixels());
+    stop->setSize(Size{32, 32});
+    EXPECT_EQ(Image::named("AlertStopIcon")->size(), (Size{32, 32}));
+    EXPECT_EQ(Image::named("no such image"), nullptr);
+    EXPECT_EQ(Image::named("../etc/passwd"), nullptr);
+    EXPECT_EQ(Image::empty()->size(), (Size{0, 0}));
+}
+
+} // namespace
