@@ -50,11 +50,11 @@ std::string SRHistoryModel::sizeText(std::uint64_t bytes) {
 }
 
 bool SRHistoryModel::isTrack(const Foundation::Dictionary& entry) {
-    return entry.contains(kSRiTunesTrackDBID);
+    return entry.contains(SR_iTunes_Track_DB_ID);
 }
 
 std::optional<std::string> SRHistoryModel::resolvedFile(const Foundation::Dictionary& entry) const {
-    const Foundation::Value* path = entry.find(kSRFilePath);
+    const Foundation::Value* path = entry.find(SR_File_Path);
     if (path == nullptr || path->string() == nullptr || path->string()->empty()) {
         return std::nullopt;
     }
@@ -70,19 +70,19 @@ bool SRHistoryModel::addRecordingToHistory(const Foundation::Dictionary* entry) 
     std::uint64_t size = 0;
     std::shared_ptr<AppKit::Image> icon;
     if (isTrack(*entry)) {
-        if (const auto* v = entry->find(kSRiTunesTrackName); v && v->string()) {
+        if (const auto* v = entry->find(SR_iTunes_Track_Name); v && v->string()) {
             name = *v->string();
         }
-        if (const auto* v = entry->find(kSRiTunesTrackDateAdded); v && v->date()) {
+        if (const auto* v = entry->find(SR_iTunes_Track_Date_Added); v && v->date()) {
             date = mEnvironment.formatDate(*v->date());
         }
-        if (const auto* v = entry->find(kSRiTunesTrackSize); v && v->number()) {
+        if (const auto* v = entry->find(SR_iTunes_Track_Size); v && v->number()) {
             // The size is read as a 32-bit integer.
             auto bytes = std::int32_t(std::int64_t(*v->number()));
             size = bytes > 0 ? std::uint64_t(bytes) : 0;
         }
         icon = miTunesIcon;
-    } else if (entry->contains(kSRFilePath)) {
+    } else if (entry->contains(SR_File_Path)) {
         auto resolved = resolvedFile(*entry);
         if (!resolved) {
             return false;
@@ -169,11 +169,11 @@ void SRHistoryModel::showInFinder(std::size_t index) {
     }
     const auto& entry = mEntries[index];
     if (isTrack(entry)) {
-        mEnvironment.playTrack(std::int64_t(entry.find(kSRiTunesTrackDBID)->number().value_or(0)));
+        mEnvironment.playTrack(std::int64_t(entry.find(SR_iTunes_Track_DB_ID)->number().value_or(0)));
         return;
     }
     if (resolvedFile(entry)) {
-        mEnvironment.reveal(*entry.find(kSRFilePath)->string());
+        mEnvironment.reveal(*entry.find(SR_File_Path)->string());
     }
 }
 
@@ -183,7 +183,7 @@ void SRHistoryModel::open(std::size_t index) {
     }
     const auto& entry = mEntries[index];
     if (isTrack(entry)) {
-        mEnvironment.playTrack(std::int64_t(entry.find(kSRiTunesTrackDBID)->number().value_or(0)));
+        mEnvironment.playTrack(std::int64_t(entry.find(SR_iTunes_Track_DB_ID)->number().value_or(0)));
         return;
     }
     if (auto resolved = resolvedFile(entry)) {

@@ -10,17 +10,12 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/Value.h"
 #include "SRHistoryEnvironment.h"
+#include "Utils/SRHistoryKeys.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
-
-inline constexpr const char* kSRFilePath = "SR_File_Path";
-inline constexpr const char* kSRiTunesTrackDBID = "SR_iTunes_Track_DB_ID";
-inline constexpr const char* kSRiTunesTrackName = "SR_iTunes_Track_Name";
-inline constexpr const char* kSRiTunesTrackDateAdded = "SR_iTunes_Track_Date_Added";
-inline constexpr const char* kSRiTunesTrackSize = "SR_iTunes_Track_Size";
 
 class SRHistoryModel {
 public:

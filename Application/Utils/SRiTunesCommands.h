@@ -9,6 +9,7 @@
 #include "Foundation/Date.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
+#include "Utils/SRHistoryKeys.h"
 
 #include <memory>
 #include <optional>
@@ -29,11 +30,6 @@ public:
 };
 
 inline constexpr const char* SR_Add_File_History = "SR_Add_File_History";
-inline constexpr const char* SR_File_Path = "SR_File_Path";
-inline constexpr const char* SR_iTunes_Track_DB_ID = "SR_iTunes_Track_DB_ID";
-inline constexpr const char* SR_iTunes_Track_Name = "SR_iTunes_Track_Name";
-inline constexpr const char* SR_iTunes_Track_Date_Added = "SR_iTunes_Track_Date_Added";
-inline constexpr const char* SR_iTunes_Track_Size = "SR_iTunes_Track_Size";
 
 class SRiTunesCommands {
 public:

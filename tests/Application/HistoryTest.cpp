@@ -32,7 +32,7 @@ protected:
 
     Dictionary fileEntry(const std::string& name, std::size_t bytes = 10) {
         home.writeFile("Music/" + name, bytes);
-        return Dictionary{{kSRFilePath, home.file("Music/" + name)}};
+        return Dictionary{{SR_File_Path, home.file("Music/" + name)}};
     }
     std::vector<std::string> names(SRHistoryController& c) {
         std::vector<std::string> out;
@@ -135,16 +135,16 @@ TEST_F(HistoryTest, EntriesThatCannotBeUsedAreNotAdded) {
     launch();
     EXPECT_FALSE(controller->addRecordingToHistory(Dictionary{{"SomethingElse", 1}}));
     EXPECT_FALSE(
-        controller->addRecordingToHistory(Dictionary{{kSRFilePath, home.file("none.aiff")}}));
+        controller->addRecordingToHistory(Dictionary{{SR_File_Path, home.file("none.aiff")}}));
     EXPECT_FALSE(controller->mostRecentEntry().has_value());
 }
 
 TEST_F(HistoryTest, ATrackEntryPlaysInsteadOfShowingAFile) {
     launch();
-    Dictionary track{{kSRiTunesTrackDBID, 4711},
-                     {kSRiTunesTrackName, "Morning Show"},
-                     {kSRiTunesTrackDateAdded, Foundation::Date(1000)},
-                     {kSRiTunesTrackSize, 2 * 1024 * 1024}};
+    Dictionary track{{SR_iTunes_Track_DB_ID, 4711},
+                     {SR_iTunes_Track_Name, "Morning Show"},
+                     {SR_iTunes_Track_Date_Added, Foundation::Date(1000)},
+                     {SR_iTunes_Track_Size, 2 * 1024 * 1024}};
     ASSERT_TRUE(controller->addRecordingToHistory(track));
     EXPECT_EQ(controller->model().getDesc(0).string(), "Morning Show\n12/19/26 01:00 AM\t2.00M");
     controller->tableView()->selectRowIndexes({0}, false);
