@@ -1,5 +1,5 @@
 #pragma once
-// File references: a place on a volume (its file specification) plus the names that lead down
+// File references: a place on a volume (its FSSpec) plus the names that lead down
 // through containers to an entry, the file arguments that name places, the process-wide
 // registry of references handed out, and the text form of paths with its escapes.
 

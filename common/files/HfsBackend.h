@@ -31,7 +31,7 @@ OSStatus HFS_SetRefFromFSSpec(FileRef ref, const FSSpec& spec, std::string* esca
 // The item's name as the library shows it: its own, or the volume's for a root folder.
 std::string HFS_ItemName(const FSSpec& spec);
 std::string HFS_VolumeName(const FSSpec& spec);
-// The specification of an item named name inside the folder spec designates.
+// The FSSpec of an item named name inside the folder spec designates.
 FSSpec HFS_ChildSpec(const FSSpec& folder, const std::string& name);
 
 bool HFS_IsFile(FileRef ref);

@@ -1,4 +1,4 @@
-# The File Manager over POSIX: file specifications, catalog information, data forks, volumes
+# The File Manager over POSIX: FSSpec records, catalog information, data forks, volumes
 # from the mount table, special folders on the XDG ones, Internet Config's file mappings and
 # the chooser interface. The dialogs themselves come from the application.
 sonarel_library(sonarel_carbon_files SOURCES

@@ -1,5 +1,5 @@
 #pragma once
-// The File Manager over POSIX: file specifications as a volume's mount point plus the names
+// The File Manager over POSIX: FSSpec records as a volume's mount point plus the names
 // that lead from it to the item, catalog information from statx, creating, renaming and
 // deleting items, folder listings, and data forks with positions and end of file. Failures
 // answer the desktop platform's result codes below. Main thread; forks are per process.
@@ -35,7 +35,7 @@ struct FSSpec {
 // The POSIX path of the item and of the folder that holds it.
 std::string FSSpec_Path(const FSSpec& spec);
 std::string FSSpec_FolderPath(const FSSpec& spec);
-// The specification of an absolute path on the volume that holds it (the longest mount point
+// The FSSpec of an absolute path on the volume that holds it (the longest mount point
 // that begins the path); nsvErr when no volume holds it, bdNamErr for a relative path.
 OSErr FSSpec_FromPath(const std::string& path, FSSpec* spec);
 

@@ -2,7 +2,7 @@
 // Movie files with a sound track: a movie made in a file, one track with its sound media, media
 // samples added during media edits, the movie resource written at the end. The file is a
 // QuickTime movie written as the samples arrive. Files are named by their path (UTF-8), which
-// the caller derives from its file specification. A movie and what it holds are used by one
+// the caller derives from its FSSpec. A movie and what it holds are used by one
 // thread at a time; it may be made on one thread and filled and finished on another.
 
 #include "QuickTime/SoundDescription.h"

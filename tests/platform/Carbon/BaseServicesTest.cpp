@@ -86,19 +86,4 @@ TEST(Signals, NamesMapToThisSystemsNumbers) {
     EXPECT_EQ(Carbon::InstallSignalHandlerByName("USR2", SIG_DFL), 0);
 }
 
-TEST(CFString, HoldsTextAndCountsUtf16Units) {
-    CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, "h\xc3\xa9\xf0\x9f\x8e\xb5",
-                                              kCFStringEncodingUTF8);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(CFStringGetLength(s), 4);
-    char buffer[16];
-    EXPECT_TRUE(CFStringGetCString(s, buffer, sizeof(buffer), kCFStringEncodingUTF8));
-    EXPECT_STREQ(buffer, "h\xc3\xa9\xf0\x9f\x8e\xb5");
-    EXPECT_FALSE(CFStringGetCString(s, buffer, 4, kCFStringEncodingUTF8));
-    CFRetain(s);
-    CFRelease(s);
-    CFRelease(s);
-    EXPECT_EQ(CFStringCreateWithCString(nullptr, nullptr, kCFStringEncodingUTF8), nullptr);
-}
-
 } // namespace

@@ -36,7 +36,7 @@ protected:
     FSSpec folder_;
 };
 
-TEST_F(FilesTest, SpecificationsRoundTripThroughPaths) {
+TEST_F(FilesTest, FSSpecsRoundTripThroughPaths) {
     EXPECT_EQ(FSSpec_Path(folder_), root_);
     EXPECT_EQ(FSSpec_Path(item("x")), root_ + "/x");
     EXPECT_EQ(FSSpec_FolderPath(item("x")), root_);
