@@ -1,23 +1,37 @@
 #include "AVCapture.h"
+#include "AVCaptureDisplay.h"
+#include "AVCaptureRecords.h"
 #include "AVCaptureSonarel.h"
 #include "AVCaptureStatus.h"
+#include "AVCaptureStore.h"
 
 #include "IOKit/IOKitLib.h"
 #include "core/stddebug.h"
 
+#include <atomic>
 #include <ctime>
 
 namespace {
 
 constexpr const char* kFile = "libAVCapture/AVCapture";
 
-double NowSeconds() {
+double SystemSeconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+std::atomic<double (*)()> gClock{SystemSeconds};
+
 } // namespace
+
+double AVCaptureNow() {
+    return gClock.load()();
+}
+
+void AVCaptureSetClock(double (*clock)()) {
+    gClock.store(clock != nullptr ? clock : SystemSeconds);
+}
 
 bool AVCapture::AudioSupportAvailable() {
     io_iterator_t iterator = 0;
@@ -58,20 +72,16 @@ OSStatus AVCapture::CreateWithAudioCallback(AVCapture** capture, AudioCallbackPr
     return kLibNoErr;
 }
 
-AVCapture::~AVCapture() {
-    if (mLive) {
-        Stop();
-    }
-    CFRelease(mUserData);
-}
-
 OSStatus AVCapture::AudioSetup(AudioCallbackProc callback, const AVCaptureAudioFormat* format,
                                CFArrayRef devices) {
     mInfo.audioFormat = *format;
     if (callback == nullptr) {
-        // Spooling into a store comes with the video side.
-        DEBUG_THROW(kFile, "--> AVCaptureSonarel::CreateWithStore() failed", kAVCaptureErrBadParam);
-        return kAVCaptureErrBadParam;
+        OSStatus status =
+            AVCaptureSonarel::CreateWithStore(&mTap, &mRefcon, mStore, &mInfo, devices, &mFlags);
+        if (status != kLibNoErr) {
+            DEBUG_THROW(kFile, "--> AVCaptureSonarel::CreateWithStore() failed", status);
+        }
+        return status;
     }
     OSStatus status =
         AVCaptureSonarel::CreateWithCallback(&mTap, callback, &mRefcon, &mInfo, devices, &mFlags);
@@ -92,11 +102,16 @@ OSStatus AVCapture::Resume() {
                     kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
-    mLastFrameTime = NowSeconds();
+    mLastFrameTime = AVCaptureNow();
     mNextFrameTime = 0;
     mPaused = false;
     if (mInfo.audioPresent && !mInfo.videoPresent && mTap != nullptr) {
         return mTap->Resume();
+    }
+    if (mInfo.videoPresent) {
+        // With video the first frame resumes the tap, so sound and picture start together.
+        SetTimeConstraintThreadPolicy();
+        mFrameTimer = new AVCaptureFrameTimer{mLastFrameTime};
     }
     return kLibNoErr;
 }
@@ -113,10 +128,18 @@ OSStatus AVCapture::Pause() {
         return kAVCaptureErrWrongState;
     }
     mPaused = true;
+    OSStatus status = kLibNoErr;
     if (mInfo.audioPresent && mTap != nullptr && mTap->Running()) {
-        return mTap->Pause();
+        status = mTap->Pause();
     }
-    return kLibNoErr;
+    if (mInfo.videoPresent) {
+        if (mNextFrameTime != 0) {
+            WriteFrameDuration(AVCaptureNow());
+        }
+        SetStandardThreadPolicy();
+        StopFrameTimer();
+    }
+    return status;
 }
 
 bool AVCapture::Paused() {
@@ -137,7 +160,38 @@ OSStatus AVCapture::Stop() {
         delete mTap;     // pauses, joins the consumer and closes the connection
         mTap = nullptr;
     }
+    if (mInfo.videoPresent) {
+        // A paused capture has recorded its last frame's duration already.
+        if (mStore != nullptr && mNextFrameTime != 0 && !mPaused) {
+            WriteFrameDuration(AVCaptureNow());
+        }
+        if (!OneShot()) {
+            SetStandardThreadPolicy();
+            if (mFlags & kAVCaptureFlagDirtyRegion) {
+                CGUnregisterScreenRefreshCallback(AVCaptureRefreshCallback, this);
+            }
+            StopFrameTimer();
+        }
+    }
     mLive = false;
+    if (mStore != nullptr) {
+        WriteRecord(kRecordEnd, 0);
+        const OSStatus status = mStore->PrepareForPlayback();
+        if (status != kLibNoErr) {
+            DEBUG_THROW(kFile, "--> AVCaptureStore::PrepareForPlayback(() failed", status);
+            return status;
+        }
+    }
+    if (mInfo.videoPresent && !OneShot()) {
+        mFrameIndex = 0;
+        for (UInt32 i = 0; i < mDisplayCount && mDisplays[i] != nullptr; ++i) {
+            const OSStatus status = mDisplays[i]->PrepareForPlayback();
+            if (status != kLibNoErr) {
+                DEBUG_THROW(kFile, "--> AVCaptureDisplay::PrepareForPlayback(() failed", status);
+                return status;
+            }
+        }
+    }
     return kLibNoErr;
 }
 

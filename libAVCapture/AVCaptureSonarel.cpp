@@ -1,6 +1,8 @@
 #include "AVCaptureSonarel.h"
 #include "AVCaptureOutputDevices.h"
+#include "AVCaptureRecords.h"
 #include "AVCaptureStatus.h"
+#include "AVCaptureStore.h"
 #include "AVCaptureThreadPolicy.h"
 
 #include "core/stddebug.h"
@@ -140,8 +142,25 @@ OSStatus AVCaptureSonarel::CreateWithCallback(AVCaptureSonarel** tap, AudioCallb
         DEBUG_ASSERT(kFile, "Bad function parameter", kAVCaptureErrBadParam);
         return kAVCaptureErrBadParam;
     }
+    return Create(new AVCaptureSonarel(callback, refcon, info, flags), tap, devices);
+}
+
+OSStatus AVCaptureSonarel::CreateWithStore(AVCaptureSonarel** tap, void** refcon,
+                                           AVCaptureStore* store, AVCaptureInfo* info,
+                                           CFArrayRef devices, const UInt32* flags) {
+    if (tap == nullptr || store == nullptr || refcon == nullptr || info == nullptr ||
+        flags == nullptr) {
+        DEBUG_ASSERT(kFile, "Bad function parameter", kAVCaptureErrBadParam);
+        return kAVCaptureErrBadParam;
+    }
+    auto* made = new AVCaptureSonarel(nullptr, refcon, info, flags);
+    made->mStore = store;
+    return Create(made, tap, devices);
+}
+
+OSStatus AVCaptureSonarel::Create(AVCaptureSonarel* made, AVCaptureSonarel** tap,
+                                  CFArrayRef devices) {
     *tap = nullptr;
-    auto* made = new AVCaptureSonarel(callback, refcon, info, flags);
     OSStatus status = made->Setup(devices);
     if (status != kLibNoErr) {
         SR_THROW("--> AVCaptureSonarel::Setup() failed", status);
@@ -515,10 +534,36 @@ void AVCaptureSonarel::DeliverBlocks(const void* data, UInt32 byteCount, UInt64 
     const UInt32 frames = byteCount / frameBytes;
     mSamples.fetch_add(frames, std::memory_order_relaxed);
     mTotalBytes.fetch_add(byteCount, std::memory_order_relaxed);
+    if (mCallback == nullptr) {
+        const OSStatus status = StoreBlocks(data, byteCount, frames, timeStamp);
+        if (status != 0)
+            mDeliveryStatus.store(status);
+        return;
+    }
     OSStatus status =
         mCallback(*mRefcon, data, byteCount, frames, timeStamp / 1000, &mInfo->audioFormat);
     if (status != 0) {
         SR_THROW("--> AudioCallbackProc() failed", status);
         mDeliveryStatus.store(status);
     }
+}
+
+OSStatus AVCaptureSonarel::StoreBlocks(const void* data, UInt32 byteCount, UInt32 frames,
+                                       UInt64 timeStamp) {
+    const UInt32 length = PaddedRecordLength(kAudioRecordHeadBytes, byteCount);
+    mStore->Lock();
+    UInt8* record = mStore->PrepareBuffer(length);
+    if (record != nullptr) {
+        PutRecordHeader(record, kRecordAudioSamples);
+        PutBE64(record + 8, timeStamp / 1000);
+        PutBE32(record + 16, byteCount);
+        PutBE32(record + 20, frames);
+        std::memset(record + 24, 0, 8);
+        std::memcpy(record + kAudioRecordHeadBytes, data, byteCount);
+        std::memset(record + kAudioRecordHeadBytes + byteCount, 0,
+                    length - kAudioRecordHeadBytes - byteCount);
+        mStore->CommitBuffer(0);
+    }
+    mStore->Unlock();
+    return record != nullptr ? kLibNoErr : kAVCaptureErrNoMemory;
 }

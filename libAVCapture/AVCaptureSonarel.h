@@ -12,6 +12,8 @@
 #include <atomic>
 #include <pthread.h>
 
+class AVCaptureStore;
+
 class AVCaptureSonarel {
 public:
     // Makes a tap that delivers to the callback and runs Setup; on failure deletes it, sets
@@ -20,6 +22,9 @@ public:
     static OSStatus CreateWithCallback(AVCaptureSonarel** tap, AudioCallbackProc callback,
                                        void** refcon, AVCaptureInfo* info, CFArrayRef devices,
                                        const UInt32* flags);
+    // The same, delivering each block as an audio record into the capture's store.
+    static OSStatus CreateWithStore(AVCaptureSonarel** tap, void** refcon, AVCaptureStore* store,
+                                    AVCaptureInfo* info, CFArrayRef devices, const UInt32* flags);
     // Pauses when running, closes the connection and frees the buffers.
     virtual ~AVCaptureSonarel();
 
@@ -50,6 +55,9 @@ public:
 private:
     AVCaptureSonarel(AudioCallbackProc callback, void** refcon, AVCaptureInfo* info,
                      const UInt32* flags);
+    static OSStatus Create(AVCaptureSonarel* made, AVCaptureSonarel** tap, CFArrayRef devices);
+    // Called on the consumer thread: one 'as' record under the store's record lock.
+    OSStatus StoreBlocks(const void* data, UInt32 byteCount, UInt32 frames, UInt64 timeStamp);
 
     struct RingPositions {
         AVCaptureRingPosition write;
@@ -75,6 +83,7 @@ private:
     AVCaptureInfo* mInfo;
     AudioCallbackProc mCallback;
     void** mRefcon;
+    AVCaptureStore* mStore = nullptr;
     io_connect_t mConnection = 0;
     UInt32 mSampleBufferSize = 0;
     UInt8* mSampleBuffer = nullptr;

@@ -12,3 +12,4 @@ constexpr OSStatus kAVCaptureErrNoMemory = -7004;        // out of memory
 constexpr OSStatus kAVCaptureErrBadFileHeader = -7005;   // bad file header
 constexpr OSStatus kAVCaptureErrNoOutputDevices = -7401; // no audio output devices
 constexpr OSStatus kAVCaptureErrNoAudioSupport = -7402;  // audio support not available
+constexpr OSStatus kAVCaptureErrPastEndOfFile = -7210;   // a file shorter than asked for
