@@ -15,6 +15,8 @@ PACKAGES=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils xvfb xauth x11-utils ffmpeg sox unicode-data
+    # benchmarks compare against the command-line encoders
+    lame
 )
 
 missing=()
