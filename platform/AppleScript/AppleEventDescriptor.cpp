@@ -38,6 +38,13 @@ NSAppleEventDescriptor NSAppleEventDescriptor::descriptorWithTypeCode(FourCharCo
     return d;
 }
 
+NSAppleEventDescriptor NSAppleEventDescriptor::descriptorWithEnumCode(FourCharCode code) {
+    NSAppleEventDescriptor d;
+    d.type_ = typeEnumerated;
+    d.integer_ = code;
+    return d;
+}
+
 NSAppleEventDescriptor NSAppleEventDescriptor::listDescriptor() {
     NSAppleEventDescriptor d;
     d.type_ = typeAEList;
@@ -127,6 +134,10 @@ FourCharCode NSAppleEventDescriptor::typeCodeValue() const {
     return type_ == typeType ? FourCharCode(integer_) : 0;
 }
 
+FourCharCode NSAppleEventDescriptor::enumCodeValue() const {
+    return type_ == typeEnumerated ? FourCharCode(integer_) : 0;
+}
+
 std::size_t NSAppleEventDescriptor::numberOfItems() const {
     if (type_ == typeAEList) {
         return items_.size();
@@ -140,6 +151,13 @@ NSAppleEventDescriptor::descriptorAtIndex(std::size_t index) const {
         return std::nullopt;
     }
     return type_ == typeAEList ? items_[index - 1] : fields_[index - 1].second;
+}
+
+AEKeyword NSAppleEventDescriptor::keywordForDescriptorAtIndex(std::size_t index) const {
+    if (type_ != typeAERecord || index == 0 || index > fields_.size()) {
+        return 0;
+    }
+    return fields_[index - 1].first;
 }
 
 void NSAppleEventDescriptor::insertDescriptor(NSAppleEventDescriptor descriptor,

@@ -25,6 +25,7 @@ constexpr DescType typeSInt32 = FourCharCodeOf("long");
 constexpr DescType typeIEEE64BitFloatingPoint = FourCharCodeOf("doub");
 constexpr DescType typeBoolean = FourCharCodeOf("bool");
 constexpr DescType typeType = FourCharCodeOf("type");
+constexpr DescType typeEnumerated = FourCharCodeOf("enum");
 constexpr DescType typeAEList = FourCharCodeOf("list");
 constexpr DescType typeAERecord = FourCharCodeOf("reco");
 constexpr DescType typeAppleEvent = FourCharCodeOf("aevt");
@@ -56,6 +57,7 @@ public:
     static NSAppleEventDescriptor descriptorWithDouble(double value);
     static NSAppleEventDescriptor descriptorWithBoolean(bool value);
     static NSAppleEventDescriptor descriptorWithTypeCode(FourCharCode code);
+    static NSAppleEventDescriptor descriptorWithEnumCode(FourCharCode code);
     static NSAppleEventDescriptor listDescriptor();
     static NSAppleEventDescriptor recordDescriptor();
     // An event to a process addressed by its kernel process ID.
@@ -74,10 +76,13 @@ public:
     // Booleans as they are, numbers when not 0, the text "true"; false otherwise.
     bool booleanValue() const;
     FourCharCode typeCodeValue() const;
+    FourCharCode enumCodeValue() const;
 
     // Items of a list or record (0 for other kinds); indexes are 1-based.
     std::size_t numberOfItems() const;
     std::optional<NSAppleEventDescriptor> descriptorAtIndex(std::size_t index) const;
+    // The keyword of a record's field by 1-based index, in the order first set; 0 otherwise.
+    AEKeyword keywordForDescriptorAtIndex(std::size_t index) const;
     // Inserts into a list at a 1-based index; 0 or an index past the end appends.
     void insertDescriptor(NSAppleEventDescriptor descriptor, std::size_t index);
 

@@ -50,6 +50,19 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // A script from its source text, which tells applications by name (ScriptParser.h).
+    // Compiling asks each told application for its vocabulary, so it needs them running.
+    static std::unique_ptr<NSAppleScript> scriptWithSource(std::string source);
+    const std::string& source() const { return source_; }
+    bool isCompiled() const { return compiled_; }
+    // Whether the source compiles; *errorInfo filled when not. Not on the main thread of
+    // the application the script tells.
+    bool compileAndReturnError(Foundation::Dictionary* errorInfo);
+    // Compiles when needed and runs the source: its result ("no value" as a null
+    // descriptor), or none with *errorInfo filled (number, message). Blocks until the
+    // applications told have answered or timed out.
+    std::optional<NSAppleEventDescriptor> executeAndReturnError(Foundation::Dictionary* errorInfo);
+
     // Runs a subroutine event ('ascr'/'psbr' addressed to this process): its result, or none
     // with *errorInfo filled (unknown handler, wrong event, failing or stalled host).
     std::optional<NSAppleEventDescriptor> executeAppleEvent(const NSAppleEventDescriptor& event,
@@ -63,4 +76,6 @@ public:
 private:
     explicit NSAppleScript(std::string name) : name_(std::move(name)) {}
     std::string name_;
+    std::string source_;
+    bool compiled_ = false;
 };

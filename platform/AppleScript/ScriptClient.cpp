@@ -1,0 +1,156 @@
+#include "AppleScript/ScriptClient.h"
+
+#include "AppleScript/ScriptServer.h"
+#include "AppleScript/ScriptSocketPath.h"
+#include "AppleScript/ScriptWire.h"
+#include "Foundation/RunLoop.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Time beyond the server's own time-out that a client waits before it gives up itself.
+constexpr double kReplyGrace = 5.0;
+
+ScriptError notRunning(const std::string& name) {
+    return {procNotFound, "Application \"" + name + "\" isn't running.", 0};
+}
+
+bool serverIsSameUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+void setReceiveTimeout(int fd, double seconds) {
+    timeval tv{};
+    tv.tv_sec = time_t(seconds);
+    tv.tv_usec = suseconds_t((seconds - double(tv.tv_sec)) * 1e6);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+} // namespace
+
+std::unique_ptr<ScriptConnection> ScriptConnection::open(const std::string& applicationName,
+                                                         double timeoutSeconds,
+                                                         ScriptError* error) {
+    auto fail = [&](ScriptError e) -> std::unique_ptr<ScriptConnection> {
+        if (error) {
+            *error = std::move(e);
+        }
+        return nullptr;
+    };
+    std::optional<std::string> path = ScriptSocketPath(applicationName, false, nullptr);
+    if (!path) {
+        return fail(notRunning(applicationName));
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return fail({errOSASystemError, std::strerror(errno), 0});
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path->c_str(), path->size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !serverIsSameUser(fd)) {
+        ::close(fd);
+        return fail(notRunning(applicationName));
+    }
+    std::unique_ptr<ScriptConnection> connection(new ScriptConnection(fd, timeoutSeconds));
+    setReceiveTimeout(fd, std::max(timeoutSeconds, 0.0) + kReplyGrace);
+    ScriptRequest request;
+    request.kind = ScriptRequest::Kind::Vocabulary;
+    request.timeoutMilliseconds = connection->timeoutMilliseconds();
+    std::optional<ScriptBytes> answer;
+    if (ScriptWriteMessage(fd, ScriptEncodeRequest(request))) {
+        answer = ScriptReadMessage(fd);
+    }
+    std::optional<ScriptVocabulary> vocabulary;
+    if (answer) {
+        vocabulary = ScriptDecodeVocabulary(*answer);
+    }
+    if (!vocabulary) {
+        return fail(notRunning(applicationName)); // closed unanswered: not ours to talk to
+    }
+    connection->vocabulary_ = std::move(*vocabulary);
+    return connection;
+}
+
+ScriptConnection::~ScriptConnection() {
+    ::close(fd_);
+}
+
+std::uint32_t ScriptConnection::timeoutMilliseconds() const {
+    double ms = std::ceil(std::max(timeout_, 0.0) * 1000.0);
+    return ms >= 4294967295.0 ? 4294967295u : std::uint32_t(ms);
+}
+
+ScriptReply ScriptConnection::exchange(const ScriptRequest& request) {
+    if (!ScriptWriteMessage(fd_, ScriptEncodeRequest(request))) {
+        return ScriptReply::failure(connectionInvalid, "Connection is invalid.");
+    }
+    errno = 0;
+    std::optional<ScriptBytes> answer = ScriptReadMessage(fd_);
+    if (!answer) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return ScriptReply::failure(errAETimeout);
+        }
+        return ScriptReply::failure(connectionInvalid, "Connection is invalid.");
+    }
+    std::optional<ScriptReply> reply = ScriptDecodeReply(*answer);
+    return reply ? *reply
+                 : ScriptReply::failure(connectionInvalid, "The application's reply is damaged.");
+}
+
+ScriptReply ScriptConnection::getProperty(FourCharCode property) {
+    ScriptRequest request;
+    request.kind = ScriptRequest::Kind::Get;
+    request.timeoutMilliseconds = timeoutMilliseconds();
+    request.property = property;
+    return exchange(request);
+}
+
+ScriptReply ScriptConnection::setProperty(FourCharCode property,
+                                          const NSAppleEventDescriptor& value) {
+    ScriptRequest request;
+    request.kind = ScriptRequest::Kind::Set;
+    request.timeoutMilliseconds = timeoutMilliseconds();
+    request.property = property;
+    request.value = value;
+    return exchange(request);
+}
+
+ScriptReply ScriptConnection::handleCommand(AEEventClass eventClass, AEEventID eventID,
+                                            const std::optional<NSAppleEventDescriptor>& direct) {
+    ScriptRequest request;
+    request.kind = ScriptRequest::Kind::Command;
+    request.timeoutMilliseconds = timeoutMilliseconds();
+    request.eventClass = eventClass;
+    request.eventID = eventID;
+    request.value = direct;
+    return exchange(request);
+}
+
+ScriptTarget* ScriptClientEnvironment::targetForApplication(const std::string& name,
+                                                            ScriptError* error) {
+    if (Foundation::RunLoop::isMainThread()) {
+        if (ScriptTarget* local = ScriptServer::localTarget(name)) {
+            return local; // waiting for our own main thread would never end
+        }
+    }
+    auto it = connections_.find(name);
+    if (it != connections_.end()) {
+        return it->second.get();
+    }
+    std::unique_ptr<ScriptConnection> connection = ScriptConnection::open(name, timeout_, error);
+    if (!connection) {
+        return nullptr;
+    }
+    return connections_.emplace(name, std::move(connection)).first->second.get();
+}

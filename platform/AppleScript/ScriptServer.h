@@ -1,0 +1,69 @@
+#pragma once
+// The application's end of scripting: a Unix-domain stream socket in the user's script folder
+// (ScriptSocketPath, socket mode 0600) that accepts connections from processes of the same
+// user only (the peer's uid read with SO_PEERCRED; others are closed unanswered). Each
+// request is handed to the main run loop, which serves it between events and under modal
+// panels; when the main thread does not take it within the request's time-out the client
+// gets errAETimeout. Made, stopped and destroyed on the main thread; the target must outlive
+// the server.
+
+#include "AppleScript/ScriptErrors.h"
+#include "AppleScript/ScriptTarget.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct ScriptRequest;
+
+class ScriptServer {
+public:
+    // Listens for the application; none with *error set when the folder is unsafe or another
+    // instance of the application already listens.
+    static std::unique_ptr<ScriptServer> start(const std::string& applicationName,
+                                               ScriptTarget& target, ScriptError* error);
+    ~ScriptServer();
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
+
+    const std::string& socketPath() const { return path_; }
+    const std::string& applicationName() const { return name_; }
+    // Closes the socket and every connection; requests not yet served are dropped.
+    void stop();
+
+    // The target of a server running in this process for that application, or nullptr, so
+    // that the process's own main thread can tell itself without a round trip. Any thread.
+    static ScriptTarget* localTarget(const std::string& applicationName);
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    struct Pending;
+
+    ScriptServer(std::string name, std::string path, ScriptTarget& target, int listenFd);
+    void acceptLoop();
+    void serve(Connection& connection);
+    ScriptReply onMainThread(const ScriptRequest& request);
+    void reap(bool all);
+
+    std::string name_;
+    std::string path_;
+    ScriptTarget& target_;
+    ScriptVocabulary vocabulary_; // a copy: connection threads answer it themselves
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    unsigned long long socketInode_ = 0;
+    std::shared_ptr<std::atomic<bool>> alive_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::list<Connection> connections_;
+    std::list<std::weak_ptr<Pending>> pending_; // requests waiting for the main thread
+    std::thread acceptThread_;
+};

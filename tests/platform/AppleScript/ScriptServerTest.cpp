@@ -1,0 +1,425 @@
+#include "AppleScript/ScriptServer.h"
+#include "AppleScript/CompiledScripts.h"
+#include "AppleScript/ScriptClient.h"
+#include "AppleScript/ScriptSocketPath.h"
+#include "AppleScript/ScriptWire.h"
+#include "FakeRecorderTarget.h"
+#include "Foundation/RunLoop.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using D = NSAppleEventDescriptor;
+using Foundation::RunLoop;
+
+OSStatus errorNumber(const Foundation::Dictionary& info) {
+    const Foundation::Value* number = info.find(NSAppleScriptErrorNumber);
+    return number && number->integer() ? OSStatus(*number->integer()) : 0;
+}
+
+// Runs work on another thread while this (the main) thread serves the main run loop, as the
+// application's main thread does between its events.
+void whileMainLoopRuns(const std::function<void()>& work,
+                       Foundation::RunLoopMode mode = Foundation::RunLoopMode::Default) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        RunLoop::main().stop();
+    });
+    while (!done) {
+        RunLoop::main().runMode(mode, Foundation::Date::now().addingTimeInterval(0.05));
+    }
+    worker.join();
+}
+
+// The result of a script run off the main thread: the result, or the error dictionary.
+struct ScriptRun {
+    std::optional<D> result;
+    Foundation::Dictionary errors;
+};
+
+ScriptRun runScript(const std::string& source) {
+    ScriptRun run;
+    whileMainLoopRuns([&] {
+        run.result = NSAppleScript::scriptWithSource(source)->executeAndReturnError(&run.errors);
+    });
+    return run;
+}
+
+sockaddr_un addressOf(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+}
+
+// A private runtime folder for the scripts' sockets, and the application listening in it.
+class ScriptServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "scripting-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        runtime_ = pattern;
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        app.devices = {{"USB Microphone", "usb-mic"}};
+    }
+    void TearDown() override {
+        server.reset();
+        if (saved_) {
+            ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::filesystem::remove_all(runtime_);
+    }
+    void startServer() {
+        ScriptError error;
+        server = ScriptServer::start("Sonarel Pro", app, &error);
+        ASSERT_NE(server, nullptr) << error.message;
+    }
+    std::string folder() const { return runtime_ + "/sonarel"; }
+    // A socket file nobody listens on, as a process that ended leaves it.
+    void leaveStaleSocket() const {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = addressOf(folder() + "/Sonarel Pro.sock");
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+
+    std::string runtime_;
+    std::optional<std::string> saved_;
+    fake::RecorderTarget app;
+    std::unique_ptr<ScriptServer> server;
+};
+
+TEST_F(ScriptServerTest, ActionScriptsReachTheApplicationOverItsSocket) {
+    startServer();
+    const std::string location = "/home/u/My \"Best\" Takes\\2006";
+    ScriptRun start = runScript(fake::startScript("usb-mic", "AACB", location));
+    ASSERT_TRUE(start.result) << start.errors.find(NSAppleScriptErrorMessage)->string();
+    ASSERT_EQ(app.started.size(), 1u);
+    EXPECT_EQ(app.started[0], location);
+    EXPECT_EQ(app.format, FourCharCodeOf("aacb"));
+    EXPECT_EQ(app.currentSource, fake::source("USB Microphone", "usb-mic"));
+
+    app.savedPath = "/home/u/take.m4a";
+    ScriptRun saved = runScript("tell application \"Sonarel Pro\" to return saved path");
+    ASSERT_TRUE(saved.result);
+    EXPECT_EQ(saved.result->stringValue(), "/home/u/take.m4a");
+
+    ScriptRun failing =
+        runScript("tell application \"Sonarel Pro\" to get item 9 of available sources");
+    EXPECT_FALSE(failing.result);
+    EXPECT_EQ(errorNumber(failing.errors), errAENoSuchObject);
+}
+
+TEST_F(ScriptServerTest, RequestsAreServedUnderAModalPanel) {
+    startServer();
+    std::optional<D> result;
+    Foundation::Dictionary errors;
+    whileMainLoopRuns(
+        [&] {
+            result = NSAppleScript::scriptWithSource(
+                         "tell application \"Sonarel Pro\" to start recording \"/tmp\"")
+                         ->executeAndReturnError(&errors);
+        },
+        Foundation::RunLoopMode::ModalPanel);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(app.started, std::vector<std::string>{"/tmp"});
+}
+
+TEST_F(ScriptServerTest, TheMainThreadTellsItsOwnApplicationDirectly) {
+    startServer();
+    Foundation::Dictionary errors;
+    std::optional<D> result =
+        NSAppleScript::scriptWithSource("tell application \"Sonarel Pro\" to stop recording")
+            ->executeAndReturnError(&errors);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(app.stops, 1);
+}
+
+TEST_F(ScriptServerTest, FolderIsPrivateAndSocketOwnerOnly) {
+    ::mkdir(folder().c_str(), 0755); // left open by someone: closed again before use
+    startServer();
+    struct stat dir {
+    }, sock{};
+    ASSERT_EQ(::lstat(folder().c_str(), &dir), 0);
+    ASSERT_EQ(::lstat(server->socketPath().c_str(), &sock), 0);
+    EXPECT_EQ(dir.st_mode & 07777, 0700u);
+    EXPECT_TRUE(S_ISSOCK(sock.st_mode));
+    EXPECT_EQ(sock.st_mode & 07777, 0600u);
+    EXPECT_EQ(server->socketPath(), folder() + "/Sonarel Pro.sock");
+}
+
+TEST_F(ScriptServerTest, WithoutARuntimeFolderThePrivateFolderIsUnderTmpdir) {
+    const char* oldTmp = std::getenv("TMPDIR");
+    std::optional<std::string> savedTmp =
+        oldTmp ? std::optional<std::string>(oldTmp) : std::nullopt;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", runtime_.c_str(), 1);
+    startServer();
+    std::string expected = runtime_ + "/sonarel-" + std::to_string(::geteuid());
+    EXPECT_EQ(server->socketPath(), expected + "/Sonarel Pro.sock");
+    struct stat dir {};
+    ASSERT_EQ(::lstat(expected.c_str(), &dir), 0);
+    EXPECT_EQ(dir.st_mode & 07777, 0700u);
+    EXPECT_TRUE(runScript("tell application \"Sonarel Pro\" to get state").result);
+    if (savedTmp) {
+        ::setenv("TMPDIR", savedTmp->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST_F(ScriptServerTest, FolderThatIsALinkIsRefused) {
+    std::string elsewhere = runtime_ + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder().c_str()), 0);
+    ScriptError error;
+    EXPECT_EQ(ScriptServer::start("Sonarel Pro", app, &error), nullptr);
+    EXPECT_NE(error.message.find("not a folder of this user"), std::string::npos);
+}
+
+TEST_F(ScriptServerTest, OneServerPerApplicationAndStaleSocketsReplaced) {
+    startServer();
+    ScriptError error;
+    EXPECT_EQ(ScriptServer::start("Sonarel Pro", app, &error), nullptr);
+    EXPECT_NE(error.message.find("already answers"), std::string::npos);
+    server.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/Sonarel Pro.sock"));
+
+    // A socket left by a process that ended does not keep the next one from starting.
+    leaveStaleSocket();
+    startServer();
+    EXPECT_TRUE(runScript("tell application \"Sonarel Pro\" to get state").result);
+}
+
+// An application that is not running: no folder, a socket nobody answers, a stopped server.
+class NotRunningTest : public ScriptServerTest,
+                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NotRunningTest, ScriptGetsApplicationNotRunning) {
+    std::string how = GetParam();
+    if (how == "StaleSocket") {
+        ::mkdir(folder().c_str(), 0700);
+        leaveStaleSocket();
+    } else if (how == "ServerStopped") {
+        startServer();
+        server->stop();
+    }
+    ScriptRun run = runScript("tell application \"Sonarel Pro\" to start recording \"/tmp\"");
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(errorNumber(run.errors), procNotFound);
+    EXPECT_TRUE(app.started.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotRunningTest,
+                         ::testing::Values("NoFolder", "StaleSocket", "ServerStopped"));
+
+TEST_F(ScriptServerTest, MainThreadThatDoesNotAnswerTimesOutAndTheCommandIsDropped) {
+    startServer();
+    ScriptError error;
+    // This thread is the main thread and is busy in the call: the server cannot hand the
+    // request over within the time-out.
+    std::unique_ptr<ScriptConnection> connection =
+        ScriptConnection::open("Sonarel Pro", 0.001, &error);
+    ASSERT_NE(connection, nullptr) << error.message;
+    ScriptReply reply =
+        connection->handleCommand(fake::kSuite, fake::kStart, D::descriptorWithString("/tmp"));
+    EXPECT_EQ(reply.error, errAETimeout);
+    RunLoop::main().runMode(Foundation::RunLoopMode::Default, Foundation::Date::distantPast());
+    EXPECT_TRUE(app.started.empty()); // the abandoned request never runs later
+}
+
+// Another user's process: the modes keep it from the socket, and even with the modes opened
+// up its connection is closed unanswered.
+class OtherUserTest : public ScriptServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherUserTest, ConnectionIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a client as another user";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    bool modesOpened = GetParam();
+    startServer();
+    if (modesOpened) {
+        ::chmod(runtime_.c_str(), 0755);
+        ::chmod(folder().c_str(), 0755);
+        ::chmod(server->socketPath().c_str(), 0777);
+    }
+    ScriptRequest request;
+    request.kind = ScriptRequest::Kind::Vocabulary;
+    ScriptBytes body = ScriptEncodeRequest(request);
+    std::uint8_t message[64] = {0, 0, 0, std::uint8_t(body.size())};
+    std::copy(body.begin(), body.end(), message + 4);
+    sockaddr_un address = addressOf(server->socketPath());
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) { // only system calls from here on: the parent has threads
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+            ::_exit(3);
+        }
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::_exit(10); // refused by the modes
+        }
+        if (::send(fd, message, 4 + body.size(), MSG_NOSIGNAL) < 0) {
+            ::_exit(11);
+        }
+        char byte;
+        ::_exit(::recv(fd, &byte, 1, 0) > 0 ? 1 : 11); // 11: closed unanswered
+    }
+    int status = 0;
+    whileMainLoopRuns([&] { ::waitpid(child, &status, 0); });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), modesOpened ? 11 : 10);
+    ::chmod(folder().c_str(), 0700); // our own client trusts only a private folder
+    EXPECT_TRUE(
+        runScript("tell application \"Sonarel Pro\" to get state").result); // still serves us
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherUserTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "ModesOpened" : "PrivateModes");
+                         });
+
+// The script command line against the running application.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* out;
+    const char* err;
+    int status;
+};
+
+class CommandLineTest : public ScriptServerTest,
+                        public ::testing::WithParamInterface<CommandLineCase> {};
+
+std::string readAll(int fd) {
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        out.append(buffer, std::size_t(n));
+    }
+    return out;
+}
+
+TEST_P(CommandLineTest, PrintsResultOrError) {
+#ifndef SONAREL_OSASCRIPT
+    GTEST_SKIP() << "the script command line is not built";
+#else
+    const CommandLineCase& c = GetParam();
+    startServer();
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> args = {SONAREL_OSASCRIPT};
+    for (const std::string& a : c.arguments) {
+        if (a == "@file") { // a script file holding the recording action's start script
+            std::string path = runtime_ + "/start.applescript";
+            std::FILE* f = std::fopen(path.c_str(), "w");
+            std::fputs(fake::startScript("usb-mic", "MOV", "/tmp/a \"b\"").c_str(), f);
+            std::fputs("tell application \"Sonarel Pro\" to return unique id of current source\n",
+                       f);
+            std::fclose(f);
+            args.push_back(path);
+        } else {
+            args.push_back(a);
+        }
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child;
+    ASSERT_EQ(::posix_spawn(&child, SONAREL_OSASCRIPT, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    int status = 0;
+    std::string printed, complained;
+    whileMainLoopRuns([&] {
+        printed = readAll(out[0]);
+        complained = readAll(err[0]);
+        ::waitpid(child, &status, 0);
+    });
+    ::close(out[0]);
+    ::close(err[0]);
+    EXPECT_EQ(printed, c.out);
+    EXPECT_NE(complained.find(c.err), std::string::npos) << complained;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"Sources",
+                        {"-e", "tell application \"Sonarel Pro\" to get available sources"},
+                        "{name:Mac Audio Output, unique id:Mac Audio Output}, {name:USB "
+                        "Microphone, unique id:usb-mic}\n",
+                        "",
+                        0},
+        CommandLineCase{"LinesJoined",
+                        {"-e", "tell application \"Sonarel Pro\"", "-e",
+                         "set current format to MP3", "-e", "get current format", "-e", "end tell"},
+                        "MP3\n",
+                        "",
+                        0},
+        CommandLineCase{"NoResultPrintsNothing",
+                        {"-e", "tell application \"Sonarel Pro\" to stop recording"},
+                        "",
+                        "",
+                        0},
+        CommandLineCase{"ExecutionError",
+                        {"-e", "tell application \"Sonarel Pro\" to get item 5 of available "
+                               "sources"},
+                        "",
+                        "execution error: Can't get item 5 of {{name:\"Mac Audio Output\"",
+                        1},
+        CommandLineCase{"SyntaxError",
+                        {"-e", "set x to", "-e", "return x"},
+                        "",
+                        "syntax error: Expected an expression but found end of line (line 1). "
+                        "(-2740)",
+                        1},
+        CommandLineCase{"NotRunning",
+                        {"-e", "tell application \"Nothing Here\" to get state"},
+                        "",
+                        "execution error: Application \"Nothing Here\" isn't running. (-600)",
+                        1},
+        CommandLineCase{"ScriptFile", {"@file"}, "usb-mic\n", "", 0},
+        CommandLineCase{"MissingFile", {"/nonexistent/script"}, "", "No such file", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
