@@ -1,0 +1,10 @@
+#include "Views/SRPanel.h"
+
+SRPanel::SRPanel(const AppKit::Rect& contentRect, unsigned styleMask)
+    : Window(contentRect, styleMask, Kind::Panel) {}
+
+void SRPanel::orderFront() {
+    if (canBecomeMainWindow()) {
+        Window::orderFront();
+    }
+}

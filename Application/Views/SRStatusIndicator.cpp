@@ -1,0 +1,62 @@
+#include "Views/SRStatusIndicator.h"
+
+#include "Foundation/Date.h"
+#include "Views/SRModalClicks.h"
+
+SRStatusIndicator::SRStatusIndicator(const AppKit::Rect& frame)
+    : View(frame), cycle_(*this, frame.size) {}
+
+void SRStatusIndicator::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    cycle_.setBounds(bounds().size);
+}
+
+void SRStatusIndicator::startTimer() {
+    timer_.start(SRStatusCycle::kStepInterval, Foundation::kCommonModes,
+                 [this] { cycle_.animate(); });
+}
+
+void SRStatusIndicator::stopTimer() {
+    timer_.stop();
+}
+
+double SRStatusIndicator::now() const {
+    return Foundation::Date::now().timeIntervalSinceReferenceDate();
+}
+
+void SRStatusIndicator::setImage(std::shared_ptr<AppKit::Image> image, AppKit::Point position) {
+    image_ = std::move(image);
+    imagePos_ = position;
+}
+
+std::shared_ptr<SRTextAttributes> SRStatusIndicator::defaultAttributes() {
+    auto attributes = std::make_shared<SRTextAttributes>();
+    attributes->font = AppKit::Font::named("Lucida Grande", 10, false);
+    attributes->color = AppKit::Color{0.075f, 0.075f, 0.075f, 0.3f};
+    return attributes;
+}
+
+void SRStatusIndicator::drawRect(AppKit::GraphicsContext& context, const AppKit::Rect& dirty) {
+    if (cycle_.mode() == SRStatusCycle::kModeProgressBar) {
+        AppKit::Rect frame = cycle_.progressFrame();
+        AppKit::Rect bar = frame;
+        bar.size.width *= cycle_.progress();
+        context.strokeRect(frame, AppKit::Color::black());
+        if (!bar.isEmpty()) {
+            context.fillRect(bar, AppKit::Color::black());
+        }
+    } else {
+        for (const SRStatusCycle::Line& line : cycle_.linesToDraw(dirty.maxX())) {
+            AppKit::Size size = line.message->size();
+            AppKit::Rect into(line.position.x, line.position.y, size.width + 1, size.height);
+            context.drawText(line.message->attributedString(), into);
+        }
+    }
+    if (image_) {
+        context.drawImage(*image_, imagePos_);
+    }
+}
+
+AppKit::View* SRStatusIndicator::hitTest(AppKit::Point inSuperview) {
+    return swallowClickWhileModal() ? nullptr : View::hitTest(inSuperview);
+}
