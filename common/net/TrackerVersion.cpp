@@ -9,6 +9,7 @@
 #include "net/Net.h"
 #include "net/NetEndpoint.h"
 #include "net/TrackerMessage.h"
+#include "net/TrackerSession.h"
 #include "net/TrackerSettings.h"
 
 #include <cstring>
@@ -277,7 +278,7 @@ OSStatus Tracker_Start() {
 
 OSStatus Tracker_RequestVersion(TrackerSession* session, const char* product) {
     if (session != nullptr) {
-        return kLibErrUnsupported;
+        return Tracker_SessionRequestVersion(session, product);
     }
     if (product == nullptr) {
         return kLibErrBadArgument;
@@ -302,7 +303,10 @@ OSStatus Tracker_RequestVersion(TrackerSession* session, const char* product) {
 }
 
 Record* Tracker_GetVersionResult(TrackerSession* session, const char* product) {
-    if (session != nullptr || product == nullptr) {
+    if (session != nullptr) {
+        return Tracker_SessionVersionResult(session, product);
+    }
+    if (product == nullptr) {
         return nullptr;
     }
     Tracker_PollVersionReplies();
@@ -345,6 +349,7 @@ OSStatus Tracker_WaitForVersion(TrackerSession* session, const char* product,
 }
 
 void Tracker_Idle() {
+    Tracker_IdleSessions();
     Tracker_PollVersionReplies();
 }
 

@@ -22,16 +22,17 @@ struct TrackerVersionEntry {
 // Starts the module once: the common library, the idle procedure, TCP/IP networking.
 OSStatus Tracker_Start();
 // Without a session: queues the query and returns at once (0), or the failure to start it.
-// Session requests are not offered by this build (-7003).
+// With a session: files the session's version request for the product.
 OSStatus Tracker_RequestVersion(TrackerSession* session, const char* product);
 // Polls the replies, then the product's cached record (owned by the cache, valid until the next
-// request or reply for the product) or null.
+// request or reply for the product) or null. With a session: idles it, then its result record
+// for the product, or the session's empty record.
 Record* Tracker_GetVersionResult(TrackerSession* session, const char* product);
 // Sends, then idles until the answer, an empty answer or the limit (0 or above 6,000 ms counts
 // as 6,000 ms): 0 with "$VERSION" in versionOut (256 bytes), -7005 for an empty answer, -7008.
 OSStatus Tracker_WaitForVersion(TrackerSession* session, const char* product,
                                 UInt32 limitMilliseconds, char* versionOut);
-// The module's idle procedure: polls the version replies.
+// The module's idle procedure: idles every session, then polls the version replies.
 void Tracker_Idle();
 void Tracker_PollVersionReplies();
 

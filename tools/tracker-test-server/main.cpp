@@ -2,6 +2,7 @@
 // script of steps, one step per request, and prints what it received.
 //
 //   tracker-test-server [--version TEXT] [--script STEP,STEP,...] [--limit-ms N] [--tcp]
+//   tracker-test-server --tracker ...   (the full fake tracker, TrackerMode.h)
 //
 // Steps: answer, silence, wrong-source (the answer comes from another port), wrong-prefix,
 // oversized (an answer padded beyond one 2,048-byte datagram), unasked (an answer for another
@@ -9,6 +10,8 @@
 // request. Ends when the script is used up (after a short grace for late requests) or when the
 // time limit passes. With --tcp it also accepts connections whose frames are a 2-byte
 // big-endian length and a piece of one deflate stream, and answers VERSION lines the same way.
+#include "TrackerMode.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -40,17 +43,8 @@ struct Options {
 };
 
 int BoundSocket(int type) {
-    int fd = socket(AF_INET, type, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (type == SOCK_STREAM && listen(fd, 4) != 0)) {
+    int fd = BoundSocketOn(type, INADDR_LOOPBACK);
+    if (fd >= 0 && type == SOCK_STREAM && listen(fd, 4) != 0) {
         close(fd);
         return -1;
     }
@@ -58,10 +52,7 @@ int BoundSocket(int type) {
 }
 
 int PortOf(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
+    return PortOfSocket(fd);
 }
 
 // The product between the single quotes of "$PRODUCT='...'", or empty.
@@ -241,6 +232,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--tracker") == 0) {
+        TrackerModeOptions tracker;
+        if (!ParseTrackerOptions(argc, argv, 2, &tracker)) {
+            std::fprintf(stderr, "usage: tracker-test-server --tracker [--version TEXT] "
+                                 "[--password TEXT] [--limit-ms N] [--drop-every N] "
+                                 "[--duplicate-every N] [--delay-ms N]\n");
+            return 2;
+        }
+        return RunTracker(tracker);
+    }
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr, "usage: tracker-test-server [--version TEXT] [--script STEPS] "

@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 constexpr UInt32 kLoopbackHost = 0x7F000001;
@@ -70,3 +75,31 @@ struct Events {
         return 0xFFFFFFFF;
     }
 };
+
+// Starts args[0] with args, its standard output on a pipe read without blocking (*outputFd).
+// The process id, or -1.
+inline pid_t SpawnWithOutput(std::vector<std::string> args, int* outputFd) {
+    *outputFd = -1;
+    int out[2];
+    if (pipe(out) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), ::environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    *outputFd = out[0];
+    fcntl(*outputFd, F_SETFL, O_NONBLOCK);
+    return pid;
+}

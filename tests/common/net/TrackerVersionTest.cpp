@@ -31,30 +31,12 @@ constexpr char kProduct[] = "Sonarel Pro";
 class Server {
 public:
     explicit Server(const std::string& script, bool tcp = false) {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string path = TRACKER_TEST_SERVER;
-        std::vector<std::string> args{path,    "--script",   script, "--version",
-                                      "1.2.0", "--limit-ms", "20000"};
+        std::vector<std::string> args{TRACKER_TEST_SERVER, "--script", script, "--version", "1.2.0",
+                                      "--limit-ms",        "20000"};
         if (tcp) {
             args.push_back("--tcp");
         }
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn(&mPid, path.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        mFd = out[0];
-        fcntl(mFd, F_SETFL, O_NONBLOCK);
+        mPid = SpawnWithOutput(args, &mFd);
         std::string first;
         IdleUntil([&] { return !(first = line(0)).empty(); });
         if (first.rfind("UDP ", 0) == 0) {
@@ -211,8 +193,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, Scripts,
 
 TEST_F(VersionQuery, ResultBeforeAnyRequestIsNone) {
     EXPECT_EQ(Tracker_GetVersionResult(nullptr, kProduct), nullptr);
-    EXPECT_EQ(Tracker_RequestVersion(reinterpret_cast<TrackerSession*>(1), kProduct),
-              kLibErrUnsupported);
 }
 
 TEST_F(VersionQuery, EndpointClosesAtTheFirstPollAfterNineSeconds) {
