@@ -1,0 +1,230 @@
+#include "Calendar/CalendarAlarms.h"
+
+#include "Calendar/CalendarApp.h"
+#include "Calendar/CalendarTime.h"
+#include "Carbon/LaunchServices.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/Folders.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Calendars {
+
+namespace FM = Foundation::FileManager;
+using Foundation::Date;
+
+namespace {
+
+bool isExcluded(const CalendarEvent& event, Date date) {
+    return std::find(event.excludedDates.begin(), event.excludedDates.end(), date) !=
+           event.excludedDates.end();
+}
+
+double lengthOf(const CalendarEvent& event) {
+    return event.end ? std::max(0.0, event.end->timeIntervalSince(event.start)) : 0.0;
+}
+
+// Walks the occurrence starts in order until visit answers false or the rule ends; false when
+// the walk stopped at the step bound. A rule without COUNT starts its walk at from (when given)
+// instead of at the event's first start, so old repeating events cost no more than new ones.
+template <typename Visit>
+bool walkOccurrences(const CalendarEvent& event, Visit visit,
+                     std::optional<Date> from = std::nullopt) {
+    if (event.recurrence.empty()) {
+        if (!isExcluded(event, event.start)) {
+            visit(event.start);
+        }
+        return true;
+    }
+    struct icalrecurrencetype rule = icalrecurrencetype_from_string(event.recurrence.c_str());
+    if (rule.freq == ICAL_NO_RECURRENCE) {
+        return true;
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, floatingTime(event.start));
+    if (!it) {
+        return true;
+    }
+    if (from && rule.count == 0 && *from > event.start) {
+        icalrecur_iterator_set_start(it, floatingTime(from->addingTimeInterval(-1)));
+    }
+    bool complete = false;
+    for (std::size_t step = 0; step < kMaxOccurrenceSteps; ++step) {
+        icaltimetype t = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(t)) {
+            complete = true;
+            break;
+        }
+        Date date = dateFromTime(t, nullptr, nullptr);
+        if (!isExcluded(event, date) && !visit(date)) {
+            complete = true;
+            break;
+        }
+    }
+    icalrecur_iterator_free(it);
+    return complete;
+}
+
+} // namespace
+
+std::vector<Date> occurrencesBetween(const CalendarEvent& event, Date after, Date upTo,
+                                     std::size_t limit) {
+    std::vector<Date> found;
+    walkOccurrences(
+        event,
+        [&](Date date) {
+            if (date > upTo || found.size() >= limit) {
+                return false;
+            }
+            if (date > after) {
+                found.push_back(date);
+            }
+            return true;
+        },
+        after);
+    return found;
+}
+
+bool endedBefore(const CalendarEvent& event, Date date) {
+    if (!event.recurrence.empty()) {
+        struct icalrecurrencetype rule = icalrecurrencetype_from_string(event.recurrence.c_str());
+        if (rule.freq != ICAL_NO_RECURRENCE && rule.count == 0) {
+            // No occurrence starts after UNTIL; without UNTIL the rule never ends.
+            return !icaltime_is_null_time(rule.until) &&
+                   dateFromTime(rule.until, nullptr, nullptr)
+                           .addingTimeInterval(lengthOf(event) + 86400) < date;
+        }
+    }
+    double length = lengthOf(event);
+    bool ended = true;
+    bool complete = walkOccurrences(event, [&](Date start) {
+        ended = start.addingTimeInterval(length) < date;
+        return ended;
+    });
+    return complete && ended;
+}
+
+std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Date after, Date upTo) {
+    std::vector<DueAlarm> due;
+    for (const OpenFileAlarm& alarm : event.alarms) {
+        if (!std::isfinite(alarm.offset)) {
+            continue;
+        }
+        // An occurrence at s has its alarm at s + offset.
+        for (Date start : occurrencesBetween(event, after.addingTimeInterval(-alarm.offset),
+                                             upTo.addingTimeInterval(-alarm.offset), 64)) {
+            due.push_back({alarm.path, event.uid, start.addingTimeInterval(alarm.offset), start});
+        }
+    }
+    std::sort(due.begin(), due.end(),
+              [](const DueAlarm& a, const DueAlarm& b) { return a.alarmDate < b.alarmDate; });
+    return due;
+}
+
+AlarmAgent::AlarmAgent(Options options) : options_(std::move(options)) {
+    if (options_.calendarsFolder.empty()) {
+        options_.calendarsFolder = calendarsFolder();
+    }
+    if (!options_.opener) {
+        options_.opener = [](const std::string& path) {
+            return LaunchServices::openURLs({LaunchServices::fileURLFromPath(path)}, "")
+                .has_value();
+        };
+    }
+}
+
+std::string AlarmAgent::statePath() const {
+    return options_.statePath.empty()
+               ? Foundation::Folders::cachesFolder() + "/sonarel-calendar-agent/last-pass"
+               : options_.statePath;
+}
+
+namespace {
+
+std::optional<Date> readLastPass(const std::string& path) {
+    std::optional<Foundation::Bytes> bytes = FM::readFile(path, 64);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string text(bytes->begin(), bytes->end());
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    return Date(seconds);
+}
+
+void writeLastPass(const std::string& path, Date date) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        FM::createDirectory(path.substr(0, slash), true);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f\n", date.timeIntervalSinceReferenceDate());
+    std::string s(text);
+    FM::writeFileAtomically(path, Foundation::Bytes(s.begin(), s.end()));
+}
+
+} // namespace
+
+std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
+    std::optional<Date> last = since ? since : readLastPass(statePath());
+    writeLastPass(statePath(), now);
+    if (!last || *last >= now) {
+        return 0;
+    }
+    Date after = std::max(*last, now.addingTimeInterval(-kAlarmCatchUp));
+    std::vector<DueAlarm> due;
+    std::vector<std::string> names =
+        FM::contentsOfDirectory(options_.calendarsFolder).value_or(std::vector<std::string>{});
+    std::sort(names.begin(), names.end());
+    std::size_t files = 0;
+    for (const std::string& name : names) {
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".ics") != 0 ||
+            ++files > kMaxCalendarFiles) {
+            continue;
+        }
+        Foundation::Error error;
+        std::optional<CalendarDocument> calendar =
+            CalendarDocument::read(options_.calendarsFolder + "/" + name, &error);
+        if (!calendar) {
+            Foundation::log("Calendar " + name + " skipped: " + error.message);
+            continue;
+        }
+        for (const CalendarEvent& event : calendar->events()) {
+            for (DueAlarm& alarm : dueAlarms(event, after, now)) {
+                due.push_back(std::move(alarm));
+            }
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const DueAlarm& a, const DueAlarm& b) {
+        return a.alarmDate < b.alarmDate;
+    });
+    std::size_t opened = 0;
+    for (const DueAlarm& alarm : due) {
+        if (options_.opener(alarm.path)) {
+            ++opened;
+        } else {
+            Foundation::log("The alarm of event " + alarm.uid + " could not open " + alarm.path);
+        }
+        fired_.push_back(alarm);
+    }
+    return opened;
+}
+
+void AlarmAgent::run(Foundation::Clock& clock, double interval, std::size_t maxPasses,
+                     const std::atomic<bool>& stop) {
+    interval = std::isfinite(interval) && interval >= 1 ? interval : 10;
+    for (std::size_t pass = 0; !stop.load() && (maxPasses == 0 || pass < maxPasses); ++pass) {
+        runOnce(Date(clock.now()));
+        if (maxPasses != 0 && pass + 1 >= maxPasses) {
+            break;
+        }
+        clock.waitUntil(clock.now() + interval, -1);
+    }
+}
+
+} // namespace Calendars

@@ -1,0 +1,69 @@
+#pragma once
+// When the open-file alarms of the calendars are due, and the agent that fires them: it reads
+// every calendar file of the calendars folder, expands repeating events (excluded dates
+// skipped) and opens the file of each alarm whose time has come, once. What it has done is kept
+// as the time of its last pass in a state file, so an alarm fires once even when the agent is
+// started again. Every pass is bounded (files, events, occurrences). Main thread.
+
+#include "Calendar/CalendarFile.h"
+#include "Foundation/Clock.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Calendars {
+
+inline constexpr std::size_t kMaxCalendarFiles = 256;
+inline constexpr std::size_t kMaxOccurrenceSteps = 20000;
+// Alarms missed for longer than this (the agent was not running) are not fired any more.
+inline constexpr double kAlarmCatchUp = 86400;
+
+// The occurrence starts of the event that lie in (after, upTo], in order, at most limit.
+std::vector<Foundation::Date> occurrencesBetween(const CalendarEvent& event, Foundation::Date after,
+                                                 Foundation::Date upTo, std::size_t limit);
+// Whether every occurrence of the event has ended before the date (a rule without an end
+// never has).
+bool endedBefore(const CalendarEvent& event, Foundation::Date date);
+
+struct DueAlarm {
+    std::string path; // the file to open
+    std::string uid;
+    Foundation::Date alarmDate;
+    Foundation::Date occurrence;
+};
+// Every open-file alarm of the event whose time lies in (after, upTo], in time order.
+std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Foundation::Date after,
+                                Foundation::Date upTo);
+
+class AlarmAgent {
+public:
+    // Opens a file; false when it could not.
+    using Opener = std::function<bool(const std::string& path)>;
+    struct Options {
+        std::string calendarsFolder; // empty: calendarsFolder()
+        std::string statePath;       // empty: <caches folder>/sonarel-calendar-agent/last-pass
+        Opener opener;               // none: Launch Services opens the file
+    };
+    explicit AlarmAgent(Options options);
+
+    // One pass at the time now: fires the alarms due since the last pass (none on the first
+    // pass ever, unless since is given) and records now. How many files were opened.
+    std::size_t runOnce(Foundation::Date now, std::optional<Foundation::Date> since = {});
+    // Passes every interval seconds on the clock until stop is set or maxPasses (0: no bound)
+    // have run.
+    void run(Foundation::Clock& clock, double interval, std::size_t maxPasses,
+             const std::atomic<bool>& stop);
+
+    std::string statePath() const;
+    // The alarms it fired, in order (for diagnostics and tests).
+    const std::vector<DueAlarm>& fired() const { return fired_; }
+
+private:
+    Options options_;
+    std::vector<DueAlarm> fired_;
+};
+
+} // namespace Calendars

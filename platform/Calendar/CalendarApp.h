@@ -1,0 +1,111 @@
+#pragma once
+// The calendar application, played in-process: its calendars are iCalendar files in the user's
+// calendars folder ("~/Library/Calendars" maps onto $XDG_DATA_HOME/Calendars), and the
+// handlers of the "icalscripts" compiled script work on one of them, the application's own
+// calendar. While it runs it is listed among the running applications as "iCal"; a handler
+// called while it is quit starts it first, as telling an application does. One at a time;
+// main thread.
+//
+// The handlers: "launchical", "bringicaltofront", "createsonarelcalendar", "checkready" (int),
+// "geteventdescriptionswithpath" (file URL), "geteventdescriptionwithuid" (UID),
+// "updateeventswithpath" (URL, summary, title), "updateeventwithuid" (UID, summary, title),
+// "makenewevent" (title, summary, alarm path), "makeneweventextra" (title, summary, alarm path,
+// start text, end text, list of excluded-date texts, rule text), "removeeventswithpath" (URL),
+// "removeoldevents" (days), "removeeventwithuid" (UID), "getuidwithpath" (path). The summary
+// becomes the event's name (item 6 of a description) and the title its notes. Events are found
+// by the file their open-file alarm opens; a change bumps the event's SEQUENCE.
+//
+// Event description list: {UID, start, end, rule, alarm file, summary, excluded dates}, each
+// date a list {year, month, day, seconds since local midnight}.
+
+#include "AppleScript/AppleEventDescriptor.h"
+#include "Calendar/CalendarFile.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Calendars {
+
+inline constexpr const char* kApplicationName = "iCal";
+inline constexpr const char* kScriptName = "icalscripts";
+inline constexpr const char* kSessionsCalendarName = "Sonarel Pro Recording Sessions";
+// The form of dates sent to the handlers (C locale).
+inline constexpr const char* kDateTextFormat = "%A, %B %d, %Y %I:%M:%S %p";
+// A new event without dates of its own starts at the next full hour and lasts an hour; its
+// alarm opens the file this long before the start.
+inline constexpr double kNewEventLength = 3600;
+inline constexpr double kAlarmLead = 300;
+
+// Computed from the environment at each call.
+std::string calendarsFolder();                                 // $XDG_DATA_HOME/Calendars
+std::string calendarFilePath(const std::string& calendarName); // <folder>/<name>.ics
+
+// The date list of a date: {year, month, day, seconds since local midnight}.
+NSAppleEventDescriptor dateListDescriptor(Foundation::Date date);
+// The event description list of an event.
+NSAppleEventDescriptor eventDescriptor(const CalendarEvent& event);
+
+class CalendarApp {
+public:
+    // Installs the script's handlers for the calendar of that name; the application does not
+    // run yet.
+    explicit CalendarApp(std::string calendarName = kSessionsCalendarName);
+    ~CalendarApp();
+    CalendarApp(const CalendarApp&) = delete;
+    CalendarApp& operator=(const CalendarApp&) = delete;
+
+    void launch();
+    void quit();
+    bool isRunning() const { return running_; }
+    // "checkready" answers not ready for the next n questions (a slow start).
+    void setNotReadyForChecks(unsigned n) { notReadyChecks_ = n; }
+    // While set, the application cannot be started: every handler fails.
+    void setBroken(bool broken) { broken_ = broken; }
+
+    std::string calendarPath() const { return calendarFilePath(name_); }
+    unsigned checkCount() const { return checks_; }
+    unsigned frontCount() const { return fronts_; }
+
+private:
+    using Reply = std::optional<NSAppleEventDescriptor>;
+    using Member = Reply (CalendarApp::*)(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    void installHandler(const char* name, Member member);
+
+    Reply launchHandler(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply frontHandler(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply createCalendar(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply checkReady(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply eventsWithPath(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply eventWithUID(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply updateWithPath(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply updateWithUID(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply makeEvent(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply makeEventExtra(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply removeWithPath(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply removeOld(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply removeWithUID(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+    Reply uidWithPath(const NSAppleEventDescriptor&, Foundation::Dictionary*);
+
+    // The calendar (an empty one when its file is missing); none with *errorInfo filled when
+    // the file cannot be read.
+    std::optional<CalendarDocument> open(Foundation::Dictionary* errorInfo) const;
+    Reply save(const CalendarDocument& calendar, Foundation::Dictionary* errorInfo,
+               NSAppleEventDescriptor reply) const;
+    Reply addEvent(CalendarEvent event, Foundation::Dictionary* errorInfo);
+    Reply updateEvents(const std::function<bool(const CalendarEvent&)>& pick,
+                       const std::string& summary, const std::string& title,
+                       Foundation::Dictionary* errorInfo);
+    // Removes the picked events; none found is an error only when a UID was asked for.
+    Reply removeEvents(const std::function<bool(const CalendarEvent&)>& pick,
+                       const std::string* mustFindUID, Foundation::Dictionary* errorInfo);
+
+    std::string name_;
+    bool running_ = false;
+    bool broken_ = false;
+    unsigned notReadyChecks_ = 0;
+    unsigned checks_ = 0;
+    unsigned fronts_ = 0;
+};
+
+} // namespace Calendars

@@ -1,0 +1,94 @@
+#pragma once
+// One calendar as an iCalendar file (a VCALENDAR of VEVENTs), read and written through libical.
+// The file comes from outside: its size, line count, nesting depth, events, excluded dates and
+// alarms are bounded before and after libical parses it, and a file that breaks a bound or is
+// not UTF-8 text is refused whole (never rewritten). Properties the model does not know are
+// kept when the file is written again. Dates are written as floating local times, so a
+// repeating event keeps its wall-clock time across daylight-saving changes. Main thread.
+
+#include "Foundation/Date.h"
+#include "Foundation/Error.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Calendars {
+
+// Bounds on what is read.
+inline constexpr std::size_t kMaxCalendarBytes = 8u << 20;
+inline constexpr std::size_t kMaxCalendarLines = 400000;
+inline constexpr std::size_t kMaxComponentDepth = 8;
+inline constexpr std::size_t kMaxComponents = 40000;
+inline constexpr std::size_t kMaxEvents = 10000;
+inline constexpr std::size_t kMaxExcludedDates = 1000;
+inline constexpr std::size_t kMaxAlarmsPerEvent = 32;
+
+// An alarm that opens a file: offset seconds from the event's start (negative: before it).
+struct OpenFileAlarm {
+    double offset = 0;
+    std::string path; // plain path of the file it opens
+    bool operator==(const OpenFileAlarm&) const = default;
+};
+
+struct CalendarEvent {
+    std::string uid;
+    int sequence = 0;
+    std::string summary;     // the event's name
+    std::string description; // its notes
+    Foundation::Date start;
+    std::optional<Foundation::Date> end; // none: the event has no length
+    std::string recurrence; // the RRULE value, FREQ part first; empty when it does not repeat
+    std::vector<Foundation::Date> excludedDates;
+    std::vector<OpenFileAlarm> alarms; // open-file alarms only; other alarms are kept unseen
+};
+
+class CalendarDocument {
+public:
+    // An empty calendar with that name (X-WR-CALNAME).
+    explicit CalendarDocument(const std::string& name);
+    ~CalendarDocument();
+    CalendarDocument(CalendarDocument&&) noexcept;
+    CalendarDocument& operator=(CalendarDocument&&) noexcept;
+
+    // The calendar of an iCalendar text; none with *error (DamagedData, LimitExceeded) for
+    // text that is not a bounded, readable calendar.
+    static std::optional<CalendarDocument> parse(std::string_view text,
+                                                 Foundation::Error* error = nullptr);
+    static std::optional<CalendarDocument> read(const std::string& path,
+                                                Foundation::Error* error = nullptr);
+    // The iCalendar text (CRLF line ends, long lines folded).
+    std::string text() const;
+    // Writes the text atomically, making the folder when missing.
+    bool write(const std::string& path, Foundation::Error* error = nullptr) const;
+
+    std::string name() const;
+    std::vector<CalendarEvent> events() const;
+    std::optional<CalendarEvent> event(const std::string& uid) const;
+
+    // Adds the event (a new UID is made when it has none); its UID.
+    std::string addEvent(CalendarEvent event);
+    // Rewrites the modelled fields of the event with event.uid, SEQUENCE one higher than the
+    // stored one; false when there is no such event.
+    bool replaceEvent(const CalendarEvent& event);
+    // Removes every event the predicate picks; how many.
+    std::size_t removeEvents(const std::function<bool(const CalendarEvent&)>& pick);
+
+private:
+    struct Tree;
+    explicit CalendarDocument(std::unique_ptr<Tree> tree);
+    std::unique_ptr<Tree> tree_;
+};
+
+// A fresh event UID (upper-case UUID text).
+std::string makeEventUID();
+// Whether a rule text (without "RRULE:") is a recurrence rule with a frequency.
+bool isRecurrenceRule(const std::string& rule);
+// An alarm's target as a plain path: file URLs are decoded, other text is kept.
+std::string alarmTargetPath(const std::string& urlOrPath);
+
+} // namespace Calendars
