@@ -27,3 +27,11 @@ void SRAppServices::setShared(SRAppServices* services) {
 void SRConsoleAppServices::logError(const std::string& title, const std::string& message) {
     Foundation::log(title + ": " + message);
 }
+
+void SRAppServices::logWarning(const std::string& title, const std::string& message) {
+    Foundation::log(title + ": " + message);
+}
+
+void SRAppServices::addRecordingToHistory(const std::string& path) {
+    Foundation::log("History: " + path);
+}

@@ -1,0 +1,294 @@
+// Session files are found by their codes, not their names, so a file the user renamed still
+// loads and a stray file named like one does not. Imported processors are programs or
+// documents from another user: they are written only inside the processors folder and only
+// when they pass the same safety test that decides what may be shared.
+
+#include "Files/SRSessionFiles.h"
+
+#include "Files/SRSessionFolders.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/KeyedArchiver.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/PropertyList.h"
+#include "Utils/SRAppServices.h"
+#include "Utils/SRUtilsPaths.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+using Foundation::localizedString;
+using Foundation::FileManager::expandTilde;
+
+namespace {
+
+constexpr int kNullSessionLine = 867;
+constexpr const char* kImportWarning = "Error Unarchiving Shared Session";
+constexpr const char* kAppletSignature = "aplt";
+
+// The folders in the order they are made.
+std::vector<std::string> saveFolders() {
+    return {SRSessionFolders::saveFolder(), SRSessionFolders::supportFolder(),
+            SRSessionFolders::sessionsFolder(), SRSessionFolders::processorsFolder()};
+}
+
+std::string lastComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text after the last dot of the last component; none for no dot or a leading one.
+std::string pathExtension(const std::string& path) {
+    const std::string name = lastComponent(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return std::string();
+    return name.substr(dot + 1);
+}
+
+std::string deletingExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool isAppletBundle(const std::string& path) {
+    if (!Foundation::FileManager::isDirectory(path))
+        return false;
+    const auto info = Foundation::PropertyList::readFile(path + "/Contents/Info.plist");
+    const auto* dictionary = info ? info->dictionary() : nullptr;
+    const auto* signature = dictionary ? dictionary->find("CFBundleSignature") : nullptr;
+    return signature && signature->string() && *signature->string() == kAppletSignature;
+}
+
+} // namespace
+
+SRSessionFiles::SRSessionFiles(Foundation::UserDefaults& defaults, SRSessionFilesHost& host,
+                               SRSessionScheduler* scheduler)
+    : mDefaults(defaults), mHost(host), mScheduler(scheduler) {}
+
+std::string SRSessionFiles::sessionFileName(std::uint32_t sessionID) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", unsigned(sessionID));
+    return std::string("Sonarel_") + hex + ".snrl";
+}
+
+std::int32_t SRSessionFiles::checkSaveDir() {
+    for (const std::string& folder : saveFolders()) {
+        if (!SRUtils::createDir(folder))
+            SRAppServices::shared().logError(localizedString("Unable to Create Directory"), folder);
+    }
+    return 0;
+}
+
+std::int32_t SRSessionFiles::loadSessions() {
+    const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
+    if (mLoaded)
+        return 0;
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(
+        folder, std::filesystem::directory_options::skip_permission_denied, ec);
+    if (ec)
+        return 0;
+    for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string path = SRUtils::resolveAlias(it->path().string(), false);
+        if (path.empty())
+            return 1;
+        loadEntry(path);
+    }
+    mHost.updateSessionsMenus();
+    mLoaded = true;
+    return 0;
+}
+
+void SRSessionFiles::loadEntry(const std::string& path) {
+    if (!Foundation::FileManager::attributesOfItem(path, false))
+        return;
+    const auto codes = Foundation::FileManager::typeAndCreator(path);
+    if (!codes || codes->creator != kSessionFileCreator || codes->type != kSessionFileType)
+        return;
+    std::shared_ptr<SRSession> session;
+    if (const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes))
+        session = SRSession::sessionWithData(*bytes);
+    if (!session) {
+        mHost.reportNull("null session", kNullSessionLine);
+        return;
+    }
+    session->setSessionFilePath(path);
+    mSessions.push_back(std::move(session));
+}
+
+std::uint32_t SRSessionFiles::nextSessionID() {
+    std::int64_t n = mDefaults.integerForKey(kNextSessionIDKey);
+    // The counter only grows; a value no 32-bit ID can hold starts it again at 1.
+    if (n <= 0 || n > std::int64_t(UINT32_MAX))
+        n = 1;
+    if (n == kTimedRecordingSessionID)
+        ++n;
+    mDefaults.setObject(kNextSessionIDKey, Foundation::Value(std::int64_t(n) + 1));
+    mDefaults.synchronize();
+    return std::uint32_t(n);
+}
+
+void SRSessionFiles::writeArchive(const Foundation::Coding& root, const std::string& path,
+                                  std::uint32_t type) {
+    // A failed write leaves no message; the next change of the session writes it again.
+    Foundation::FileManager::writeFileAtomically(path,
+                                                 Foundation::KeyedArchiver::archivedData(root));
+    Foundation::FileManager::setTypeAndCreator(path, {type, kSessionFileCreator});
+}
+
+std::int32_t SRSessionFiles::saveSession(SRSession& session) {
+    const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
+    if (const std::int32_t status = checkSaveDir())
+        return status;
+    if (session.sessionID() == 0)
+        session.setSessionID(nextSessionID());
+    std::string path = folder + "/" + sessionFileName(session.sessionID());
+    if (session.sessionFilePath() && !session.sessionFilePath()->empty())
+        path = *session.sessionFilePath();
+    writeArchive(session, path, kSessionFileType);
+    if (session.sessionFilePath() != path)
+        session.setSessionFilePath(path);
+    return 0;
+}
+
+std::int32_t SRSessionFiles::saveSessions() {
+    if (const std::int32_t status = checkSaveDir())
+        return status;
+    // A copy: a host may change the list while a session is written.
+    const SessionList sessions = mSessions;
+    for (const auto& session : sessions)
+        if (const std::int32_t status = saveSession(*session))
+            return status;
+    return 0;
+}
+
+bool SRSessionFiles::procIsSafe(const std::optional<std::string>& processor) {
+    if (!processor)
+        return false;
+    const std::string path = expandTilde(*processor);
+    if (path.empty() || !Foundation::FileManager::fileExists(path))
+        return false;
+    // A folder is judged as a bundle whatever its mode bits say.
+    if (!Foundation::FileManager::isDirectory(path) && ::access(path.c_str(), X_OK) != 0)
+        return true;
+    return isAppletBundle(path);
+}
+
+void SRSessionFiles::prepareShare(const SRSession& session,
+                                  SRSavePackageAccessory& accessory) const {
+    accessory.reset();
+    accessory.setPreprocCheckboxEnabled(procIsSafe(session.preProcessor()));
+    accessory.setPostprocCheckboxEnabled(procIsSafe(session.postProcessor()));
+}
+
+void SRSessionFiles::sharePanelDidEnd(int returnCode, const SRSession* selected,
+                                      const SRSavePackageAccessory& accessory,
+                                      const std::string& path) {
+    if (returnCode != kOKReturnCode || !selected)
+        return;
+    auto package = SRPackagedSession::initWithSession(*selected);
+    if (!package)
+        return;
+    if (procIsSafe(package->preProcessor()))
+        package->setIncludePreprocessor(accessory.includePreprocessor());
+    if (procIsSafe(package->postProcessor()))
+        package->setIncludePostprocessor(accessory.includePostprocessor());
+    savePackagedSession(*package, path);
+}
+
+std::int32_t SRSessionFiles::savePackagedSession(const SRPackagedSession& package,
+                                                 const std::string& path) {
+    writeArchive(package, SRUtils::resolveAlias(path, false), kPackageFileType);
+    return 0;
+}
+
+std::string SRSessionFiles::importedProcessorName(const std::string& sessionFilePath,
+                                                  const std::string& suffix,
+                                                  const std::optional<std::string>& processor) {
+    std::string name = deletingExtension(lastComponent(sessionFilePath)) + suffix;
+    const std::string extension = processor ? pathExtension(*processor) : std::string();
+    if (!extension.empty())
+        name += "." + extension;
+    return name;
+}
+
+std::optional<std::string> SRSessionFiles::installProcessor(
+    const SRPackagedSession::Wrapper& wrapper, const SRSession& session, const char* suffix,
+    const std::optional<std::string>& processor, const char* failureMessage) {
+    const std::string name =
+        importedProcessorName(session.sessionFilePath().value_or(""), suffix, processor);
+    const std::string folder = SRUtils::resolveAlias(SRSessionFolders::processorsFolder(), true);
+    const std::string destination = expandTilde(folder + "/" + name);
+    bool installed = Foundation::FileWrapper::isValidName(name) &&
+                     SRPackagedSession::isSafeWrapper(*wrapper, nullptr) &&
+                     wrapper->writeToPath(destination);
+    // A program that could run unchecked is not installed, whatever the package claims.
+    if (installed && !procIsSafe(destination)) {
+        Foundation::FileManager::removeItem(destination);
+        installed = false;
+    }
+    if (installed)
+        return destination;
+    SRAppServices::shared().logWarning(localizedString(kImportWarning),
+                                       localizedString(failureMessage) + destination);
+    SRAppServices::shared().showLog();
+    return std::nullopt;
+}
+
+bool SRSessionFiles::openPackagedSession(const std::shared_ptr<SRPackagedSession>& package) {
+    if (!package)
+        return false;
+    auto session = SRPackagedSession::initWithPackagedSession(*package);
+    if (!session)
+        return false;
+    session->setSaveFilePath(expandTilde(SRSessionFolders::saveFolder()));
+    saveSession(*session);
+
+    std::vector<std::string> written;
+    // An import that cannot be finished leaves nothing behind: no half-imported session
+    // appears at the next launch.
+    auto abandon = [&] {
+        for (const auto& path : written)
+            Foundation::FileManager::removeItem(path);
+        if (session->sessionFilePath())
+            Foundation::FileManager::removeItem(*session->sessionFilePath());
+        return false;
+    };
+    struct Processor {
+        const SRPackagedSession::Wrapper& wrapper;
+        const char* suffix;
+        const std::optional<std::string>& named;
+        const char* failureMessage;
+        void (SRSession::*set)(SRSession::OptionalString);
+    };
+    const Processor processors[] = {
+        {package->preProcFile(), "_pre", package->preProcessor(),
+         "Unable to save preprocessor: ", &SRSession::setPreProcessor},
+        {package->postProcFile(), "_post", package->postProcessor(),
+         "Unable to save postprocessor: ", &SRSession::setPostProcessor},
+    };
+    for (const Processor& p : processors) {
+        if (!p.wrapper)
+            continue;
+        auto path = installProcessor(p.wrapper, *session, p.suffix, p.named, p.failureMessage);
+        if (!path)
+            return abandon();
+        written.push_back(*path);
+        ((*session).*p.set)(*path);
+    }
+    if (session->scheduledDate() && mScheduler)
+        mScheduler->scheduleSession(*session);
+    saveSession(*session);
+
+    mSessions.push_back(session);
+    mHost.reloadTable();
+    mHost.updateSessionsMenus();
+    mHost.showSheet(localizedString("Packaged Session Successfully Added"));
+    mHost.selectLastRow();
+    return true;
+}

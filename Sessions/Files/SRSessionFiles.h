@@ -1,0 +1,115 @@
+#pragma once
+// The session files on disk: the folders, one file per session named after its ID and told
+// apart by its HFS type and creator codes, the NextSessionID counter, reading them all once,
+// writing one or all, sharing a session as a packaged session file and importing one with its
+// processors. The sessions controller owns one and reaches the window, the menus and the
+// calendar through the two small interfaces below. Main thread.
+
+#include "Files/SRPackagedSession.h"
+#include "Files/SRSavePackageAccessory.h"
+#include "Foundation/UserDefaults.h"
+#include "Model/SRSession.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the sessions controller and its window do for the session files.
+class SRSessionFilesHost {
+public:
+    virtual ~SRSessionFilesHost() = default;
+    // The null-object alert with "Continue" and "Quit"; the host quits the application itself
+    // when the user chooses "Quit". True to go on.
+    virtual bool reportNull(const std::string& message, int lineNumber) = 0;
+    // Rebuilds the sessions submenus of the main and dock menus.
+    virtual void updateSessionsMenus() = 0;
+    virtual void reloadTable() = 0;
+    // Selects the last table row, not extending the selection.
+    virtual void selectLastRow() = 0;
+    // A sheet on the sessions window with the title, an empty message and the button "OK".
+    virtual void showSheet(const std::string& title) = 0;
+};
+
+// The calendar bridge's scheduling, as the import uses it.
+class SRSessionScheduler {
+public:
+    virtual ~SRSessionScheduler() = default;
+    virtual void scheduleSession(SRSession& session) = 0;
+};
+
+class SRSessionFiles {
+public:
+    using SessionList = std::vector<std::shared_ptr<SRSession>>;
+
+    static constexpr std::uint32_t kSessionFileType = 0x734E7346;    // 'sNsF'
+    static constexpr std::uint32_t kPackageFileType = 0x734E7051;    // 'sNpQ'
+    static constexpr std::uint32_t kSessionFileCreator = 0x734E6372; // 'sNcr'
+    // The one-time timed recording's ID; never handed out to a saved session.
+    static constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
+    static constexpr const char* kNextSessionIDKey = "NextSessionID";
+    static constexpr const char* kPackageExtension = "snps";
+    // Largest session file read.
+    static constexpr std::size_t kMaxSessionFileBytes = 64u << 20;
+    // The share panel's OK.
+    static constexpr int kOKReturnCode = 1;
+
+    // The host and the scheduler are not owned; the scheduler may be nullptr (imports are then
+    // not scheduled).
+    SRSessionFiles(Foundation::UserDefaults& defaults, SRSessionFilesHost& host,
+                   SRSessionScheduler* scheduler);
+
+    // The loaded sessions in table order; the controller adds and removes entries.
+    SessionList& sessions() { return mSessions; }
+    bool loaded() const { return mLoaded; }
+
+    // "Sonarel_" + the ID in upper-case hexadecimal + ".snrl".
+    static std::string sessionFileName(std::uint32_t sessionID);
+
+    // Makes the save, support, sessions and processors folders; always 0.
+    std::int32_t checkSaveDir();
+    // Reads every session file of the sessions folder once; 1 when a path cannot be resolved.
+    std::int32_t loadSessions();
+    // Gives the session an ID when it has none and writes its file; 0 or checkSaveDir's status.
+    std::int32_t saveSession(SRSession& session);
+    // Writes every session; the first non-zero status, else 0.
+    std::int32_t saveSessions();
+
+    // Whether a processor may travel in a package: a file that is not executable, or an
+    // AppleScript applet bundle. Nothing, a missing path and any other program are not.
+    static bool procIsSafe(const std::optional<std::string>& path);
+
+    // Sharing: enables the accessory's boxes for the session's safe processors.
+    void prepareShare(const SRSession& session, SRSavePackageAccessory& accessory) const;
+    // The end of the share panel: on OK the selected session is written as a package to the
+    // chosen path, with each safe processor the user ticked.
+    void sharePanelDidEnd(int returnCode, const SRSession* selected,
+                          const SRSavePackageAccessory& accessory, const std::string& path);
+    // Writes a packaged session file with its codes; 0.
+    std::int32_t savePackagedSession(const SRPackagedSession& package, const std::string& path);
+    // Imports a package as a new session with its own file and processors; false when it
+    // gives no session or a processor cannot be installed (nothing of it is then left).
+    bool openPackagedSession(const std::shared_ptr<SRPackagedSession>& package);
+
+    // "<session file's name without extension><suffix>[.<extension of processor>]".
+    static std::string importedProcessorName(const std::string& sessionFilePath,
+                                             const std::string& suffix,
+                                             const std::optional<std::string>& processor);
+
+private:
+    std::uint32_t nextSessionID();
+    void loadEntry(const std::string& path);
+    std::optional<std::string> installProcessor(const SRPackagedSession::Wrapper& wrapper,
+                                                const SRSession& session, const char* suffix,
+                                                const std::optional<std::string>& processor,
+                                                const char* failureMessage);
+    static void writeArchive(const Foundation::Coding& root, const std::string& path,
+                             std::uint32_t type);
+
+    Foundation::UserDefaults& mDefaults;
+    SRSessionFilesHost& mHost;
+    SRSessionScheduler* mScheduler;
+    SessionList mSessions;
+    bool mLoaded = false;
+};

@@ -1,0 +1,108 @@
+#include "Views/SRTimedRecordingWindow.h"
+
+#include "AppKit/Application.h"
+#include "AppKit/Window.h"
+#include "TimeView/SRTimeViewWidget.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& controller)
+    : controller_(controller) {
+    widget_ = new QWidget(nullptr, Qt::Dialog);
+    widget_->setWindowTitle("Timed Recording");
+    auto* layout = new QGridLayout(widget_);
+    startType_ = makeTypePopUp("startType", &SRTimedRecordingController::changeStartType);
+    endType_ = makeTypePopUp("endType", &SRTimedRecordingController::changeEndType);
+    startView_ = new SRTimeViewWidget(controller_.startTimeView(), widget_);
+    endView_ = new SRTimeViewWidget(controller_.endTimeView(), widget_);
+    layout->addWidget(new QLabel("Start:", widget_), 0, 0);
+    layout->addWidget(startType_, 0, 1);
+    layout->addWidget(startView_, 0, 2);
+    layout->addWidget(new QLabel("End:", widget_), 1, 0);
+    layout->addWidget(endType_, 1, 1);
+    layout->addWidget(endView_, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new QPushButton("Cancel", widget_);
+    cancel_->setObjectName("cancel");
+    okay_ = new QPushButton("OK", widget_);
+    okay_->setObjectName("okay");
+    okay_->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    buttons->addWidget(okay_);
+    layout->addLayout(buttons, 2, 0, 1, 3);
+    QObject::connect(okay_, &QPushButton::clicked, widget_, [this] { controller_.okay(); });
+    QObject::connect(cancel_, &QPushButton::clicked, widget_, [this] { controller_.cancel(); });
+
+    window_ = std::make_unique<AppKit::Window>(widget_);
+    controller_.setHost(this);
+    controller_.awakeFromNib();
+    window_->center();
+    refresh();
+}
+
+SRTimedRecordingWindow::~SRTimedRecordingWindow() {
+    controller_.setHost(nullptr);
+}
+
+QComboBox* SRTimedRecordingWindow::makeTypePopUp(const char* name,
+                                                 void (SRTimedRecordingController::*change)(int)) {
+    auto* popUp = new QComboBox(widget_);
+    popUp->setObjectName(name);
+    popUp->addItem("Time of day", SRTimedRecordingController::kTimeOfDayTag);
+    popUp->addItem("Delay", SRTimedRecordingController::kDelayTag);
+    QObject::connect(popUp, &QComboBox::activated, widget_, [this, popUp, change](int index) {
+        (controller_.*change)(popUp->itemData(index).toInt());
+    });
+    return popUp;
+}
+
+void SRTimedRecordingWindow::selectTag(QComboBox* popUp, int tag) {
+    const int index = popUp->findData(tag);
+    if (index >= 0)
+        popUp->setCurrentIndex(index);
+}
+
+void SRTimedRecordingWindow::refresh() {
+    using C = SRTimedRecordingController;
+    selectTag(startType_,
+              controller_.startTimeView().isShowingTimeView() ? C::kTimeOfDayTag : C::kDelayTag);
+    selectTag(endType_,
+              controller_.endTimeView().isShowingTimeView() ? C::kTimeOfDayTag : C::kDelayTag);
+    okay_->setEnabled(controller_.okayEnabled());
+    startView_->refresh();
+    endView_->refresh();
+}
+
+int SRTimedRecordingWindow::runModal(SRTimedRecordingController&) {
+    AppKit::Application* application = AppKit::Application::shared();
+    if (!application)
+        return SRTimedRecordingController::kCancel;
+    window_->center();
+    window_->makeKeyAndOrderFront();
+    return application->runModalForWindow(*window_);
+}
+
+void SRTimedRecordingWindow::stopModal(int code) {
+    AppKit::Application* application = AppKit::Application::shared();
+    if (application && sheetParent_) {
+        sheetParent_ = nullptr;
+        application->endSheet(*window_, code);
+    }
+    window_->orderOut();
+    if (application && application->modalWindow() == window_.get())
+        application->stopModalWithCode(code);
+}
+
+void SRTimedRecordingWindow::runSheetForWindow(AppKit::Window& parent) {
+    if (AppKit::Application* application = AppKit::Application::shared()) {
+        sheetParent_ = &parent;
+        application->beginSheet(*window_, parent, [](int) {});
+    }
+}

@@ -1,0 +1,440 @@
+#include "Files/SRSessionFiles.h"
+
+#include "Files/SRSessionFolders.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/Folders.h"
+#include "Foundation/KeyedArchiver.h"
+#include "SessionFilesTestSupport.h"
+#include "TempHome.h"
+#include "Utils/SRAppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using filestest::HostCall;
+using filestest::makeBundle;
+using filestest::writeFile;
+using Foundation::Bytes;
+using Foundation::TypeAndCreator;
+using Foundation::FileManager::fileExists;
+using Foundation::FileManager::typeAndCreator;
+
+namespace {
+
+constexpr TypeAndCreator kSessionCodes{SRSessionFiles::kSessionFileType,
+                                       SRSessionFiles::kSessionFileCreator};
+
+class RecordingServices : public SRAppServices {
+public:
+    void logError(const std::string& title, const std::string& message) override {
+        entries.push_back("error " + title + ": " + message);
+    }
+    void logWarning(const std::string& title, const std::string& message) override {
+        entries.push_back("warning " + title + ": " + message);
+    }
+    void showLog() override { entries.push_back("showLog"); }
+    std::vector<std::string> entries;
+};
+
+class SessionFilesTest : public testing::Test {
+protected:
+    SessionFilesTest() : defaults("test.sessionfiles"), files(defaults, host, &scheduler) {
+        SRAppServices::setShared(&services);
+    }
+    ~SessionFilesTest() override { SRAppServices::setShared(nullptr); }
+
+    std::string sessionsFolder() const { return SRSessionFolders::sessionsFolder(); }
+    std::string processorsFolder() const { return SRSessionFolders::processorsFolder(); }
+
+    // A session file written as the application writes one.
+    std::string storedSession(const std::string& description) {
+        auto session = std::make_shared<SRSession>();
+        session->setDesc(description);
+        EXPECT_EQ(files.saveSession(*session), 0);
+        return *session->sessionFilePath();
+    }
+
+    TempHome home;
+    Foundation::UserDefaults defaults;
+    filestest::RecordingHost host;
+    filestest::RecordingScheduler scheduler;
+    RecordingServices services;
+    SRSessionFiles files;
+};
+
+TEST_F(SessionFilesTest, CheckSaveDirMakesEveryFolder) {
+    EXPECT_EQ(files.checkSaveDir(), 0);
+    for (const auto& folder : {SRSessionFolders::saveFolder(), SRSessionFolders::supportFolder(),
+                               sessionsFolder(), processorsFolder()})
+        EXPECT_TRUE(Foundation::FileManager::isDirectory(folder)) << folder;
+    EXPECT_EQ(processorsFolder(),
+              Foundation::Folders::applicationSupportFolder() + "/Sonarel Pro/Sessions/Processors");
+}
+
+TEST_F(SessionFilesTest, FolderThatCannotBeMadeIsLoggedAndTheOthersAreTried) {
+    // A file where the support folder should be.
+    writeFile(SRSessionFolders::supportFolder(), "in the way");
+    EXPECT_EQ(files.checkSaveDir(), 0);
+    EXPECT_TRUE(Foundation::FileManager::isDirectory(SRSessionFolders::saveFolder()));
+    ASSERT_FALSE(services.entries.empty());
+    EXPECT_EQ(services.entries.front(),
+              "error Unable to Create Directory: " + SRSessionFolders::supportFolder());
+}
+
+struct IDCase {
+    const char* name;
+    std::optional<std::int64_t> nextID; // the stored NextSessionID
+    std::uint32_t sessionID;            // the session's own ID before saving
+    std::uint32_t expectedID;
+    const char* fileName;
+    std::int64_t nextAfter;
+};
+
+class SessionIDTest : public SessionFilesTest, public testing::WithParamInterface<IDCase> {};
+
+TEST_P(SessionIDTest, SavingNamesTheFileAfterTheID) {
+    const IDCase c = GetParam();
+    if (c.nextID)
+        defaults.setObject(SRSessionFiles::kNextSessionIDKey, Foundation::Value(*c.nextID));
+    SRSession session;
+    session.setSessionID(c.sessionID);
+    EXPECT_EQ(files.saveSession(session), 0);
+    EXPECT_EQ(session.sessionID(), c.expectedID);
+    const std::string path = sessionsFolder() + "/" + c.fileName;
+    EXPECT_EQ(session.sessionFilePath(), path);
+    EXPECT_EQ(typeAndCreator(path), kSessionCodes);
+    EXPECT_EQ(defaults.integerForKey(SRSessionFiles::kNextSessionIDKey), c.nextAfter);
+    auto back = SRSession::sessionWithData(*Foundation::FileManager::readFile(path, 1 << 20));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sessionID(), c.expectedID);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counter, SessionIDTest,
+    testing::Values(IDCase{"NoDefault", std::nullopt, 0, 1, "Sonarel_1.snrl", 2},
+                    IDCase{"ZeroDefault", 0, 0, 1, "Sonarel_1.snrl", 2},
+                    IDCase{"NegativeDefault", -5, 0, 1, "Sonarel_1.snrl", 2},
+                    IDCase{"Hexadecimal", 26, 0, 26, "Sonarel_1A.snrl", 27},
+                    IDCase{"HasAnID", 5, 0xBEEF, 0xBEEF, "Sonarel_BEEF.snrl", 5},
+                    IDCase{"SkipsTimedRecordingID", 1000000, 0, 1000001, "Sonarel_F4241.snrl",
+                           1000002}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionFilesTest, SessionWithAFilePathKeepsItWhenItsIDChanges) {
+    SRSession session;
+    files.saveSession(session);
+    const std::string first = *session.sessionFilePath();
+    session.setSessionID(99);
+    files.saveSession(session);
+    EXPECT_EQ(session.sessionFilePath(), first);
+    EXPECT_FALSE(fileExists(sessionsFolder() + "/Sonarel_63.snrl"));
+    EXPECT_EQ(
+        SRSession::sessionWithData(*Foundation::FileManager::readFile(first, 1 << 20))->sessionID(),
+        99u);
+}
+
+struct LoadCase {
+    const char* name;
+    const char* fileName;
+    TypeAndCreator codes;
+    bool loaded;
+};
+
+class LoadByCodesTest : public SessionFilesTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadByCodesTest, OnlyTheCodesMakeASessionFile) {
+    const LoadCase c = GetParam();
+    const std::string stored = storedSession("by codes");
+    const std::string path = sessionsFolder() + "/" + c.fileName;
+    if (stored != path) {
+        ASSERT_TRUE(Foundation::FileManager::moveItem(stored, path));
+    }
+    Foundation::FileManager::setTypeAndCreator(path, c.codes);
+
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), c.loaded ? 1u : 0u);
+    if (c.loaded) {
+        EXPECT_EQ(files.sessions()[0]->sessionDesc(), "by codes");
+        EXPECT_EQ(files.sessions()[0]->sessionFilePath(), path);
+    }
+    EXPECT_TRUE(files.loaded());
+    EXPECT_EQ(host.calls, (std::vector<HostCall>{{"updateSessionsMenus", "", 0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadByCodesTest,
+    testing::Values(LoadCase{"NamedWithCodes", "Sonarel_1.snrl", kSessionCodes, true},
+                    LoadCase{"AnyNameWithCodes", "my recording set-up", kSessionCodes, true},
+                    LoadCase{"InSubfolderWithCodes", "Processors/inner", kSessionCodes, true},
+                    LoadCase{"NamedWithoutCodes", "Sonarel_1.snrl", {0, 0}, false},
+                    LoadCase{
+                        "PackageCodes",
+                        "Sonarel_1.snrl",
+                        {SRSessionFiles::kPackageFileType, SRSessionFiles::kSessionFileCreator},
+                        false},
+                    LoadCase{"OtherCreator",
+                             "Sonarel_1.snrl",
+                             {SRSessionFiles::kSessionFileType, 0x6F746872},
+                             false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionFilesTest, LoadingTwiceReadsTheFolderOnce) {
+    storedSession("first");
+    EXPECT_EQ(files.loadSessions(), 0);
+    storedSession("second");
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_EQ(files.sessions()[0]->sessionDesc(), "first");
+}
+
+TEST_F(SessionFilesTest, NoSessionsFolderLoadsNothingAndTriesAgain) {
+    EXPECT_EQ(files.loadSessions(), 0);
+    EXPECT_FALSE(files.loaded());
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(SessionFilesTest, DamagedSessionFileRaisesTheNullAlertAndIsSkipped) {
+    storedSession("good");
+    const std::string bad = sessionsFolder() + "/Sonarel_2.snrl";
+    writeFile(bad, "not an archive");
+    Foundation::FileManager::setTypeAndCreator(bad, kSessionCodes);
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_EQ(files.sessions()[0]->sessionDesc(), "good");
+    EXPECT_EQ(host.calls.front(), (HostCall{"reportNull", "null session", 867}));
+}
+
+TEST_F(SessionFilesTest, SaveSessionsWritesEverySession) {
+    for (const char* d : {"a", "b"}) {
+        auto s = std::make_shared<SRSession>();
+        s->setDesc(std::string(d));
+        files.sessions().push_back(s);
+    }
+    EXPECT_EQ(files.saveSessions(), 0);
+    EXPECT_EQ(typeAndCreator(sessionsFolder() + "/Sonarel_1.snrl"), kSessionCodes);
+    EXPECT_EQ(typeAndCreator(sessionsFolder() + "/Sonarel_2.snrl"), kSessionCodes);
+}
+
+// --- the processor safety test ---
+
+struct SafetyCase {
+    const char* name;
+    std::function<std::optional<std::string>(const TempHome&)> make;
+    bool safe;
+};
+
+class ProcIsSafeTest : public SessionFilesTest, public testing::WithParamInterface<SafetyCase> {};
+
+TEST_P(ProcIsSafeTest, AnswersForEachKindOfProcessor) {
+    EXPECT_EQ(SRSessionFiles::procIsSafe(GetParam().make(home)), GetParam().safe);
+    // Lets the temporary home be removed after the locked-folder case.
+    ::chmod(home.file("Locked.app").c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProcIsSafeTest,
+    testing::Values(SafetyCase{"PlainTextScript",
+                               [](const TempHome& h) {
+                                   writeFile(h.file("script.applescript"), "beep");
+                                   return h.file("script.applescript");
+                               },
+                               true},
+                    SafetyCase{"TildePath",
+                               [](const TempHome& h) {
+                                   writeFile(h.file("notes.txt"), "x");
+                                   return std::string("~/notes.txt");
+                               },
+                               true},
+                    SafetyCase{"AppletBundle",
+                               [](const TempHome& h) {
+                                   makeBundle(h.file("Applet.app"), "aplt");
+                                   return h.file("Applet.app");
+                               },
+                               true},
+                    SafetyCase{"ApplicationBundle",
+                               [](const TempHome& h) {
+                                   makeBundle(h.file("Editor.app"), "EdIt");
+                                   return h.file("Editor.app");
+                               },
+                               false},
+                    SafetyCase{"FolderWithoutInfo",
+                               [](const TempHome& h) {
+                                   Foundation::FileManager::createDirectory(h.file("plain"), true);
+                                   return h.file("plain");
+                               },
+                               false},
+                    SafetyCase{"FolderWithoutExecuteBits",
+                               [](const TempHome& h) {
+                                   makeBundle(h.file("Locked.app"), "EdIt");
+                                   ::chmod(h.file("Locked.app").c_str(), 0600);
+                                   return h.file("Locked.app");
+                               },
+                               false},
+                    SafetyCase{"ExecutableTool",
+                               [](const TempHome& h) {
+                                   writeFile(h.file("tool"), "#!/bin/sh\n", 0755);
+                                   return h.file("tool");
+                               },
+                               false},
+                    SafetyCase{"MissingPath", [](const TempHome& h) { return h.file("nothing"); },
+                               false},
+                    SafetyCase{"Nil", [](const TempHome&) { return std::nullopt; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- sharing ---
+
+TEST_F(SessionFilesTest, SharingLeavesOutAProcessorThatFailsTheSafetyTest) {
+    SRSession session;
+    makeBundle(home.file("Editor.app"), "EdIt");
+    writeFile(home.file("after.txt"), "after");
+    session.setPreProcessor(home.file("Editor.app"));
+    session.setPostProcessor(home.file("after.txt"));
+
+    SRSavePackageAccessory accessory;
+    files.prepareShare(session, accessory);
+    EXPECT_FALSE(accessory.preprocessorCheckbox().enabled);
+    EXPECT_TRUE(accessory.postprocessorCheckbox().enabled);
+    accessory.setPreprocessorOn(true);
+    accessory.setPostprocessorOn(true);
+    EXPECT_FALSE(accessory.includePreprocessor());
+
+    const std::string path = home.file("Shared.snps");
+    files.sharePanelDidEnd(SRSessionFiles::kOKReturnCode, &session, accessory, path);
+    EXPECT_EQ(typeAndCreator(path), (TypeAndCreator{SRSessionFiles::kPackageFileType,
+                                                    SRSessionFiles::kSessionFileCreator}));
+    const Bytes archive = *Foundation::FileManager::readFile(path, 1 << 24);
+    EXPECT_FALSE(filestest::hasKey(archive, "PreProcFileWrap"));
+    EXPECT_TRUE(filestest::hasKey(archive, "PostProcFileWrap"));
+}
+
+TEST_F(SessionFilesTest, CancelledSharePanelWritesNothing) {
+    SRSession session;
+    SRSavePackageAccessory accessory;
+    files.sharePanelDidEnd(0, &session, accessory, home.file("Shared.snps"));
+    EXPECT_FALSE(fileExists(home.file("Shared.snps")));
+}
+
+// --- importing ---
+
+class ImportTest : public SessionFilesTest {
+protected:
+    // A package as another user sends it, read back from its file.
+    std::shared_ptr<SRPackagedSession> receivedPackage(const std::string& preProcessor) {
+        SRSession sent;
+        sent.setDesc(std::string("From a friend"));
+        sent.setSessionID(3);
+        sent.setSaveFilePath(std::string("/Users/friend/Music"));
+        sent.setPreProcessor(preProcessor);
+        auto package = SRPackagedSession::initWithSession(sent);
+        package->setIncludePreprocessor(true);
+        const std::string path = home.file("in.snps");
+        files.savePackagedSession(*package, path);
+        Foundation::FileManager::removeItem(preProcessor);
+        return SRPackagedSession::packageWithContentsOfFile(path);
+    }
+};
+
+TEST_F(ImportTest, ProcessorIsInstalledNamedAfterTheNewSessionFile) {
+    makeBundle(home.file("sender/x.app"), "aplt");
+    defaults.setObject(SRSessionFiles::kNextSessionIDKey, Foundation::Value(7));
+    auto package = receivedPackage(home.file("sender/x.app"));
+    ASSERT_TRUE(package);
+
+    ASSERT_TRUE(files.openPackagedSession(package));
+    ASSERT_EQ(files.sessions().size(), 1u);
+    const auto& session = *files.sessions()[0];
+    const std::string installed = processorsFolder() + "/Sonarel_7_pre.app";
+    EXPECT_EQ(session.sessionFilePath(), sessionsFolder() + "/Sonarel_7.snrl");
+    EXPECT_EQ(session.preProcessor(), installed);
+    EXPECT_TRUE(fileExists(installed + "/Contents/Info.plist"));
+    EXPECT_EQ(session.saveFilePath(), SRSessionFolders::saveFolder());
+    EXPECT_TRUE(scheduler.scheduled.empty());
+    EXPECT_EQ(host.calls,
+              (std::vector<HostCall>{{"reloadTable", "", 0},
+                                     {"updateSessionsMenus", "", 0},
+                                     {"showSheet", "Packaged Session Successfully Added", 0},
+                                     {"selectLastRow", "", 0}}));
+    // The file on disk has the installed processor.
+    auto stored = SRSession::sessionWithData(
+        *Foundation::FileManager::readFile(*session.sessionFilePath(), 1 << 20));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->preProcessor(), installed);
+    EXPECT_EQ(stored->sessionID(), 7u);
+}
+
+TEST_F(ImportTest, ScheduledSessionIsScheduled) {
+    SRSession sent;
+    sent.setScheduledDate(Foundation::Date::now());
+    auto package = SRPackagedSession::initWithSession(sent);
+    ASSERT_TRUE(files.openPackagedSession(package));
+    EXPECT_EQ(scheduler.scheduled, std::vector<std::uint32_t>{1});
+}
+
+TEST_F(ImportTest, ExecutableProcessorIsRefusedAndNothingIsLeft) {
+    filestest::CraftedPackage crafted;
+    crafted.setPreProcessor(std::string("/Users/friend/tool"));
+    crafted.pre = Foundation::FileWrapper::regularFile("tool", Bytes{'#', '!'}, 0755);
+    auto package =
+        SRPackagedSession::packageWithData(Foundation::KeyedArchiver::archivedData(crafted));
+    ASSERT_TRUE(package);
+
+    EXPECT_FALSE(files.openPackagedSession(package));
+    EXPECT_TRUE(files.sessions().empty());
+    EXPECT_EQ(*Foundation::FileManager::contentsOfDirectory(processorsFolder()),
+              std::vector<std::string>{});
+    EXPECT_EQ(*Foundation::FileManager::contentsOfDirectory(sessionsFolder()),
+              std::vector<std::string>{"Processors"});
+    EXPECT_EQ(services.entries,
+              (std::vector<std::string>{"warning Error Unarchiving Shared Session: Unable to "
+                                        "save preprocessor: " +
+                                            processorsFolder() + "/Sonarel_1_pre",
+                                        "showLog"}));
+}
+
+TEST_F(ImportTest, ProcessorThatCannotBeWrittenFailsTheImport) {
+    writeFile(home.file("sender/s.txt"), "say hello");
+    auto package = receivedPackage(home.file("sender/s.txt"));
+    ASSERT_TRUE(package);
+    // Something already holds the destination's name.
+    writeFile(processorsFolder() + "/Sonarel_1_pre.txt", "older");
+    EXPECT_FALSE(files.openPackagedSession(package));
+    EXPECT_TRUE(files.sessions().empty());
+    EXPECT_FALSE(fileExists(sessionsFolder() + "/Sonarel_1.snrl"));
+    ASSERT_FALSE(services.entries.empty());
+    EXPECT_EQ(services.entries.back(), "showLog");
+}
+
+TEST_F(ImportTest, NoPackageIsRefused) {
+    EXPECT_FALSE(files.openPackagedSession(nullptr));
+}
+
+struct NameCase {
+    const char* name;
+    const char* sessionFile;
+    std::optional<std::string> processor;
+    const char* expected;
+};
+
+class ImportedNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ImportedNameTest, TakesTheProcessorsExtension) {
+    const NameCase c = GetParam();
+    EXPECT_EQ(SRSessionFiles::importedProcessorName(c.sessionFile, "_pre", c.processor),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImportedNameTest,
+    testing::Values(
+        NameCase{"Application", "/s/Sonarel_7.snrl", "/Users/a/x.app", "Sonarel_7_pre.app"},
+        NameCase{"TrailingSlash", "/s/Sonarel_7.snrl", "/Users/a/x.app/", "Sonarel_7_pre.app"},
+        NameCase{"NoExtension", "/s/Sonarel_7.snrl", "/Users/a/tool", "Sonarel_7_pre"},
+        NameCase{"DotInFolderOnly", "/s/Sonarel_7.snrl", "/Users/a.b/tool", "Sonarel_7_pre"},
+        NameCase{"HiddenFile", "/s/Sonarel_7.snrl", "/Users/a/.hidden", "Sonarel_7_pre"},
+        NameCase{"None", "/s/Sonarel_7.snrl", std::nullopt, "Sonarel_7_pre"},
+        NameCase{"ClimbingPath", "/s/Sonarel_7.snrl", "/a/b.c/../../etc", "Sonarel_7_pre"},
+        NameCase{"DotDotLast", "/s/Sonarel_7.snrl", "/a/x/..", "Sonarel_7_pre"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

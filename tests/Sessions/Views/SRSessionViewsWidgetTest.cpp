@@ -1,0 +1,114 @@
+#include "Views/SRRadioViewWidget.h"
+#include "Views/SRSavePackageAccessoryWidget.h"
+#include "Views/SRTimedRecordingWindow.h"
+
+#include "AppKit/Window.h"
+#include "AppKitTestSupport.h"
+#include "TimeView/SRTimeViewWidget.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SessionViewsWidgetTest : public AppFixtureBase, public testing::Test {};
+
+TEST_F(SessionViewsWidgetTest, RadioWidgetShowsTheStationAndReportsMoves) {
+    SRRadioViewController radio;
+    SRRadioViewWidget widget(radio);
+    radio.setStation(98.1f, 1);
+    EXPECT_EQ(widget.stationField()->text(), "98.1");
+    EXPECT_EQ(widget.lowFrequencyField()->text(), "87.5");
+    EXPECT_EQ(widget.highFrequencyField()->text(), "108.0");
+    EXPECT_EQ(widget.stationSlider()->maximum(), 206);
+    EXPECT_EQ(widget.stationSlider()->value(), 106);
+    EXPECT_TRUE(widget.bandButtons()->button(1)->isChecked());
+
+    int told = 0;
+    radio.setTarget(&told);
+    radio.setAction([&](SRRadioViewController&) { ++told; });
+    widget.stationSlider()->setValue(206);
+    EXPECT_NEAR(radio.station(), 108.1f, 1e-3);
+    EXPECT_EQ(widget.stationField()->text(), "108.1");
+    widget.bandButtons()->button(2)->click();
+    EXPECT_EQ(radio.band(), 2u);
+    EXPECT_EQ(widget.highFrequencyField()->text(), "1710");
+    EXPECT_EQ(widget.stationSlider()->maximum(), 118);
+    EXPECT_EQ(widget.stationSlider()->value(), 0);
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(SessionViewsWidgetTest, TimedRecordingWindowFollowsItsController) {
+    SRTimedRecordingController dialog;
+    SRTimedRecordingWindow window(dialog);
+    dialog.prepare();
+    EXPECT_EQ(dialog.endTimeView().stepperMinimum(), 1);
+    EXPECT_TRUE(window.okayButton()->isEnabled());
+
+    // Choosing "Time of day" for the start shows its time page.
+    window.startTypePopUp()->setCurrentIndex(
+        window.startTypePopUp()->findData(SRTimedRecordingController::kTimeOfDayTag));
+    emit window.startTypePopUp()->activated(window.startTypePopUp()->currentIndex());
+    EXPECT_TRUE(dialog.startTimeView().isShowingTimeView());
+    EXPECT_EQ(window.startTimeWidget()->shownPage(),
+              window.startTimeWidget()->hoursField()->parentWidget());
+
+    // An entry that makes no time disables OK; typing a good hour enables it again.
+    dialog.startTimeView().textDidChange(SRTimeView::Field::Hours, "1x");
+    EXPECT_FALSE(window.okayButton()->isEnabled());
+    QLineEdit* hours = window.startTimeWidget()->hoursField();
+    hours->clear();
+    QTest::keyClicks(hours, "11");
+    EXPECT_TRUE(window.okayButton()->isEnabled());
+
+    window.window().orderFront();
+    window.cancelButton()->click();
+    EXPECT_FALSE(window.window().isVisible());
+}
+
+struct ModalCase {
+    const char* name;
+    std::function<void(SRTimedRecordingWindow&)> inModal;
+    int code;
+};
+
+class TimedRecordingModalTest : public SessionViewsWidgetTest,
+                                public testing::WithParamInterface<ModalCase> {};
+
+TEST_P(TimedRecordingModalTest, ButtonsEndTheModalRun) {
+    SRTimedRecordingController dialog;
+    SRTimedRecordingWindow window(dialog);
+    whenModal([&](QWidget*) { GetParam().inModal(window); });
+    EXPECT_EQ(dialog.runModal(), GetParam().code);
+    EXPECT_FALSE(window.window().isVisible());
+    EXPECT_EQ(app->modalDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, TimedRecordingModalTest,
+    testing::Values(ModalCase{"OK", [](auto& w) { w.okayButton()->click(); }, 1},
+                    ModalCase{"Cancel", [](auto& w) { w.cancelButton()->click(); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionViewsWidgetTest, AccessoryWidgetShowsAndReportsTheCheckboxes) {
+    SRSavePackageAccessory accessory;
+    SRSavePackageAccessoryWidget widget(accessory);
+    accessory.setPreprocCheckboxEnabled(false);
+    EXPECT_FALSE(widget.preprocessorCheckbox()->isEnabled());
+    EXPECT_TRUE(widget.postprocessorCheckbox()->isEnabled());
+    widget.postprocessorCheckbox()->click();
+    EXPECT_TRUE(accessory.includePostprocessor());
+    accessory.reset();
+    EXPECT_FALSE(widget.postprocessorCheckbox()->isChecked());
+    EXPECT_FALSE(accessory.includePreprocessor());
+}
+
+} // namespace
