@@ -1,0 +1,483 @@
+#include "SRMainController.h"
+
+#include "SRMainLogic.h"
+#include "SRMainNotifications.h"
+#include "SRStatusSources.h"
+
+#include "AppKit/Application.h"
+#include "AppKit/Button.h"
+#include "Dialogs/SRUtilsWindows.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoop.h"
+#include "Model/SRSession.h"
+#include "Utils/SRUtilsDevices.h"
+#include "Views/KVShapedButton.h"
+#include "Views/SRControllerGeometry.h"
+#include "Views/SRDot.h"
+#include "Views/SRDrawerView.h"
+#include "Views/SRLineMeter.h"
+#include "Views/SRMainView.h"
+#include "Views/SRMainWindow.h"
+#include "Views/SRMultiStateButton.h"
+#include "Views/SRResizeView.h"
+#include "Views/SRStatusIndicator.h"
+
+#include <QResizeEvent>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr float kHeight = kControllerExpandedHeight;
+constexpr float kDrawerHeight = kControllerExpandedHeight - kControllerCollapsedHeight;
+
+// The window's content: its views keep their distance from the top edge, so that collapsing
+// the window hides the drawer and nothing above it.
+class SRControllerContentView : public SRMainView {
+public:
+    using SRMainView::SRMainView;
+
+    // Adds a view given by its distance from the top edge of the expanded window.
+    template <class V> V* place(V* view, float x, float fromTop, float width, float height) {
+        view->setFrame(AppKit::Rect(x, kHeight - fromTop - height, width, height));
+        addSubview(view);
+        anchored_.push_back({view, fromTop});
+        return view;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        float height = float(event->size().height());
+        for (auto& [view, fromTop] : anchored_) {
+            AppKit::Rect frame = view->frame();
+            view->setFrameOrigin(
+                AppKit::Point{frame.origin.x, height - fromTop - frame.size.height});
+        }
+        SRMainView::resizeEvent(event);
+    }
+
+private:
+    std::vector<std::pair<AppKit::View*, float>> anchored_;
+};
+
+} // namespace
+
+SRMainController::SRMainController(SRMainEnvironment environment) : env_(std::move(environment)) {
+    if (!env_.isKextAvailable) {
+        env_.isKextAvailable = [] { return SRUtils::isKextAvailable(); };
+    }
+    if (!env_.isFirstRun) {
+        env_.isFirstRun = [] { return SRUtils::isFirstRun(); };
+    }
+    if (!env_.keyModifiers) {
+        env_.keyModifiers = [] { return AppKit::Application::currentKeyModifiers(); };
+    }
+    if (!env_.setApplicationIcon) {
+        env_.setApplicationIcon = [](const std::string& name) {
+            if (auto* app = AppKit::Application::shared()) {
+                app->setApplicationIconImage(AppKit::Image::named(name));
+            }
+        };
+    }
+    if (!env_.localized) {
+        env_.localized = [](const std::string& key) { return Foundation::localizedString(key); };
+    }
+    buildWindow();
+    awakeFromNib();
+}
+
+SRMainController::~SRMainController() = default;
+
+void SRMainController::buildWindow() {
+    mWindow = std::make_unique<SRMainWindow>(AppKit::Rect(20, 200, kWindowWidth, kHeight),
+                                             env_.isFirstRun);
+    auto* content = new SRControllerContentView(AppKit::Rect(0, 0, kWindowWidth, kHeight));
+    mContentView = content;
+    mWindow->setContentView(content);
+
+    mDrawerView = content->place(
+        new SRDrawerView(AppKit::Rect(), [this](const std::string& key) { return image(key); }), 0,
+        kControllerCollapsedHeight, kWindowWidth, kDrawerHeight);
+    mResizeView = content->place(new SRResizeView(AppKit::Rect()), 0, 50, kWindowWidth, 52);
+    mStatusIndicator = new SRStatusIndicator(AppKit::Rect(10, 16, 151, 24));
+    mResizeView->addSubview(mStatusIndicator);
+    mRecordButton = content->place(new KVShapedButton(AppKit::Rect()), 18, 10, 32, 32);
+    mPauseButton = content->place(new KVShapedButton(AppKit::Rect(), KVShapedButton::Type::Toggle),
+                                  58, 10, 32, 32);
+    mStopButton = content->place(new KVShapedButton(AppKit::Rect()), 98, 10, 32, 32);
+    mLeftMeter = content->place(new SRLineMeter(AppKit::Rect()), 142, 10, 6, 32);
+    mRightMeter = content->place(new SRLineMeter(AppKit::Rect()), 152, 10, 6, 32);
+    mDot = content->place(new SRDot(AppKit::Rect(0, 0, 7, 7)), 6, 14, 7, 7);
+
+    SRStatusEnvironment status = env_.status ? *env_.status : makeStatusEnvironment(defaults());
+    mStatusController = std::make_unique<SRStatusController>(mStatusIndicator->cycle(), status);
+
+    mResizeView->setStatusView(mStatusIndicator);
+    mResizeView->setDrawerView(mDrawerView);
+    mResizeView->setCycleMessage([this] { mStatusController->cycleMessage(); });
+
+    mRecordButton->setAction([this](KVShapedButton&) { clickRecord(); });
+    mStopButton->setAction([this](KVShapedButton&) { clickStop(); });
+    mPauseButton->setAction([this](KVShapedButton&) { clickPause(); });
+    mDrawerView->sessionsButton()->setAction([this](AppKit::Button&) { clickSessions(); });
+    mDrawerView->prefsButton()->setAction([this](AppKit::Button&) { clickPrefs(); });
+    mDrawerView->settingsButton()->setAction([this](AppKit::Button&) { clickSettings(); });
+    mDrawerView->playThruCheckBox()->setAction([this](AppKit::Button&) { clickPlayThru(); });
+    mDrawerView->micButton()->setAction([this](SRMultiStateButton&) { toggleInput(); });
+
+    // The views' own loading, in the order the layout makes them.
+    mWindow->awakeFromNib();
+    mContentView->awakeFromNib();
+    mDrawerView->awakeFromNib(mWindow->frame().size.height);
+    mLeftMeter->awakeFromNib();
+    mRightMeter->awakeFromNib();
+    mStatusController->awakeFromNib();
+}
+
+void SRMainController::awakeFromNib() {
+    setRecordImages("Record Lit", "Record Dim");
+    mStopButton->setImage(image("Stop Lit"));
+    mStopButton->setAlternateImage(image("Stop Dim"));
+    mPauseButton->setImage(image("Pause Lit"));
+    mPauseButton->setAlternateImage(image("Pause Dim"));
+    mStopButton->setButtonEnabled(false);
+    mPauseButton->setButtonEnabled(false);
+    for (SRLineMeter* meter : {mLeftMeter, mRightMeter}) {
+        meter->setMeterVisible(false);
+        meter->setMaxValue(1.0f);
+    }
+
+    observers_.observe(SRNote::kShowHideController, [this] { toggleShowController(); });
+    observers_.observe(SRNote::kDefaultAudioSettingsChanged, [this] { defaultsUpdated(); });
+    observers_.observe(SRNote::kStateChanged, [this] { stateChanged(); });
+    observers_.observe(SRNote::kRecordingStopped, [this] { recordingEnded(); });
+    observers_.observe(SRNote::kAppBeginModal, [this] { disableButtons(); });
+    observers_.observe(SRNote::kAppEndModal, [this] { stateChanged(); });
+    observers_.observe(AppKit::kApplicationDidFinishLaunchingNotification,
+                       [this] { finishedLoading(); });
+    observers_.observe(SRNote::kPlayThruStopped, [this] { playThruStopped(); });
+    observers_.observe(SRNote::kPlayThruStarted, [this] { playThruStarted(); });
+    observers_.observe(SRNote::kShowPreferences, [this] { showPrefs(); });
+    observers_.observe(SRNote::kUpdateStatus, [this] { updateStatus(); });
+
+    if (!kextAvailable()) {
+        disableMacAudio();
+    }
+    mWindow->orderFront();
+}
+
+// ---- reading the application ----
+
+std::shared_ptr<AppKit::Image> SRMainController::image(const std::string& name) const {
+    return env_.images ? env_.images(name) : AppKit::Image::named(name);
+}
+
+std::uint32_t SRMainController::currentState() const {
+    return env_.recording.currentState ? env_.recording.currentState() : SRState::kIdle;
+}
+
+Foundation::UserDefaults& SRMainController::defaults() const {
+    return env_.defaults ? *env_.defaults : Foundation::UserDefaults::standard();
+}
+
+bool SRMainController::kextAvailable() const {
+    return env_.isKextAvailable();
+}
+
+AppKit::Button& SRMainController::playThruButton() const {
+    return *mDrawerView->playThruCheckBox();
+}
+
+AppKit::Button& SRMainController::prefsButton() const {
+    return *mDrawerView->prefsButton();
+}
+
+SRMultiStateButton& SRMainController::toggleButton() const {
+    return *mDrawerView->micButton();
+}
+
+// ---- showing and hiding ----
+
+void SRMainController::showController() {
+    mWindow->orderFront();
+}
+
+void SRMainController::hideController() {
+    mWindow->orderOut();
+}
+
+void SRMainController::toggleShowController() {
+    std::string title;
+    if (mWindow->isVisible()) {
+        mWindow->orderOut();
+        title = env_.localized("Show Controller");
+    } else {
+        mWindow->orderFront();
+        title = env_.localized("Hide Controller");
+    }
+    Foundation::NotificationCenter::defaultCenter().post(
+        SRNote::kShowHideControllerChanged, nullptr,
+        Foundation::Dictionary{{SRNote::kShowHideControllerTitle, Foundation::Value(title)}});
+}
+
+// ---- the record button's faces ----
+
+void SRMainController::setRecordImages(const char* lit, const char* dim) {
+    mRecordButton->setImage(image(lit));
+    mRecordButton->setAlternateImage(image(dim));
+}
+
+void SRMainController::showTimedRecordingButton() {
+    if (currentState() != SRState::kIdle) {
+        return;
+    }
+    setRecordImages("Timed Rec Lit", "Timed Rec Dim");
+    mOptionDown = true;
+}
+
+void SRMainController::showNormalRecordingButton() {
+    setRecordImages("Record Lit", "Record Dim");
+    mOptionDown = false;
+}
+
+// ---- following the state ----
+
+void SRMainController::finishedLoading() {
+    updateContents();
+}
+
+void SRMainController::defaultsUpdated() {
+    bool floating = defaults().boolForKey("FloatWindow");
+    mWindow->setFloatingPanel(floating);
+    mWindow->setBecomesKeyOnlyIfNeeded(floating);
+    updateContents();
+}
+
+void SRMainController::showStatusFor(const SRStateLook& look) {
+    using S = SRStateLook::Status;
+    switch (look.status) {
+    case S::Idle:
+        mStatusController->setIdleState();
+        break;
+    case S::Pending:
+        mStatusController->setPendingState();
+        break;
+    case S::Recording:
+        mStatusController->setRecordingState();
+        break;
+    case S::Paused:
+        mStatusController->setPausedState();
+        break;
+    case S::Saving:
+        mStatusController->setSavingState();
+        break;
+    }
+}
+
+void SRMainController::stateChanged() {
+    mSecondsRunning = 0;
+    if (auto look = lookForState(currentState())) {
+        showStatusFor(*look);
+        mRecordButton->setButtonEnabled(look->record);
+        mStopButton->setButtonEnabled(look->stop);
+        mPauseButton->setButtonEnabled(look->pause);
+        if (look->unpressPause) {
+            mPauseButton->setState(AppKit::kOffState);
+        }
+        mLeftMeter->setMeterVisible(look->meters);
+        mRightMeter->setMeterVisible(look->meters);
+        setStatusUpdateInterval(look->statusInterval);
+        setLevelsUpdateInterval(look->levelsInterval);
+        if (look->dot) {
+            mDot->startAnimation();
+        } else {
+            mDot->stopAnimation();
+        }
+        prefsButton().setControlEnabled(look->prefs);
+        toggleButton().setButtonEnabled(look->toggle);
+    }
+    updateStatus();
+}
+
+void SRMainController::disableButtons() {
+    mRecordButton->setButtonEnabled(false);
+    mStopButton->setButtonEnabled(false);
+    mPauseButton->setButtonEnabled(false);
+    toggleButton().setButtonEnabled(false);
+}
+
+void SRMainController::recordingEnded() {
+    env_.setApplicationIcon("SRP-icon");
+    mStatusController->setProgress(1.0f);
+    mStatusController->forceUpdate();
+}
+
+void SRMainController::playThruStarted() {
+    SRUtils::setCheckBox(playThruButton(), true);
+}
+
+void SRMainController::playThruStopped() {
+    SRUtils::setCheckBox(playThruButton(), false);
+}
+
+void SRMainController::showPrefs() {
+    playThruButton().setControlEnabled(false);
+}
+
+// ---- timers ----
+
+void SRMainController::setStatusUpdateInterval(double seconds) {
+    mStatusUpdateTimer.stop();
+    if (seconds > 0) {
+        mStatusUpdateTimer.start(seconds, Foundation::kCommonModes, [this] { updateStatus(); });
+    }
+}
+
+void SRMainController::setLevelsUpdateInterval(double seconds) {
+    mLevelsUpdateTimer.stop();
+    if (seconds > 0) {
+        mLevelsUpdateTimer.start(seconds, Foundation::kCommonModes, [this] { updateLevels(); });
+    }
+}
+
+void SRMainController::updateStatus() {
+    std::uint32_t state = currentState();
+    if (state == SRState::kRecording) {
+        updateRecordStatus();
+    } else if (state == SRState::kSaving) {
+        mStatusController->setProgress(env_.recording.progress ? env_.recording.progress() : 0.0f);
+    }
+}
+
+void SRMainController::updateRecordStatus() {
+    std::uint32_t bytes = env_.recording.amountRecorded ? env_.recording.amountRecorded() : 0;
+    std::uint32_t seconds = env_.recording.timeRecorded ? env_.recording.timeRecorded() : 0;
+    mStatusController->setRecordingMessage(timeText(seconds), amountText(bytes));
+    env_.setApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
+    ++mSecondsRunning;
+}
+
+void SRMainController::updateLevels() {
+    mLeftMeter->setLevel(env_.recording.leftLevel ? env_.recording.leftLevel() : 0.0f);
+    mRightMeter->setLevel(env_.recording.rightLevel ? env_.recording.rightLevel() : 0.0f);
+}
+
+// ---- the window's controls ----
+
+namespace {
+void post(const char* name) {
+    Foundation::NotificationCenter::defaultCenter().post(name);
+}
+} // namespace
+
+void SRMainController::clickRecord() {
+    if (mOptionDown || (env_.keyModifiers() & kSROptionKeyBit) != 0) {
+        post(SRNote::kRequestTimedRecording);
+    } else {
+        mStatusController->setRecordingMessage("00:00:00", "0k");
+        post(SRNote::kRecord);
+    }
+    showNormalRecordingButton();
+}
+
+void SRMainController::clickStop() {
+    post(SRNote::kStop);
+}
+
+void SRMainController::clickPause() {
+    post(SRNote::kPause);
+}
+
+void SRMainController::clickSessions() {
+    post(SRNote::kShowSessions);
+}
+
+void SRMainController::clickPrefs() {
+    post(SRNote::kStopPlayThru);
+    post(SRNote::kShowPreferences);
+}
+
+void SRMainController::clickSettings() {
+    post(SRNote::kShowRecordingEQ);
+}
+
+void SRMainController::clickPlayThru() {
+    post(SRUtils::checkBoxState(playThruButton()) ? SRNote::kStartPlayThru : SRNote::kStopPlayThru);
+}
+
+// ---- choosing the input ----
+
+bool SRMainController::storeSources(bool macAudio, bool micAudio,
+                                    const std::function<void()>& beforeStoring) {
+    auto session = SRSession::defaultSession(defaults());
+    if (!session) {
+        return false;
+    }
+    session->setRecFromMacAudio(macAudio);
+    session->setRecFromMicAudio(micAudio);
+    if (beforeStoring) {
+        beforeStoring();
+    }
+    SRSession::storeDefaultSession(*session, defaults());
+    defaults().synchronize();
+    return true;
+}
+
+void SRMainController::toggleInput() {
+    SRSources sources = sourcesForToggle(toggleButton().state(), kextAvailable());
+    if (!storeSources(sources.macAudio, sources.micAudio, [] { post(SRNote::kStopPlayThru); })) {
+        return;
+    }
+    mStatusController->setIdleState();
+    post(SRNote::kDefaultAudioSettingsChanged);
+}
+
+void SRMainController::selectSources(bool macAudio, bool micAudio) {
+    if (!storeSources(macAudio, micAudio, {})) {
+        return;
+    }
+    updateContents();
+    mStatusController->setIdleState();
+    post(SRNote::kDefaultAudioSettingsChanged);
+}
+
+void SRMainController::selectMacAudio() {
+    if (kextAvailable()) {
+        selectSources(true, false);
+    }
+}
+
+void SRMainController::selectMicAudio() {
+    selectSources(false, true);
+}
+
+void SRMainController::selectMacAndMicAudio() {
+    selectSources(true, true);
+}
+
+void SRMainController::disableMacAudio() {
+    if (storeSources(false, true, {})) {
+        updateContents();
+    }
+}
+
+void SRMainController::updateContents() {
+    auto session = SRSession::defaultSession(defaults());
+    if (!session) {
+        return;
+    }
+    SRSources sources{session->recFromMacAudio(), session->recFromMicAudio()};
+    auto state = toggleStateFor(sources);
+    if (!state) {
+        return;
+    }
+    toggleButton().setState(*state);
+    if (sources.macAudio && sources.micAudio) {
+        mDrawerView->fadeBoth();
+    } else if (sources.macAudio) {
+        mDrawerView->fadeMacAudio();
+    } else {
+        mDrawerView->fadeMicAudio();
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The floating controller window's controller: assembles the window from the controller views
+// (frame, resize strip, status display, transport buttons, meters, recording dot, drawer),
+// turns clicks into notifications, rewrites the default session when the user picks the input,
+// follows the recording state (buttons, meters, timers, status display), shows the recorded
+// time and amount once a second, blinks the application icon while recording, and shows or
+// hides the window. It reads the recorder only through SRMainRecording. Main thread.
+
+#include "AppKit/Image.h"
+#include "Foundation/UserDefaults.h"
+#include "Views/SRObserverList.h"
+#include "Views/SRRepeatingTimer.h"
+#include "Views/SRStatusController.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace AppKit {
+class Button;
+}
+class KVShapedButton;
+class SRDot;
+class SRDrawerView;
+class SRLineMeter;
+class SRMainView;
+class SRMainWindow;
+class SRMultiStateButton;
+class SRResizeView;
+class SRStatusIndicator;
+class SRSession;
+
+// The recording controller's values, as the application object forwards them. Missing
+// functions answer the idle state and zero.
+struct SRMainRecording {
+    std::function<std::uint32_t()> currentState;
+    std::function<std::uint32_t()> amountRecorded; // bytes so far
+    std::function<std::uint32_t()> timeRecorded;   // whole seconds
+    std::function<float()> progress;               // saving, 0.0 to 1.0
+    std::function<float()> leftLevel;
+    std::function<float()> rightLevel;
+};
+
+// What the controller needs of the application; every function left out takes the platform's.
+struct SRMainEnvironment {
+    SRMainRecording recording;
+    Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
+    // The application's named images (its getImage); none: the platform's named images.
+    std::function<std::shared_ptr<AppKit::Image>(const std::string&)> images;
+    std::function<bool()> isKextAvailable;
+    std::function<bool()> isFirstRun;
+    // The keyboard's modifier bits now (event-manager bits).
+    std::function<unsigned()> keyModifiers;
+    // Shows the named image as the application's icon.
+    std::function<void(const std::string&)> setApplicationIcon;
+    std::function<std::string(const std::string&)> localized;
+    // The status display's view of the session and machine; empty: read from the defaults.
+    std::optional<SRStatusEnvironment> status;
+};
+
+class SRMainController {
+public:
+    static constexpr float kWindowWidth = 171;
+
+    // Makes the window and its views as the window's layout does, then awakeFromNib.
+    explicit SRMainController(SRMainEnvironment environment = {});
+    ~SRMainController();
+    SRMainController(const SRMainController&) = delete;
+    SRMainController& operator=(const SRMainController&) = delete;
+
+    SRMainWindow& window() const { return *mWindow; }
+    void showController();
+    void hideController();
+    void showTimedRecordingButton();
+    void showNormalRecordingButton();
+    void selectMacAudio();
+    void selectMicAudio();
+    void selectMacAndMicAudio();
+
+    // Handlers and actions (the notifications and the window's controls call them).
+    void finishedLoading();
+    void defaultsUpdated();
+    void stateChanged();
+    void disableButtons();
+    void recordingEnded();
+    void playThruStarted();
+    void playThruStopped();
+    void showPrefs();
+    void toggleShowController();
+    void updateStatus();
+    void updateRecordStatus();
+    void updateLevels();
+    void updateContents();
+    void disableMacAudio();
+
+    void clickRecord();
+    void clickStop();
+    void clickPause();
+    void clickSessions();
+    void clickPrefs();
+    void clickSettings();
+    void clickPlayThru();
+    void toggleInput();
+
+    void setStatusUpdateInterval(double seconds);
+    void setLevelsUpdateInterval(double seconds);
+
+    // The parts of the window, for the application and for tests.
+    SRStatusController& statusController() { return *mStatusController; }
+    SRStatusIndicator& statusIndicator() const { return *mStatusIndicator; }
+    KVShapedButton& recordButton() const { return *mRecordButton; }
+    KVShapedButton& stopButton() const { return *mStopButton; }
+    KVShapedButton& pauseButton() const { return *mPauseButton; }
+    AppKit::Button& playThruButton() const;
+    AppKit::Button& prefsButton() const;
+    SRMultiStateButton& toggleButton() const;
+    SRDrawerView& drawerView() const { return *mDrawerView; }
+    SRLineMeter& leftMeter() const { return *mLeftMeter; }
+    SRLineMeter& rightMeter() const { return *mRightMeter; }
+    SRDot& dot() const { return *mDot; }
+    SRResizeView& resizeView() const { return *mResizeView; }
+    const SRRepeatingTimer& statusUpdateTimer() const { return mStatusUpdateTimer; }
+    const SRRepeatingTimer& levelsUpdateTimer() const { return mLevelsUpdateTimer; }
+    bool optionDown() const { return mOptionDown; }
+
+private:
+    void buildWindow();
+    void awakeFromNib();
+    std::shared_ptr<AppKit::Image> image(const std::string& name) const;
+    std::uint32_t currentState() const;
+    Foundation::UserDefaults& defaults() const;
+    bool kextAvailable() const;
+    void setRecordImages(const char* lit, const char* dim);
+    void showStatusFor(const struct SRStateLook& look);
+    // Rewrites the default session's sources; false when there is no default session.
+    bool storeSources(bool macAudio, bool micAudio, const std::function<void()>& beforeStoring);
+    void selectSources(bool macAudio, bool micAudio);
+
+    SRMainEnvironment env_;
+    std::unique_ptr<SRMainWindow> mWindow;
+    SRMainView* mContentView = nullptr;
+    SRResizeView* mResizeView = nullptr;
+    SRStatusIndicator* mStatusIndicator = nullptr;
+    std::unique_ptr<SRStatusController> mStatusController;
+    KVShapedButton* mRecordButton = nullptr;
+    KVShapedButton* mStopButton = nullptr;
+    KVShapedButton* mPauseButton = nullptr;
+    SRDrawerView* mDrawerView = nullptr;
+    SRLineMeter* mLeftMeter = nullptr;
+    SRLineMeter* mRightMeter = nullptr;
+    SRDot* mDot = nullptr;
+    SRRepeatingTimer mStatusUpdateTimer;
+    SRRepeatingTimer mLevelsUpdateTimer;
+    std::uint32_t mSecondsRunning = 0;
+    bool mOptionDown = false;
+    SRObserverList observers_;
+};
