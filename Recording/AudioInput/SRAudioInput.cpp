@@ -1,0 +1,417 @@
+// Life, slots, running the inputs, the slot rings and the feeder of the audio input engine.
+
+#include "AudioInput/SRAudioInput.h"
+
+#include "AudioInputTool/AudioInputUtils.h"
+#include "Foundation/Thread.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A device slot's capture unit hands each captured buffer to the slot's ring. Device I/O thread.
+OSStatus AudioInput_DeviceDataProc(void* refcon, AudioUnitRenderActionFlags*, const AudioTimeStamp*,
+                                   UInt32, UInt32, AudioBufferList* data) {
+    auto* map = static_cast<SRCallbackMap*>(refcon);
+    if (!map || !map->mAudioInput || !data || data->mNumberBuffers == 0)
+        return noErr;
+    map->mAudioInput->writeRingBuffer(UInt32(map->mSlot), data->mBuffers[0].mData,
+                                      data->mBuffers[0].mDataByteSize);
+    return noErr;
+}
+
+// The device's nominal rate changed: the slot's converter is told at its next read.
+// Hardware notification thread.
+OSStatus AudioInput_FormatChangedProc(AudioRecord* record, void* refcon,
+                                      AudioStreamBasicDescription oldFormat,
+                                      AudioStreamBasicDescription newFormat) {
+    auto* input = static_cast<SRAudioInput*>(refcon);
+    if (!record || !input)
+        return 1;
+    if (oldFormat.mSampleRate != newFormat.mSampleRate) {
+        const SInt32 slot = input->getRecorderSlot(record);
+        if (slot >= 0 && UInt32(slot) < kSRAudioInputSlots)
+            input->changeFormat(newFormat, UInt32(slot));
+    }
+    return noErr;
+}
+
+} // namespace
+
+Float32 AudioInput_DBToAmplitude(Float32 decibels) {
+    return Float32(std::pow(10.0, double(decibels) * 0.05) - 0.000001);
+}
+
+SRAudioInput::SRAudioInput() {
+    mBufferList = AI_CreateBufferList(1);
+    if (mBufferList) {
+        mBufferList->mBuffers[0].mNumberChannels = 2;
+        mBufferList->mBuffers[0].mData = std::malloc(kSRAudioInputRingBytes);
+        mBufferList->mBuffers[0].mDataByteSize =
+            mBufferList->mBuffers[0].mData ? kSRAudioInputRingBytes : 0;
+    }
+    macAudioSingleton = SRApplicationMacAudioSingleton();
+    if (!macAudioSingleton)
+        macAudioSingleton = std::make_shared<SRMacAudioSingleton>();
+    RingBufferData_Create(&mPlayThruBuffer, kSRAudioInputRingBytes);
+    mRenderTimeStamp.mFlags = kAudioTimeStampSampleTimeValid;
+}
+
+SRAudioInput::~SRAudioInput() {
+    if (mPlayThruOutputUnit)
+        stopPlayThru();
+    setDelegate(nullptr);
+    setUserInfo(nullptr);
+    stopOutput();
+    joinFeeder();
+    stopAllInput();
+    destroyPlayThru();
+    destroyGraph();
+    destroyRecorders();
+    destroyRingBuffers();
+    macAudioSingleton.reset();
+    destroyMixerBuffer();
+}
+
+OSStatus SRAudioInput::destroyRecorders() {
+    OSStatus first = noErr;
+    for (AudioRecord*& record : mRecorders) {
+        const OSStatus status = AudioRecord_Dispose(&record);
+        if (first == noErr)
+            first = status;
+    }
+    return first;
+}
+
+OSStatus SRAudioInput::destroyRingBuffers() {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
+        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+        RingBufferData_Dispose(&mRingBuffers[slot]);
+    }
+    std::lock_guard<std::mutex> guard(mPlayThruLock);
+    return RingBufferData_Dispose(&mPlayThruBuffer);
+}
+
+OSStatus SRAudioInput::destroyMixerBuffer() {
+    if (mBufferList)
+        std::free(mBufferList->mBuffers[0].mData);
+    std::free(mBufferList);
+    mBufferList = nullptr;
+    return noErr;
+}
+
+// ---- slots ----
+
+OSStatus SRAudioInput::addAudioInput(AudioDeviceID device, UInt32 source,
+                                     AudioStreamBasicDescription* format, SInt32* slot) {
+    if (!format || !slot)
+        return 1;
+    const SInt32 free = firstEmptySlot();
+    // One system-audio slot at most: a second would leave the first without its source.
+    if (free < 0 || (device == 0 && mMacAudioSlot.load() >= 0))
+        return 1;
+    const UInt32 s = UInt32(free);
+    if (const OSStatus status = RingBufferData_Create(&mRingBuffers[s], kSRAudioInputRingBytes))
+        return status;
+    mCallbackMaps[s].mAudioInput = this;
+    mCallbackMaps[s].mSlot = free;
+    mCurrentReadRequests[s] = 0;
+    if (device == 0) {
+        mMacAudioSlot = free;
+        *format = SRMacAudioSingleton::outputDesc();
+    } else {
+        if (const OSStatus status =
+                AudioRecord_Create(&mRecorders[s], device, source, format,
+                                   AudioInput_DeviceDataProc, &mCallbackMaps[s]))
+            return status;
+        if (const OSStatus status =
+                AudioRecord_SetFormatCallback(mRecorders[s], AudioInput_FormatChangedProc, this))
+            return status;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mRingBufferLocks[s]);
+        mAudioDescs[s] = *format;
+        mAudioDescChanged[s] = false;
+    }
+    *slot = free;
+    return noErr;
+}
+
+SInt32 SRAudioInput::firstEmptySlot() const {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        if (!mRingBuffers[slot] && !mRecorders[slot])
+            return SInt32(slot);
+    return -1;
+}
+
+bool SRAudioInput::inputExists(UInt32 slot) const {
+    return slot < kSRAudioInputSlots && mRingBuffers[slot] != nullptr;
+}
+
+UInt32 SRAudioInput::numInputs() const {
+    UInt32 count = 0;
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        count += inputExists(slot) ? 1 : 0;
+    return count;
+}
+
+SInt32 SRAudioInput::getRecorderSlot(const AudioRecord* record) const {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        if (record && mRecorders[slot] == record)
+            return SInt32(slot);
+    return -1;
+}
+
+AudioStreamBasicDescription SRAudioInput::getAudioDescription(UInt32 slot) const {
+    if (slot >= kSRAudioInputSlots)
+        return {};
+    std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+    return mAudioDescs[slot];
+}
+
+void SRAudioInput::changeFormat(AudioStreamBasicDescription format, UInt32 slot) {
+    if (slot >= kSRAudioInputSlots)
+        return;
+    std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+    mAudioDescs[slot] = format;
+    mAudioDescChanged[slot] = true;
+}
+
+bool SRAudioInput::isMacAudioSlot(UInt32 slot) const {
+    return SInt32(slot) == mMacAudioSlot.load();
+}
+
+bool SRAudioInput::hasSource(UInt32 slot) const {
+    return slot < kSRAudioInputSlots && mRingBuffers[slot] &&
+           (isMacAudioSlot(slot) || mRecorders[slot] != nullptr);
+}
+
+// ---- running the inputs ----
+
+OSStatus SRAudioInput::startInput(UInt32 slot) {
+    if (slot < kSRAudioInputSlots && isMacAudioSlot(slot)) {
+        macAudioSingleton->addTarget(this);
+        return noErr;
+    }
+    if (slot < kSRAudioInputSlots && mRecorders[slot])
+        return AudioRecord_Start(mRecorders[slot]);
+    return 1;
+}
+
+OSStatus SRAudioInput::stopInput(UInt32 slot) {
+    if (slot < kSRAudioInputSlots && isMacAudioSlot(slot)) {
+        macAudioSingleton->removeTarget(this);
+        return noErr;
+    }
+    if (slot < kSRAudioInputSlots && mRecorders[slot])
+        return AudioRecord_Stop(mRecorders[slot]);
+    return 1;
+}
+
+OSStatus SRAudioInput::startAllInput() {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        if (inputExists(slot) && !isRunning(slot))
+            if (const OSStatus status = startInput(slot))
+                return status;
+    return noErr;
+}
+
+OSStatus SRAudioInput::stopAllInput() {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        if (inputExists(slot))
+            stopInput(slot);
+    return noErr;
+}
+
+bool SRAudioInput::isRunning(UInt32 slot) const {
+    if (!inputExists(slot))
+        return false;
+    if (isMacAudioSlot(slot))
+        return macAudioSingleton->containsTarget(this);
+    return AudioRecord_IsRunning(mRecorders[slot]);
+}
+
+bool SRAudioInput::isRunning() const {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        if (isRunning(slot))
+            return true;
+    return false;
+}
+
+// ---- the slot rings ----
+
+OSStatus SRAudioInput::writeRingBuffer(UInt32 slot, const void* bytes, UInt32 length) {
+    if (!hasSource(slot))
+        return 1;
+    UInt32 stored = 0;
+    UInt32 request = 0;
+    {
+        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+        if (const OSStatus status = RingBufferData_Write(mRingBuffers[slot], bytes, length))
+            return status;
+        RingBufferData_Available(mRingBuffers[slot], &stored);
+        request = mCurrentReadRequests[slot];
+    }
+    if (stored >= request)
+        mLocks[slot].raise();
+    return noErr;
+}
+
+UInt32 SRAudioInput::awaitBytes(UInt32 slot, UInt32 want) {
+    UInt32 stored = 0;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+            mCurrentReadRequests[slot] = want;
+            RingBufferData_Available(mRingBuffers[slot], &stored);
+        }
+        // A raised value may be left from a smaller request: look at the count again after it.
+        if (stored >= want || !mFeederThreadRunning.load())
+            return stored;
+        mLocks[slot].waitAndLower(mFeederThreadRunning);
+    }
+}
+
+OSStatus SRAudioInput::readRingBuffer(UInt32 slot, void* destination, UInt32* amount) {
+    if (!hasSource(slot) || !amount)
+        return 1;
+    const UInt32 want = *amount;
+    awaitBytes(slot, want);
+    UInt32 got = want;
+    {
+        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+        RingBufferData_Read(mRingBuffers[slot], destination, &got);
+    }
+    if (got < want)
+        std::memset(static_cast<UInt8*>(destination) + got, 0, want - got);
+    *amount = got;
+    mLocks[slot].lower();
+    return noErr;
+}
+
+void SRAudioInput::applyFormatChanges() {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
+        if (!inputExists(slot))
+            continue;
+        bool changed = false;
+        AudioStreamBasicDescription format{};
+        {
+            std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+            changed = mAudioDescChanged[slot];
+            mAudioDescChanged[slot] = false;
+            format = mAudioDescs[slot];
+        }
+        if (changed)
+            setConverter(slot, format);
+    }
+}
+
+OSStatus SRAudioInput::processAudioBuffer(const void* bytes, UInt32 size, UInt64) {
+    const SInt32 slot = mMacAudioSlot.load();
+    return slot < 0 ? 1 : writeRingBuffer(UInt32(slot), bytes, size);
+}
+
+UInt64 SRAudioInput::droppedBytes(UInt32 slot) const {
+    if (slot >= kSRAudioInputSlots)
+        return 0;
+    std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+    return mRingBuffers[slot] ? mRingBuffers[slot]->dropped : 0;
+}
+
+// ---- the feeder ----
+
+OSStatus SRAudioInput::startOutput(std::shared_ptr<SRAudioInputDelegate> delegate,
+                                   std::shared_ptr<void> userInfo) {
+    setDelegate(std::move(delegate));
+    setUserInfo(std::move(userInfo));
+    if (mFeederThreadRunning.load())
+        return noErr;
+    joinFeeder(); // one that ended on its own
+    mFeederThreadRunning = true;
+    mFeeder = std::make_unique<Foundation::Thread>([this] { feederThread(); },
+                                                   Foundation::ThreadOptions{"feeder", 1.0, false});
+    return noErr;
+}
+
+OSStatus SRAudioInput::stopOutput() {
+    mFeederThreadRunning = false;
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
+        if (inputExists(slot))
+            mLocks[slot].raise();
+    if (mFeederId.load() != std::this_thread::get_id())
+        joinFeeder();
+    return noErr;
+}
+
+void SRAudioInput::joinFeeder() {
+    if (mFeeder && mFeeder->joinable() && mFeederId.load() != std::this_thread::get_id()) {
+        mFeeder->join();
+        mFeeder.reset();
+    }
+}
+
+void SRAudioInput::feederThread() {
+    mFeederId = std::this_thread::get_id();
+    std::vector<UInt8> buffer(kSRAudioInputRingBytes);
+    while (mFeederThreadRunning.load()) {
+        UInt32 length = UInt32(buffer.size());
+        const OSStatus status = readGraph(buffer.data(), &length, kSRFeederFrames);
+        const std::shared_ptr<SRAudioInputDelegate> target = delegate();
+        if (!target)
+            continue;
+        if (status != noErr)
+            break;
+        target->processAudioBuffer(buffer.data(), length);
+    }
+    mFeederThreadRunning = false;
+    mFeederId = std::thread::id();
+}
+
+OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frames) {
+    if (!mBufferList || !length)
+        return 1;
+    // A slot whose format changed gets its converter told between renders, never inside one.
+    applyFormatChanges();
+    AudioBuffer& rendered = mBufferList->mBuffers[0];
+    // The unit refuses a buffer smaller than the render, so the full size is offered each time.
+    rendered.mDataByteSize = kSRAudioInputRingBytes;
+    rendered.mNumberChannels = mOutputDesc.mChannelsPerFrame;
+    AudioUnitRenderActionFlags flags = 0;
+    if (const OSStatus status =
+            AudioUnitRender(mOutputUnit, &flags, &mRenderTimeStamp, 0, frames, mBufferList))
+        return status;
+    mRenderTimeStamp.mSampleTime += frames;
+    const UInt32 bytes = rendered.mDataByteSize;
+    if (bytes > *length)
+        return 1;
+    std::memcpy(destination, rendered.mData, bytes);
+    {
+        std::lock_guard<std::mutex> guard(mPlayThruLock);
+        if (const OSStatus status = RingBufferData_Write(mPlayThruBuffer, destination, bytes))
+            return status;
+    }
+    *length = bytes;
+    return noErr;
+}
+
+std::shared_ptr<SRAudioInputDelegate> SRAudioInput::delegate() const {
+    std::lock_guard<std::mutex> guard(mDelegateLock);
+    return mDelegate;
+}
+
+void SRAudioInput::setDelegate(std::shared_ptr<SRAudioInputDelegate> delegate) {
+    std::lock_guard<std::mutex> guard(mDelegateLock);
+    mDelegate = std::move(delegate);
+}
+
+std::shared_ptr<void> SRAudioInput::userInfo() const {
+    std::lock_guard<std::mutex> guard(mDelegateLock);
+    return mUserInfo;
+}
+
+void SRAudioInput::setUserInfo(std::shared_ptr<void> userInfo) {
+    std::lock_guard<std::mutex> guard(mDelegateLock);
+    mUserInfo = std::move(userInfo);
+}

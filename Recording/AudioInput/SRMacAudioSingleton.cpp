@@ -1,0 +1,101 @@
+#include "AudioInput/SRMacAudioSingleton.h"
+
+#include "libAVCapture/AVCapture.h"
+
+#include <algorithm>
+
+namespace {
+
+// The capture's delivery always succeeds, so the capture never ends it on the source's account.
+OSStatus MacAudio_CaptureProc(void* refcon, const void* data, UInt32 byteCount, UInt32,
+                              UInt64 timeStamp, const AVCaptureAudioFormat*) {
+    static_cast<SRMacAudioSingleton*>(refcon)->processAudioBuffer(data, byteCount, timeStamp);
+    return noErr;
+}
+
+std::shared_ptr<SRMacAudioSingleton>& ApplicationInstance() {
+    static std::shared_ptr<SRMacAudioSingleton> instance;
+    return instance;
+}
+
+} // namespace
+
+SRMacAudioSingleton::SRMacAudioSingleton()
+    : mAudioFormat{kAVCaptureFormatFloat32, 0xAC440000u, 2} {}
+
+SRMacAudioSingleton::~SRMacAudioSingleton() {
+    if (mCapture) {
+        mCapture->Stop();
+        delete mCapture;
+    }
+}
+
+AudioStreamBasicDescription SRMacAudioSingleton::outputDesc() {
+    return {44100.0, kAudioFormatLinearPCM, kAudioFormatFlagsNativeFloatPacked, 8, 1, 8, 2, 32, 0};
+}
+
+bool SRMacAudioSingleton::addTarget(SRMacAudioTarget* target) {
+    {
+        std::lock_guard<std::mutex> guard(mTargetsLock);
+        if (target && std::find(mTargets.begin(), mTargets.end(), target) == mTargets.end())
+            mTargets.push_back(target);
+    }
+    if (!mCapture && AVCapture::AudioSupportAvailable()) {
+        AVCapture* capture = nullptr;
+        if (AVCapture::CreateWithAudioCallback(&capture, MacAudio_CaptureProc, this, &mAudioFormat,
+                                               nullptr, 0) == noErr &&
+            capture) {
+            mCapture = capture;
+            mCapture->Resume();
+        }
+    }
+    return true;
+}
+
+bool SRMacAudioSingleton::removeTarget(SRMacAudioTarget* target) {
+    bool empty = false;
+    {
+        // Waits out a delivery in progress: afterwards the target is never called again.
+        std::lock_guard<std::mutex> guard(mTargetsLock);
+        mTargets.erase(std::remove(mTargets.begin(), mTargets.end(), target), mTargets.end());
+        empty = mTargets.empty();
+    }
+    if (empty && mCapture) {
+        mCapture->Stop();
+        delete mCapture;
+        mCapture = nullptr;
+    }
+    return true;
+}
+
+bool SRMacAudioSingleton::removeAllTargets() {
+    std::vector<SRMacAudioTarget*> targets;
+    {
+        std::lock_guard<std::mutex> guard(mTargetsLock);
+        targets = mTargets;
+    }
+    for (SRMacAudioTarget* target : targets)
+        if (!removeTarget(target))
+            return false;
+    return true;
+}
+
+bool SRMacAudioSingleton::containsTarget(const SRMacAudioTarget* target) const {
+    std::lock_guard<std::mutex> guard(mTargetsLock);
+    return std::find(mTargets.begin(), mTargets.end(), target) != mTargets.end();
+}
+
+OSStatus SRMacAudioSingleton::processAudioBuffer(const void* bytes, UInt32 size, UInt64 timeStamp) {
+    std::lock_guard<std::mutex> guard(mTargetsLock);
+    for (SRMacAudioTarget* target : mTargets)
+        target->processAudioBuffer(bytes, size, timeStamp);
+    return noErr;
+}
+
+std::shared_ptr<SRMacAudioSingleton> SRApplicationMacAudioSingleton() {
+    return ApplicationInstance();
+}
+
+void SRSetApplicationMacAudioSingleton(std::shared_ptr<SRMacAudioSingleton> source) {
+    ApplicationInstance() = std::move(source);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The one shared source of the system audio. It owns at most one capture of the capture
+// library and fans the captured blocks out to its targets, the audio inputs with a system-audio
+// slot. The capture is made and started with the first target and stopped and deleted with the
+// last, so the system audio is only tapped while something listens.
+//
+// Main thread, except processAudioBuffer, which the capture's consumer thread calls.
+
+#include "CoreAudio/CoreAudioTypes.h"
+#include "libAVCapture/AVCaptureTypes.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class AVCapture;
+
+// What receives the system audio: (bytes, byte count, time stamp in microseconds) -> status.
+// Called on the capture's consumer thread; must not block.
+class SRMacAudioTarget {
+public:
+    virtual ~SRMacAudioTarget() = default;
+    virtual OSStatus processAudioBuffer(const void* bytes, UInt32 size, UInt64 timeStamp) = 0;
+};
+
+class SRMacAudioSingleton {
+public:
+    SRMacAudioSingleton();
+    // Stops and deletes a capture that still exists.
+    ~SRMacAudioSingleton();
+    SRMacAudioSingleton(const SRMacAudioSingleton&) = delete;
+    SRMacAudioSingleton& operator=(const SRMacAudioSingleton&) = delete;
+
+    // 44,100 Hz float32 stereo, packed, in the machine's order.
+    static AudioStreamBasicDescription outputDesc();
+
+    // Appends the target unless it is already in the list (by identity), then makes and starts
+    // the capture when there is none and the system-audio service is present. True.
+    bool addTarget(SRMacAudioTarget* target);
+    // Takes the target out; once this returns the target is not being called and never will be.
+    // The last one out stops and deletes the capture (outside the target lock, since stopping
+    // waits for the consumer thread). True.
+    bool removeTarget(SRMacAudioTarget* target);
+    // Removes every target of the list as it was at the start.
+    bool removeAllTargets();
+    bool containsTarget(const SRMacAudioTarget* target) const;
+    // Whether a capture exists.
+    bool isRunning() const { return mCapture != nullptr; }
+
+    // Hands the block to every target in the order they were added; their statuses are not
+    // used. 0. Capture consumer thread.
+    OSStatus processAudioBuffer(const void* bytes, UInt32 size, UInt64 timeStamp);
+
+private:
+    AVCapture* mCapture = nullptr;
+    const AVCaptureAudioFormat mAudioFormat;
+    mutable std::mutex mTargetsLock; // held while delivery walks the list
+    std::vector<SRMacAudioTarget*> mTargets;
+};
+
+// The application's one instance, which every audio input shares; an input made where none was
+// installed makes its own. The application installs it at start-up. Main thread.
+std::shared_ptr<SRMacAudioSingleton> SRApplicationMacAudioSingleton();
+void SRSetApplicationMacAudioSingleton(std::shared_ptr<SRMacAudioSingleton> source);

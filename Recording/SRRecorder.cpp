@@ -1,0 +1,400 @@
+// Life, configuration, the common start, the feeder's buffers, pause, stop, the recording clock
+// and the finishing of the recorder.
+
+#include "SRRecorder.h"
+
+#include "AudioInputTool/AudioInputUtils.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoop.h"
+#include "QuickTime/AIFFHeader.h"
+#include "Utils/SRAppServices.h"
+#include "Utils/SRUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kClockStopped = -std::numeric_limits<double>::infinity();
+
+OSStatus statusOfErrno(int error) {
+    switch (error) {
+    case ENOENT:
+        return fnfErr;
+    case ENOSPC:
+    case EDQUOT:
+        return dskFulErr;
+    default:
+        return ioErr;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<SRRecorder> SRRecorder::create(std::shared_ptr<Foundation::Clock> clock) {
+    std::shared_ptr<SRRecorder> recorder(new SRRecorder(std::move(clock)));
+    recorder->mBufferList = AI_CreateBufferList(1);
+    if (recorder->mBufferList == nullptr)
+        return nullptr;
+    void* data = std::malloc(kBufferListBytes);
+    if (data == nullptr)
+        return nullptr;
+    recorder->mBufferList->mBuffers[0] = {2, kBufferListBytes, data};
+    return recorder;
+}
+
+SRRecorder::SRRecorder(std::shared_ptr<Foundation::Clock> clock)
+    : mClock(clock ? std::move(clock) : std::make_shared<Foundation::SystemClock>()),
+      mTimeStarted(kClockStopped) {
+    _ringBuffer = RingBufferFile::inPrivateFolder(kRingBufferFileSize);
+    if (_ringBuffer == nullptr) {
+        SRAppServices::shared().logError(Foundation::localizedString("Error Creating Buffer File"),
+                                         Foundation::localizedString("Couldn't create file ") +
+                                             "ringBufferTempStorage");
+        SRAppServices::shared().showLog();
+    }
+}
+
+SRRecorder::~SRRecorder() {
+    if (mBufferList != nullptr) {
+        std::free(mBufferList->mBuffers[0].mData);
+        std::free(mBufferList);
+    }
+    stopTimer();
+    releaseQuickTime();
+    closeAudioFile();
+    if (mLame != nullptr)
+        lame_close(mLame);
+    _converter.reset();
+    _ringBuffer.reset();
+}
+
+void SRRecorder::setTrimMethod(std::uint32_t method, float threshold) {
+    mTrimMethod.store(method);
+    mRecordThreshold.store(threshold);
+}
+
+void SRRecorder::setDelegate(SRRecorderDelegate* delegate, std::shared_ptr<SRSession> userInfo) {
+    mDelegate = delegate;
+    mUserInfo = std::move(userInfo);
+}
+
+OSStatus SRRecorder::recordToFile(const std::string& path, const std::string& format,
+                                  std::shared_ptr<SRAudioInput> source,
+                                  const AudioStreamBasicDescription& inputFormat,
+                                  QTAtomContainer atomContainer) {
+    AudioSettings settings;
+    Handle cookie = nullptr;
+    if (OSStatus s = SRUtils::getSettings(&settings, &cookie, atomContainer); s != noErr)
+        return s;
+    const OSStatus s =
+        recordToFile(path, format, std::move(source), inputFormat, settings, atomContainer, cookie);
+    DisposeHandle(cookie);
+    return s;
+}
+
+OSStatus SRRecorder::recordToFile(const std::string& path, const std::string& format,
+                                  std::shared_ptr<SRAudioInput> source,
+                                  const AudioStreamBasicDescription& inputFormat,
+                                  const AudioSettings& settings, QTAtomContainer,
+                                  Handle magicCookie) {
+    mInput = std::move(source);
+    mDestFilePath = path;
+    mFileFormat = format;
+    mLeftLevel.store(0.0f);
+    mRightLevel.store(0.0f);
+    _theDstMovieRefNum = -1;
+    mSoundIsUncompressed = false;
+    mDstFormat = SoundComponentData{0,
+                                    settings.format,
+                                    settings.numChannels,
+                                    settings.sampleSize,
+                                    settings.sampleRate,
+                                    0,
+                                    nullptr,
+                                    0};
+    mInputRate = UnsignedFixed(inputFormat.mSampleRate) << 16;
+
+    OSStatus status = noErr;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            status = 1;
+        else
+            ::unlink(path.c_str());
+    }
+    if (status == noErr) {
+        const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            status = statusOfErrno(errno);
+        else
+            ::close(fd);
+    }
+    if (status == noErr)
+        status = format == "mp3" ? setUpLame(settings, inputFormat)
+                                 : setUpQuickTime(inputFormat, magicCookie);
+    if (status == noErr) {
+        stopTimer();
+        if (mTrimMethod.load() == kTrimNone)
+            startTimer();
+        mPaused.store(false);
+        mRecordingAudio.store(true);
+        setRecording(true);
+    } else {
+        cleanUpFailedStart();
+    }
+    ExitMoviesOnThread();
+    return status;
+}
+
+void SRRecorder::cleanUpFailedStart() {
+    if (_converter != nullptr)
+        _converter->stop();
+    releaseQuickTime();
+    closeAudioFile();
+    if (mLame != nullptr) {
+        lame_close(mLame);
+        mLame = nullptr;
+    }
+    ::unlink(mDestFilePath.c_str());
+    if (!mExportFilePath.empty())
+        ::unlink(mExportFilePath.c_str());
+    stopAudioCapture();
+}
+
+OSStatus SRRecorder::processAudioBuffer(const void* bytes, UInt32 length) {
+    const auto* samples = static_cast<const float*>(bytes);
+    const double frames = double(length) * 0.125;
+    const UInt32 count = length / 8;
+    double left = 0.0, right = 0.0;
+    for (UInt32 i = 0; i < count; ++i) {
+        left += double(samples[2 * i]) * samples[2 * i];
+        right += double(samples[2 * i + 1]) * samples[2 * i + 1];
+    }
+    const float leftLevel = frames > 0 ? float(std::sqrt(left / frames)) : 0.0f;
+    const float rightLevel = frames > 0 ? float(std::sqrt(right / frames)) : 0.0f;
+    mLeftLevel.store(leftLevel);
+    mRightLevel.store(rightLevel);
+    if (mPaused.load())
+        return noErr;
+    const float threshold = mRecordThreshold.load();
+    const bool loud = leftLevel > threshold || rightLevel > threshold;
+    if (mTrimMethod.load() == kTrimNone || loud) {
+        if (_ringBuffer != nullptr)
+            _ringBuffer->setAcceptData(true);
+        startTimer();
+    }
+    queueBuffer(bytes, length, loud);
+    return noErr;
+}
+
+void SRRecorder::queueBuffer(const void* bytes, UInt32 length, bool loud) {
+    if (_ringBuffer == nullptr)
+        return;
+    const auto* data = static_cast<const std::uint8_t*>(bytes);
+    switch (mTrimMethod.load()) {
+    case kTrimNone:
+    case kTrimLeading:
+        _ringBuffer->writeData(data, length);
+        _ringBuffer->markEnd();
+        break;
+    case kTrimAllSilence:
+        if (loud) {
+            _ringBuffer->writeData(data, length);
+            _ringBuffer->markEnd();
+        }
+        break;
+    case kTrimLeadingAndTrailing:
+        _ringBuffer->writeData(data, length);
+        if (loud)
+            _ringBuffer->markEnd();
+        break;
+    default:
+        // Method 3 and unknown methods: nothing is queued.
+        break;
+    }
+}
+
+void SRRecorder::pauseAudioCapture() {
+    mPaused.store(true);
+    if (mDelegate != nullptr)
+        mDelegate->recordingPaused();
+    mPauseTime = now();
+}
+
+void SRRecorder::resumeAudioCapture() {
+    mPaused.store(false);
+    if (mDelegate != nullptr)
+        mDelegate->recordingResumed();
+    const double pause = now() - mPauseTime;
+    double started = mTimeStarted.load();
+    while (started != kClockStopped &&
+           !mTimeStarted.compare_exchange_weak(started, started + pause)) {
+    }
+}
+
+void SRRecorder::stopAudioCapture() {
+    stopTimer();
+    if (mRecording.exchange(false) && _converter != nullptr)
+        _converter->stop();
+}
+
+double SRRecorder::now() const {
+    return mClock->now();
+}
+
+void SRRecorder::startTimer() {
+    double expected = kClockStopped;
+    mTimeStarted.compare_exchange_strong(expected, now());
+}
+
+void SRRecorder::stopTimer() {
+    mTimeStarted.store(kClockStopped);
+}
+
+double SRRecorder::timeRecorded() const {
+    const double started = mTimeStarted.load();
+    return started == kClockStopped ? 0.0 : now() - started;
+}
+
+float SRRecorder::leftLevel() const {
+    return mInput ? mInput->leftLevel() : 0.0f;
+}
+
+float SRRecorder::rightLevel() const {
+    return mInput ? mInput->rightLevel() : 0.0f;
+}
+
+UInt32 SRRecorder::bytesProcessed() const {
+    return _converter ? UInt32(_converter->bytesProcessed()) : 0;
+}
+
+UInt32 SRRecorder::bytesConverted() const {
+    return _converter ? UInt32(_converter->bytesConverted()) : 0;
+}
+
+UInt32 SRRecorder::bytesRemaining() const {
+    return _converter ? UInt32(_converter->bytesRemaining()) : 0;
+}
+
+UInt32 SRRecorder::bufferSize() const {
+    return _converter ? UInt32(_converter->bufferSize()) : 0;
+}
+
+OSStatus SRRecorder::encoderFailure() const {
+    return _converter ? _converter->failure() : 0;
+}
+
+OSStatus SRRecorder::adjustEQ(const std::vector<float>& values) {
+    if (values.empty())
+        return noErr;
+    const UInt32 step = std::max<UInt32>(kSREqualizerBands / UInt32(values.size()), 1);
+    for (UInt32 i = 0; i < values.size(); ++i) {
+        const UInt32 first = i * step;
+        const UInt32 last = i + 1 == values.size() ? kSREqualizerBands - 1 : first + step - 1;
+        if (first >= kSREqualizerBands)
+            break;
+        if (OSStatus s = setEQRange({first, last - first + 1}, values[i]); s != noErr)
+            return s;
+    }
+    return noErr;
+}
+
+OSStatus SRRecorder::setEQRange(SRBandRange bands, float value) {
+    for (UInt32 band = bands.location; band < bands.location + bands.length; ++band)
+        if (OSStatus s = setEQ(band, value); s != noErr)
+            return s;
+    return noErr;
+}
+
+OSStatus SRRecorder::setEQ(UInt32 band, float value) {
+    return AudioUnitSetParameter(mEqualizerUnit, band, kAudioUnitScope_Global, 0, value, 0);
+}
+
+void SRRecorder::currentDeviceRemoved() {
+    if (mDelegate != nullptr)
+        mDelegate->myStopButtonHit(this);
+    SRAppServices::shared().logWarning(
+        Foundation::localizedString("Recording Source was Removed"),
+        Foundation::localizedString(
+            "Recording was stopped because the recording source was removed."));
+}
+
+void SRRecorder::setProgress(float progress) {
+    mProgress.store(progress);
+    Foundation::NotificationCenter::defaultCenter().post(kSRUpdateStatus);
+}
+
+void SRRecorder::updateConverterProgress(float fraction) {
+    setProgress(mFileFormat == "mpeg4" ? fraction * 0.5f : fraction);
+}
+
+void SRRecorder::finishAIFF() {
+    const off_t position = ::lseek(mAudioFileFRef, 0, SEEK_CUR);
+    if (position < 0 || position == mAudioFileHeaderSize)
+        return;
+    if ((position % 2) != 0 && ::ftruncate(mAudioFileFRef, position + 1) != 0)
+        return;
+    if (::lseek(mAudioFileFRef, 0, SEEK_SET) != 0)
+        return;
+    SetupAIFFHeader(short(mAudioFileFRef), mDstFormat.numChannels, mOutputSampleRate,
+                    mDstFormat.sampleSize,
+                    mSoundIsUncompressed ? kSoundNotCompressed : mDstFormat.format,
+                    (unsigned long)(std::uint32_t(_converter->bytesConverted())),
+                    _converter->framesConverted());
+}
+
+void SRRecorder::closeAudioFile() {
+    if (mAudioFileFRef >= 0)
+        ::close(mAudioFileFRef);
+    mAudioFileFRef = -1;
+}
+
+void SRRecorder::converterFinished() {
+    auto self = shared_from_this(); // the controller may let the recorder go while it works
+    if (recording()) {
+        const OSStatus failure = encoderFailure();
+        Foundation::performOnMainThread(
+            [this, failure] {
+                if (failure != noErr)
+                    SRAppServices::shared().logError(
+                        Foundation::localizedString("Recording Stopped"),
+                        Foundation::localizedString(
+                            "The recording file could not be written any further. What was "
+                            "recorded until then is kept."));
+                if (mDelegate != nullptr)
+                    mDelegate->stopRecording(nullptr);
+            },
+            true);
+    }
+    if (_converter->useQuicktime()) {
+        finishMovie();
+        releaseQuickTime();
+    } else if (_converter->useLAME()) {
+        finishLame();
+    } else {
+        finishAIFF();
+        releaseQuickTime();
+    }
+    if (!mExportFilePath.empty())
+        ::unlink(mExportFilePath.c_str());
+    setRecording(false);
+    closeAudioFile();
+    SRRecordingFinishedNotification notification{self, mUserInfo};
+    Foundation::performOnMainThread(
+        [this, &notification] {
+            if (mDelegate != nullptr)
+                mDelegate->recordingFinished(notification);
+        },
+        true);
+    mRecordingAudio.store(false);
+    mPaused.store(false);
+}

@@ -1,0 +1,212 @@
+#pragma once
+// One recording. The recording controller configures it on the main thread, starts it for a
+// temporary file and a format ("aiff", "mov", "mpeg4" or "mp3"), pauses, resumes and stops it.
+// The audio input hands it every rendered buffer on the feeder thread; the recorder measures
+// the buffer, applies the silence-trimming method and the pause, and queues what it keeps. Its
+// encoder (SRConverter) encodes the queue on the encoder thread and calls it back when drained;
+// the recorder then finishes the file and hands it to the controller on the main thread.
+//
+// Main thread unless a function says otherwise. The recorder is shared (std::shared_ptr): the
+// audio input and the encoder thread hold it while they call it. A recorder records once.
+
+#include "AudioInput/SRAudioInput.h"
+#include "Foundation/Clock.h"
+#include "QuickTime/AtomContainer.h"
+#include "QuickTime/Movies.h"
+#include "QuickTime/SoundConverter.h"
+#include "RingBuffer/RingBufferFile.h"
+#include "SRConverter.h"
+#include "Utils/AudioSettings.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SRSession;
+class SRRecorder;
+
+// The finished-recording notification: the recorder whose file is complete and the session
+// the controller gave it.
+struct SRRecordingFinishedNotification {
+    static constexpr const char* kName = "SRRecordingFinished";
+    std::shared_ptr<SRRecorder> object;
+    std::shared_ptr<SRSession> userInfo;
+};
+
+// What the recorder tells the recording controller. Main thread; the encoder thread hands
+// stopRecording and recordingFinished over and waits until they return.
+class SRRecorderDelegate {
+public:
+    virtual ~SRRecorderDelegate() = default;
+    virtual void recordingPaused() {}
+    virtual void recordingResumed() {}
+    // The recorder stopped by itself (size limit, full disk, failing encoder): stop it.
+    virtual void stopRecording(const void* sender) = 0;
+    virtual void recordingFinished(const SRRecordingFinishedNotification& notification) = 0;
+    virtual void myStopButtonHit(SRRecorder* sender) { (void)sender; }
+};
+
+// Posted (object none) whenever the saving progress changes, on the thread that changed it.
+inline constexpr const char* kSRUpdateStatus = "SR_Update_Status";
+// The comment of the ID3 tag of MP3 recordings.
+inline constexpr const char* kSRMakerWebAddress = "http://www.kestrovasw.com/";
+// Names the folder of the temporary export file.
+inline constexpr const char* kSRBundleIdentifier = "com.kestrovasw.SonarelPro";
+inline constexpr const char* kSRTemporaryExportFileName = "sonarelpro_temporary_export_file";
+
+class SRRecorder final : public SRAudioInputDelegate,
+                         public SRConverterDelegate,
+                         public std::enable_shared_from_this<SRRecorder> {
+public:
+    static constexpr std::uint32_t kRingBufferFileSize = 5242880;
+    static constexpr UInt32 kBufferListBytes = 262144;
+    enum TrimMethod : std::uint32_t {
+        kTrimNone = 0,       // everything is recorded
+        kTrimAllSilence = 1, // only loud buffers are kept
+        kTrimLeading = 2,    // the recording starts at the first loud buffer
+        kTrimLeadingKeepPauses = 3,
+        kTrimLeadingAndTrailing = 4, // and ends at the last loud buffer
+    };
+
+    // A recorder with its queue in a private buffer file; nullptr when its buffer list cannot
+    // be made. A queue that cannot be made is logged ("Error Creating Buffer File"); such a
+    // recorder ends each recording at once. The clock drives the recording clock (nullptr:
+    // the system clock).
+    static std::shared_ptr<SRRecorder> create(std::shared_ptr<Foundation::Clock> clock = nullptr);
+    // Frees the buffer list, the encoder and then the queue (which removes the buffer file).
+    ~SRRecorder() override;
+    SRRecorder(const SRRecorder&) = delete;
+    SRRecorder& operator=(const SRRecorder&) = delete;
+
+    void setTrimMethod(std::uint32_t method, float threshold);
+    void setGain(float gain) { mRecordGain = gain; }
+    // The delegate is not owned; the user info (the session) travels with the notification.
+    void setDelegate(SRRecorderDelegate* delegate, std::shared_ptr<SRSession> userInfo);
+    // Encoded bytes the file may take (0: the format's own limit, 4 GiB or 2 GiB for AIFF).
+    void setSizeLimit(std::uint64_t bytes) { mSizeLimit = bytes; }
+
+    // Starts a QuickTime-format recording from a sound-settings container. 0 on success; 1
+    // for a folder at the path or an encoder that cannot be made; else the failed call's
+    // status. On failure the temporary files are deleted.
+    OSStatus recordToFile(const std::string& path, const std::string& format,
+                          std::shared_ptr<SRAudioInput> source,
+                          const AudioStreamBasicDescription& inputFormat,
+                          QTAtomContainer atomContainer);
+    // The common start, and the start of "mp3" recordings (-1 when LAME refuses the settings).
+    OSStatus recordToFile(const std::string& path, const std::string& format,
+                          std::shared_ptr<SRAudioInput> source,
+                          const AudioStreamBasicDescription& inputFormat,
+                          const AudioSettings& settings, QTAtomContainer atoms, Handle magicCookie);
+
+    void pauseAudioCapture();
+    void resumeAudioCapture();
+    // Stops taking audio and has the encoder drain and finish the file. A second stop only
+    // forgets the clock.
+    void stopAudioCapture();
+    void startTimer();
+    void stopTimer();
+    void pauseTimer() {}
+
+    // The recorder's own 31-band equalizer. No unit is made for it, so these answer the missing
+    // unit's paramErr: N values spread over the bands as the input's equalizer spreads them.
+    OSStatus adjustEQ(const std::vector<float>& values);
+    OSStatus setEQRange(SRBandRange bands, float value);
+    OSStatus setEQ(UInt32 band, float value);
+    // The recorded device went away: asks the delegate to stop and logs why.
+    void currentDeviceRemoved();
+
+    // Feeder thread: measures, trims and queues one buffer of interleaved float32 stereo.
+    // Never waits, never allocates. 0.
+    OSStatus processAudioBuffer(const void* bytes, UInt32 length) override;
+
+    // Encoder thread.
+    void updateConverterProgress(float fraction) override;
+    void converterFinished() override;
+
+    // Any thread.
+    void setProgress(float progress);
+    float progress() const { return mProgress.load(); }
+    bool recording() const { return mRecording.load(); }
+    void setRecording(bool recording) { mRecording.store(recording); }
+    bool paused() const { return mPaused.load(); }
+    std::string filePath() const { return mDestFilePath; }
+    // Seconds since the recording clock started; 0.0 while it does not run.
+    double timeRecorded() const;
+    // The source's levels; 0.0 without a source.
+    float leftLevel() const;
+    float rightLevel() const;
+    // Levels of the last buffer, as the trimming measured them.
+    float measuredLeftLevel() const { return mLeftLevel.load(); }
+    float measuredRightLevel() const { return mRightLevel.load(); }
+    UInt32 bytesProcessed() const;
+    UInt32 bytesConverted() const;
+    UInt32 bytesRemaining() const;
+    UInt32 bufferSize() const;
+    // The encoder's failure status (a write or encoder call), else 0.
+    OSStatus encoderFailure() const;
+    const std::shared_ptr<SRConverter>& converter() const { return _converter; }
+    const std::shared_ptr<RingBufferFile>& ringBuffer() const { return _ringBuffer; }
+    AudioStreamBasicDescription audioInputFormat() const { return mInputDescription; }
+
+    // Movie progress procedure of the MPEG-4 export; refcon is the recorder. 0.
+    static OSErr exportProgress(Movie movie, short message, short operation, Fixed percentDone,
+                                long refcon);
+
+private:
+    explicit SRRecorder(std::shared_ptr<Foundation::Clock> clock);
+    double now() const;
+    void queueBuffer(const void* bytes, UInt32 length, bool loud);
+    OSStatus setUpLame(const AudioSettings& settings, const AudioStreamBasicDescription& input);
+    OSStatus setUpQuickTime(const AudioStreamBasicDescription& input, Handle magicCookie);
+    OSStatus openQuickTimeOutput();
+    OSStatus makeQuickTimeEncoder(const AudioStreamBasicDescription& input);
+    void fillSoundDescription(const CompressionInfo& info);
+    bool isMovieFormat() const { return mFileFormat == "mov" || mFileFormat == "mpeg4"; }
+    OSStatus finishMovie();
+    OSStatus exportMPEG4();
+    void finishLame();
+    void finishAIFF();
+    void releaseQuickTime();
+    void closeAudioFile();
+    void cleanUpFailedStart();
+
+    SoundDescriptionV1Handle hSoundDescription = nullptr;
+    UnsignedFixed mInputRate = 0; // the incoming audio's rate, 16.16
+    lame_t mLame = nullptr;
+    std::atomic<bool> mRecordingAudio{false};
+    std::atomic<bool> mPaused{false};
+    int mAudioFileFRef = -1;
+    off_t mAudioFileHeaderSize = 0;
+    std::string mExportFilePath;
+    std::string mDestFilePath;
+    std::atomic<float> mProgress{0.0f};
+    bool mSoundIsUncompressed = false;
+    UnsignedFixed mOutputSampleRate = 0;
+    SoundConverter mConverter = nullptr;
+    SoundComponentData mSrcFormat{};
+    SoundComponentData mDstFormat{};
+    std::shared_ptr<RingBufferFile> _ringBuffer;
+    std::shared_ptr<SRConverter> _converter;
+    short _theDstMovieRefNum = -1;
+    Movie _theDstMovie = nullptr;
+    Track _theDstTrack = nullptr;
+    Media _theDstMedia = nullptr;
+    std::string mFileFormat;
+    std::shared_ptr<Foundation::Clock> mClock;
+    std::atomic<double> mTimeStarted; // clock seconds; kClockStopped while it does not run
+    std::atomic<bool> mRecording{false};
+    SRRecorderDelegate* mDelegate = nullptr;
+    std::shared_ptr<SRSession> mUserInfo;
+    std::atomic<std::uint32_t> mTrimMethod{0};
+    std::atomic<float> mRecordThreshold{0.0f};
+    float mRecordGain = 0.0f;
+    std::atomic<float> mLeftLevel{0.0f}, mRightLevel{0.0f};
+    double mPauseTime = 0.0;
+    AudioStreamBasicDescription mInputDescription{};
+    std::shared_ptr<SRAudioInput> mInput;
+    AudioBufferList* mBufferList = nullptr;
+    std::uint64_t mSizeLimit = 0;
+    AudioUnit mEqualizerUnit = nullptr; // never made
+};
