@@ -195,6 +195,28 @@ public:
     // "44.100 kHz, stereo, 16 bit": rate, channels and sample size of the current settings.
     std::string getSettingsString() const;
 
+    // --- running (SRSessionRun.cpp) ---
+    // Starts the session now (at once, or after the pre-processor's lead time) or arms its
+    // start, end and pre-process timers for its dates. Timers of an earlier run are cancelled
+    // first. The delegate is not owned and must outlive the run (or cancel it).
+    void runWithDelegate(SRSessionDelegate* delegate, bool now);
+    // The timers' actions.
+    void startRecording();
+    void stopRecording();
+    void runPreProcessor();
+    // Opens the post-processor with its application; the result is dropped.
+    void runPostProcessor();
+    // Opens the processor as a file, else as a URL, with the application (none: its default);
+    // the bundle identifier of the application that opened it, none when both failed.
+    static OptionalString runProcessor(const OptionalString& processor, const OptionalString& app);
+    OptionalString appPathForPreProcessor() const;
+    OptionalString appPathForPostProcessor() const;
+    // Invalidates and drops the pending pre-process, start and end timers; busy is unchanged.
+    void cancelSession();
+    // When the pre-processor opens: the start date minus the lead time; none without a start.
+    OptionalDate preProcessDate() const;
+    SRSessionDelegate* delegate() const { return mDelegate; }
+
     // --- radio ---
     std::uint32_t band() const { return mBand; }
     void setBand(std::uint32_t v) { mBand = v; }

@@ -1,0 +1,243 @@
+#include "SRRecController.h"
+
+#include "CoreAudio/AudioHardware.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/RunLoop.h"
+#include "SRRecControllerNotifications.h"
+#include "Utils/SRAppServices.h"
+
+#include <cmath>
+
+using Foundation::NotificationCenter;
+
+SRRecController::SRRecController(SRRecControllerOptions options)
+    : mOptions(std::move(options)), mAlive(std::make_shared<bool>(true)) {
+    mUI = mOptions.ui ? mOptions.ui : std::make_shared<SRRecControllerUI>();
+    clearCaches();
+    makeRecorder();
+    mRadioSharkController = std::make_unique<RSSDKController>(mOptions.radioBackend);
+    miTunesCommands = std::make_unique<SRiTunesCommands>();
+    auto& center = NotificationCenter::defaultCenter();
+    auto on = [&](const char* name, std::function<void(const Foundation::Notification&)> f) {
+        mObservers.push_back(center.addObserver(name, nullptr, std::move(f)));
+    };
+    on(kSR_Record, [this](const auto& n) { startRecording(n.value); });
+    on(kSR_Stop, [this](const auto&) { stopRecording(nullptr); });
+    on(kSR_Pause, [this](const auto&) { pauseRecording(); });
+    on(kSRShowRecordingEQ, [this](const auto&) { showEqualizer(); });
+    on(kSRRecorderStartPlayThru, [this](const auto&) { startPlayThru(); });
+    on(kSRRecorderStopPlayThru, [this](const auto&) { stopPlayThru(); });
+    on(kSRApplicationDidFinishLaunching, [this](const auto&) { finishedLoading(); });
+}
+
+SRRecController::~SRRecController() {
+    mObservers.clear();
+    mSettingsObserver.reset();
+    *mAlive = false;
+    stopTimers();
+    removeAliveListener();
+    if (mRecordingSession) {
+        mRecordingSession->cancelSession();
+    }
+    for (auto& session : mQueuedSessions) {
+        session->cancelSession();
+    }
+    if (mAudioInput) {
+        mAudioInput->setDelegate(nullptr);
+        mAudioInput->stopOutput();
+    }
+    if (mCurRecorder) {
+        mCurRecorder->setDelegate(nullptr, nullptr);
+    }
+    for (auto& recorder : mRecorders) {
+        recorder->setDelegate(nullptr, nullptr);
+    }
+}
+
+Foundation::UserDefaults& SRRecController::defaults() const {
+    return mOptions.defaults ? *mOptions.defaults : Foundation::UserDefaults::standard();
+}
+
+void SRRecController::postStateChanged() const {
+    NotificationCenter::defaultCenter().post(kSR_State_Changed);
+}
+
+void SRRecController::makeRecorder() {
+    mCurRecorder = SRRecorder::create(mOptions.recorderClock);
+}
+
+std::shared_ptr<SRSession> SRRecController::defaultSession() const {
+    auto session = SRSession::defaultSession(defaults());
+    return session ? session : std::make_shared<SRSession>();
+}
+
+void SRRecController::finishedLoading() {
+    if (!mEqualizerController) {
+        mEqualizerController = mUI->makeEqualizerWindow();
+    }
+    if (!mInitialLoadDone) {
+        readyAudioInputWithSession(defaultSession());
+    }
+    if (!mSettingsObserver.active()) {
+        mSettingsObserver = NotificationCenter::defaultCenter().addObserver(
+            kSRDefaultAudioSettingsChangedName, nullptr,
+            [this](const auto&) { updateAudioInput(); });
+    }
+}
+
+SRRecState SRRecController::currentState() const {
+    if (mConvertingAudio) {
+        return kcon;
+    }
+    if (mRecordingAudio) {
+        return mPaused ? kpas : krec;
+    }
+    return mSessionPending ? kpen : kidl;
+}
+
+void SRRecController::setRecordParameters(std::optional<Foundation::Dictionary> parameters) {
+    mRecordParameters = std::move(parameters);
+}
+
+void SRRecController::startRecording(const Foundation::Value& parameters) {
+    const Foundation::Dictionary* dictionary = parameters.dictionary();
+    setRecordParameters(dictionary ? std::optional(*dictionary) : std::nullopt);
+    if (mRecordingAudio) {
+        return;
+    }
+    if (!mRecordingSession) {
+        beginRecording();
+    } else {
+        mRecordingSession->runWithDelegate(this, true);
+    }
+}
+
+void SRRecController::recordWithSession(const std::shared_ptr<SRSession>& session, bool now) {
+    if (!session) {
+        return;
+    }
+    if (currentState() == kidl) {
+        const bool keepInput = mRecordingSession &&
+                               mRecordingSession->sessionID() == session->sessionID() &&
+                               mAudioInput && mAudioInput->isPlayingThru();
+        if (!keepInput) {
+            readyAudioInputWithSession(session);
+        }
+        std::shared_ptr<SRSession> current = mRecordingSession;
+        current->runWithDelegate(this, now);
+        mSessionPending = true;
+        postStateChanged();
+        return;
+    }
+    if (!now) {
+        addQueuedSession(session);
+        SRAppServices::shared().logError(
+            Foundation::localizedString("Another Recording is in Progress"),
+            session->sessionDesc().value_or("") + " " +
+                Foundation::localizedString("has been queued for recording."));
+        mSessionPending = true;
+    }
+    postStateChanged();
+}
+
+void SRRecController::addQueuedSession(const std::shared_ptr<SRSession>& session) {
+    mQueuedSessions.push_back(session);
+}
+
+std::shared_ptr<SRSession> SRRecController::nextQueuedSession() const {
+    return mQueuedSessions.empty() ? nullptr : mQueuedSessions.front();
+}
+
+void SRRecController::startNextQueuedSession() {
+    std::shared_ptr<SRSession> next = nextQueuedSession();
+    if (next) {
+        recordWithSession(next, false);
+        for (auto it = mQueuedSessions.begin(); it != mQueuedSessions.end(); ++it) {
+            if (*it == next) {
+                mQueuedSessions.erase(it);
+                break;
+            }
+        }
+        return;
+    }
+    if (mRecordingSession && mRecordingSession->sessionFilePath()) {
+        stopPlayThru();
+        readyAudioInputWithSession(defaultSession());
+    }
+}
+
+void SRRecController::startSession(SRSession&) {
+    beginRecording();
+}
+
+void SRRecController::stopSession(SRSession&) {
+    stopRecording(this);
+}
+
+void SRRecController::stopAndQuit() {
+    mQuit = true;
+    const SRRecState state = currentState();
+    if (state == krec || state == kpas || state == kpen) {
+        stopRecording(this);
+    }
+}
+
+void SRRecController::applicationWillTerminate() {
+    mTerminating = true;
+    const SRRecState state = currentState();
+    if (state != kidl && state != kcon) {
+        stopRecording(this);
+    }
+    // The encoder hands the finished file to this thread; serve the loop until it is delivered.
+    auto& loop = Foundation::RunLoop::main();
+    while (mRecordingAudio) {
+        loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
+    }
+}
+
+float SRRecController::progress() const {
+    return mCurRecorder ? mCurRecorder->progress() : 0.0f;
+}
+
+float SRRecController::leftLevel() const {
+    return mCurRecorder ? mCurRecorder->leftLevel() : 0.0f;
+}
+
+float SRRecController::rightLevel() const {
+    return mCurRecorder ? mCurRecorder->rightLevel() : 0.0f;
+}
+
+std::uint32_t SRRecController::amountRecorded() const {
+    return mCurRecorder ? mCurRecorder->bytesConverted() : 0;
+}
+
+std::uint32_t SRRecController::roundedSeconds(double seconds) {
+    const double rounded = std::ceil(seconds - 0.49);
+    return rounded <= 0.0 ? 0 : static_cast<std::uint32_t>(rounded);
+}
+
+std::uint32_t SRRecController::timeRecorded() const {
+    return mCurRecorder ? roundedSeconds(mCurRecorder->timeRecorded()) : 0;
+}
+
+void SRRecController::recordingPaused() {
+    mPaused = true;
+    postStateChanged();
+}
+
+void SRRecController::recordingResumed() {
+    mPaused = false;
+    postStateChanged();
+}
+
+bool SRRecController::validateMenuItem(int tag) const {
+    switch (tag) {
+    case kSRRecordMenuTag:
+        return !mRecordingAudio && !mConvertingAudio;
+    case kSRStopMenuTag:
+    case kSRPauseMenuTag:
+        return mRecordingAudio && !mConvertingAudio;
+    default:
+        return true;
+    }
+}

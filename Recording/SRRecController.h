@@ -1,0 +1,220 @@
+#pragma once
+// The recording controller: owns the audio input that feeds recordings, the recorder of the
+// next or running recording, the session the input is readied for and the queue of sessions
+// waiting for the recorder. It turns requests (notifications of the interface and scripting,
+// calls of the sessions, callbacks of a running session and of the recorder) into the states
+// idle, pending, recording, paused and saving, announces each change with SR_State_Changed, and
+// delivers each finished file under its name. Main thread, except the device-alive listener.
+
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Timer.h"
+#include "Foundation/UserDefaults.h"
+#include "Model/SRSession.h"
+#include "Model/SRSessionDelegate.h"
+#include "Radio/RSSDKController.h"
+#include "SRRecorder.h"
+#include "Utils/SRiTunesCommands.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// State codes of currentState.
+enum SRRecState : std::uint32_t {
+    kidl = 0x6B69646C, // 'kidl' idle
+    kpen = 0x6B70656E, // 'kpen' a session is armed or queued
+    krec = 0x6B726563, // 'krec' recording
+    kpas = 0x6B706173, // 'kpas' paused
+    kcon = 0x6B636F6E, // 'kcon' saving: stopped, the file is being finished and delivered
+};
+
+// Menu item tags that validateMenuItem knows.
+enum : int { kSRRecordMenuTag = 101, kSRStopMenuTag = 102, kSRPauseMenuTag = 103 };
+
+// The controller's own equalizer window. Main thread.
+class SREqualizerWindow {
+public:
+    virtual ~SREqualizerWindow() = default;
+    virtual void setManualEQ(const std::vector<float>& gains) = 0;
+    virtual void loadPresetWithName(const std::string& name, bool animate) = 0;
+    virtual void setEQEnabled(bool enabled) = 0;
+    virtual void setPlayThruEnabled(bool enabled) = 0;
+    virtual void setPlayingThru(bool playing) = 0;
+    virtual void show() = 0;
+};
+
+// The iTunes save panel's answer: the chosen name and playlist.
+struct SRiTunesSaveChoice {
+    std::string filename;
+    std::string playlist;
+};
+
+// What the controller shows or plays: the save panels, the Finder reveal, the stop sound and
+// the equalizer window. The application gives windows; without it the panels answer "cancel",
+// the reveal opens the file's folder in the file manager and nothing is played.
+class SRRecControllerUI {
+public:
+    virtual ~SRRecControllerUI() = default;
+    // A save panel at the folder requiring the extension; the chosen path, none on cancel.
+    virtual std::optional<std::string> runSavePanel(const std::string& folder,
+                                                    const std::string& extension);
+    // The iTunes save panel with its image for the save location; none on cancel. The
+    // application is brought to the front first.
+    virtual std::optional<SRiTunesSaveChoice> runiTunesSavePanel(const std::string& image,
+                                                                 const std::string& saveLocation);
+    virtual void revealFile(const std::string& path);
+    virtual void playStopSound() {}
+    virtual std::shared_ptr<SREqualizerWindow> makeEqualizerWindow() { return nullptr; }
+};
+
+struct SRRecControllerOptions {
+    RSSDKController::Backend radioBackend = RSSDKController::Backend::HIDRaw;
+    // The recorders' recording clock (nullptr: the system clock).
+    std::shared_ptr<Foundation::Clock> recorderClock;
+    std::shared_ptr<SRRecControllerUI> ui;        // nullptr: the default one
+    Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
+};
+
+class SRRecController final : public SRSessionDelegate, public SRRecorderDelegate {
+public:
+    explicit SRRecController(SRRecControllerOptions options = {});
+    ~SRRecController() override;
+    SRRecController(const SRRecController&) = delete;
+    SRRecController& operator=(const SRRecController&) = delete;
+
+    // ---- requests and states ----
+    void finishedLoading();
+    void startRecording(const Foundation::Value& parameters);
+    void recordWithSession(const std::shared_ptr<SRSession>& session, bool now);
+    void addQueuedSession(const std::shared_ptr<SRSession>& session);
+    std::shared_ptr<SRSession> nextQueuedSession() const;
+    void startNextQueuedSession();
+    void startSession(SRSession& session) override;
+    void stopSession(SRSession& session) override;
+    void stopAndQuit();
+    // Stops what runs and serves the main run loop until the recording is delivered, so that
+    // the file is in place before the process ends.
+    void applicationWillTerminate();
+    SRRecState currentState() const;
+    bool isRecording() const { return mRecordingAudio; }
+    bool recordingAudio() const { return mRecordingAudio; }
+    std::shared_ptr<SRSession> currentSession() const { return mRecordingSession; }
+    const std::list<std::shared_ptr<SRSession>>& queuedSessions() const { return mQueuedSessions; }
+    std::optional<Foundation::Dictionary> recordParameters() const { return mRecordParameters; }
+    void setRecordParameters(std::optional<Foundation::Dictionary> parameters);
+    float progress() const;
+    float leftLevel() const;
+    float rightLevel() const;
+    std::uint32_t amountRecorded() const;
+    std::uint32_t timeRecorded() const;
+    static std::uint32_t roundedSeconds(double seconds);
+    void recordingPaused() override;
+    void recordingResumed() override;
+    bool validateMenuItem(int tag) const;
+    void setOutputPath(std::string path) { mOutputFile = std::move(path); }
+    std::string outputPath() const { return mOutputFile; }
+    RSSDKController& radio() { return *mRadioSharkController; }
+    const std::shared_ptr<SRAudioInput>& audioInput() const { return mAudioInput; }
+    const std::shared_ptr<SRRecorder>& currentRecorder() const { return mCurRecorder; }
+
+    // ---- starting and stopping ----
+    OSStatus beginRecording();
+    void stopRecording(const void* sender) override;
+    void pauseRecording();
+    void preventSleep();
+    void stopTimers();
+    void recordingFinished(const SRRecordingFinishedNotification& notification) override;
+    static constexpr std::uint64_t kFreeSpaceThreshold = 26214400;
+    static constexpr double kPreventSleepInterval = 30.0;
+
+    // ---- readying the input and play-through ----
+    OSStatus readyAudioInputWithSession(const std::shared_ptr<SRSession>& session);
+    void updateAudioInput();
+    void startPlayThru();
+    void stopPlayThru();
+    void showEqualizer();
+    void eqUpdated(const Foundation::Dictionary* settings);
+    // The default session: a fresh object from the user default "DefaultSession" (a new
+    // session with every default when that is missing or unreadable).
+    std::shared_ptr<SRSession> defaultSession() const;
+
+    // ---- naming and delivering ----
+    static std::string temporaryRecordingsFolder();
+    std::string scratchFolder() const;
+    void clearCaches();
+    std::string getRecordingFilePathForSession(const SRSession& session) const;
+    static std::string detFileName(const SRSession& session, std::uint32_t attempt,
+                                   const std::optional<std::string>& extension);
+    std::optional<std::string> automaticNamingLocationWithSession(const SRSession& session,
+                                                                  const std::string& folder);
+    std::optional<std::string> getAutoSavePathWithSession(const SRSession& session);
+    std::optional<std::string> moveTemp(const std::string& temporary, const std::string& dest);
+    std::optional<std::string> saveToHardDrive(const std::string& temp, const SRSession& s);
+    std::optional<std::string> saveAsToHardDrive(const std::string& temp, const SRSession& s);
+    std::optional<std::string> saveToiTunes(const std::string& temp, const SRSession& s);
+    std::optional<std::string> saveAsToiTunes(const std::string& temp, const SRSession& s);
+    std::optional<std::string> saveTempRecording(const std::string& temp, const SRSession& s);
+    // Sets the codes and moves the finished file where the parameters or the session say; the
+    // delivered path, none when nothing was delivered (the recording is then kept and logged).
+    std::optional<std::string> deliverRecording(const std::string& temporary, SRSession& session,
+                                                const std::optional<Foundation::Dictionary>& q);
+    // Files of the temporary-recordings folder that clearCaches keeps: undelivered recordings.
+    const std::set<std::string>& keptRecordings() const { return mKeptRecordings; }
+
+    SRiTunesCommands& iTunesCommands() { return *miTunesCommands; }
+
+    // The device-alive listener's client data: one registration per readied device input.
+    struct AliveRegistration;
+    // The listener's stop, on the main thread: only the current input's device stops.
+    void deviceWentAway(const AliveRegistration* registration);
+
+private:
+    bool mSessionPending = false;
+    bool mRecordingAudio = false;
+    bool mConvertingAudio = false;
+    bool mPaused = false;
+    bool mQuit = false;
+    bool mTerminating = false;
+    std::shared_ptr<Foundation::Timer> mPreventSleepTimer;
+    std::unique_ptr<RSSDKController> mRadioSharkController;
+    std::shared_ptr<SREqualizerWindow> mEqualizerController;
+    std::shared_ptr<SRSession> mRecordingSession;
+    std::list<std::shared_ptr<SRSession>> mQueuedSessions;
+    std::shared_ptr<SRAudioInput> mAudioInput;
+    std::shared_ptr<SRRecorder> mCurRecorder;
+    std::list<std::shared_ptr<SRRecorder>> mRecorders;
+    std::string mOutputFile;
+    std::unique_ptr<SRiTunesCommands> miTunesCommands;
+    std::optional<Foundation::Dictionary> mRecordParameters;
+    // The parameters of the recording that runs now, taken from mRecordParameters at its start.
+    std::optional<Foundation::Dictionary> mRunningParameters;
+    bool mInitialLoadDone = false;
+
+    SRRecControllerOptions mOptions;
+    std::shared_ptr<SRRecControllerUI> mUI;
+    std::vector<Foundation::ObserverToken> mObservers;
+    Foundation::ObserverToken mSettingsObserver;
+    std::shared_ptr<AliveRegistration> mAliveRegistration;
+    std::vector<std::shared_ptr<AliveRegistration>> mRetiredRegistrations;
+    std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
+    std::set<std::string> mKeptRecordings;
+    std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
+
+    Foundation::UserDefaults& defaults() const;
+    void postStateChanged() const;
+    void makeRecorder();
+    void removeAliveListener();
+    OSStatus addAliveListener(AudioDeviceID device);
+    void tuneRadioFor(const SRSession& session);
+    void checkStartupVolume(bool whileRecording);
+    void keepUndelivered(const std::string& temporary);
+    std::optional<std::string> deliverByScript(const std::string& temporary,
+                                               const std::string& destination);
+    std::optional<std::string> deliverBySession(const std::string& temporary, SRSession& session);
+    std::optional<std::string> addToiTunes(const std::string& path, const SRSession& session,
+                                           const std::string& playlist);
+};

@@ -1,0 +1,450 @@
+// Where a recording is written, its automatic names, and the delivery of the finished file:
+// type and creator codes, the destination a script or the session names, the Desktop as the
+// fall-back, opening or revealing it, and the history entry.
+#include "SRRecController.h"
+
+#include "Foundation/FileManager.h"
+#include "Foundation/Folders.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/Log.h"
+#include "SRRecControllerNotifications.h"
+#include "Utils/SRAppServices.h"
+#include "Utils/SRUtils.h"
+
+#include <ctime>
+#include <fstream>
+
+namespace FM = Foundation::FileManager;
+using Foundation::localizedString;
+
+namespace {
+
+constexpr const char* kTemporaryItems = "Temporary Items";
+constexpr const char* kTempFileName = "Sonarel_Temp";
+constexpr const char* kScratchPathKey = "SRScratchPath";
+constexpr const char* kLastSavedLocation = "LastSavedLocation";
+constexpr const char* kRecordingsFolderName = "Sonarel Pro Recordings";
+constexpr const char* kDefaultRecordingName = "Sonarel Pro Recording";
+constexpr std::uint32_t kMaxNamingTries = 1000;
+
+std::string lastComponent(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string extensionOf(const std::string& path) {
+    const std::string name = lastComponent(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string tildeForm(const std::string& path) {
+    const std::string home = Foundation::Folders::homeFolder();
+    return !home.empty() && path.rfind(home, 0) == 0 ? "~" + path.substr(home.size()) : path;
+}
+
+std::string defaultRecordingsFolder() {
+    return Foundation::Folders::musicFolder() + "/" + localizedString(kRecordingsFolderName);
+}
+
+// The compression code that tells AIFF from AIFF-C: from the format's settings container when
+// the session has one, else from its own record.
+std::uint32_t compressionFormat(const SRSession& session) {
+    AudioSettings settings;
+    session.getAudioSettings(&settings);
+    if (QTAtomContainer atoms = session.audioSettings()) {
+        AudioSettings fromAtoms = settings;
+        if (SRUtils::getSettings(&fromAtoms, nullptr, atoms) == noErr) {
+            return fromAtoms.format;
+        }
+    }
+    return settings.format;
+}
+
+std::optional<std::string> temporaryExtension(const SRSession& session) {
+    const std::string format = session.fileFormat().value_or("");
+    if (format == "mov") {
+        return "mov";
+    }
+    if (format == "mpeg4") {
+        return "m4a";
+    }
+    if (format == "mp3") {
+        return "mp3";
+    }
+    if (format == "aiff") {
+        const std::uint32_t code = compressionFormat(session);
+        const bool plain =
+            code == 0 || code == FourCharCodeOf("NONE") || code == FourCharCodeOf("raw ");
+        return plain ? "aiff" : "aifc";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> namingExtension(const SRSession& session) {
+    auto extension = temporaryExtension(session);
+    return extension ? std::optional("." + *extension) : std::nullopt;
+}
+
+OSType fileTypeFor(const SRSession& session, const std::string& temporary) {
+    const std::string format = session.fileFormat().value_or("");
+    if (format == "mov") {
+        return FourCharCodeOf("MooV");
+    }
+    if (format == "aiff") {
+        return endsWith(temporary, "aifc") ? FourCharCodeOf("AIFC") : FourCharCodeOf("AIFF");
+    }
+    if (format == "mpeg4" && session.bookmarkable()) {
+        return FourCharCodeOf("M4B ");
+    }
+    return 0;
+}
+
+// Text from outside that becomes part of a file name (the prefix, an application's name): no folder
+// separators and no leading dots, so it can neither leave the folder nor hide the file.
+std::string cleanNamePart(const std::string& part) {
+    std::string clean;
+    for (char c : part) {
+        clean += c == '/' ? '-' : c;
+    }
+    const auto first = clean.find_first_not_of('.');
+    return first == std::string::npos ? std::string() : clean.substr(first);
+}
+
+// The "Name" of the application's desktop entry; none when it has none.
+std::optional<std::string> displayNameOfApplication(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    bool inEntry = false;
+    for (int lines = 0; lines < 4096 && std::getline(in, line); ++lines) {
+        if (!line.empty() && line[0] == '[') {
+            inEntry = line == "[Desktop Entry]";
+        } else if (inEntry && line.rfind("Name=", 0) == 0 && line.size() > 5) {
+            return line.substr(5);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string formatLocal(Foundation::Date date, const char* format) {
+    const std::time_t seconds = static_cast<std::time_t>(date.unixTime());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    return std::strftime(text, sizeof text, format, &local) ? text : "";
+}
+
+void logError(const char* title, const std::string& message) {
+    SRAppServices::shared().logError(localizedString(title), message);
+}
+
+} // namespace
+
+std::optional<std::string> SRRecControllerUI::runSavePanel(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<SRiTunesSaveChoice> SRRecControllerUI::runiTunesSavePanel(const std::string&,
+                                                                        const std::string&) {
+    return std::nullopt;
+}
+
+void SRRecControllerUI::revealFile(const std::string& path) {
+    const std::string folder = folderOf(path);
+    SRUtils::openFile(&folder, SRUtils::kFinderBundleID);
+}
+
+std::string SRRecController::temporaryRecordingsFolder() {
+    return Foundation::Folders::cachesFolder() + "/" + kSRBundleIdentifier + "/" + kTemporaryItems;
+}
+
+std::string SRRecController::scratchFolder() const {
+    auto scratch = defaults().stringForKey(kScratchPathKey);
+    return scratch && !scratch->empty() ? FM::expandTilde(*scratch) : temporaryRecordingsFolder();
+}
+
+void SRRecController::clearCaches() {
+    const std::string folder = temporaryRecordingsFolder();
+    if (auto entries = FM::contentsOfDirectory(folder)) {
+        // Undelivered recordings stay: the error log told the user where they are.
+        for (const std::string& name : *entries) {
+            const std::string path = folder + "/" + name;
+            if (!mKeptRecordings.count(path)) {
+                FM::removeItem(path);
+            }
+        }
+    }
+    if (!SRUtils::createDir(folder)) {
+        logError("Unable to Create Directory", tildeForm(folder));
+    }
+}
+
+std::string SRRecController::getRecordingFilePathForSession(const SRSession& session) const {
+    std::string path = scratchFolder() + "/" + kTempFileName;
+    if (auto extension = temporaryExtension(session)) {
+        path += "." + *extension;
+    }
+    return path;
+}
+
+std::string SRRecController::detFileName(const SRSession& session, std::uint32_t attempt,
+                                         const std::optional<std::string>& extension) {
+    std::string name;
+    if (session.appNameEnabled()) {
+        std::optional<std::string> appName;
+        if (auto launched = session.preProcAppLaunched()) {
+            if (auto path = SRUtils::appPathForBundleID(*launched)) {
+                appName = displayNameOfApplication(*path);
+            }
+        }
+        if (!appName) {
+            appName = session.frontMostAppName();
+        }
+        name += cleanNamePart(appName.value_or(""));
+    }
+    if (session.prefixEnabled()) {
+        name += cleanNamePart(session.prefix().value_or(""));
+    }
+    const std::string suffix = session.fileSuffixType().value_or("");
+    const Foundation::Date started =
+        session.dateWhenRecordingStarted().value_or(Foundation::Date::now());
+    std::string date;
+    if (suffix == "DATE") {
+        date = formatLocal(Foundation::Date::now(), "%Y-%m-%d");
+    } else if (suffix == "TIME") {
+        date = formatLocal(started, "%H.%M.%S");
+    } else if (suffix == "DATE AND TIME") {
+        date = formatLocal(started, "%Y-%m-%d %H.%M.%S");
+    }
+    if (!date.empty()) {
+        name += (name.empty() ? "" : "_") + date;
+    }
+    if (attempt != 0) {
+        name += (name.empty() ? "" : " ") + std::to_string(attempt);
+    }
+    if (extension) {
+        name += *extension;
+    }
+    return name;
+}
+
+std::optional<std::string>
+SRRecController::automaticNamingLocationWithSession(const SRSession& session,
+                                                    const std::string& folder) {
+    const auto extension = namingExtension(session);
+    for (std::uint32_t attempt = 0; attempt < kMaxNamingTries; ++attempt) {
+        const std::string path = folder + "/" + detFileName(session, attempt, extension);
+        if (!FM::fileExists(path, false)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SRRecController::getAutoSavePathWithSession(const SRSession& session) {
+    return automaticNamingLocationWithSession(session, session.saveFilePath().value_or(""));
+}
+
+std::optional<std::string> SRRecController::moveTemp(const std::string& temporary,
+                                                     const std::string& destination) {
+    if (FM::fileExists(destination, false) && !FM::isDirectory(destination, false)) {
+        FM::removeItem(destination);
+    }
+    if (SRUtils::movePath(temporary, destination) || FM::moveItem(temporary, destination)) {
+        mLastMovedPath = destination;
+        return destination;
+    }
+    logError("Error Moving File", temporary + " " + destination);
+    return std::nullopt;
+}
+
+std::optional<std::string> SRRecController::saveToHardDrive(const std::string& temp,
+                                                            const SRSession& session) {
+    auto path = automaticNamingLocationWithSession(
+        session, FM::expandTilde(session.saveFilePath().value_or("")));
+    return path ? moveTemp(temp, *path) : std::nullopt;
+}
+
+std::optional<std::string> SRRecController::saveAsToHardDrive(const std::string& temp,
+                                                              const SRSession&) {
+    auto folder = defaults().stringForKey(kLastSavedLocation);
+    auto chosen = mUI->runSavePanel(folder ? *folder : tildeForm(defaultRecordingsFolder()),
+                                    extensionOf(temp));
+    if (!chosen) {
+        return std::string();
+    }
+    auto moved = moveTemp(temp, *chosen);
+    if (moved) {
+        defaults().setObject(kLastSavedLocation, folderOf(*chosen));
+    }
+    return moved;
+}
+
+std::optional<std::string> SRRecController::addToiTunes(const std::string& path,
+                                                        const SRSession& session,
+                                                        const std::string& playlist) {
+    const std::string source = session.saveLocation().value_or("");
+    if (miTunesCommands->addFile(&path, &source, &playlist)) {
+        return path;
+    }
+    logError("Error adding file to playlist.", path + " " + playlist);
+    return std::nullopt;
+}
+
+std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
+                                                         const SRSession& session) {
+    const std::string folder =
+        miTunesCommands->copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
+    SRUtils::createDir(folder);
+    auto path = automaticNamingLocationWithSession(session, folder);
+    if (!path || !moveTemp(temp, *path)) {
+        return std::nullopt;
+    }
+    return addToiTunes(*path, session, session.playlist().value_or(""));
+}
+
+std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& temp,
+                                                           const SRSession& session) {
+    const std::string location = session.saveLocation().value_or("");
+    const char* image = location == "library" ? "itunes_64x64"
+                        : location == "iPod"  ? "ipod_64x64"
+                                              : "mp3_player_64x64";
+    auto choice = mUI->runiTunesSavePanel(image, location);
+    if (!choice) {
+        return std::string();
+    }
+    std::string path = folderOf(temp) + "/" + choice->filename;
+    if (extensionOf(path) != extensionOf(temp)) {
+        path += "." + extensionOf(temp);
+    }
+    if (!moveTemp(temp, path)) {
+        return std::nullopt;
+    }
+    return addToiTunes(path, session, choice->playlist);
+}
+
+std::optional<std::string> SRRecController::saveTempRecording(const std::string& temp,
+                                                              const SRSession& session) {
+    SRAppServices::shared().checkSaveDir();
+    const std::string location = session.saveLocation().value_or("");
+    if (location.empty()) {
+        return session.specifyFileName() ? saveAsToHardDrive(temp, session)
+                                         : saveToHardDrive(temp, session);
+    }
+    if (location == "library" || location == "iPod" || location == "device") {
+        return session.specifyFileName() ? saveAsToiTunes(temp, session)
+                                         : saveToiTunes(temp, session);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SRRecController::deliverByScript(const std::string& temporary,
+                                                            const std::string& destination) {
+    std::string d = FM::expandTilde(destination);
+    if (FM::isDirectory(d)) {
+        d += "/" + localizedString(kDefaultRecordingName);
+    }
+    const std::string extension = extensionOf(temporary);
+    if (!endsWith(d, extension)) {
+        d += "." + extension;
+    }
+    auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
+    if (!u || !FM::isDirectory(folderOf(*u))) {
+        const std::string desktop = Foundation::Folders::desktopFolder();
+        SRUtils::createDir(desktop);
+        u = SRUtils::iteratedPath(desktop + "/" + lastComponent(d), kMaxNamingTries);
+    }
+    return u ? moveTemp(temporary, *u) : std::nullopt;
+}
+
+std::optional<std::string> SRRecController::deliverBySession(const std::string& temporary,
+                                                             SRSession& session) {
+    mLastMovedPath.reset();
+    auto result = saveTempRecording(temporary, session);
+    if (result && !result->empty()) {
+        const std::string app = session.openWithApp().value_or("");
+        const std::string path = FM::expandTilde(*result);
+        auto codes = FM::typeAndCreator(path).value_or(Foundation::TypeAndCreator{});
+        codes.creator = SRUtils::creatorCodeForBundleID(app);
+        FM::setTypeAndCreator(path, codes);
+        if (session.openFileEnabled() && session.saveLocation().value_or("").empty()) {
+            std::string lower = app;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            if (lower == SRUtils::kFinderBundleID) {
+                mUI->revealFile(path);
+            } else {
+                SRUtils::openFile(&path, app);
+            }
+        }
+        return result;
+    }
+    if (result) {
+        return std::nullopt; // cancelled: the recording is kept below
+    }
+    // The route failed. The recording is where the last move left it (a failed add to the
+    // music library leaves it moved), else still the temporary file.
+    const std::string holder =
+        mLastMovedPath && FM::fileExists(*mLastMovedPath) ? *mLastMovedPath : temporary;
+    const std::string desktop = Foundation::Folders::desktopFolder();
+    SRUtils::createDir(desktop);
+    auto u = SRUtils::iteratedPath(desktop + "/" + localizedString(kDefaultRecordingName) + "." +
+                                       extensionOf(temporary),
+                                   kMaxNamingTries);
+    return u ? moveTemp(holder, *u) : std::nullopt;
+}
+
+void SRRecController::keepUndelivered(const std::string& temporary) {
+    if (!FM::fileExists(temporary)) {
+        return;
+    }
+    // Not delivered (a cancelled panel, a failed move): the file goes to the Desktop, or stays
+    // where it is and is spared by clearCaches; the log says where it is.
+    const std::string desktop = Foundation::Folders::desktopFolder();
+    SRUtils::createDir(desktop);
+    auto u = SRUtils::iteratedPath(desktop + "/" + localizedString(kDefaultRecordingName) + "." +
+                                       extensionOf(temporary),
+                                   kMaxNamingTries);
+    if (u && (SRUtils::movePath(temporary, *u) || FM::moveItem(temporary, *u))) {
+        logError("The recording was not delivered.", *u);
+        return;
+    }
+    mKeptRecordings.insert(temporary);
+    logError("The recording was not delivered.", temporary);
+}
+
+std::optional<std::string>
+SRRecController::deliverRecording(const std::string& temporary, SRSession& session,
+                                  const std::optional<Foundation::Dictionary>& parameters) {
+    const std::string t = FM::expandTilde(temporary);
+    mKeptRecordings.erase(t);
+    FM::setTypeAndCreator(t, {fileTypeFor(session, t), session.creatorType()});
+    std::optional<std::string> delivered;
+    const Foundation::Value* by = parameters ? parameters->find(kSRRecordingStartedBy) : nullptr;
+    const Foundation::Value* file = parameters ? parameters->find(kSRRecordFilePath) : nullptr;
+    if (by && by->string() && *by->string() == kSRStartedByAppleScript && file && file->string()) {
+        delivered = deliverByScript(t, *file->string());
+    } else {
+        delivered = deliverBySession(t, session);
+    }
+    if (delivered && !delivered->empty()) {
+        SRAppServices::shared().addRecordingToHistory(*delivered);
+        return delivered;
+    }
+    keepUndelivered(t);
+    return std::nullopt;
+}

@@ -1,0 +1,268 @@
+// Starting, pausing and stopping a recording, the keep-awake check, and closing a recording
+// once its file is finished.
+#include "SRRecController.h"
+
+#include "Carbon/PowerManager.h"
+#include "Foundation/FileManager.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/RunLoop.h"
+#include "SRRecControllerNotifications.h"
+#include "Utils/SRAppServices.h"
+#include "Utils/SRUtils.h"
+
+using Foundation::localizedString;
+using Foundation::NotificationCenter;
+
+namespace {
+
+constexpr const char* kStartupVolumePath = "/System";
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The startup volume; where "/System" is missing the root's volume answers.
+std::string startupVolumePath() {
+    return Foundation::FileManager::fileExists(kStartupVolumePath) ? kStartupVolumePath : "/";
+}
+
+bool belowThreshold(const std::string& path, std::uint64_t threshold) {
+    return SRUtils::freeSpaceOnVolumeWithPath(path) < threshold;
+}
+
+void warn(const char* title, const char* message) {
+    SRAppServices::shared().logWarning(localizedString(title), localizedString(message));
+}
+
+void error(const char* title, const char* message) {
+    SRAppServices::shared().logError(localizedString(title), localizedString(message));
+}
+
+} // namespace
+
+void SRRecController::tuneRadioFor(const SRSession& session) {
+    const std::string* uid = session.inputDeviceUID() ? &*session.inputDeviceUID() : nullptr;
+    if (!SRUtils::isRadioShark(uid)) {
+        return;
+    }
+    mRadioSharkController->setFrequency(SRUtils::sharkFrequency(session.station(), session.band()),
+                                        static_cast<std::int32_t>(session.band()));
+    mRadioSharkController->setRedLight(true);
+}
+
+OSStatus SRRecController::beginRecording() {
+    mSessionPending = false;
+    if (!mRecordingSession || !mAudioInput) {
+        readyAudioInputWithSession(defaultSession());
+    }
+    std::shared_ptr<SRSession> session = mRecordingSession;
+    const std::string path = getRecordingFilePathForSession(*session);
+    if (belowThreshold(folderOf(path), kFreeSpaceThreshold)) {
+        warn("Running Out of Scratch Disk Space",
+             "Out of scratch disk space prior to recording message.");
+    }
+    if (belowThreshold(startupVolumePath(), kFreeSpaceThreshold)) {
+        warn("Running Out of Startup Disk Space",
+             "Out of scratch disk space prior to recording message.");
+    }
+    if (session->recFromMacAudio() && !SRUtils::isKextAvailable()) {
+        warn("KEXT not Found.  Unable to Record from Mac Audio",
+             "Re-install Sonarel Pro in order to record from Mac Audio");
+    }
+    if (!mAudioInput || mAudioInput->numInputs() == 0) {
+        return 1;
+    }
+    session->setBusy(true);
+    AudioSettings settings;
+    session->getAudioSettings(&settings);
+    tuneRadioFor(*session);
+    if (!mCurRecorder) {
+        makeRecorder();
+    }
+    // A failed start releases the session again: a busy session that records nothing would
+    // refuse every later run.
+    auto fail = [&](OSStatus status) {
+        session->setBusy(false);
+        return status;
+    };
+    if (!mCurRecorder) {
+        return fail(1);
+    }
+    mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
+    mCurRecorder->setDelegate(this, session);
+    const AudioStreamBasicDescription format = mAudioInput->outputDescription();
+    const std::string fileFormat = session->fileFormat().value_or("");
+    OSStatus status = fileFormat == "mp3"
+                          ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                       settings, nullptr, nullptr)
+                          : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                       session->audioSettings());
+    if (status != noErr) {
+        return fail(status);
+    }
+    mAudioInput->setGain(session->gain());
+    if (!mAudioInput->isRunning()) {
+        status = mAudioInput->startAllInput();
+        if (status == noErr) {
+            status = mAudioInput->startOutput(mCurRecorder, nullptr);
+        }
+        if (status != noErr) {
+            mCurRecorder->stopAudioCapture();
+            return fail(status);
+        }
+    } else {
+        mAudioInput->setDelegate(mCurRecorder);
+    }
+    session->setDateWhenRecordingStarted(Foundation::RunLoop::main().now());
+    session->setFrontMostAppName(SRUtils::frontMostApplicationName());
+    // The destination a script asked for belongs to this recording alone.
+    mRunningParameters = mRecordParameters;
+    mRecordParameters.reset();
+    mPreventSleepTimer = nullptr;
+    mPreventSleepTimer = Foundation::RunLoop::main().scheduleTimer(
+        kPreventSleepInterval, true, Foundation::kCommonModes, [this](auto&) { preventSleep(); });
+    mRecordingAudio = true;
+    postStateChanged();
+    return noErr;
+}
+
+void SRRecController::checkStartupVolume(bool whileRecording) {
+    (void)whileRecording;
+    if (belowThreshold(startupVolumePath(), kFreeSpaceThreshold)) {
+        stopRecording(nullptr);
+        error("Running Out of Startup Disk Space",
+              "The recording was stopped on your behalf.  Free up some space.");
+    }
+}
+
+void SRRecController::preventSleep() {
+    UpdateSystemActivity(OverallAct);
+    if (!mCurRecorder) {
+        return;
+    }
+    std::uint64_t threshold = kFreeSpaceThreshold;
+    if (mRecordingSession && mRecordingSession->fileFormat() == std::string("mpeg4")) {
+        threshold = 2ull * amountRecorded(); // 64-bit: no wrap past 2 GiB converted
+    }
+    if (belowThreshold(mCurRecorder->filePath(), threshold)) {
+        stopRecording(nullptr);
+        error("Running Out of Scratch Disk Space",
+              "The recording was stopped on your behalf.  Free up some space or choose a "
+              "different scratch disk.");
+    }
+    checkStartupVolume(true);
+}
+
+void SRRecController::stopTimers() {
+    if (mPreventSleepTimer && mPreventSleepTimer->isValid()) {
+        mPreventSleepTimer->invalidate();
+    }
+    mPreventSleepTimer = nullptr;
+}
+
+void SRRecController::pauseRecording() {
+    if (!mRecordingAudio) {
+        return;
+    }
+    if (mPaused) {
+        mCurRecorder->resumeAudioCapture();
+        mPaused = false;
+    } else {
+        mCurRecorder->pauseAudioCapture();
+        mPaused = true;
+    }
+    postStateChanged();
+}
+
+void SRRecController::stopRecording(const void*) {
+    mSessionPending = false;
+    mPaused = false;
+    postStateChanged();
+    mRadioSharkController->setRedLight(false);
+    stopTimers();
+    std::shared_ptr<SRSession> session = mRecordingSession;
+    if (session) {
+        session->cancelSession();
+    }
+    if (mRecordingAudio) {
+        if (mAudioInput) {
+            mAudioInput->setDelegate(nullptr);
+        }
+        std::shared_ptr<SRRecorder> recorder = mCurRecorder;
+        if (recorder) {
+            bool listed = false;
+            for (auto& r : mRecorders) {
+                listed = listed || r == recorder;
+            }
+            if (!listed) {
+                mRecorders.push_back(recorder);
+            }
+        }
+        mConvertingAudio = true; // before the stop: the encoder may finish at once
+        mUI->playStopSound();
+        if (mAudioInput && !mAudioInput->isPlayingThru()) {
+            mAudioInput->stopAllInput();
+            mAudioInput->stopOutput();
+        }
+        if (recorder) {
+            recorder->stopAudioCapture();
+        }
+    } else {
+        if (session) {
+            session->setBusy(false);
+        }
+        readyAudioInputWithSession(defaultSession());
+        NotificationCenter::defaultCenter().post(kSR_Recording_Stopped);
+    }
+    std::shared_ptr<SRSession> current = mRecordingSession;
+    if (current && current->quitPreProcOnStop() && current->preProcAppLaunched() &&
+        *current->preProcAppLaunched() != SRUtils::kFinderBundleID) {
+        SRUtils::quitApplicationsWithBundleIdentifier(*current->preProcAppLaunched());
+    }
+    if (current) {
+        current->setBusy(false);
+    }
+    postStateChanged();
+}
+
+void SRRecController::recordingFinished(const SRRecordingFinishedNotification& notification) {
+    std::shared_ptr<SRRecorder> recorder = notification.object;
+    std::shared_ptr<SRSession> session = notification.userInfo;
+    std::optional<Foundation::Dictionary> parameters = mRunningParameters;
+    mRunningParameters.reset();
+    mRecordParameters.reset();
+    NotificationCenter::defaultCenter().post(kSR_Recording_Stopped);
+    const std::string temporary = recorder ? recorder->filePath() : std::string();
+    if (recorder && recorder->bytesProcessed() == 0) {
+        warn("Recording is too short, no audio was recorded.", "");
+        if (session) {
+            session->setBusy(false); // nothing to deliver, but the session is free again
+        }
+    } else if (session) {
+        session->setBusy(false);
+        deliverRecording(temporary, *session, parameters);
+    }
+    if (session && session->postProcessor() && !session->postProcessor()->empty()) {
+        session->runPostProcessor();
+    }
+    mConvertingAudio = false;
+    mRecordingAudio = false;
+    if (mCurRecorder) {
+        mCurRecorder->setDelegate(nullptr, nullptr);
+    }
+    makeRecorder();
+    readyAudioInputWithSession(defaultSession());
+    postStateChanged();
+    if (mQuit && !mTerminating && SRAppServices::shared().terminate()) {
+        return;
+    }
+    clearCaches();
+    startNextQueuedSession();
+    // A queued session without dates has started recording inside the call above: its
+    // recorder keeps the input's buffers.
+    if (mAudioInput && !mRecordingAudio) {
+        mAudioInput->setDelegate(nullptr);
+    }
+    mRecorders.remove(recorder);
+}
