@@ -73,10 +73,13 @@ function(sonarel_library name)
     endif()
 endfunction()
 
-# sonarel_test(<name> SOURCES ... LIBS ... [LABEL unit|integration|e2e] [ENVIRONMENT ...])
-# One GoogleTest executable, its cases discovered into CTest under the given label.
+# sonarel_test(<name> SOURCES ... LIBS ... [LABEL unit|integration|e2e] [ENVIRONMENT ...]
+#              [RESOURCE_LOCK name])
+# One GoogleTest executable, its cases discovered into CTest under the given label. Cases that
+# share a resource (the test X display, whose windows they place at fixed spots) name it as a
+# RESOURCE_LOCK so that ctest runs them one at a time.
 function(sonarel_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -87,9 +90,14 @@ function(sonarel_test name)
     target_compile_options(${name} PRIVATE ${SONAREL_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}"
+                   ${lock})
 endfunction()
 
 # sonarel_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir]): a libFuzzer target, built only in the
