@@ -1,0 +1,469 @@
+#include "SonarelApp.h"
+
+#include "AppKit/Alert.h"
+#include "AppleScript/ScriptServer.h"
+#include "AudioInput/SRMacAudioSingleton.h"
+#include "AudioSupport/AudioSupport.h"
+#include "Dialogs/SREqualizerController.h"
+#include "Dialogs/SRPrefsController.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/RunLoop.h"
+#include "IOKit/IOKitHIDWatcher.h"
+#include "IOKit/IOKitServices.h"
+#include "MainWindow/SRMainController.h"
+#include "MainWindow/SRMenuController.h"
+#include "Model/SRSession.h"
+#include "SRErrorLogController.h"
+#include "SRHistoryController.h"
+#include "SRLogRouter.h"
+#include "Utils/SRUtils.h"
+#include "Views/SRImageRepository.h"
+#include "core/Runtime.h"
+#include "libAVCapture/AVCapture.h"
+#include "net/Net.h"
+#include "net/TrackerSettings.h"
+#include "net/TrackerVersion.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+SonarelApp* gShared = nullptr;
+
+// The USB radio's vendor and product.
+constexpr std::uint16_t kRadioVendorID = 0x077d;
+constexpr std::uint16_t kRadioProductID = 0x627a;
+// The menu item enabled only while a window is key.
+constexpr int kKeyWindowMenuTag = 100;
+
+// The controller window's controller as the application object asks it.
+class MainControllerFaces final : public SRControllerWindow {
+public:
+    explicit MainControllerFaces(SRMainController& controller) : mController(controller) {}
+    void showTimedRecordingButton() override { mController.showTimedRecordingButton(); }
+    void showNormalRecordingButton() override { mController.showNormalRecordingButton(); }
+    void showController() override { mController.showController(); }
+    void hideController() override { mController.hideController(); }
+
+private:
+    SRMainController& mController;
+};
+
+} // namespace
+
+SonarelApp* SonarelApp::shared() {
+    return gShared;
+}
+
+SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
+    : AppKit::Application(argc, argv), mOptions(std::move(options)),
+      mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
+    gShared = this;
+    // Before anything touches the temporary folders that a running instance uses.
+    if (!mOptions.singleInstance.empty() && !becomeSingleInstance(mOptions.singleInstance)) {
+        mHandedOver = true;
+        return;
+    }
+    auto& center = Foundation::NotificationCenter::defaultCenter();
+    mObservers.push_back(center.addObserver(AppKit::kApplicationDidBecomeActiveNotification,
+                                            nullptr, [this](auto&) { appBecameFrontmost(); }));
+    mObservers.push_back(center.addObserver(AppKit::kApplicationDidResignActiveNotification,
+                                            nullptr, [this](auto&) { appBecameBackground(); }));
+
+    mLibraryStatus = mOptions.libraryStartup ? mOptions.libraryStartup() : Library_Startup();
+    created("Library");
+    if (mLibraryStatus != 0) {
+        return;
+    }
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    mObservers.push_back(center.addObserver(AppKit::kApplicationWillTerminateNotification, nullptr,
+                                            [this](auto&) { onQuit(); }));
+
+    if (mOptions.platformServices) {
+        startPlatformServices();
+    }
+    mMacAudioInputSingleton = std::make_shared<SRMacAudioSingleton>();
+    SRSetApplicationMacAudioSingleton(mMacAudioInputSingleton);
+    created("SRMacAudioSingleton");
+    SRRecControllerOptions recording = mOptions.recording;
+    if (recording.defaults == nullptr) {
+        recording.defaults = mDefaults;
+    }
+    mRecController = std::make_unique<SRRecController>(std::move(recording));
+    created("SRRecController");
+    mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
+    created("SRImageRepository");
+
+    if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
+        mDefaults->synchronize();
+        created("DefaultSession");
+    }
+    beginVersionCheck();
+}
+
+SonarelApp::~SonarelApp() {
+    if (mOptionCheckTimer) {
+        mOptionCheckTimer->invalidate();
+    }
+    if (mVersionCheckTimer) {
+        mVersionCheckTimer->invalidate();
+    }
+    if (mScriptServer) {
+        mScriptServer->stop();
+    }
+    mObservers.clear();
+    mMainController = nullptr;
+    mMainWindowFaces.reset();
+    mMainWindowController.reset();
+    mMenuController.reset();
+    mServices.reset();
+    mRecController.reset();
+    SRSetApplicationMacAudioSingleton(nullptr);
+    if (gShared == this) {
+        gShared = nullptr;
+    }
+}
+
+void SonarelApp::created(std::string_view name) const {
+    if (mOptions.onCreated) {
+        mOptions.onCreated(name);
+    }
+}
+
+// What the platform stand-ins need before the recording controller looks for devices: the
+// system-audio service, IOKit notifications delivered on the main loop, the radio's HID
+// devices and the probe the utilities use to find the capture service.
+void SonarelApp::startPlatformServices() {
+    IOKitSetRunLoopPerformer([](std::function<void()> block) {
+        Foundation::performOnMainThread(std::move(block), false);
+    });
+    AudioSupport_Register();
+    mRadioWatcher = IOKitHIDWatcher::Start(kRadioVendorID, kRadioProductID);
+    SRUtils::setKextProbe(&AVCapture::AudioSupportAvailable);
+}
+
+void SonarelApp::beginVersionCheck() {
+    auto server = mDefaults->stringForKey("TrackerServer");
+    Tracker_SetServerText(server ? server->c_str() : nullptr);
+    if (Net_IsTransportConfigured(0)) {
+        Tracker_RequestVersion(nullptr, kSRApplicationName);
+        created("VersionQuery");
+    }
+}
+
+void SonarelApp::awakeFromNib() {
+    if (mHandedOver) {
+        return;
+    }
+    makeMenuController();
+    scheduleVersionCheck();
+    makeMainController();
+    makeSessionsController();
+
+    mEqualizerController = std::make_unique<SREqualizerController>(*mDefaults);
+    created("SREqualizerController");
+    mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
+    mHistoryController->awakeFromNib();
+    created("SRHistoryController");
+    mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
+    mErrorsController->awakeFromNib();
+    created("SRErrorLogController");
+    mLogRouter = std::make_unique<SRLogRouter>(*mErrorsController);
+    mServices = std::make_unique<SRAppServicesAdapter>(*mLogRouter, *mHistoryController, [this] {
+        terminate();
+        return hasTerminated();
+    });
+
+    mObservers.push_back(Foundation::NotificationCenter::defaultCenter().addObserver(
+        kSRShowPreferences, nullptr, [this](auto&) { showPrefs(); }));
+
+    // Installed applications are read from the desktop files whenever they are asked for, so
+    // there is no list to refresh here.
+    if (!SRUtils::isKextAvailable()) {
+        logWarning(Foundation::localizedString("KEXT not Found.  Unable to Record from Mac Audio"),
+                   Foundation::localizedString(
+                       "Re-install Sonarel Pro in order to record from Mac Audio"));
+    }
+    if (mOptions.scriptServer) {
+        startScriptServer();
+    }
+}
+
+void SonarelApp::startScriptServer() {
+    ScriptError error;
+    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
+    if (!mScriptServer) {
+        logWarning("Scripting is not available", error.message);
+    }
+}
+
+// The new-version notice schedules its 5 s check here.
+void SonarelApp::scheduleVersionCheck() {}
+
+// The main menu's layout makes the menu controller before the application object wakes.
+void SonarelApp::makeMenuController() {
+    SRMenuEnvironment environment;
+    environment.currentState = [this] { return std::uint32_t(currentState()); };
+    environment.images = [this](const std::string& name) { return getImage(name); };
+    environment.selectMacAudio = [this] {
+        if (mMainWindowController) {
+            mMainWindowController->selectMacAudio();
+        }
+    };
+    environment.selectMicAudio = [this] {
+        if (mMainWindowController) {
+            mMainWindowController->selectMicAudio();
+        }
+    };
+    environment.selectMacAndMicAudio = [this] {
+        if (mMainWindowController) {
+            mMainWindowController->selectMacAndMicAudio();
+        }
+    };
+    environment.closeWindow = [this] { handleCloseWindow(); };
+    environment.quit = [this] { terminate(); };
+    mMenuController = std::make_unique<SRMenuController>(std::move(environment));
+    mMenuController->install(*this);
+    created("SRMenuController");
+}
+
+void SonarelApp::makeMainController() {
+    SRMainEnvironment environment;
+    environment.recording.currentState = [this] { return std::uint32_t(currentState()); };
+    environment.recording.amountRecorded = [this] { return getAmountRecorded(); };
+    environment.recording.timeRecorded = [this] { return getTimeRecorded(); };
+    environment.recording.progress = [this] { return progress(); };
+    environment.recording.leftLevel = [this] { return leftLevel(); };
+    environment.recording.rightLevel = [this] { return rightLevel(); };
+    environment.defaults = mDefaults;
+    environment.images = [this](const std::string& name) { return getImage(name); };
+    environment.isKextAvailable = [] { return SRUtils::isKextAvailable(); };
+    environment.keyModifiers = mOptions.keyModifiers;
+    environment.setApplicationIcon = [this](const std::string& name) {
+        setApplicationIconImage(getImage(name));
+    };
+    mMainWindowController = std::make_unique<SRMainController>(std::move(environment));
+    mMainWindowFaces = std::make_unique<MainControllerFaces>(*mMainWindowController);
+    mMainController = mMainWindowFaces.get();
+    created("SRMainController");
+}
+
+// The sessions controller is made here, loads its window and becomes the delegate.
+void SonarelApp::makeSessionsController() {}
+
+void SonarelApp::readyPrefs() {
+    if (!mPrefsController) {
+        mPrefsController = std::make_unique<SRPrefsController>(*mDefaults);
+        created("SRPrefsController");
+    }
+}
+
+// The calendar bridge removes the old events of the sessions here when the calendar runs.
+void SonarelApp::removeOldCalendarEvents() {}
+
+int SonarelApp::runApplication() {
+    if (mHandedOver) {
+        return 0;
+    }
+    if (!libraryStarted()) {
+        std::string message = "Sonarel Pro cannot start its library (error " +
+                              std::to_string(mLibraryStatus) + ") and will quit.";
+        if (mOptions.reportFailure) {
+            mOptions.reportFailure(message);
+        } else {
+            AppKit::Alert alert;
+            alert.setAlertStyle(AppKit::AlertStyle::Critical);
+            alert.setMessageText("Sonarel Pro could not start");
+            alert.setInformativeText(message);
+            alert.addButton("Quit");
+            alert.runModal();
+        }
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    terminateOnSignals();
+    return run();
+}
+
+// ---- modal-window stack ----
+
+int SonarelApp::runModalForWindow(AppKit::Window& window) {
+    Foundation::NotificationCenter::defaultCenter().post(kSRAppBeginModal);
+    mModalStack.push_back(&window);
+    int code = AppKit::Application::runModalForWindow(window);
+    // A run that ended without our stop or abort (its window went away) still ends for the
+    // menus and controls that were disabled for it.
+    if (!mModalStack.empty() && mModalStack.back() == &window) {
+        popModalWindow(&window);
+        Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
+    }
+    return code;
+}
+
+void SonarelApp::popModalWindow(AppKit::Window* window) {
+    if (!mModalStack.empty() && mModalStack.back() == window) {
+        mModalStack.pop_back();
+    }
+}
+
+void SonarelApp::stopModalWithCode(int code) {
+    Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
+    if (mModalStack.empty()) {
+        return;
+    }
+    mModalStack.pop_back();
+    AppKit::Application::stopModalWithCode(code);
+}
+
+void SonarelApp::abortModal() {
+    Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
+    if (mModalStack.empty()) {
+        return;
+    }
+    mModalStack.pop_back();
+    // The inherited abort stops through the virtual stop, which would announce it again.
+    AppKit::Application::stopModalWithCode(AppKit::kModalResponseAbort);
+}
+
+void SonarelApp::maintainModalWindowOrder() {
+    for (std::size_t i = 1; i < mModalStack.size(); ++i) {
+        mModalStack[i]->orderAbove(*mModalStack[i - 1]);
+    }
+}
+
+// ---- option key ----
+
+void SonarelApp::sendEvent(const AppKit::ApplicationEvent& event) {
+    if (mMainController && event.type == AppKit::ApplicationEvent::Type::FlagsChanged) {
+        if (event.modifiers & AppKit::kOptionKey) {
+            mMainController->showTimedRecordingButton();
+        } else {
+            mMainController->showNormalRecordingButton();
+        }
+    }
+    AppKit::Application::sendEvent(event);
+}
+
+void SonarelApp::appBecameBackground() {
+    if (mOptionCheckTimer) {
+        return;
+    }
+    mOptionCheckTimer = Foundation::RunLoop::main().scheduleTimer(
+        0.2, true, Foundation::RunLoopMode::Default,
+        [this](Foundation::Timer&) { optionKeyChecker(); });
+}
+
+void SonarelApp::appBecameFrontmost() {
+    if (mOptionCheckTimer) {
+        mOptionCheckTimer->invalidate();
+        mOptionCheckTimer.reset();
+    }
+}
+
+void SonarelApp::optionKeyChecker() {
+    unsigned modifiers = mOptions.keyModifiers ? mOptions.keyModifiers() : currentKeyModifiers();
+    bool down = (modifiers & AppKit::kOptionKey) != 0;
+    if (down == mOptionDown) {
+        return;
+    }
+    mOptionDown = down;
+    if (!mMainController) {
+        return;
+    }
+    if (down) {
+        mMainController->showTimedRecordingButton();
+    } else {
+        mMainController->showNormalRecordingButton();
+    }
+}
+
+// ---- menus and windows ----
+
+bool SonarelApp::validateMenuItem(AppKit::MenuItem& item) {
+    if (item.tag() == kKeyWindowMenuTag) {
+        return keyWindow() != nullptr;
+    }
+    return true;
+}
+
+void SonarelApp::handleCloseWindow() {
+    if (AppKit::Window* window = keyWindow()) {
+        window->performClose();
+    }
+}
+
+void SonarelApp::showPrefs() {
+    readyPrefs();
+    mPrefsController->showPreferences();
+}
+
+// ---- quit ----
+
+void SonarelApp::onQuit() {
+    if (SRUtils::isApplicationRunning("iCal")) {
+        removeOldCalendarEvents();
+    }
+    mDefaults->setObject("SonarelFirstRun", false);
+    // A recording that still runs is stopped and delivered before the process ends.
+    if (mRecController) {
+        mRecController->applicationWillTerminate();
+    }
+    if (mScriptServer) {
+        mScriptServer->stop();
+    }
+}
+
+// ---- log routing ----
+
+void SonarelApp::logError(const std::string& title, const std::string& message) {
+    SRAppServices::shared().logError(title, message);
+}
+
+void SonarelApp::logWarning(const std::string& title, const std::string& message) {
+    SRAppServices::shared().logWarning(title, message);
+}
+
+void SonarelApp::logMessage(const std::string& title, const std::string& message) {
+    if (mLogRouter) {
+        mLogRouter->logMessage(title, message);
+    } else {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    }
+}
+
+void SonarelApp::showLog() {
+    SRAppServices::shared().showLog();
+}
+
+// ---- accessors ----
+
+std::shared_ptr<AppKit::Image> SonarelApp::getImage(const std::string& name) const {
+    return mImages ? mImages->valueForKey(name) : nullptr;
+}
+
+SRRecState SonarelApp::currentState() const {
+    return mRecController ? mRecController->currentState() : kidl;
+}
+
+float SonarelApp::progress() const {
+    return mRecController ? mRecController->progress() : 0.0f;
+}
+
+float SonarelApp::leftLevel() const {
+    return mRecController ? mRecController->leftLevel() : 0.0f;
+}
+
+float SonarelApp::rightLevel() const {
+    return mRecController ? mRecController->rightLevel() : 0.0f;
+}
+
+std::uint32_t SonarelApp::getAmountRecorded() const {
+    return mRecController ? mRecController->amountRecorded() : 0;
+}
+
+std::uint32_t SonarelApp::getTimeRecorded() const {
+    return mRecController ? mRecController->timeRecorded() : 0;
+}

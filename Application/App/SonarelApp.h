@@ -1,0 +1,213 @@
+#pragma once
+// The application object: starts the common library, the system-audio source, the recording
+// controller and the named images; loads the windows that live for the whole run; keeps the
+// stack of modal windows and announces each modal run; watches the option key for the record
+// button; does its own work at quit; answers scripts (SonarelAppScripting.cpp) and routes log
+// messages into the error log. Main thread.
+
+#include "AppKit/Application.h"
+#include "AppleScript/ScriptErrors.h"
+#include "AppleScript/ScriptTarget.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Timer.h"
+#include "Foundation/UserDefaults.h"
+#include "SRAppServicesAdapter.h"
+#include "SRRecController.h"
+#include "Views/SRViewNotifications.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IOKitHIDWatcher;
+class ScriptServer;
+class SREqualizerController;
+class SRErrorLogController;
+class SRHistoryController;
+class SRImageRepository;
+class SRLogRouter;
+class SRMacAudioSingleton;
+class SRMainController;
+class SRMenuController;
+class SRPrefsController;
+class SRSession;
+
+inline constexpr const char* kSRShowPreferences = "SR_Show_Preferences";
+inline constexpr const char* kSRApplicationName = "Sonarel Pro";
+inline constexpr const char* kSRApplicationVersion = "1.1.3";
+
+// What the application object asks of the controller window's controller: the record
+// button's face and showing or hiding the window. The controller implements it.
+class SRControllerWindow {
+public:
+    virtual ~SRControllerWindow() = default;
+    virtual void showTimedRecordingButton() = 0;
+    virtual void showNormalRecordingButton() = 0;
+    virtual void showController() = 0;
+    virtual void hideController() = 0;
+};
+
+struct SonarelAppOptions {
+    // Claims the one running instance for this identifier before anything else starts; a
+    // second start hands its file arguments over and starts nothing. Empty: no claim.
+    std::string singleInstance;
+    Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
+    // Starts the common library; nullptr: Library_Startup.
+    std::function<OSStatus()> libraryStartup;
+    // The audio-support service, the IOKit run-loop performer, the USB radio watch and the
+    // capture service probe. Tests that bring their own fakes leave them out.
+    bool platformServices = true;
+    // Listen for scripts on the per-user socket (tests call the ScriptTarget directly).
+    bool scriptServer = true;
+    SRRecControllerOptions recording;
+    // The keyboard's modifier bits now; nullptr: the platform's.
+    std::function<unsigned()> keyModifiers;
+    // Shows the start-up failure to the user; nullptr: an alert panel.
+    std::function<void(const std::string& message)> reportFailure;
+    // Told the name of each object start-up makes, in order (for tests and diagnostics).
+    std::function<void(std::string_view)> onCreated;
+};
+
+class SonarelApp final : public AppKit::Application, public ScriptTarget {
+public:
+    // init: the start-up sequence up to the version query.
+    SonarelApp(int& argc, char** argv, SonarelAppOptions options = {});
+    ~SonarelApp() override;
+
+    // The one application object; nullptr when none lives.
+    static SonarelApp* shared();
+
+    // The main nib has loaded: the windows that live for the whole run. Nothing when the
+    // start was handed over to a running instance.
+    void awakeFromNib();
+    // Starts the application: reports a failed start-up and quits with status 1, else finishes
+    // launching and runs until it terminates.
+    int runApplication();
+    // Whether the common library started (everything that depends on it exists).
+    bool libraryStarted() const { return mLibraryStatus == 0; }
+    // Another instance runs and has the file arguments; this one only ends.
+    bool handedOver() const { return mHandedOver; }
+    OSStatus libraryStatus() const { return mLibraryStatus; }
+
+    // ---- modal-window stack ----
+    int runModalForWindow(AppKit::Window& window) override;
+    void stopModalWithCode(int code) override;
+    void abortModal() override;
+    void maintainModalWindowOrder();
+    const std::vector<AppKit::Window*>& modalStack() const { return mModalStack; }
+
+    // ---- option key ----
+    void sendEvent(const AppKit::ApplicationEvent& event) override;
+    void appBecameFrontmost();
+    void appBecameBackground();
+    void optionKeyChecker();
+    const std::shared_ptr<Foundation::Timer>& optionCheckTimer() const { return mOptionCheckTimer; }
+    // The controller window's controller, once it exists (not owned).
+    void setMainController(SRControllerWindow* controller) { mMainController = controller; }
+    SRControllerWindow* mainController() const { return mMainController; }
+    // The menus of the main menu and the dock menu, made with the main menu.
+    SRMenuController* menuController() const { return mMenuController.get(); }
+    // The floating controller window's controller made by awakeFromNib.
+    SRMainController* mainWindowController() const { return mMainWindowController.get(); }
+
+    // ---- menus and windows ----
+    bool validateMenuItem(AppKit::MenuItem& item) override;
+    void handleCloseWindow();
+    void showPrefs();
+
+    // ---- quit ----
+    void onQuit();
+
+    // ---- log routing ----
+    void logError(const std::string& title, const std::string& message);
+    void logWarning(const std::string& title, const std::string& message);
+    void logMessage(const std::string& title, const std::string& message);
+    void showLog();
+
+    // ---- accessors ----
+    SRRecController* recController() const { return mRecController.get(); }
+    const std::shared_ptr<SRMacAudioSingleton>& macAudioSingleton() const {
+        return mMacAudioInputSingleton;
+    }
+    SRHistoryController* historyController() const { return mHistoryController.get(); }
+    SRErrorLogController* errorLogController() const { return mErrorsController.get(); }
+    SREqualizerController* eqController() const { return mEqualizerController.get(); }
+    // nullptr until the preferences are first shown.
+    SRPrefsController* prefsController() const { return mPrefsController.get(); }
+    SRImageRepository* images() const { return mImages.get(); }
+    std::shared_ptr<AppKit::Image> getImage(const std::string& name) const;
+    Foundation::UserDefaults& defaults() const { return *mDefaults; }
+    ScriptServer* scriptServer() const { return mScriptServer.get(); }
+
+    // ---- the recording controller's values (idle and zero when there is none) ----
+    SRRecState currentState() const;
+    float progress() const;
+    float leftLevel() const;
+    float rightLevel() const;
+    std::uint32_t getAmountRecorded() const;
+    std::uint32_t getTimeRecorded() const;
+
+    // ---- scripting (SonarelAppScripting.cpp) ----
+    const ScriptVocabulary& scriptVocabulary() const override;
+    ScriptReply getProperty(FourCharCode property) override;
+    ScriptReply setProperty(FourCharCode property, const NSAppleEventDescriptor& value) override;
+    ScriptReply handleCommand(AEEventClass eventClass, AEEventID eventID,
+                              const std::optional<NSAppleEventDescriptor>& direct) override;
+
+    void handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
+    void handleStopScriptCommand();
+    void handlePauseScriptCommand();
+    void handleShowControllerScriptCommand();
+    void handleHideControllerScriptCommand();
+    NSAppleEventDescriptor getAvailableSources() const;
+    std::optional<NSAppleEventDescriptor> getCurrentSource() const;
+    void setCurrentSource(const NSAppleEventDescriptor& source);
+    FourCharCode getCurrentFormat() const;
+    void setCurrentFormat(FourCharCode format);
+    std::optional<std::string> getSavedPath() const;
+
+private:
+    void created(std::string_view name) const;
+    void startPlatformServices();
+    void beginVersionCheck();
+    void startScriptServer();
+    // The places the later windows of start-up fill.
+    void scheduleVersionCheck(); // the new-version notice's 5 s timer
+    void makeMenuController();
+    void makeMainController();
+    void makeSessionsController(); // the sessions window, the application's delegate
+    void readyPrefs();
+    void removeOldCalendarEvents(); // the calendar bridge's clean-up at quit
+    void popModalWindow(AppKit::Window* window);
+
+    SonarelAppOptions mOptions;
+    Foundation::UserDefaults* mDefaults;
+    OSStatus mLibraryStatus = 0;
+    std::unique_ptr<SRMenuController> mMenuController;
+    bool mHandedOver = false;
+
+    std::unique_ptr<SRRecController> mRecController;
+    std::unique_ptr<SRPrefsController> mPrefsController;
+    std::unique_ptr<SRErrorLogController> mErrorsController;
+    std::unique_ptr<SRHistoryController> mHistoryController;
+    std::unique_ptr<SREqualizerController> mEqualizerController;
+    std::shared_ptr<SRMacAudioSingleton> mMacAudioInputSingleton;
+    std::vector<AppKit::Window*> mModalStack;
+    std::unique_ptr<SRImageRepository> mImages;
+    std::shared_ptr<Foundation::Timer> mVersionCheckTimer;
+    std::shared_ptr<Foundation::Timer> mOptionCheckTimer;
+    bool mOptionDown = false;
+
+    SRControllerWindow* mMainController = nullptr;
+    std::unique_ptr<SRMainController> mMainWindowController;
+    std::unique_ptr<SRControllerWindow> mMainWindowFaces;
+    std::unique_ptr<SRLogRouter> mLogRouter;
+    std::unique_ptr<SRAppServicesAdapter> mServices;
+    std::unique_ptr<ScriptServer> mScriptServer;
+    std::unique_ptr<IOKitHIDWatcher> mRadioWatcher;
+    std::vector<Foundation::ObserverToken> mObservers;
+};

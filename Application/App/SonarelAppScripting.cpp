@@ -1,0 +1,377 @@
+// What scripts can ask of the application: its properties and commands. Commands given in a
+// state where they do not apply do nothing and report nothing; so do failed device look-ups
+// and an unreadable default session.
+
+#include "AudioInputTool/AudioInputUtils.h"
+#include "Model/SRSession.h"
+#include "SRHistoryController.h"
+#include "SRRecControllerNotifications.h"
+#include "SRScriptVocabularyFile.h"
+#include "SonarelApp.h"
+#include "Utils/SRHistoryKeys.h"
+#include "Utils/SRUtils.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr FourCharCode kAvailableSources = FourCharCodeOf("asrc");
+constexpr FourCharCode kCurrentSource = FourCharCodeOf("csrc");
+constexpr FourCharCode kCurrentFormat = FourCharCodeOf("cfmt");
+constexpr FourCharCode kSavedPath = FourCharCodeOf("svpt");
+constexpr FourCharCode kState = FourCharCodeOf("stat");
+constexpr FourCharCode kLeftLevel = FourCharCodeOf("lflv");
+constexpr FourCharCode kRightLevel = FourCharCodeOf("rtlv");
+constexpr FourCharCode kProgress = FourCharCodeOf("prog");
+constexpr FourCharCode kTimeRecorded = FourCharCodeOf("tmrc");
+constexpr FourCharCode kAmountRecorded = FourCharCodeOf("amrc");
+constexpr FourCharCode kSourceName = FourCharCodeOf("dnam");
+constexpr FourCharCode kSourceUID = FourCharCodeOf("duid");
+
+constexpr AEEventClass kSuite = FourCharCodeOf("SRpr");
+constexpr AEEventID kStartRecording = FourCharCodeOf("strt");
+constexpr AEEventID kStopRecording = FourCharCodeOf("stop");
+constexpr AEEventID kPauseRecording = FourCharCodeOf("paus");
+constexpr AEEventID kShowController = FourCharCodeOf("shwc");
+constexpr AEEventID kHideController = FourCharCodeOf("hidc");
+
+constexpr FourCharCode kFormatAIFF = FourCharCodeOf("aiff");
+constexpr FourCharCode kFormatMP3 = FourCharCodeOf("mp3 ");
+constexpr FourCharCode kFormatMOV = FourCharCodeOf("mov ");
+constexpr FourCharCode kFormatAAC = FourCharCodeOf("aac ");
+constexpr FourCharCode kFormatAACBookmarkable = FourCharCodeOf("aacb");
+constexpr FourCharCode kFormatMPEG4 = FourCharCodeOf("mpg4");
+
+constexpr const char* kMacAudioOutput = "Mac Audio Output";
+constexpr const char* kDefaultDevice = "Default Device";
+
+NSAppleEventDescriptor sourceRecord(const std::string& name, const std::string& uid) {
+    auto record = NSAppleEventDescriptor::recordDescriptor();
+    record.setDescriptor(NSAppleEventDescriptor::descriptorWithString(name), kSourceName);
+    record.setDescriptor(NSAppleEventDescriptor::descriptorWithString(uid), kSourceUID);
+    return record;
+}
+
+NSAppleEventDescriptor unsignedValue(std::uint32_t value) {
+    if (value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        return NSAppleEventDescriptor::descriptorWithDouble(value);
+    }
+    return NSAppleEventDescriptor::descriptorWithInt32(static_cast<std::int32_t>(value));
+}
+
+std::optional<std::string> textField(const NSAppleEventDescriptor& record, AEKeyword key) {
+    auto field = record.descriptorForKeyword(key);
+    return field ? field->stringValue() : std::nullopt;
+}
+
+// How a format code changes the default session; the codes of the sound-settings defaults.
+struct FormatChange {
+    FourCharCode code;
+    const char* fileFormat;
+    std::uint32_t settingsKind; // 0: the MP3 settings, no sound-settings defaults
+    FourCharCode compression;
+    std::optional<bool> bookmarkable;
+};
+
+constexpr FormatChange kFormatChanges[] = {
+    {kFormatAIFF, "aiff", kSRSettingsKindAIFF, FourCharCodeOf("ima4"), std::nullopt},
+    {kFormatMP3, "mp3", 0, 0, std::nullopt},
+    {kFormatMOV, "mov", kSRSettingsKindMOV, FourCharCodeOf("mp4a"), std::nullopt},
+    {kFormatAAC, "mpeg4", kSRSettingsKindMPEG4, FourCharCodeOf("mp4a"), false},
+    {kFormatAACBookmarkable, "mpeg4", kSRSettingsKindMPEG4, FourCharCodeOf("mp4a"), true},
+};
+
+void applyFormat(const FormatChange& change, SRSession& session) {
+    AudioSettings settings;
+    session.getAudioSettings(&settings);
+    session.setFileFormat(std::string(change.fileFormat));
+    if (change.settingsKind == 0) {
+        settings.bitRate = 128;
+        settings.encoderQuality = 5;
+        settings.encodingType = 0;
+        settings.format = 0;
+    } else {
+        settings.format = change.compression;
+        if (change.bookmarkable) {
+            session.setBookmarkable(*change.bookmarkable);
+        }
+        session.setAudioSettings(SRUtils::getQTAtomDefaults(change.settingsKind),
+                                 change.fileFormat);
+    }
+    session.setAudioSettings(settings);
+}
+
+const ScriptVocabulary& loadedVocabulary() {
+    static const ScriptVocabulary vocabulary = [] {
+        std::string error;
+        auto loaded = SRLoadScriptVocabulary(&error);
+        if (!loaded) {
+            std::fprintf(stderr, "scripting vocabulary: %s\n", error.c_str());
+            return ScriptVocabulary{};
+        }
+        return *loaded;
+    }();
+    return vocabulary;
+}
+
+} // namespace
+
+const ScriptVocabulary& SonarelApp::scriptVocabulary() const {
+    return loadedVocabulary();
+}
+
+// ---- commands ----
+
+ScriptReply SonarelApp::handleCommand(AEEventClass eventClass, AEEventID eventID,
+                                      const std::optional<NSAppleEventDescriptor>& direct) {
+    if (eventClass != kSuite) {
+        return ScriptReply::failure(errAEEventNotHandled);
+    }
+    switch (eventID) {
+    case kStartRecording:
+        handleRecordScriptCommand(direct);
+        break;
+    case kStopRecording:
+        handleStopScriptCommand();
+        break;
+    case kPauseRecording:
+        handlePauseScriptCommand();
+        break;
+    case kShowController:
+        handleShowControllerScriptCommand();
+        break;
+    case kHideController:
+        handleHideControllerScriptCommand();
+        break;
+    default:
+        return ScriptReply::failure(errAEEventNotHandled);
+    }
+    return ScriptReply::noValue();
+}
+
+void SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct) {
+    Foundation::Dictionary parameters{{kSRRecordingStartedBy, kSRStartedByAppleScript}};
+    if (direct) {
+        if (auto location = direct->stringValue()) {
+            parameters.set(kSRRecordFilePath, *location);
+        }
+    }
+    if (currentState() != kidl) {
+        return;
+    }
+    Foundation::Notification notification;
+    notification.name = kSR_Record;
+    notification.value = Foundation::Value(std::move(parameters));
+    Foundation::NotificationCenter::defaultCenter().post(notification);
+}
+
+void SonarelApp::handleStopScriptCommand() {
+    if (mRecController && mRecController->currentState() == krec) {
+        Foundation::NotificationCenter::defaultCenter().post(kSR_Stop);
+    }
+}
+
+void SonarelApp::handlePauseScriptCommand() {
+    if (mRecController && mRecController->currentState() == kpas) {
+        Foundation::NotificationCenter::defaultCenter().post(kSR_Pause);
+    }
+}
+
+void SonarelApp::handleShowControllerScriptCommand() {
+    if (mMainController) {
+        mMainController->showController();
+    }
+}
+
+void SonarelApp::handleHideControllerScriptCommand() {
+    if (mMainController) {
+        mMainController->hideController();
+    }
+}
+
+// ---- properties ----
+
+ScriptReply SonarelApp::getProperty(FourCharCode property) {
+    switch (property) {
+    case kAvailableSources:
+        return ScriptReply::value(getAvailableSources());
+    case kCurrentSource:
+        if (auto source = getCurrentSource()) {
+            return ScriptReply::value(*source);
+        }
+        return ScriptReply::noValue();
+    case kCurrentFormat:
+        if (FourCharCode format = getCurrentFormat()) {
+            return ScriptReply::value(NSAppleEventDescriptor::descriptorWithEnumCode(format));
+        }
+        return ScriptReply::noValue();
+    case kSavedPath:
+        if (auto path = getSavedPath()) {
+            return ScriptReply::value(NSAppleEventDescriptor::descriptorWithString(*path));
+        }
+        return ScriptReply::noValue();
+    case kState:
+        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithEnumCode(currentState()));
+    case kLeftLevel:
+        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(leftLevel()));
+    case kRightLevel:
+        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(rightLevel()));
+    case kProgress:
+        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(progress()));
+    case kTimeRecorded:
+        return ScriptReply::value(unsignedValue(getTimeRecorded()));
+    case kAmountRecorded:
+        return ScriptReply::value(unsignedValue(getAmountRecorded()));
+    default:
+        return ScriptReply::failure(errAENoSuchObject);
+    }
+}
+
+ScriptReply SonarelApp::setProperty(FourCharCode property, const NSAppleEventDescriptor& value) {
+    switch (property) {
+    case kCurrentSource:
+        if (value.descriptorType() != typeAERecord) {
+            return ScriptReply::failure(errAEWrongDataType,
+                                        "A source is a record of available sources.");
+        }
+        setCurrentSource(value);
+        return ScriptReply::noValue();
+    case kCurrentFormat:
+        if (value.descriptorType() != typeEnumerated) {
+            return ScriptReply::failure(errAEWrongDataType,
+                                        "A format is one of AIFF, MP3, MOV, AAC or AACB.");
+        }
+        setCurrentFormat(value.enumCodeValue());
+        return ScriptReply::noValue();
+    case kAvailableSources:
+    case kSavedPath:
+    case kState:
+    case kLeftLevel:
+    case kRightLevel:
+    case kProgress:
+    case kTimeRecorded:
+    case kAmountRecorded:
+        return ScriptReply::failure(errAEEventNotHandled, "This property cannot be set.");
+    default:
+        return ScriptReply::failure(errAENoSuchObject);
+    }
+}
+
+NSAppleEventDescriptor SonarelApp::getAvailableSources() const {
+    auto list = NSAppleEventDescriptor::listDescriptor();
+    std::vector<std::string> names;
+    std::vector<std::string> uids;
+    UInt32 count = 0;
+    if (AI_GetListOfInputDevices(&names, &uids, &count) != 0) {
+        return list;
+    }
+    list.insertDescriptor(sourceRecord(kMacAudioOutput, kMacAudioOutput), 0);
+    for (std::size_t i = 0; i < uids.size(); ++i) {
+        list.insertDescriptor(sourceRecord(i < names.size() ? names[i] : std::string(), uids[i]),
+                              0);
+    }
+    return list;
+}
+
+std::optional<NSAppleEventDescriptor> SonarelApp::getCurrentSource() const {
+    // While idle the controller still holds the session its input was readied for, which a
+    // source set since then has not reached: only a session that runs counts.
+    std::shared_ptr<SRSession> session;
+    if (mRecController && mRecController->currentState() != kidl) {
+        session = mRecController->currentSession();
+    }
+    if (!session) {
+        session = SRSession::defaultSession(*mDefaults);
+    }
+    if (!session) {
+        return std::nullopt;
+    }
+    if (session->recFromMacAudio()) {
+        return sourceRecord(kMacAudioOutput, kMacAudioOutput);
+    }
+    const auto& uid = session->inputDeviceUID();
+    if (!uid) {
+        return std::nullopt;
+    }
+    if (*uid == kDefaultDevice) {
+        return sourceRecord(kDefaultDevice, kDefaultDevice);
+    }
+    AudioDeviceID device = 0;
+    std::string name;
+    if (AI_GetDeviceWithUID(*uid, &device) != 0 || AI_GetDeviceName(device, &name) != 0) {
+        return std::nullopt;
+    }
+    return sourceRecord(name, *uid);
+}
+
+void SonarelApp::setCurrentSource(const NSAppleEventDescriptor& source) {
+    auto name = textField(source, kSourceName);
+    auto uid = textField(source, kSourceUID);
+    auto session = SRSession::defaultSession(*mDefaults);
+    if (!session || currentState() != kidl || !uid) {
+        return;
+    }
+    if (*uid == kMacAudioOutput) {
+        session->setRecFromMacAudio(true);
+        session->setRecFromMicAudio(false);
+    } else {
+        session->setRecFromMicAudio(true);
+        session->setRecFromMacAudio(false);
+        session->setInputDeviceName(name.value_or(*uid));
+        session->setInputDeviceUID(*uid);
+    }
+    SRSession::storeDefaultSession(*session, *mDefaults);
+    mDefaults->synchronize();
+}
+
+FourCharCode SonarelApp::getCurrentFormat() const {
+    auto session = SRSession::defaultSession(*mDefaults);
+    if (!session || !session->fileFormat()) {
+        return 0;
+    }
+    const std::string& format = *session->fileFormat();
+    if (format == "aiff") {
+        return kFormatAIFF;
+    }
+    if (format == "mp3") {
+        return kFormatMP3;
+    }
+    if (format == "mov") {
+        return kFormatMOV;
+    }
+    if (format == "mpeg4") {
+        return kFormatMPEG4;
+    }
+    return 0;
+}
+
+void SonarelApp::setCurrentFormat(FourCharCode format) {
+    auto session = SRSession::defaultSession(*mDefaults);
+    if (!session) {
+        return;
+    }
+    for (const FormatChange& change : kFormatChanges) {
+        if (change.code == format) {
+            applyFormat(change, *session);
+        }
+    }
+    SRSession::storeDefaultSession(*session, *mDefaults);
+    mDefaults->synchronize();
+    Foundation::NotificationCenter::defaultCenter().post(kSRDefaultAudioSettingsChangedName);
+}
+
+std::optional<std::string> SonarelApp::getSavedPath() const {
+    if (!mHistoryController) {
+        return std::nullopt;
+    }
+    auto entry = mHistoryController->mostRecentEntry();
+    if (!entry) {
+        return std::nullopt;
+    }
+    const Foundation::Value* path = entry->find(SR_File_Path);
+    if (path == nullptr || path->string() == nullptr) {
+        return std::nullopt;
+    }
+    return *path->string();
+}

@@ -1,0 +1,14 @@
+// The application: one instance per user; a second start hands its file arguments to the
+// running one and ends.
+
+#include "Foundation/UserDefaults.h"
+#include "SonarelApp.h"
+
+int main(int argc, char** argv) {
+    Foundation::UserDefaults::setStandardIdentifier("com.sonarel.SonarelPro");
+    SonarelAppOptions options;
+    options.singleInstance = "com.sonarel.SonarelPro";
+    SonarelApp app(argc, argv, std::move(options));
+    app.awakeFromNib();
+    return app.runApplication();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The application object on the offscreen platform with the fake audio devices, in a temporary
+// home, with every object it makes and every notification it posts recorded in order.
+
+#include "AppKitTestSupport.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+#include "SonarelApp.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class AppFixture : public testing::Test {
+protected:
+    ~AppFixture() override {
+        if (app && app->recController()) {
+            app->recController()->applicationWillTerminate();
+        }
+        app.reset();
+    }
+
+    SonarelAppOptions options() {
+        SonarelAppOptions o;
+        o.defaults = &defaults;
+        o.platformServices = false;
+        o.scriptServer = false;
+        o.recording.radioBackend = RSSDKController::Backend::InProcess;
+        o.recording.defaults = &defaults;
+        o.onCreated = [this](std::string_view name) { created.emplace_back(name); };
+        o.reportFailure = [this](const std::string& message) { failures.push_back(message); };
+        return o;
+    }
+    void start(SonarelAppOptions o) {
+        app = std::make_unique<SonarelApp>(arguments.argc, arguments.pointers.data(), std::move(o));
+    }
+    void start() { start(options()); }
+
+    // The recorded notifications whose names are among those given, in order.
+    std::vector<std::string> postedOf(const std::set<std::string>& names) const {
+        std::vector<std::string> out;
+        std::copy_if(posted.begin(), posted.end(), std::back_inserter(out),
+                     [&](const std::string& name) { return names.count(name) != 0; });
+        return out;
+    }
+    int count(const std::string& name) const {
+        return int(std::count(posted.begin(), posted.end(), name));
+    }
+
+    TestHome home;
+    TestArguments arguments;
+    Foundation::UserDefaults defaults{"sonarel-app-test"};
+    std::vector<std::string> created;
+    std::vector<std::string> failures;
+    std::vector<std::string> posted;
+    std::vector<Foundation::Notification> notifications;
+    Foundation::ObserverToken recorder =
+        Foundation::NotificationCenter::defaultCenter().addObserver(
+            "", nullptr, [this](const Foundation::Notification& n) {
+                posted.push_back(n.name);
+                notifications.push_back(n);
+            });
+    std::unique_ptr<SonarelApp> app;
+};

@@ -1,0 +1,318 @@
+// Start-up and quit in order, what they leave in the defaults, the modal-window stack with its
+// notifications, and the option-key watch.
+#include "AppFixture.h"
+
+#include "Dialogs/SRPrefsController.h"
+#include "Foundation/LocalizedString.h"
+#include "Foundation/RunLoop.h"
+#include "MainWindow/SRMenuController.h"
+#include "Model/SRSession.h"
+#include "SRErrorLogController.h"
+#include "SRHistoryController.h"
+#include "SRRecControllerNotifications.h"
+
+#include <functional>
+
+using AppKit::Rect;
+using AppKit::Window;
+using Foundation::RunLoop;
+using Foundation::RunLoopMode;
+
+namespace {
+
+const std::vector<std::string> kInitObjects = {"Library", "SRMacAudioSingleton", "SRRecController",
+                                               "SRImageRepository", "DefaultSession"};
+const std::vector<std::string> kNibObjects = {"SRMenuController", "SRMainController",
+                                              "SREqualizerController", "SRHistoryController",
+                                              "SRErrorLogController"};
+
+// The objects made, without the version query, which goes out only where TCP/IP is configured.
+std::vector<std::string> withoutQuery(std::vector<std::string> names) {
+    std::erase(names, "VersionQuery");
+    return names;
+}
+
+using StartupTest = AppFixture;
+
+TEST_F(StartupTest, InitThenNibMakeTheirObjectsInOrderAndSeedTheDefaultSession) {
+    start();
+    EXPECT_EQ(withoutQuery(created), kInitObjects);
+    EXPECT_NE(app->recController(), nullptr);
+    EXPECT_NE(app->macAudioSingleton(), nullptr);
+    ASSERT_TRUE(defaults.dataForKey("DefaultSession"));
+    EXPECT_NE(SRSession::defaultSession(defaults), nullptr);
+    // Written to disk at once: a second reader of the file sees it.
+    EXPECT_TRUE(Foundation::UserDefaults("sonarel-app-test").dataForKey("DefaultSession"));
+
+    created.clear();
+    app->awakeFromNib();
+    EXPECT_EQ(created, kNibObjects);
+    app->finishLaunching();
+    EXPECT_EQ(app->currentState(), kidl);
+    EXPECT_EQ(count(AppKit::kApplicationDidFinishLaunchingNotification), 1);
+}
+
+TEST_F(StartupTest, MissingCaptureServiceIsWarnedInTheErrorLog) {
+    start(); // no probe installed: the service counts as missing
+    app->awakeFromNib();
+    const auto& log = app->errorLogController()->model();
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.title(0),
+              Foundation::localizedString("KEXT not Found.  Unable to Record from Mac Audio"));
+    EXPECT_EQ(log.message(0).rfind(Foundation::localizedString(
+                                       "Re-install Sonarel Pro in order to record from Mac Audio"),
+                                   0),
+              0u);
+}
+
+TEST_F(StartupTest, AnExistingDefaultSessionIsLeftAlone) {
+    const Foundation::Bytes old{1, 2, 3};
+    defaults.setObject("DefaultSession", old);
+    start();
+    EXPECT_EQ(defaults.dataForKey("DefaultSession"), old);
+    EXPECT_EQ(std::count(created.begin(), created.end(), "DefaultSession"), 0);
+}
+
+TEST_F(StartupTest, LibraryFailureMakesNothingReportsItAndQuits) {
+    auto o = options();
+    o.libraryStartup = [] { return OSStatus(-7000); };
+    start(std::move(o));
+    EXPECT_EQ(created, std::vector<std::string>{"Library"});
+    EXPECT_EQ(app->recController(), nullptr);
+    EXPECT_EQ(app->macAudioSingleton(), nullptr);
+    EXPECT_FALSE(defaults.objectForKey("DefaultSession"));
+    app->awakeFromNib(); // still runs, on what exists
+    EXPECT_EQ(app->currentState(), kidl);
+    EXPECT_EQ(app->getAmountRecorded(), 0u);
+
+    EXPECT_EQ(app->runApplication(), 1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("-7000"), std::string::npos);
+    EXPECT_FALSE(app->isRunning());
+}
+
+using QuitTest = AppFixture;
+
+TEST_F(QuitTest, QuitClearsFirstRunAndTheWindowsStoreTheirState) {
+    start();
+    app->awakeFromNib();
+    app->finishLaunching();
+    EXPECT_FALSE(defaults.objectForKey("SonarelFirstRun"));
+    app->terminate();
+    EXPECT_TRUE(app->hasTerminated());
+    auto firstRun = defaults.objectForKey("SonarelFirstRun");
+    ASSERT_TRUE(firstRun);
+    EXPECT_EQ(*firstRun, Foundation::Value(false));
+    EXPECT_TRUE(defaults.objectForKey("SRErrorLogVisible"));
+    EXPECT_TRUE(defaults.objectForKey("SRHistoryVisible"));
+    EXPECT_EQ(count(AppKit::kApplicationWillTerminateNotification), 1);
+}
+
+TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
+    start();
+    app->awakeFromNib();
+    app->finishLaunching();
+    Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
+    ASSERT_EQ(app->currentState(), krec);
+    app->terminate();
+    EXPECT_EQ(app->currentState(), kidl);
+    EXPECT_EQ(count("SR_Recording_Stopped"), 1);
+}
+
+TEST_F(QuitTest, WithoutTheLibraryQuitLeavesFirstRunAlone) {
+    auto o = options();
+    o.libraryStartup = [] { return OSStatus(-7004); };
+    start(std::move(o));
+    app->terminate();
+    EXPECT_FALSE(defaults.objectForKey("SonarelFirstRun"));
+}
+
+// ---- the modal-window stack ----
+
+class ModalStackTest : public AppFixture {
+protected:
+    ModalStackTest() {
+        start();
+        outerWindow = std::make_unique<Window>(Rect(0, 0, 200, 100), AppKit::kTitledWindowMask,
+                                               Window::Kind::Panel);
+        innerWindow = std::make_unique<Window>(Rect(0, 0, 100, 50), AppKit::kTitledWindowMask,
+                                               Window::Kind::Panel);
+        outer = outerWindow.get();
+        inner = innerWindow.get();
+    }
+    ~ModalStackTest() override {
+        innerWindow.reset();
+        outerWindow.reset();
+    }
+    void inModal(std::function<void()> block) {
+        RunLoop::main().performAfterDelay(this, 0, std::move(block), RunLoopMode::ModalPanel);
+    }
+    std::vector<std::string> modalNotes() const {
+        return postedOf({kSRAppBeginModal, kSRAppEndModal});
+    }
+    std::unique_ptr<Window> outerWindow;
+    std::unique_ptr<Window> innerWindow;
+    Window* outer = nullptr;
+    Window* inner = nullptr;
+};
+
+TEST_F(ModalStackTest, NestedRunsStackInOrderAndStoppingTheInnerEndsItAlone) {
+    std::vector<std::vector<Window*>> stacks;
+    std::vector<std::string> notesAfterInner;
+    inModal([&] {
+        inModal([&] {
+            stacks.push_back(app->modalStack());
+            app->stopModalWithCode(2);
+        });
+        EXPECT_EQ(app->runModalForWindow(*inner), 2);
+        stacks.push_back(app->modalStack());
+        notesAfterInner = modalNotes();
+        app->stopModalWithCode(1);
+    });
+    EXPECT_EQ(app->runModalForWindow(*outer), 1);
+    EXPECT_EQ(stacks, (std::vector<std::vector<Window*>>{{outer, inner}, {outer}}));
+    EXPECT_EQ(notesAfterInner,
+              (std::vector<std::string>{kSRAppBeginModal, kSRAppBeginModal, kSRAppEndModal}));
+    EXPECT_TRUE(app->modalStack().empty());
+}
+
+TEST_F(ModalStackTest, StopWithoutAModalRunPostsEndAndEndsNothing) {
+    app->stopModalWithCode(5);
+    app->abortModal();
+    EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppEndModal, kSRAppEndModal}));
+    EXPECT_TRUE(app->modalStack().empty());
+}
+
+TEST_F(ModalStackTest, PreferencesAreMadeOnceAndRunModally) {
+    app->awakeFromNib();
+    created.clear();
+    for (int i = 0; i < 2; ++i) {
+        inModal([&] {
+            EXPECT_EQ(app->modalStack().size(), 1u);
+            app->prefsController()->cancel();
+        });
+        Foundation::NotificationCenter::defaultCenter().post(kSRShowPreferences);
+    }
+    EXPECT_EQ(created, std::vector<std::string>{"SRPrefsController"});
+    EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppBeginModal, kSRAppEndModal,
+                                                      kSRAppBeginModal, kSRAppEndModal}));
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(SonarelApp&, Window&)> end;
+};
+
+class ModalEndTest : public ModalStackTest, public testing::WithParamInterface<EndCase> {};
+
+// However a modal run ends, the menus that went off for it hear that it ended, once, and the
+// dock menu's items work again.
+TEST_P(ModalEndTest, EveryEndOfARunIsAnnouncedOnce) {
+    app->awakeFromNib();
+    posted.clear();
+    auto& dock = app->menuController()->dockMenu();
+    ASSERT_GT(dock.numberOfItems(), 0);
+    // As the user finds them: validated when the menu opens.
+    auto enabledItems = [&] {
+        dock.update();
+        int n = 0;
+        for (const auto& item : dock.items()) {
+            n += item->isEnabled() ? 1 : 0;
+        }
+        return n;
+    };
+    const int before = enabledItems();
+    int during = -1;
+    inModal([&] {
+        during = enabledItems();
+        GetParam().end(*app, *outer);
+    });
+    app->runModalForWindow(*outer);
+    EXPECT_LT(during, before);
+    EXPECT_EQ(enabledItems(), before);
+    EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppBeginModal, kSRAppEndModal}));
+    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_EQ(app->modalWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ModalEndTest,
+    testing::Values(EndCase{"Stop", [](SonarelApp& a, Window&) { a.stopModalWithCode(1); }},
+                    EndCase{"Abort", [](SonarelApp& a, Window&) { a.abortModal(); }},
+                    EndCase{"WindowClosed", [](SonarelApp&, Window& w) { w.close(); }},
+                    EndCase{"Quit", [](SonarelApp& a, Window&) { a.terminate(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the option key ----
+
+class RecordButton : public SRControllerWindow {
+public:
+    void showTimedRecordingButton() override { faces.push_back("timed"); }
+    void showNormalRecordingButton() override { faces.push_back("normal"); }
+    void showController() override { faces.push_back("show"); }
+    void hideController() override { faces.push_back("hide"); }
+    std::vector<std::string> faces;
+};
+
+class OptionKeyTest : public AppFixture {
+protected:
+    OptionKeyTest() {
+        auto o = options();
+        o.keyModifiers = [this] { return modifiers; };
+        start(std::move(o));
+        app->setMainController(&button);
+    }
+    unsigned modifiers = 0;
+    RecordButton button;
+};
+
+TEST_F(OptionKeyTest, PollRunsOnlyInTheBackgroundInTheDefaultMode) {
+    EXPECT_EQ(app->optionCheckTimer(), nullptr);
+    Foundation::NotificationCenter::defaultCenter().post(
+        AppKit::kApplicationDidResignActiveNotification);
+    auto timer = app->optionCheckTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->repeats());
+    EXPECT_DOUBLE_EQ(timer->timeInterval(), 0.2);
+    app->appBecameBackground(); // a second resign keeps the one poll
+    EXPECT_EQ(app->optionCheckTimer(), timer);
+    Foundation::NotificationCenter::defaultCenter().post(
+        AppKit::kApplicationDidBecomeActiveNotification);
+    EXPECT_EQ(app->optionCheckTimer(), nullptr);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(OptionKeyTest, PollTellsOnlyChanges) {
+    app->appBecameBackground();
+    modifiers = AppKit::kOptionKey;
+    app->optionCheckTimer()->fire();
+    app->optionCheckTimer()->fire(); // held unchanged
+    modifiers = AppKit::kShiftKey;
+    app->optionCheckTimer()->fire();
+    EXPECT_EQ(button.faces, (std::vector<std::string>{"timed", "normal"}));
+}
+
+TEST_F(OptionKeyTest, ModifierEventsSwitchTheFace) {
+    using Type = AppKit::ApplicationEvent::Type;
+    app->sendEvent({Type::FlagsChanged, AppKit::kOptionKey});
+    app->sendEvent({Type::KeyDown, AppKit::kOptionKey}); // not a modifier change
+    app->sendEvent({Type::FlagsChanged, 0});
+    EXPECT_EQ(button.faces, (std::vector<std::string>{"timed", "normal"}));
+}
+
+TEST_F(OptionKeyTest, KeyWindowItemIsEnabledOnlyWithAKeyWindow) {
+    AppKit::MenuItem close("Close", {}, "Ctrl+W");
+    close.setTag(100);
+    AppKit::MenuItem other("About");
+    EXPECT_FALSE(app->validateMenuItem(close));
+    EXPECT_TRUE(app->validateMenuItem(other));
+    Window window{Rect(0, 0, 100, 100), AppKit::kTitledWindowMask};
+    window.makeKeyAndOrderFront();
+    spinUntil([] { return Window::keyWindow() != nullptr; });
+    if (Window::keyWindow() == nullptr) {
+        GTEST_SKIP() << "the platform gives no key window";
+    }
+    EXPECT_TRUE(app->validateMenuItem(close));
+}
+
+} // namespace
