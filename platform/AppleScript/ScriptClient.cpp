@@ -1,5 +1,7 @@
 #include "AppleScript/ScriptClient.h"
 
+#include "AppleScript/ScriptLauncher.h"
+
 #include "AppleScript/ScriptServer.h"
 #include "AppleScript/ScriptSocketPath.h"
 #include "AppleScript/ScriptWire.h"
@@ -137,6 +139,18 @@ ScriptReply ScriptConnection::handleCommand(AEEventClass eventClass, AEEventID e
     return exchange(request);
 }
 
+std::unique_ptr<ScriptConnection>
+ScriptClientEnvironment::waitForLaunchedApplication(const std::string& name, ScriptError* error) {
+    // A started application answers once its script socket listens.
+    for (int attempt = 0; attempt < kLaunchWaitSteps; ++attempt) {
+        ::usleep(kLaunchWaitStepMicroseconds);
+        if (auto connection = ScriptConnection::open(name, timeout_, error)) {
+            return connection;
+        }
+    }
+    return nullptr;
+}
+
 ScriptTarget* ScriptClientEnvironment::targetForApplication(const std::string& name,
                                                             ScriptError* error) {
     if (Foundation::RunLoop::isMainThread()) {
@@ -149,6 +163,10 @@ ScriptTarget* ScriptClientEnvironment::targetForApplication(const std::string& n
         return it->second.get();
     }
     std::unique_ptr<ScriptConnection> connection = ScriptConnection::open(name, timeout_, error);
+    if (!connection && error != nullptr && error->number == procNotFound &&
+        ScriptLaunchApplication(name)) {
+        connection = waitForLaunchedApplication(name, error);
+    }
     if (!connection) {
         return nullptr;
     }

@@ -41,7 +41,9 @@ private:
 };
 
 // Finds applications by name: an application served by this process when asked on the main
-// thread, otherwise a connection to its socket, kept for the environment's lifetime.
+// thread, otherwise a connection to its socket, kept for the environment's lifetime. An
+// application that is not running is started when its program is found, and waited for up
+// to 30 s.
 class ScriptClientEnvironment : public ScriptEnvironment {
 public:
     explicit ScriptClientEnvironment(double timeoutSeconds = kDefaultScriptTimeout)
@@ -49,6 +51,11 @@ public:
     ScriptTarget* targetForApplication(const std::string& name, ScriptError* error) override;
 
 private:
+    static constexpr int kLaunchWaitSteps = 300;
+    static constexpr unsigned kLaunchWaitStepMicroseconds = 100000;
+    std::unique_ptr<ScriptConnection> waitForLaunchedApplication(const std::string& name,
+                                                                 ScriptError* error);
+
     double timeout_;
     std::map<std::string, std::unique_ptr<ScriptConnection>> connections_;
 };

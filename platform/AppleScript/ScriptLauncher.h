@@ -1,0 +1,14 @@
+#pragma once
+// Starting an application that a script tells but that is not running, as telling an
+// application does on the desktop. The program of an application is found by its name:
+// "Sonarel Pro" is the program "sonarel-pro" (lower case, spaces as dashes) beside the running
+// program, or the program that the environment variable SONAREL_APP names for "Sonarel Pro".
+
+#include <string>
+
+// The program that runs the named application; empty when none is found.
+std::string ScriptApplicationProgram(const std::string& applicationName);
+
+// Starts the program detached from this process (its own session, standard streams on
+// /dev/null), so it outlives the script. False when there is no program or it cannot start.
+bool ScriptLaunchApplication(const std::string& applicationName);
