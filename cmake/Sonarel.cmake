@@ -77,7 +77,9 @@ endfunction()
 #              [RESOURCE_LOCK name])
 # One GoogleTest executable, its cases discovered into CTest under the given label. Cases that
 # share a resource (the test X display, whose windows they place at fixed spots) name it as a
-# RESOURCE_LOCK so that ctest runs them one at a time.
+# RESOURCE_LOCK so that ctest runs them one at a time. Integration cases that name none share
+# the test sound server: its sources and sinks are few and slow, and cases that record from
+# them at once starve each other.
 function(sonarel_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT ARG_LABEL)
@@ -91,13 +93,20 @@ function(sonarel_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     set(lock)
+    if(NOT ARG_RESOURCE_LOCK AND ARG_LABEL STREQUAL "integration")
+        set(ARG_RESOURCE_LOCK sound_server)
+    endif()
     if(ARG_RESOURCE_LOCK)
         set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
+    # An empty value would shift the property pairs: pass ENVIRONMENT only when there is one.
+    set(environment)
+    if(ARG_ENVIRONMENT)
+        set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}"
-                   ${lock})
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${environment} ${lock})
 endfunction()
 
 # sonarel_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir]): a libFuzzer target, built only in the

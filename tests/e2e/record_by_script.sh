@@ -19,6 +19,9 @@ trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/run TMPDIR=$home/tmp
 export QT_QPA_PLATFORM=offscreen SONAREL_AUDIO_BACKEND=fake
+# This test starts the application itself: a script sent before it listens must not start a
+# second one (which would take over as the single instance).
+export SONAREL_APP=/nonexistent
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" "$home/Recordings"
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -81,7 +84,11 @@ echo "ffprobe: $codec, $duration s"
 [ "$codec" = mp3 ] || fail "the file is $codec, not mp3"
 awk -v d="$duration" 'BEGIN { exit !(d >= 2.5 && d <= 4.0) }' || fail "duration $duration s"
 
-kill -TERM "$pid"
+if ! kill -TERM "$pid" 2>/dev/null; then
+    status=0
+    wait "$pid" || status=$?
+    fail "the application ended by itself with status $status"
+fi
 wait "$pid" || fail "the application ended with status $?"
 pid=
 left=$(find "$TMPDIR" -mindepth 1 | head -5)
