@@ -1,0 +1,315 @@
+#include "Editor/SREditorMeters.h"
+
+#include "AudioInputUtils.h"
+#include "Editor/SRLevelMeterView.h"
+#include "Foundation/RunLoop.h"
+#include "Radio/RSSDKController.h"
+#include "Utils/SRUtils.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kDefaultDeviceUID = "Default Device";
+
+// Device-alive registrations by number. The listener's client data is the number, never the
+// meters' address, so a late call after a stop or a restart finds nothing and does nothing.
+struct Registrations {
+    std::mutex lock;
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, SREditorMeters*> live;
+};
+
+Registrations& registrations() {
+    static Registrations r;
+    return r;
+}
+
+AudioStreamBasicDescription meterFormat() {
+    AudioStreamBasicDescription format{};
+    format.mSampleRate = 44100.0;
+    format.mFormatID = kAudioFormatLinearPCM;
+    // Floating point in the host's own byte order: the graph works on native samples only.
+    format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagsNativeEndian;
+    format.mBytesPerPacket = 8;
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = 8;
+    format.mChannelsPerFrame = 2;
+    format.mBitsPerChannel = 32;
+    return format;
+}
+
+} // namespace
+
+// The engine's delegate: the meters read the engine's levels, so each buffer is dropped.
+class SREditorMeters::Delegate : public SRAudioInputDelegate {
+public:
+    // Called on the feeder thread; touches nothing.
+    OSStatus processAudioBuffer(const void*, UInt32) override { return 0; }
+};
+
+SREditorMeters::SREditorMeters(Foundation::UserDefaults& defaults) : mDefaults(defaults) {}
+
+SREditorMeters::~SREditorMeters() {
+    stopGainMeters();
+}
+
+void SREditorMeters::setMeters(SRLevelMeterView* left, SRLevelMeterView* right) {
+    mLeftMeter = left;
+    mRightMeter = right;
+    for (SRLevelMeterView* meter : {mLeftMeter, mRightMeter})
+        if (meter != nullptr)
+            meter->setRange(0.0f, kMeterMaximum);
+}
+
+OSStatus SREditorMeters::addDevice(AudioStreamBasicDescription* format, SInt32* slot) {
+    const std::string uid = mSession->inputDeviceUID().value_or(kDefaultDeviceUID);
+    AudioDeviceID device = 0;
+    if (uid == kDefaultDeviceUID || AI_GetDeviceWithUID(uid, &device) != noErr || device == 0) {
+        const OSStatus status = AI_GetDefaultDevice(&device);
+        if (status != noErr)
+            return status;
+    }
+    OSStatus status =
+        mAudioInput->addAudioInput(device, mSession->inputDeviceSourceID(), format, slot);
+    if (status != noErr)
+        return status;
+    mGainSupported = AI_SupportsGain(device);
+    watchDevice(device, &status);
+    return status;
+}
+
+void SREditorMeters::watchDevice(AudioDeviceID device, OSStatus* status) {
+    UInt32 size = 0;
+    OSStatus info = AudioDeviceGetPropertyInfo(device, 0, true, kAudioDevicePropertyDeviceIsAlive,
+                                               &size, nullptr);
+    if (info != noErr) {
+        *status = info;
+        return;
+    }
+    std::uint64_t number = 0;
+    {
+        auto& r = registrations();
+        std::lock_guard guard(r.lock);
+        number = r.next++;
+        r.live[number] = this;
+    }
+    const OSStatus added = AudioDeviceAddPropertyListener(
+        device, 0, true, kAudioDevicePropertyDeviceIsAlive, deviceAliveListener,
+        reinterpret_cast<void*>(std::uintptr_t(number)));
+    if (added != noErr) {
+        auto& r = registrations();
+        std::lock_guard guard(r.lock);
+        r.live.erase(number);
+        *status = added;
+        return;
+    }
+    mRegistration = number;
+    mWatchedDevice = device;
+}
+
+void SREditorMeters::unwatchDevice() {
+    if (mRegistration == 0)
+        return;
+    {
+        auto& r = registrations();
+        std::lock_guard guard(r.lock);
+        r.live.erase(mRegistration);
+    }
+    AudioDeviceRemovePropertyListener(mWatchedDevice, 0, true, kAudioDevicePropertyDeviceIsAlive,
+                                      deviceAliveListener);
+    mRegistration = 0;
+    mWatchedDevice = 0;
+}
+
+OSStatus SREditorMeters::preparePlayThru() {
+    const auto uid = mDefaults.stringForKey("SelectedPlayThruDeviceUID");
+    AudioDeviceID output = 0;
+    const OSStatus status = !uid || *uid == kDefaultDeviceUID ? AI_GetDefaultOutputDevice(&output)
+                                                              : AI_GetDeviceWithUID(*uid, &output);
+    if (status != noErr)
+        return status;
+    const auto source = UInt32(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"));
+    mAudioInput->initPlayThru(output, source);
+    return noErr;
+}
+
+OSStatus SREditorMeters::runGainMeters() {
+    stopGainMeters();
+    if (mSession == nullptr)
+        return noErr;
+    AudioStreamBasicDescription format = meterFormat();
+    mAudioInput = std::make_unique<SRAudioInput>();
+    mGainSupported = false;
+    OSStatus remembered = noErr;
+    SInt32 macSlot = -1;
+    SInt32 deviceSlot = -1;
+    if (mSession->recFromMacAudio()) {
+        const OSStatus status = mAudioInput->addAudioInput(0, 0, &format, &macSlot);
+        if (status != noErr)
+            return status;
+    }
+    if (mSession->recFromMicAudio()) {
+        remembered = addDevice(&format, &deviceSlot);
+        if (deviceSlot < 0)
+            return remembered;
+    }
+    if (OSStatus status = mAudioInput->createGraph(format, false); status != noErr)
+        return status;
+    if (OSStatus status = preparePlayThru(); status != noErr)
+        return status;
+    for (SInt32 slot : {macSlot, deviceSlot})
+        if (slot >= 0)
+            if (OSStatus status = mAudioInput->startInput(UInt32(slot)); status != noErr)
+                return status;
+    if (OSStatus status = mAudioInput->startOutput(std::make_shared<Delegate>(), nullptr);
+        status != noErr)
+        return status;
+    mMetersTimer =
+        Foundation::RunLoop::main().scheduleTimer(kMeterInterval, true, Foundation::kCommonModes,
+                                                  [this](Foundation::Timer&) { updateMeters(); });
+    for (SRLevelMeterView* meter : {mLeftMeter, mRightMeter})
+        if (meter != nullptr)
+            meter->startAnimation();
+    return remembered;
+}
+
+void SREditorMeters::stopGainMeters() {
+    unwatchDevice();
+    if (mAudioInput) {
+        mAudioInput->stopPlayThru();
+        mAudioInput->stopOutput();
+        mAudioInput->stopAllInput();
+        mAudioInput.reset();
+    }
+    if (mMetersTimer) {
+        mMetersTimer->invalidate();
+        mMetersTimer.reset();
+    }
+    for (SRLevelMeterView* meter : {mLeftMeter, mRightMeter})
+        if (meter != nullptr)
+            meter->stopAnimation();
+}
+
+void SREditorMeters::updateMeters() {
+    if (mSession == nullptr || !mAudioInput)
+        return;
+    const float mark = mSession->trimMethod() == 0 ? 0.0f : mSession->trimLevel();
+    const float levels[] = {mAudioInput->leftLevel(), mAudioInput->rightLevel()};
+    SRLevelMeterView* meters[] = {mLeftMeter, mRightMeter};
+    for (int i = 0; i < 2; ++i) {
+        if (meters[i] == nullptr)
+            continue;
+        meters[i]->setLowLevelMark(mark);
+        meters[i]->setLevel(levels[i]);
+        meters[i]->setNeedsDisplay();
+    }
+}
+
+void SREditorMeters::tuneRadio() {
+    if (!mTuner) {
+        auto radio = std::make_shared<RSSDKController>();
+        mTuner = [radio](std::int32_t frequency, std::int32_t band) {
+            radio->setFrequency(frequency, band);
+        };
+    }
+    mTuner(SRUtils::sharkFrequency(mSession->station(), mSession->band()),
+           std::int32_t(mSession->band()));
+}
+
+void SREditorMeters::startPlayThru() {
+    if (mSession != nullptr && mAudioInput) {
+        const auto uid = mSession->inputDeviceUID();
+        if (uid && SRUtils::isRadioShark(&*uid))
+            tuneRadio();
+        mAudioInput->startPlayThru();
+    }
+    if (mPlayingThruObserver)
+        mPlayingThruObserver(true);
+    mPlayThruBoxChecked = true;
+}
+
+void SREditorMeters::stopPlayThru() {
+    if (mAudioInput)
+        mAudioInput->stopPlayThru();
+    if (mPlayingThruObserver)
+        mPlayingThruObserver(false);
+    mPlayThruBoxChecked = false;
+}
+
+bool SREditorMeters::isPlayingThru() const {
+    return mAudioInput && mAudioInput->isPlayingThru();
+}
+
+void SREditorMeters::setGain(float gain) {
+    if (mAudioInput)
+        mAudioInput->setGain(gain);
+}
+
+void SREditorMeters::retuneRadio() {
+    if (mSession != nullptr && isPlayingThru())
+        tuneRadio();
+}
+
+void SREditorMeters::eqUpdated(const Foundation::Dictionary* update) {
+    if (update == nullptr || !mAudioInput)
+        return;
+    const Foundation::Value* enabled = update->find("SREQEnabled");
+    const bool on = enabled != nullptr && enabled->boolean().value_or(false);
+    mAudioInput->setEQEnabled(on);
+    const Foundation::Value* bands = update->find("SR_EQ_Cur_Settings");
+    if (!on || bands == nullptr || bands->array() == nullptr)
+        return;
+    std::vector<Float32> values;
+    for (const Foundation::Value& v : *bands->array())
+        values.push_back(Float32(v.number().value_or(0.0)));
+    mAudioInput->adjustEQ(values);
+}
+
+void SREditorMeters::currentDeviceRemoved() {
+    stopGainMeters();
+    if (mSession == nullptr)
+        return;
+    mSession->setInputDeviceUID(std::string(kDefaultDeviceUID));
+    mSession->setInputDeviceSourceID(0);
+    runGainMeters();
+    if (mRefreshAll)
+        mRefreshAll();
+}
+
+OSStatus SREditorMeters::deviceAliveListener(AudioDeviceID, UInt32, Boolean, AudioDevicePropertyID,
+                                             void* clientData) {
+    const auto number = std::uint64_t(reinterpret_cast<std::uintptr_t>(clientData));
+    Foundation::performOnMainThread(
+        [number] {
+            SREditorMeters* owner = nullptr;
+            {
+                auto& r = registrations();
+                std::lock_guard guard(r.lock);
+                auto it = r.live.find(number);
+                if (it != r.live.end())
+                    owner = it->second;
+            }
+            if (owner != nullptr)
+                owner->deviceAliveChanged(number);
+        },
+        false);
+    return noErr;
+}
+
+void SREditorMeters::deviceAliveChanged(std::uint64_t registration) {
+    if (registration != mRegistration)
+        return;
+    {
+        auto& r = registrations();
+        std::lock_guard guard(r.lock);
+        r.live.erase(mRegistration);
+    }
+    const OSStatus removed = AudioDeviceRemovePropertyListener(
+        mWatchedDevice, 0, true, kAudioDevicePropertyDeviceIsAlive, deviceAliveListener);
+    mRegistration = 0;
+    mWatchedDevice = 0;
+    if (removed == noErr)
+        currentDeviceRemoved();
+}

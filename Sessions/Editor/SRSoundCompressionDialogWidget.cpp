@@ -1,0 +1,115 @@
+#include "Editor/SRSoundCompressionDialogWidget.h"
+
+#include "AppKit/Application.h"
+#include "AppKit/Window.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString rateTitle(UnsignedFixed rate) {
+    return QString::number(double(rate) / 65536.0 / 1000.0, 'f', 3) + " kHz";
+}
+
+QString channelsTitle(short channels) {
+    if (channels == 1)
+        return "Mono";
+    if (channels == 2)
+        return "Stereo";
+    return QString::number(channels) + " channels";
+}
+
+// Fills a pop-up with the values, each item carrying its value, and selects the current one.
+template <typename T, typename Title>
+void fill(QComboBox* popUp, const std::vector<T>& values, T current, Title title) {
+    popUp->clear();
+    for (T v : values) {
+        popUp->addItem(title(v), QVariant::fromValue<qlonglong>(qlonglong(v)));
+        if (v == current)
+            popUp->setCurrentIndex(popUp->count() - 1);
+    }
+}
+
+} // namespace
+
+SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionDialogModel& model,
+                                                               QWidget* parent)
+    : QDialog(parent), mModel(model), mCompressor(new QComboBox), mRate(new QComboBox),
+      mSize(new QComboBox), mChannels(new QComboBox) {
+    setWindowTitle("Sound Settings");
+    auto* form = new QFormLayout;
+    form->addRow("Compressor:", mCompressor);
+    form->addRow("Rate:", mRate);
+    form->addRow("Size:", mSize);
+    form->addRow("Use:", mChannels);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    mOk = buttons->button(QDialogButtonBox::Ok);
+    mCancel = buttons->button(QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    for (const auto& option : mModel.compressors())
+        mCompressor->addItem(QString::fromStdString(option.name),
+                             QVariant::fromValue<qlonglong>(qlonglong(option.subtype)));
+    showChoice();
+
+    auto chosen = [](QComboBox* popUp) { return popUp->currentData().toLongLong(); };
+    connect(mCompressor, &QComboBox::currentIndexChanged, this, [this, chosen](int) {
+        if (!mFilling)
+            mModel.selectCompressor(OSType(chosen(mCompressor)));
+        showChoice();
+    });
+    connect(mRate, &QComboBox::currentIndexChanged, this, [this, chosen](int) {
+        if (!mFilling)
+            mModel.selectSampleRate(UnsignedFixed(chosen(mRate)));
+    });
+    connect(mSize, &QComboBox::currentIndexChanged, this, [this, chosen](int) {
+        if (!mFilling)
+            mModel.selectSampleSize(short(chosen(mSize)));
+    });
+    connect(mChannels, &QComboBox::currentIndexChanged, this, [this, chosen](int) {
+        if (!mFilling)
+            mModel.selectChannels(short(chosen(mChannels)));
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SRSoundCompressionDialogWidget::showChoice() {
+    mFilling = true;
+    const SoundCompressionChoice& choice = mModel.choice();
+    for (int i = 0; i < mCompressor->count(); ++i)
+        if (OSType(mCompressor->itemData(i).toLongLong()) == choice.compressor)
+            mCompressor->setCurrentIndex(i);
+    fill(mRate, mModel.sampleRates(), choice.sampleRate, rateTitle);
+    fill(mSize, mModel.sampleSizes(), choice.sampleSize,
+         [](short bits) { return QString::number(bits) + " bit"; });
+    fill(mChannels, mModel.channelCounts(), choice.channels, channelsTitle);
+    mFilling = false;
+}
+
+bool SRSoundCompressionPresenter::runModal(SoundCompressionDialogModel& model) {
+    auto* dialog = new SRSoundCompressionDialogWidget(model);
+    AppKit::Application* app = AppKit::Application::shared();
+    if (app == nullptr) {
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        delete dialog;
+        return accepted;
+    }
+    // The window owns the dialog from here on.
+    AppKit::Window window(dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [app](int result) {
+        app->stopModalWithCode(result == QDialog::Accepted ? 1 : 0);
+    });
+    return app->runModalForWindow(window) == 1;
+}
+
+void SRSoundCompressionPresenter_Install() {
+    static SRSoundCompressionPresenter presenter;
+    SoundCompressionDialog_SetPresenter(&presenter);
+}

@@ -1,0 +1,235 @@
+#include "Window/SRSessionsController.h"
+
+#include "Dialogs/SRFileWatcher.h"
+#include "Model/SRSession.h"
+#include "Utils/SRUtilsPaths.h"
+
+#include "Foundation/Date.h"
+#include "Foundation/FileManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t kSessionCreator = 0x734E6372; // 'sNcr'
+constexpr std::uint32_t kSessionType = 0x734E7346;    // 'sNsF'
+
+// The one-time timed recording's ID; never handed out to a saved session.
+constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
+
+const char* const kCalendarFolder = "~/Library/Calendars/";
+const char* const kCalendarName = "Sonarel Pro Recording Sessions";
+
+} // namespace
+
+SRSessionsController::SRSessionsController(SRSessionsEnvironment& env) : mEnv(env), mTable(env) {}
+
+SRSessionsController::~SRSessionsController() {
+    Foundation::RunLoop::main().cancelPerforms(this);
+}
+
+std::string SRSessionsController::calendarPath() {
+    return SRUtils::resolveAlias(std::string(kCalendarFolder) + kCalendarName + ".ics", false);
+}
+
+void SRSessionsController::startCalendarWatch(const std::string& path, Foundation::RunLoop& loop) {
+    mVCalParser = std::make_unique<VCalParser>(path);
+    mFileWatcher = std::make_unique<SRFileWatcher>(
+        path, [this] { checkCalendarForUpdate(); }, kCalendarPollInterval, loop);
+}
+
+void SRSessionsController::finishedLoading() {
+    mEnv.loadSessions();
+    updateSessions();
+    mTable.sortColumn("DESCRIPTION", false);
+    if (mEnv.sessionsWindowVisibleAtQuit())
+        mEnv.orderSessionsWindowFront();
+    if (mEnv.isCalendarAppRunning())
+        mEnv.removeOldEvents();
+}
+
+void SRSessionsController::applicationMadeFrontmost() {
+    if (mEnv.sessionsWindowVisible() && mEnv.isCalendarAppRunning())
+        updateSessions();
+    Foundation::RunLoop::main().performAfterDelay(this, kDeleteButtonDelay,
+                                                  [this] { mEnv.setDeleteButtonEnabled(true); });
+}
+
+void SRSessionsController::applicationResignActive() {
+    Foundation::RunLoop::main().cancelPerforms(this);
+    mEnv.setDeleteButtonEnabled(false);
+}
+
+void SRSessionsController::requestTimedRecording() {
+    if (auto session = mEnv.newDefaultSession())
+        requestTimedRecordingWithSession(session);
+}
+
+void SRSessionsController::requestTimedRecordingWithSession(
+    const std::shared_ptr<SRSession>& session) {
+    const auto dates = mEnv.runTimedRecordingDialog();
+    if (!dates)
+        return;
+    session->setStartDate(dates->first);
+    session->setEndDate(dates->second);
+    session->setSessionID(kTimedRecordingSessionID);
+    mEnv.recordWithSession(session, false);
+}
+
+bool SRSessionsController::openFile(const std::string& path) {
+    const std::string resolved = SRUtils::resolveAlias(path, false);
+    if (resolved.empty())
+        return false;
+    // The codes are read from the file itself, never through a link.
+    const auto codes = Foundation::FileManager::typeAndCreator(resolved);
+    if (!codes || codes->type == 0 || codes->creator == 0)
+        return false;
+
+    mEnv.loadSessions();
+    updateSessions();
+
+    if (codes->creator == kSessionCreator && codes->type == kSessionType)
+        return openSessionFile(resolved);
+    return openPackageFile(resolved);
+}
+
+bool SRSessionsController::openSessionFile(const std::string& path) {
+    mEnv.postStopPlayThru();
+    std::shared_ptr<SRSession> session = getSessionWithPath(path);
+    if (!session)
+        return false;
+
+    if (mEnv.currentState() != kidl) {
+        mEnv.addQueuedSession(session);
+        mEnv.logWarning("Another Recording is in Progress", session->sessionDesc().value_or("") +
+                                                                "\n" +
+                                                                "has been queued for recording.");
+    } else if (session->endDate() &&
+               session->endDate()->timeIntervalSince(Foundation::Date::now()) < 0.0) {
+        mEnv.logError("Unable to Record Session", "This recording session is late.");
+    } else {
+        // An unscheduled session records at once; a scheduled one arms its timers.
+        mEnv.recordWithSession(session, !session->startDate().has_value());
+    }
+    mTable.resort();
+    return true;
+}
+
+bool SRSessionsController::openPackageFile(const std::string& path) {
+    mEnv.orderSessionsWindowFront();
+    const std::optional<bool> hasProcessors = mEnv.packageHasProcessors(path);
+    if (!hasProcessors)
+        return false;
+    if (!*hasProcessors) {
+        const bool opened = mEnv.openPackagedSession(path);
+        mTable.resort();
+        return opened;
+    }
+    // Processors run programs on this machine: the user confirms the package's source first.
+    mEnv.askPackageTrust([this, path](bool ok) {
+        if (ok)
+            mEnv.openPackagedSession(path);
+        mTable.resort();
+    });
+    mTable.resort();
+    return true;
+}
+
+int SRSessionsController::applicationShouldTerminate() {
+    if (mEnv.currentState() != krec)
+        return kTerminateNow;
+    // "Stop and Quit" leaves the quitting to the recording controller once the file is saved.
+    if (mEnv.askStopAndQuit())
+        mEnv.stopAndQuit();
+    return kTerminateCancel;
+}
+
+std::shared_ptr<SRSession> SRSessionsController::getSessionWithPath(const std::string& path) {
+    const std::string wanted = SRUtils::resolveAlias(path, false);
+    for (const auto& session : mEnv.sessions()) {
+        const auto& own = session->sessionFilePath();
+        if (own && SRUtils::path(SRUtils::resolveAlias(*own, false), wanted))
+            return session;
+    }
+    return nullptr;
+}
+
+void SRSessionsController::runSessionWithPath(const std::string& path) {
+    if (auto session = getSessionWithPath(path))
+        mEnv.recordWithSession(session, true);
+}
+
+void SRSessionsController::recordingEnded() {
+    mRecordingAudio = false;
+    mEnv.setToolbarRecording(false);
+    mEnv.reloadTable();
+}
+
+void SRSessionsController::checkCalendarForUpdate() {
+    if (sonarelCalendarHasBeenModified())
+        updateSessions();
+}
+
+bool SRSessionsController::sonarelCalendarHasBeenModified() {
+    return mVCalParser && mVCalParser->hasBeenUpdated();
+}
+
+void SRSessionsController::updateSessions() {
+    // A copy, so a bridge call that changes the list cannot invalidate the walk.
+    const SRSessionsEnvironment::SessionList sessions = mEnv.sessions();
+    for (const auto& session : sessions) {
+        mEnv.updateSessionFromiCal(*session);
+        if (!(session->startDate() && session->eventID()))
+            mEnv.saveSession(*session);
+    }
+    mEnv.reloadTable();
+    checkForOverlappingSessions();
+}
+
+void SRSessionsController::checkForOverlappingSessions() {
+    SRSessionsEnvironment::SessionList ordered = mEnv.sessions();
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a->compareDate(*b) < 0; });
+    for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+        const SRSession& first = *ordered[i];
+        const SRSession& second = *ordered[i + 1];
+        if (first.endDate() && second.startDate() && *first.endDate() > *second.startDate())
+            mEnv.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
+                                                    "the same time. \n The second one will be "
+                                                    "ignored.");
+    }
+}
+
+SRSession* SRSessionsController::sessionAtRow(std::size_t row) {
+    auto& sessions = mEnv.sessions();
+    return row < sessions.size() ? sessions[row].get() : nullptr;
+}
+
+void SRSessionsController::scheduleSession(const std::vector<std::size_t>& selectedRows) {
+    if (selectedRows.empty())
+        return;
+    SRSession* session = sessionAtRow(selectedRows.front());
+    if (!session)
+        return;
+    mEnv.createSonarelCalendar();
+    mEnv.scheduleSession(*session);
+    mEnv.saveSession(*session);
+    mEnv.reloadTable();
+}
+
+void SRSessionsController::unscheduleSession(const std::vector<std::size_t>& selectedRows) {
+    std::vector<std::size_t> rows = selectedRows;
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t row : rows) {
+        SRSession* session = sessionAtRow(row);
+        if (!session)
+            continue;
+        if (session->sessionFilePath())
+            mEnv.removeEventsWithPath(*session->sessionFilePath());
+        session->setStartDate(std::nullopt);
+        session->setEndDate(std::nullopt);
+        session->setEventID(std::nullopt);
+    }
+    mEnv.reloadTable();
+    updateSessions();
+}

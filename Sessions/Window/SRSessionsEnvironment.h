@@ -1,0 +1,74 @@
+#pragma once
+// What the sessions controller reaches outside itself: the recording controller, the log, the
+// session files, the calendar bridge and the sessions window. The application implements it;
+// tests give a recording fake. Main thread.
+
+#include "Recording/SRRecController.h"
+
+#include "Foundation/Date.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SRSession;
+
+class SRSessionsEnvironment {
+public:
+    using SessionList = std::vector<std::shared_ptr<SRSession>>;
+
+    virtual ~SRSessionsEnvironment() = default;
+
+    // The recording controller.
+    virtual SRRecState currentState() const = 0;
+    virtual void recordWithSession(const std::shared_ptr<SRSession>& session, bool now) = 0;
+    virtual void addQueuedSession(const std::shared_ptr<SRSession>& session) = 0;
+    virtual void stopAndQuit() = 0;
+    // Posts the notification that ends play-through of the input.
+    virtual void postStopPlayThru() = 0;
+
+    // The error log.
+    virtual void logWarning(const std::string& title, const std::string& message) = 0;
+    virtual void logError(const std::string& title, const std::string& message) = 0;
+
+    // The session files: the loaded sessions in table order, read once by loadSessions.
+    virtual SessionList& sessions() = 0;
+    virtual void loadSessions() = 0;
+    virtual void saveSession(SRSession& session) = 0;
+    // A packaged session file: none when it cannot be read, else whether it names a pre- or
+    // post-processor.
+    virtual std::optional<bool> packageHasProcessors(const std::string& path) = 0;
+    virtual bool openPackagedSession(const std::string& path) = 0;
+
+    // The calendar bridge.
+    virtual void updateSessionFromiCal(SRSession& session) = 0;
+    virtual void createSonarelCalendar() = 0;
+    virtual void scheduleSession(SRSession& session) = 0;
+    virtual void removeEventsWithPath(const std::string& path) = 0;
+    // Removes the application's events that ended more than a day ago.
+    virtual void removeOldEvents() = 0;
+    virtual bool isCalendarAppRunning() const = 0;
+
+    // The user defaults: whether the window was visible at the last quit, and a new session
+    // made from the default session (none when it cannot be read).
+    virtual bool sessionsWindowVisibleAtQuit() const = 0;
+    virtual std::shared_ptr<SRSession> newDefaultSession() = 0;
+    // Runs the timed-recording dialog modally; the chosen start and end on OK, else none.
+    virtual std::optional<std::pair<Foundation::Date, Foundation::Date>>
+    runTimedRecordingDialog() = 0;
+
+    // The sessions window.
+    virtual void orderSessionsWindowFront() = 0;
+    virtual void reloadTable() = 0;
+    virtual bool sessionsWindowVisible() const = 0;
+    // The window's delete button, enabled only while the application is active.
+    virtual void setDeleteButtonEnabled(bool enabled) = 0;
+    // Shows the trust sheet on the sessions window; `done` gets true for "OK".
+    virtual void askPackageTrust(std::function<void(bool ok)> done) = 0;
+    // The "Recording in Progress" alert; true for "Stop and Quit".
+    virtual bool askStopAndQuit() = 0;
+    virtual void setToolbarRecording(bool recording) = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The sessions table's own rules, apart from its view: sorting by a column (with the remembered
+// column and direction), which menu items the selection enables, and the delete and clone
+// actions on the selected rows. Rows are the environment's sessions in table order. Main
+// thread.
+
+#include "Window/SRSessionsEnvironment.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class SRSessionsTable {
+public:
+    // Menu item tags that validateMenuItem knows.
+    enum : int {
+        kRecordNowTag = 900,
+        kNewTag = 901,
+        kDeleteTag = 902,
+        kEditTag = 903,
+        kCloneTag = 904,
+        kScheduleTag = 905,
+        kUnscheduleTag = 906,
+        kShareTag = 907,
+        kTimedRecordingTag = 908,
+        kSessionEntryTag = 10000,
+    };
+
+    // The environment is not owned and outlives the table.
+    explicit SRSessionsTable(SRSessionsEnvironment& env) : mEnv(env) {}
+
+    // The text of a cell: DESCRIPTION (the description, then a line naming the source and the
+    // compression), START_TIME and DURATION; "Error!" for a missing row or another column.
+    std::string cellText(std::size_t row, const std::string& column) const;
+    // The STATUS image's name: "Both Audio", "Mac Audio" or "Input Audio", with " Active"
+    // while the session is busy; none for a missing row.
+    std::optional<std::string> statusImageName(std::size_t row) const;
+    // The ENABLED check box was clicked: the session takes the value and every session is
+    // written.
+    void setEnabled(std::size_t row, bool enabled);
+
+    // Sorts by the column (none: "DESCRIPTION"). A new column sorts ascending; the same column
+    // keeps its direction when keep is set, else toggles it. ENABLED sorts nothing.
+    void sortColumn(const std::optional<std::string>& column, bool keep);
+    // Re-applies the remembered column and direction after a change.
+    void resort() { sortColumn(mPrevSort, true); }
+    // -1 ascending, 1 descending, 0 no indicator, for the column's header.
+    int sortIndicator(const std::string& column) const;
+    int sortDirection() const { return mSortDirection; }
+    const std::optional<std::string>& previousSort() const { return mPrevSort; }
+
+    // Whether the item with the tag is enabled for the selected rows. For a session entry the
+    // represented session is passed; recordingAudio follows the recording notifications.
+    bool validateMenuItem(int tag, const std::vector<std::size_t>& selectedRows,
+                          bool recordingAudio, const SRSession* entrySession = nullptr) const;
+
+    // Takes the selected sessions that are not busy out of the table, removes their calendar
+    // events when they are scheduled, and deletes their files.
+    void removeSessions(const std::vector<std::size_t>& selectedRows);
+    // Appends an unscheduled copy of each selected session, described "<description> copy",
+    // written to a new file.
+    void duplicateSessions(const std::vector<std::size_t>& selectedRows);
+
+private:
+    std::vector<const SRSession*> selection(const std::vector<std::size_t>& rows) const;
+
+    SRSessionsEnvironment& mEnv;
+    int mSortDirection = 0;
+    std::optional<std::string> mPrevSort;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Window/SRSessionsEnvironment.h"
+
+#include "Model/SRSession.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Records what the controller asks of the world around it.
+class FakeEnvironment : public SRSessionsEnvironment {
+public:
+    SRRecState state = kidl;
+    SessionList list;
+    std::vector<std::pair<std::shared_ptr<SRSession>, bool>> recorded;
+    std::vector<std::shared_ptr<SRSession>> queued;
+    std::vector<std::pair<std::string, std::string>> warnings, errors;
+    std::vector<const SRSession*> saved, refreshed, scheduled;
+    std::vector<std::string> removedEvents, openedPackages;
+    std::optional<bool> packageProcessors;
+    std::function<void(bool)> pendingTrust;
+    bool stopAndQuitAnswer = false;
+    int stopAndQuitCalls = 0, stopPlayThru = 0, loads = 0, reloads = 0, windowFront = 0,
+        calendarsMade = 0;
+    std::optional<bool> toolbarRecording;
+    bool windowVisible = false, deleteButtonEnabled = false, calendarRunning = false,
+         visibleAtQuit = false;
+    int oldEventRemovals = 0, dialogRuns = 0;
+    std::shared_ptr<SRSession> defaultSession;
+    std::optional<std::pair<Foundation::Date, Foundation::Date>> dialogAnswer;
+
+    SRRecState currentState() const override { return state; }
+    void recordWithSession(const std::shared_ptr<SRSession>& s, bool now) override {
+        recorded.emplace_back(s, now);
+    }
+    void addQueuedSession(const std::shared_ptr<SRSession>& s) override { queued.push_back(s); }
+    void stopAndQuit() override { ++stopAndQuitCalls; }
+    void postStopPlayThru() override { ++stopPlayThru; }
+    void logWarning(const std::string& t, const std::string& m) override {
+        warnings.emplace_back(t, m);
+    }
+    void logError(const std::string& t, const std::string& m) override {
+        errors.emplace_back(t, m);
+    }
+    SessionList& sessions() override { return list; }
+    void loadSessions() override { ++loads; }
+    void saveSession(SRSession& s) override { saved.push_back(&s); }
+    std::optional<bool> packageHasProcessors(const std::string&) override {
+        return packageProcessors;
+    }
+    bool openPackagedSession(const std::string& path) override {
+        openedPackages.push_back(path);
+        return true;
+    }
+    void updateSessionFromiCal(SRSession& s) override { refreshed.push_back(&s); }
+    void createSonarelCalendar() override { ++calendarsMade; }
+    void scheduleSession(SRSession& s) override {
+        scheduled.push_back(&s);
+        s.setEventID(std::string("EVENT"));
+    }
+    void removeEventsWithPath(const std::string& path) override { removedEvents.push_back(path); }
+    void orderSessionsWindowFront() override { ++windowFront; }
+    void reloadTable() override { ++reloads; }
+    bool sessionsWindowVisible() const override { return windowVisible; }
+    void setDeleteButtonEnabled(bool e) override { deleteButtonEnabled = e; }
+    void removeOldEvents() override { ++oldEventRemovals; }
+    bool isCalendarAppRunning() const override { return calendarRunning; }
+    bool sessionsWindowVisibleAtQuit() const override { return visibleAtQuit; }
+    std::shared_ptr<SRSession> newDefaultSession() override { return defaultSession; }
+    std::optional<std::pair<Foundation::Date, Foundation::Date>>
+    runTimedRecordingDialog() override {
+        ++dialogRuns;
+        return dialogAnswer;
+    }
+    void askPackageTrust(std::function<void(bool)> done) override {
+        pendingTrust = std::move(done);
+    }
+    bool askStopAndQuit() override { return stopAndQuitAnswer; }
+    void setToolbarRecording(bool r) override { toolbarRecording = r; }
+};

@@ -1,0 +1,66 @@
+#include "Window/SRSessionsWindowWidget.h"
+
+#include "FakeSessionsEnvironment.h"
+#include "QtTestApplication.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SessionsWindowWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No display is needed: the table is driven offscreen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qtTestApplication();
+        for (const char* name : {"Bravo", "Alpha"}) {
+            auto s = std::make_shared<SRSession>(std::nullopt, std::nullopt);
+            s->setDesc(std::string(name));
+            s->setEnabled(true);
+            env.list.push_back(s);
+        }
+        widget = std::make_unique<SRSessionsWindowWidget>(table, env);
+    }
+    QString text(int row, int column) const {
+        return widget->tableView()->item(row, column)->text();
+    }
+
+    FakeEnvironment env;
+    SRSessionsTable table{env};
+    std::unique_ptr<SRSessionsWindowWidget> widget;
+};
+
+TEST_F(SessionsWindowWidgetTest, HeaderClicksSortTheRowsAndShowTheIndicator) {
+    widget->reload();
+    ASSERT_EQ(widget->tableView()->rowCount(), 2);
+    EXPECT_EQ(text(0, 2), "Not Scheduled");
+
+    emit widget->tableView()->horizontalHeader()->sectionClicked(1);
+    EXPECT_TRUE(text(0, 1).startsWith("Alpha\n"));
+    EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    emit widget->tableView()->horizontalHeader()->sectionClicked(1);
+    EXPECT_TRUE(text(0, 1).startsWith("Bravo\n"));
+    EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(SessionsWindowWidgetTest, TheCheckBoxWritesEverySessionAndDoubleClickEdits) {
+    widget->reload();
+    widget->tableView()->item(1, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(env.list[1]->enabled());
+    EXPECT_EQ(env.saved.size(), 2u);
+
+    std::optional<std::size_t> edited;
+    widget->setDoubleAction([&](std::size_t row) { edited = row; });
+    emit widget->tableView()->cellDoubleClicked(1, 1);
+    EXPECT_EQ(edited, 1u);
+
+    widget->tableView()->selectRow(1);
+    EXPECT_EQ(widget->selectedRows(), std::vector<std::size_t>{1});
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "Window/VCalParser.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A property line and the value read from it, or none.
+struct PropertyCase {
+    const char* name;
+    std::string line;
+    std::optional<std::string> value;
+};
+
+class VCalPropertyTest : public ::testing::TestWithParam<PropertyCase> {};
+
+TEST_P(VCalPropertyTest, ReadsTheUIDValue) {
+    EXPECT_EQ(VCalParser::getProperty("UID", {GetParam().line}), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, VCalPropertyTest,
+    ::testing::Values(PropertyCase{"Plain", "UID:abc", "abc"},
+                      PropertyCase{"ParametersBeforeTheColon", "UID;X-ID=7:abc", "X-ID=7:abc"},
+                      PropertyCase{"ValueCutAtItsFirstColon", "UID:abc:def", "abc"},
+                      PropertyCase{"SemicolonOnly", "UID;abc", "abc"},
+                      PropertyCase{"FoldedContinuation", " UID:abc", std::nullopt},
+                      PropertyCase{"NameIsCaseSensitive", "uid:abc", std::nullopt},
+                      PropertyCase{"LongerName", "UIDX:abc", std::nullopt},
+                      PropertyCase{"NoSeparator", "UID", std::nullopt},
+                      PropertyCase{"OtherProperty", "SUMMARY:UID:abc", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCalParserLines, KeepsCarriageReturnsAndTrimsValues) {
+    const auto lines = VCalParser::splitLines("UID: a1 \r\nSEQUENCE:2\r\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "UID: a1 \r");
+    EXPECT_EQ(VCalParser::getUIDsFromLines(lines), std::vector<std::string>{"a1"});
+    EXPECT_EQ(VCalParser::getSequencesFromLines(lines), std::vector<std::string>{"2"});
+}
+
+std::string event(const std::string& uid, const std::string& sequence,
+                  const std::string& summary = "Morning") {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\nSEQUENCE:" + sequence +
+           "\r\nEND:VEVENT\r\n";
+}
+
+std::string calendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+// A rewrite of the calendar file and whether the parser reports changed events.
+struct RewriteCase {
+    const char* name;
+    std::string text;
+    bool changed;
+};
+
+const std::string kBase = calendar(event("A", "1") + event("B", "4"));
+
+class VCalRewriteTest : public ::testing::TestWithParam<RewriteCase> {
+protected:
+    TempHome home;
+};
+
+TEST_P(VCalRewriteTest, ReportsOnlyChangedEvents) {
+    home.writeText("cal.ics", kBase);
+    VCalParser parser(home.file("cal.ics"));
+    EXPECT_EQ(parser.savedEventInfo(), (std::vector<std::string>{"A 1", "B 4"}));
+    home.writeText("cal.ics", GetParam().text);
+    EXPECT_EQ(parser.hasBeenUpdated(), GetParam().changed);
+    // The new list is the one compared next time.
+    EXPECT_FALSE(parser.hasBeenUpdated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendars, VCalRewriteTest,
+    ::testing::Values(
+        RewriteCase{"SameText", kBase, false},
+        RewriteCase{"SummaryEdited", calendar(event("A", "1", "Evening") + event("B", "4")), false},
+        RewriteCase{"EventsReordered", calendar(event("B", "4") + event("A", "1")), false},
+        RewriteCase{"SequenceRaised", calendar(event("A", "2") + event("B", "4")), true},
+        RewriteCase{"EventAdded", calendar(event("A", "1") + event("B", "4") + event("C", "0")),
+                    true},
+        RewriteCase{"EventRemoved", calendar(event("A", "1")), true},
+        RewriteCase{"LineFeedsOnly", "BEGIN:VCALENDAR\nUID:A\nSEQUENCE:1\nUID:B\nSEQUENCE:4\n",
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCalParserEvents, AnEventWithoutSequenceShiftsThePairingOfLaterOnes) {
+    TempHome home;
+    home.writeText("cal.ics", calendar("BEGIN:VEVENT\r\nUID:A\r\nEND:VEVENT\r\n" + event("B", "4") +
+                                       event("C", "7")));
+    VCalParser parser(home.file("cal.ics"));
+    EXPECT_EQ(parser.savedEventInfo(), (std::vector<std::string>{"A 4", "B 7"}));
+}
+
+// Files that cannot be read leave the list seen last in place.
+struct UnreadableCase {
+    const char* name;
+    std::optional<std::string> text; // none: the file is removed
+};
+
+class VCalUnreadableTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(VCalUnreadableTest, AnswersNoAndKeepsTheList) {
+    TempHome home;
+    home.writeText("cal.ics", kBase);
+    VCalParser parser(home.file("cal.ics"));
+    if (GetParam().text)
+        home.writeText("cal.ics", *GetParam().text);
+    else
+        std::remove(home.file("cal.ics").c_str());
+    EXPECT_FALSE(parser.hasBeenUpdated());
+    EXPECT_EQ(parser.savedEventInfo(), (std::vector<std::string>{"A 1", "B 4"}));
+    home.writeText("cal.ics", kBase);
+    EXPECT_FALSE(parser.hasBeenUpdated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VCalUnreadableTest,
+    ::testing::Values(UnreadableCase{"Missing", std::nullopt}, UnreadableCase{"Empty", ""},
+                      UnreadableCase{"NotUTF8", "UID:\xff\xfe\r\nSEQUENCE:1\r\n"},
+                      UnreadableCase{"TruncatedUTF8", "UID:A\r\nSEQUENCE:\xc3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCalParserEvents, AMissingFileAtStartGivesAnEmptyList) {
+    TempHome home;
+    VCalParser parser(home.file("none.ics"));
+    EXPECT_TRUE(parser.savedEventInfo().empty());
+    home.writeText("none.ics", kBase);
+    EXPECT_TRUE(parser.hasBeenUpdated());
+}
+
+} // namespace
