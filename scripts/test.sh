@@ -16,6 +16,9 @@ services_start
 
 jobs=$(nproc)
 export SONAREL_SOURCE_DIR="$root"
+# Scripts sent by tests to an application that is not running must not start the real program;
+# a test that wants that names the program itself.
+export SONAREL_APP=/nonexistent
 status=0
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
 

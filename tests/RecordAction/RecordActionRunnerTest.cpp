@@ -42,6 +42,9 @@ protected:
         folder_ = fake::makeScriptFolder();
         ASSERT_FALSE(folder_.empty());
         ::setenv("SONAREL_AUDIO_BACKEND", "fake", 1);
+        // The fake application stands in for the real one: a script must never start the real
+        // program that lies beside the runner.
+        ::setenv("SONAREL_APP", "/nonexistent", 1);
         recording_ = (folder_ / "Sonarel Pro Recording.mp3").string();
         // The application saves a new file into the folder when it is stopped.
         app_.onStop = [this] {
