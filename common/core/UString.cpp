@@ -2,6 +2,7 @@
 
 #include "core/CString.h"
 #include "core/Format.h"
+#include "core/FormatConversion.h"
 #include "core/Memory.h"
 #include "core/Record.h"
 #include "core/TextEncoding.h"
@@ -271,91 +272,7 @@ void PutNumber(Out& out, std::uint64_t value, std::uint32_t base, const char* di
     }
 }
 
-struct Conversion {
-    std::uint32_t flags = 0;
-    std::int32_t width = kNone;
-    std::int32_t precision = kNone;
-    bool wide = false;
-    bool isLong = false;
-};
-
-std::uint32_t FlagOf(std::uint32_t c) {
-    switch (c) {
-    case '0':
-        return kFormatZeroFill;
-    case '-':
-        return kFormatLeftJustify;
-    case '+':
-        return kFormatPlusSign;
-    case ' ':
-        return kFormatSpace;
-    case '#':
-        return kFormatAlternate;
-    default:
-        return 0;
-    }
-}
-
-std::int32_t ReadCount(const UTF16Char*& format, va_list& args) {
-    if (*format == '*') {
-        ++format;
-        std::int32_t value = va_arg(args, int);
-        return value < 0 ? kNone : value;
-    }
-    std::int64_t value = 0;
-    while (*format >= '0' && *format <= '9') {
-        value = std::min<std::int64_t>(value * 10 + (*format++ - '0'), 0x7FFFFFFF);
-    }
-    return std::int32_t(value);
-}
-
-void ReadConversion(const UTF16Char*& format, va_list& args, Conversion& c) {
-    while (std::uint32_t flag = FlagOf(*format)) {
-        c.flags |= flag;
-        ++format;
-    }
-    if (*format == '*' || (*format >= '0' && *format <= '9')) {
-        c.width = ReadCount(format, args);
-    }
-    if (*format == '.') {
-        ++format;
-        c.precision = ReadCount(format, args);
-    }
-    if (format[0] == 'l' && format[1] == 'l') {
-        c.wide = true;
-        format += 2;
-    } else if (*format == 'q' || *format == 'L') {
-        c.wide = true;
-        ++format;
-    } else if (*format == 'l') {
-        c.isLong = true;
-        ++format;
-    } else if (*format == 'h') {
-        ++format;
-    }
-}
-
-std::uint64_t UnsignedArgument(const Conversion& c, va_list& args) {
-    if (c.wide) {
-        return va_arg(args, unsigned long long);
-    }
-    if (c.isLong) {
-        return std::uint32_t(va_arg(args, unsigned long));
-    }
-    return va_arg(args, unsigned int);
-}
-
-std::int64_t SignedArgument(const Conversion& c, va_list& args) {
-    if (c.wide) {
-        return va_arg(args, long long);
-    }
-    if (c.isLong) {
-        return std::int32_t(std::uint32_t(va_arg(args, unsigned long)));
-    }
-    return va_arg(args, int);
-}
-
-void PutInteger(Out& out, const Conversion& c, std::uint64_t magnitude, char sign,
+void PutInteger(Out& out, const FormatConversion::Conversion& c, std::uint64_t magnitude, char sign,
                 std::uint32_t base, const char* digitChars) {
     if (sign != 0) {
         out.Put(static_cast<unsigned char>(sign));
@@ -364,7 +281,7 @@ void PutInteger(Out& out, const Conversion& c, std::uint64_t magnitude, char sig
               c.precision == kNone ? 1 : c.precision);
 }
 
-void PutString(Out& out, const Conversion& c, va_list& args) {
+void PutString(Out& out, const FormatConversion::Conversion& c, va_list& args) {
     static const unsigned char kNullText[] = "<NULL>";
     TextSource src;
     if (c.isLong) {
@@ -387,7 +304,7 @@ void PutString(Out& out, const Conversion& c, va_list& args) {
 }
 
 // One conversion; false when the character is not a conversion (the text is then copied).
-bool Convert(Out& out, std::uint32_t kind, const Conversion& c, va_list& args) {
+bool Convert(Out& out, std::uint32_t kind, const FormatConversion::Conversion& c, va_list& args) {
     switch (kind) {
     case 'c':
         if (c.isLong) {
@@ -398,7 +315,7 @@ bool Convert(Out& out, std::uint32_t kind, const Conversion& c, va_list& args) {
         return true;
     case 'd':
     case 'i': {
-        std::int64_t value = SignedArgument(c, args);
+        std::int64_t value = FormatConversion::signedArgument(c, args);
         if (!c.wide) {
             value = std::int32_t(value);
         }
@@ -408,19 +325,19 @@ bool Convert(Out& out, std::uint32_t kind, const Conversion& c, va_list& args) {
         return true;
     }
     case 'u': {
-        std::uint64_t value = UnsignedArgument(c, args);
+        std::uint64_t value = FormatConversion::unsignedArgument(c, args);
         PutInteger(out, c, value, (value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0, 10,
                    kLowerDigits);
         return true;
     }
     case 'o':
-        PutInteger(out, c, UnsignedArgument(c, args), 0, 8, kLowerDigits);
+        PutInteger(out, c, FormatConversion::unsignedArgument(c, args), 0, 8, kLowerDigits);
         return true;
     case 'x':
-        PutInteger(out, c, UnsignedArgument(c, args), 0, 16, kLowerDigits);
+        PutInteger(out, c, FormatConversion::unsignedArgument(c, args), 0, 16, kLowerDigits);
         return true;
     case 'X':
-        PutInteger(out, c, UnsignedArgument(c, args), 0, 16, kUpperDigits);
+        PutInteger(out, c, FormatConversion::unsignedArgument(c, args), 0, 16, kUpperDigits);
         return true;
     case 'p': {
         auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
@@ -815,8 +732,8 @@ UTF16Char* UStr_VFormat(UTF16Char* buffer, std::uint32_t capacity, std::uint32_t
             ++f;
             continue;
         }
-        Conversion c;
-        ReadConversion(f, ap, c);
+        FormatConversion::Conversion c;
+        FormatConversion::readConversion(f, ap, c);
         if (*f != 0 && Convert(out, *f, c, ap)) {
             ++f;
             continue;
