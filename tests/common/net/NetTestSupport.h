@@ -27,7 +27,8 @@ inline void StartNetwork() {
 
 // Idles (each pass sleeps on network activity) until done() or a generous bound of passes.
 inline bool IdleUntil(const std::function<bool()>& done) {
-    for (int pass = 0; pass < 4000; ++pass) {
+    // Generous: under a loaded sanitizer run the test server answers slowly.
+    for (int pass = 0; pass < 20000; ++pass) {
         if (done()) {
             return true;
         }

@@ -83,7 +83,7 @@ protected:
     void AdvanceMs(std::uint64_t ms) { TestClock().advanceMilliseconds(ms); }
     // Moves on one second at a time, collecting what the client sends.
     std::vector<std::string> AdvanceSeconds(int seconds);
-    bool WaitFor(const std::function<bool()>& done, int passes = 400);
+    bool WaitFor(const std::function<bool()>& done, int passes = 4000);
     std::string LoginReply() const;
 
     FakeTracker server;
