@@ -16,7 +16,8 @@ namespace OTInternal {
 
 namespace {
 
-std::mutex gLookupMutex;
+// Never destroyed: a detached lookup thread may still take it while the process exits.
+std::mutex& gLookupMutex = *new std::mutex;
 OTTesting::NameLookup gLookup;
 
 // Dotted addresses never reach the system's resolver.

@@ -186,7 +186,8 @@ OSStatus Provider::addressToName(InetHost, char*) {
 }
 
 namespace {
-std::mutex gRegistryMutex;
+// Never destroyed: a detached lookup thread may still take it while the process exits.
+std::mutex& gRegistryMutex = *new std::mutex;
 std::map<ProviderRef, ProviderPtr>& registry() {
     static auto* map = new std::map<ProviderRef, ProviderPtr>;
     return *map;
