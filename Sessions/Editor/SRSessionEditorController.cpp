@@ -2,7 +2,12 @@
 
 #include "Calendar/SRiCalCommands.h"
 #include "Foundation/RunLoop.h"
+#include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
+#include "Utils/SRiTunesCommands.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <mutex>
 #include <set>
@@ -36,15 +41,13 @@ std::string expandTilde(const std::string& path) {
 SRSessionEditorController::SRSessionEditorController(Foundation::UserDefaults& defaults,
                                                      Hooks hooks,
                                                      const SRApplicationCatalog& catalog)
-    : mDefaults(defaults), mHooks(std::move(hooks)), mMeters(defaults),
-      mSource(defaults, mMeters,
+    : mDefaults(defaults), mCatalog(catalog), mHooks(std::move(hooks)), mMeters(defaults),
+      mSource(defaults, mMeters, sourceHooks()),
+      mSaving([this] { updateContents(); }, [this] { return mp3PlayerCount(); },
               [this] {
-                  SRSourceTab::Hooks source = mHooks.source;
-                  source.refreshAll = [this] { updateContents(); };
-                  source.sizeSourceTab = [this] { adjustInputSourceHeight(); };
-                  return source;
-              }()),
-      mSaving([this] { updateContents(); }, mHooks.mp3Players, mHooks.mp3PlayerAlert),
+                  if (mHooks.mp3PlayerAlert)
+                      mHooks.mp3PlayerAlert();
+              }),
       mOpenWith(catalog), mFormat([this] { updateContents(); }), mProcessing(catalog) {
     mMeters.setRefreshAll([this] { updateContents(); });
     if (!mHooks.updateCalendarEvent) {
@@ -55,6 +58,46 @@ SRSessionEditorController::SRSessionEditorController(Foundation::UserDefaults& d
     }
     if (!mHooks.now)
         mHooks.now = [] { return std::time(nullptr); };
+}
+
+// The tab asks the editor's hooks when it needs them, so a host may supply them later.
+SRSourceTab::Hooks SRSessionEditorController::sourceHooks() {
+    SRSourceTab::Hooks source;
+    source.refreshAll = [this] { updateContents(); };
+    source.sizeSourceTab = [this] { adjustInputSourceHeight(); };
+    source.kextAvailable = [this] {
+        const auto& available = mHooks.source.kextAvailable;
+        return available ? available() : SRUtils::isKextAvailable();
+    };
+    source.logWarning = [this](const std::string& title, const std::string& message) {
+        if (mHooks.source.logWarning)
+            mHooks.source.logWarning(title, message);
+        else
+            SRAppServices::shared().logWarning(title, message);
+    };
+    source.radioWarningDialog = [this](bool* doNotShowAgain) {
+        const auto& dialog = mHooks.source.radioWarningDialog;
+        return dialog ? dialog(doNotShowAgain) : true;
+    };
+    source.playThruAvailable = [this](bool available) {
+        if (mHooks.source.playThruAvailable)
+            mHooks.source.playThruAvailable(available);
+    };
+    return source;
+}
+
+SRiTunesCommands& SRSessionEditorController::iTunes() {
+    if (!miTunesCommands)
+        miTunesCommands = std::make_unique<SRiTunesCommands>();
+    return *miTunesCommands;
+}
+
+std::optional<std::string> SRSessionEditorController::connectedIpod() {
+    return mHooks.ipodConnected ? mHooks.ipodConnected() : iTunes().ipodConnected();
+}
+
+int SRSessionEditorController::mp3PlayerCount() {
+    return mHooks.mp3Players ? mHooks.mp3Players() : int(iTunes().numDevicesConnected("device"));
 }
 
 SRSessionEditorController::~SRSessionEditorController() {
@@ -72,8 +115,7 @@ void SRSessionEditorController::attachSession(SRSession* session) {
 
 void SRSessionEditorController::awakeFromNib() {
     mFirstDisplay = true;
-    if (mHooks.ipodConnected)
-        mSaving.setIpodConnected(mHooks.ipodConnected());
+    mSaving.setIpodConnected(connectedIpod());
     if (SRSession::storeNewDefaultSessionIfAbsent(mDefaults))
         mDefaults.synchronize();
     mShownSession = SRSession::defaultSession(mDefaults);
@@ -90,12 +132,14 @@ void SRSessionEditorController::editSession(std::shared_ptr<SRSession> session) 
     attachSession(mSession.get());
     mSource.updateAudioDeviceMenu();
     mOpenWith.loadHelperApplicationMenu(mDefaults);
+    if (mHost != nullptr)
+        mHost->sessionWillBeEdited(*mSession);
     addDeviceListListener();
     updateContents();
     if (mFirstDisplay)
         adjustInputSourceHeight();
     else
-        resetTabView("SOURCE");
+        resetTabView();
 }
 
 void SRSessionEditorController::writeForm(bool okay) {
@@ -151,8 +195,7 @@ void SRSessionEditorController::cancel() {
 void SRSessionEditorController::updateContents() {
     if (!mSession)
         return;
-    if (mHooks.ipodConnected)
-        mSaving.setIpodConnected(mHooks.ipodConnected());
+    mSaving.setIpodConnected(connectedIpod());
     mDisplay.source = mSource.updateSourceTab();
     mDisplay.saving = mSaving.updateSavingTab(mHooks.now());
     mDisplay.openWithItems = mOpenWith.updateCreatorMenu(*mSession, &mDisplay.openWithSelected);
@@ -205,10 +248,11 @@ void SRSessionEditorController::tabDidSelect(const std::string& identifier) {
     setHeight(heightForTab(identifier));
 }
 
-void SRSessionEditorController::resetTabView(const std::string& selectedIdentifier) {
-    if (selectedIdentifier == "SOURCE")
+void SRSessionEditorController::resetTabView() {
+    const std::string selected = mHost != nullptr ? mHost->selectedTabIdentifier() : "SOURCE";
+    if (selected == "SOURCE")
         adjustInputSourceHeight();
-    else
+    else if (mHost == nullptr || !mHost->selectFirstTab())
         tabDidSelect("SOURCE");
 }
 
@@ -219,6 +263,8 @@ bool SRSessionEditorController::validateMenuItem(const MenuItem& item) const {
         const auto& available = mHooks.source.kextAvailable;
         return available ? available() : SRUtils::isKextAvailable();
     }
+    if (item.inSaveLocationMenu)
+        return true;
     return item.tag != SRSourceTab::kHeadingTag;
 }
 
@@ -251,8 +297,7 @@ void SRSessionEditorController::openPanelDidEnd(int returnCode,
         } else if (context == "postProcessor") {
             mProcessing.setProcessorFile(Processor::Post, path);
         } else if (context == "addHelper") {
-            const std::string identifier =
-                SRApplicationCatalog::desktop().identifierOrCreator(path);
+            const std::string identifier = mCatalog.identifierOrCreator(path);
             if (!identifier.empty()) {
                 mSession->setOpenWithApp(identifier);
                 mOpenWith.addHelper(identifier);
@@ -312,5 +357,51 @@ OSStatus SRSessionEditorController::deviceListListener(AudioHardwarePropertyID, 
 void SRSessionEditorController::deviceListChanged(std::uint64_t) {
     mSource.updateAudioDeviceMenu();
     adjustInputSourceHeight();
+    updateContents();
+}
+
+std::string SRSessionEditorController::applicationsFolder() {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
+    std::error_code ec;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string folder = list.substr(start, end - start) + "/applications";
+        if (end > start && std::filesystem::is_directory(folder, ec))
+            return folder;
+        start = end + 1;
+    }
+    return "/usr/share/applications";
+}
+
+SRSessionEditorController::Chooser
+SRSessionEditorController::chooser(const std::string& context) const {
+    Chooser c;
+    c.context = context;
+    if (context == "saveFolder") {
+        c.folders = true;
+        c.startFolder = expandTilde(mSession ? mSession->saveFilePath().value_or("") : "");
+    } else if (context == "addHelper" || context == "preProcessorApp" ||
+               context == "postProcessorApp") {
+        c.applications = true;
+        c.startFolder = applicationsFolder();
+    }
+    return c;
+}
+
+void SRSessionEditorController::changeFileHelper(const std::optional<std::string>& identifier) {
+    if (mSession && identifier)
+        mSession->setOpenWithApp(*identifier);
+}
+
+void SRSessionEditorController::openFileClicked(bool checked) {
+    if (!mSession)
+        return;
+    mSession->setOpenFileEnabled(checked);
+    updateContents();
+}
+
+void SRSessionEditorController::clearHelperMenu() {
+    mOpenWith.clearHelperMenu(mDefaults);
     updateContents();
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class SRiTunesCommands;
+
 // What the editor's controls hold when the editor writes them into the session.
 struct SRSessionEditorForm {
     std::string description;
@@ -56,6 +58,13 @@ public:
     virtual void setWindowFrame(const Frame& frame) = 0;
     // Ends the sheet and orders the panel out.
     virtual void endSheet() = 0;
+    // Editing of the session starts: views the editor does not refresh (the equalizer, the
+    // save-location chooser) take its values.
+    virtual void sessionWillBeEdited(SRSession&) {}
+    // The identifier of the selected tab ("SOURCE" for a host without tabs).
+    virtual std::string selectedTabIdentifier() const { return "SOURCE"; }
+    // Selects the first tab, which runs the tab switch; false for a host without tabs.
+    virtual bool selectFirstTab() { return false; }
 };
 
 class SRSessionEditorController {
@@ -68,6 +77,9 @@ public:
         bool inSaveLocationMenu = false;
     };
 
+    // Each hook may be left empty, also after construction: the tabs ask for it when they need
+    // it. Empty logWarning goes to the application's error log, empty ipodConnected and
+    // mp3Players to the iTunes bridge.
     struct Hooks {
         SRSourceTab::Hooks source;
         SRSavingTab::PlayerCount mp3Players;
@@ -90,6 +102,10 @@ public:
     SRSessionEditorController& operator=(const SRSessionEditorController&) = delete;
 
     void setHost(SRSessionEditorHost* host) { mHost = host; }
+    SRSessionEditorHost* host() const { return mHost; }
+    // The hooks, for a host that supplies the ones its maker left empty.
+    Hooks& hooks() { return mHooks; }
+    Foundation::UserDefaults& defaults() const { return mDefaults; }
     // The two source-tab heights.
     void setMicAudioHeight(float h) { mInputAudioHeight = h; }
     void setMacAudioHeight(float h) { mMacAudioHeight = h; }
@@ -114,7 +130,8 @@ public:
     void tabDidSelect(const std::string& identifier);
     // The window height for a tab.
     double heightForTab(const std::string& identifier) const;
-    void resetTabView(const std::string& selectedIdentifier);
+    // Sizes the source tab when it is selected, else selects the first tab.
+    void resetTabView();
     // Sets the window's height, keeping its top edge.
     void setHeight(double height);
     void adjustInputSourceHeight();
@@ -129,9 +146,27 @@ public:
     void openPanelDidEnd(int returnCode, const std::vector<std::string>& paths,
                          const std::string& context);
 
+    // A file chooser the editor opens: what it offers and where it starts. Contexts as for
+    // openPanelDidEnd.
+    struct Chooser {
+        std::string context;
+        std::string startFolder;   // empty: wherever the panel was last
+        bool folders = false;      // folders only, new ones may be made; else files only
+        bool applications = false; // only applications
+    };
+    Chooser chooser(const std::string& context) const;
+    // The desktop's folder of applications, where application choosers start.
+    static std::string applicationsFolder();
+
+    // The open-with pop-up and the open-file box of the saving tab.
+    void changeFileHelper(const std::optional<std::string>& identifier);
+    void openFileClicked(bool checked);
+    void clearHelperMenu();
+
     // The tabs.
     SRSourceTab& sourceTab() { return mSource; }
     SREditorMeters& meters() { return mMeters; }
+    const SREditorMeters& meters() const { return mMeters; }
     SRSavingTab& savingTab() { return mSaving; }
     SROpenWithMenu& openWithMenu() { return mOpenWith; }
     SRFormatTab& formatTab() { return mFormat; }
@@ -152,6 +187,10 @@ public:
 
 private:
     void writeForm(bool okay);
+    SRSourceTab::Hooks sourceHooks();
+    SRiTunesCommands& iTunes();
+    std::optional<std::string> connectedIpod();
+    int mp3PlayerCount();
     void attachSession(SRSession* session);
     void endEditing();
     void addDeviceListListener();
@@ -161,6 +200,7 @@ private:
     static OSStatus deviceListListener(AudioHardwarePropertyID property, void* clientData);
 
     Foundation::UserDefaults& mDefaults;
+    const SRApplicationCatalog& mCatalog;
     Hooks mHooks;
     SRSessionEditorHost* mHost = nullptr;
     std::shared_ptr<SRSession> mSession;
@@ -177,4 +217,5 @@ private:
     bool mFirstDisplay = true;
     bool mOkay = false;
     std::uint64_t mDeviceListRegistration = 0;
+    std::unique_ptr<SRiTunesCommands> miTunesCommands; // made on first use
 };

@@ -1,206 +1,196 @@
 #include "Editor/SRSessionEditorWindow.h"
 
-#include "Views/SRRadioViewWidget.h"
+#include "AppKit/Alert.h"
+#include "AppKit/Application.h"
+#include "AppKit/ImageView.h"
+#include "Editor/SREditorPage.h"
+#include "Editor/SRFormatPage.h"
+#include "Editor/SRProcessingPage.h"
+#include "Editor/SRSavingPage.h"
+#include "Editor/SRSourcePage.h"
+#include "Foundation/LocalizedString.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using Foundation::localizedString;
+using SREditorControls::loc;
+
 namespace {
 
-constexpr const char* kTabIdentifier = "tabIdentifier";
-
-QString text(const std::optional<std::string>& value) {
-    return QString::fromStdString(value.value_or(""));
+// The radio warning when the application gives no warning dialog of its own.
+bool radioWarning(bool* doNotShowAgain) {
+    AppKit::Alert alert;
+    alert.setMessageText(localizedString("Are you sure you wish to select the RadioSHARK?"));
+    alert.setInformativeText(
+        localizedString("Sonarel Pro may interfere with the RadioSHARK's software."));
+    if (auto* app = AppKit::Application::shared(); app && app->applicationIconImage())
+        alert.setIcon(app->applicationIconImage());
+    alert.addButton(localizedString("OK"));
+    alert.addButton(localizedString("Cancel"));
+    auto* box = new QCheckBox(loc("Do not show again"));
+    alert.box()->setCheckBox(box);
+    const bool ok = alert.runModal() == AppKit::kAlertFirstButtonReturn;
+    *doNotShowAgain = box->isChecked();
+    return ok;
 }
 
-void selectData(QComboBox* popUp, int value) {
-    const QSignalBlocker quiet(popUp);
-    popUp->setCurrentIndex(popUp->findData(value));
-}
-
-void setText(QLineEdit* field, const QString& value) {
-    if (field->text() == value)
-        return;
-    const QSignalBlocker quiet(field);
-    field->setText(value);
+void mp3PlayerNotFound() {
+    AppKit::runAlertPanel(
+        localizedString("mp3 Player Not Found"),
+        localizedString("Make sure an iTunes compatible mp3 player is plugged in."),
+        localizedString("OK"), "", "");
 }
 
 } // namespace
 
-SRSessionEditorWindow::SRSessionEditorWindow(SRSessionEditorController& editor, QWidget* parent)
-    : QDialog(parent), mEditor(editor) {
-    setWindowTitle("Session");
-    mDescription = new QLineEdit;
-    connectTextField(mDescription, SRSessionEditorController::TextField::Description);
-    mTabs = new QTabWidget;
-    const std::pair<QWidget*, const char*> tabs[] = {
-        {makeSourceTab(), "SOURCE"},         {makeSavingTab(), "SAVING"},
-        {makeFormatTab(), "FORMAT"},         {new QWidget, "EFFECTS"},
-        {makeProcessingTab(), "PROCESSING"},
-    };
-    for (const auto& [page, identifier] : tabs) {
-        page->setProperty(kTabIdentifier, QString(identifier));
-        mTabs->addTab(page, QString(identifier).left(1) + QString(identifier).mid(1).toLower());
-    }
-    connect(mTabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!mShowing)
-            mEditor.tabDidSelect(
-                mTabs->widget(index)->property(kTabIdentifier).toString().toStdString());
-    });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    mOk = buttons->button(QDialogButtonBox::Ok);
-    mCancel = buttons->button(QDialogButtonBox::Cancel);
-    connect(mOk, &QPushButton::clicked, this, [this] { mEditor.okay(); });
-    connect(mCancel, &QPushButton::clicked, this, [this] { mEditor.cancel(); });
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QFormLayout;
-    top->addRow("Description:", mDescription);
-    layout->addLayout(top);
-    layout->addWidget(mTabs);
-    layout->addWidget(buttons);
+SRSessionEditorWindow::SRSessionEditorWindow(SRSessionEditorController& editor,
+                                             SRSessionEditorServices services)
+    : mEditor(editor), mServices(std::move(services)) {
+    mPanel = std::make_unique<AppKit::Window>(
+        AppKit::Rect(0, 0, 520, 394), AppKit::kTitledWindowMask, AppKit::Window::Kind::Panel);
+    mPanel->setTitle(localizedString("Session"));
+    mPanel->setContentView(makeContent());
+    if (mServices.mp3Dialog)
+        mEditor.formatTab().setMP3DialogFactory(mServices.mp3Dialog);
+    supplyHooks();
     mEditor.setHost(this);
 }
 
 SRSessionEditorWindow::~SRSessionEditorWindow() {
-    mEditor.setHost(nullptr);
+    if (mEditor.host() == this)
+        mEditor.setHost(nullptr);
+    auto& hooks = mEditor.hooks();
+    if (mSuppliedAlert)
+        hooks.mp3PlayerAlert = {};
+    if (mSuppliedRadioWarning)
+        hooks.source.radioWarningDialog = {};
+    if (mSuppliedPlayThru)
+        hooks.source.playThruAvailable = {};
+    if (SRSessionEditorEqualizer* eq = mServices.equalizer) {
+        eq->setUpdateHandler({});
+        eq->setPlayThruHandler({});
+        mEditor.meters().setPlayingThruObserver({});
+        // The equalizer's panel is the application's: it leaves with its owner, not with the tab.
+        if (AppKit::View* view = eq->mainView(); view && view->superview())
+            view->removeFromSuperview();
+    }
+    // The tab view goes with the editor, also from a host's window that took it.
+    delete mTabs.data();
 }
 
-void SRSessionEditorWindow::connectTextField(QLineEdit* field,
-                                             SRSessionEditorController::TextField which) {
-    connect(field, &QLineEdit::textEdited, this, [this, which] {
-        if (!mShowing)
-            mEditor.controlTextDidChange(which);
+void SRSessionEditorWindow::supplyHooks() {
+    auto& hooks = mEditor.hooks();
+    if (!hooks.mp3PlayerAlert) {
+        hooks.mp3PlayerAlert = mp3PlayerNotFound;
+        mSuppliedAlert = true;
+    }
+    if (!hooks.source.radioWarningDialog) {
+        hooks.source.radioWarningDialog = radioWarning;
+        mSuppliedRadioWarning = true;
+    }
+    SRSessionEditorEqualizer* eq = mServices.equalizer;
+    if (eq == nullptr)
+        return;
+    if (!hooks.source.playThruAvailable) {
+        hooks.source.playThruAvailable = [eq](bool enabled) { eq->setPlayThruEnabled(enabled); };
+        mSuppliedPlayThru = true;
+    }
+    mEditor.meters().setPlayingThruObserver([eq](bool on) { eq->setPlayingThru(on); });
+    eq->setUpdateHandler(
+        [this](const Foundation::Dictionary* update) { mEditor.meters().eqUpdated(update); });
+    eq->setPlayThruHandler([this](bool on) {
+        if (on)
+            mEditor.meters().startPlayThru();
+        else
+            mEditor.meters().stopPlayThru();
+        mEditor.updateContents();
+    });
+    eq->setWindow(mPanel.get());
+}
+
+AppKit::View* SRSessionEditorWindow::makeContent() {
+    auto* content =
+        new AppKit::ImageView(AppKit::Rect(0, 0, 520, 394), AppKit::Image::named("editor_bg"));
+    // The one plain widget of the content view fills it and lays out the rest.
+    auto* box = new QWidget(content);
+    auto* layout = new QVBoxLayout(box);
+    mDescription = new QLineEdit;
+    mDescription->setObjectName("descriptionField");
+    QObject::connect(mDescription, &QLineEdit::textEdited, mDescription, [this] {
+        mEditor.controlTextDidChange(SRSessionEditorController::TextField::Description);
+    });
+    auto* top = new QFormLayout;
+    top->addRow(loc("Description:"), mDescription);
+    makeTabs();
+    auto* buttons = new QDialogButtonBox;
+    mCancel = buttons->addButton(loc("Cancel"), QDialogButtonBox::RejectRole);
+    mOk = buttons->addButton(loc("OK"), QDialogButtonBox::AcceptRole);
+    mOk->setDefault(true);
+    QObject::connect(mOk, &QPushButton::clicked, mOk, [this] { mEditor.okay(); });
+    QObject::connect(mCancel, &QPushButton::clicked, mCancel, [this] { mEditor.cancel(); });
+    layout->addLayout(top);
+    layout->addWidget(mTabs, 1);
+    layout->addWidget(buttons);
+    return content;
+}
+
+void SRSessionEditorWindow::makeTabs() {
+    mTabs = new AppKit::TabView(AppKit::Rect(0, 0, 500, 300));
+    auto chooser = [this](const std::string& context) { openChooser(context); };
+    auto* source = new SRSourcePage(mEditor, mServices);
+    auto* saving = new SRSavingPage(mEditor, mServices, chooser);
+    auto* format = new SRFormatPage(mEditor);
+    auto* processing = new SRProcessingPage(mEditor, chooser);
+    mPages = {source, saving, format, processing};
+    mTabs->addTab("SOURCE", localizedString("Source"), source);
+    mTabs->addTab("SAVING", localizedString("Saving"), saving);
+    mTabs->addTab("FORMAT", localizedString("Format"), format);
+    mTabs->addTab("EFFECTS", localizedString("Effects"), makeEffectsPage());
+    mTabs->addTab("PROCESSING", localizedString("Processing"), processing);
+    QTabWidget* tabs = mTabs->qtTabs();
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this](int index) {
+        if (!mShowing && mTabs)
+            mEditor.tabDidSelect(mTabs->identifierAtIndex(index));
     });
 }
 
-QWidget* SRSessionEditorWindow::makeSourceTab() {
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    mSource = new QComboBox;
-    mSource->addItem("Mac Audio", int(SRSourceTab::kMacAudio));
-    mSource->addItem("Input Device", int(SRSourceTab::kInputDevice));
-    mSource->addItem("Both", int(SRSourceTab::kBoth));
-    connect(mSource, &QComboBox::activated, this, [this](int index) {
-        mEditor.sourceTab().changeInputSource(mSource->itemData(index).toInt());
-    });
-    mDevice = new QComboBox;
-    connect(mDevice, &QComboBox::activated, this,
-            [this](int index) { mEditor.sourceTab().changeInputDevice(std::size_t(index)); });
-    mDeviceOptions = new QWidget;
-    auto* options = new QFormLayout(mDeviceOptions);
-    mGain = new QSlider(Qt::Horizontal);
-    mGain->setRange(0, 100);
-    connect(mGain, &QSlider::valueChanged, this, [this](int value) {
-        if (!mShowing)
-            mEditor.sourceTab().adjustGain(float(value));
-    });
-    mPlayThru = new QCheckBox("Play through");
-    connect(mPlayThru, &QCheckBox::clicked, this,
-            [this](bool checked) { mEditor.sourceTab().playThru(checked); });
-    mRadio.setTarget(this);
-    mRadio.setAction([this](SRRadioViewController& sender) {
-        mEditor.sourceTab().updateRadio(sender.station(), sender.band());
-    });
-    mRadioView = new SRRadioViewWidget(mRadio);
-    mRadioView->hide();
-    options->addRow("Gain:", mGain);
-    form->addRow("Source:", mSource);
-    form->addRow("Device:", mDevice);
-    form->addRow(mDeviceOptions);
-    form->addRow(mRadioView);
-    form->addRow(mPlayThru);
+AppKit::View* SRSessionEditorWindow::makeEffectsPage() {
+    auto* page = new AppKit::View(AppKit::Rect(0, 0, 500, 300));
+    if (mServices.equalizer != nullptr)
+        if (AppKit::View* view = mServices.equalizer->mainView()) {
+            if (view->superview() != nullptr)
+                view->removeFromSuperview();
+            page->addSubview(view);
+        }
     return page;
 }
 
-QWidget* SRSessionEditorWindow::makeSavingTab() {
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    mAutoSave = new QCheckBox("Save automatically");
-    connect(mAutoSave, &QCheckBox::clicked, this,
-            [this](bool checked) { mEditor.savingTab().changeSpecifySaveFile(checked); });
-    mAppName = new QCheckBox("Application name");
-    connect(mAppName, &QCheckBox::clicked, this,
-            [this](bool checked) { mEditor.savingTab().appNameBoxClicked(checked); });
-    mPrefixBox = new QCheckBox("Prefix");
-    connect(mPrefixBox, &QCheckBox::clicked, this,
-            [this](bool checked) { mEditor.savingTab().prefixBoxClicked(checked); });
-    mPrefix = new QLineEdit;
-    connectTextField(mPrefix, SRSessionEditorController::TextField::Prefix);
-    mSuffix = new QComboBox;
-    for (int tag = 0; tag < 4; ++tag)
-        mSuffix->addItem(QString::fromStdString(SRSavingTab::suffixTypeForTag(tag)), tag);
-    connect(mSuffix, &QComboBox::activated, this, [this](int index) {
-        mEditor.savingTab().changeSuffix(mSuffix->itemData(index).toInt());
-    });
-    mSample = new QLabel;
-    form->addRow(mAutoSave);
-    form->addRow(mAppName);
-    form->addRow(mPrefixBox, mPrefix);
-    form->addRow("Suffix:", mSuffix);
-    form->addRow("Sample:", mSample);
-    return page;
-}
-
-QWidget* SRSessionEditorWindow::makeFormatTab() {
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    mFormat = new QComboBox;
-    const std::pair<const char*, int> items[] = {
-        {"QuickTime Movie", SRFormatTab::kMovie},
-        {"MPEG-4 Audio", SRFormatTab::kMPEG4},
-        {"MPEG-4 Audio (bookmarkable)", SRFormatTab::kBookmarkableMPEG4},
-        {"AIFF", SRFormatTab::kAIFF},
-        {"MP3", SRFormatTab::kMP3}};
-    for (const auto& [title, tag] : items)
-        mFormat->addItem(title, tag);
-    connect(mFormat, &QComboBox::activated, this, [this](int index) {
-        mEditor.formatTab().changeFileFormat(mFormat->itemData(index).toInt());
-    });
-    auto* settings = new QPushButton("Settings...");
-    connect(settings, &QPushButton::clicked, this,
-            [this] { mEditor.formatTab().soundSettingsClicked(); });
-    mCompressor = new QLabel;
-    mSettings = new QLabel;
-    form->addRow("Format:", mFormat);
-    form->addRow("Compressor:", mCompressor);
-    form->addRow("Settings:", mSettings);
-    form->addRow(settings);
-    return page;
-}
-
-QWidget* SRSessionEditorWindow::makeProcessingTab() {
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    mPreProcessor = new QLineEdit;
-    connectTextField(mPreProcessor, SRSessionEditorController::TextField::PreProcessor);
-    mPostProcessor = new QLineEdit;
-    connectTextField(mPostProcessor, SRSessionEditorController::TextField::PostProcessor);
-    mQuitOnStop = new QCheckBox("Quit the application when the recording stops");
-    connect(mQuitOnStop, &QCheckBox::clicked, this,
-            [this](bool checked) { mEditor.processingTab().quitPreprocessorClicked(checked); });
-    form->addRow("Before:", mPreProcessor);
-    form->addRow("After:", mPostProcessor);
-    form->addRow(mQuitOnStop);
-    return page;
+SRSourcePage* SRSessionEditorWindow::sourcePage() const {
+    return mPages.empty() ? nullptr : static_cast<SRSourcePage*>(mPages.front().data());
 }
 
 SRSessionEditorForm SRSessionEditorWindow::form() const {
     SRSessionEditorForm f;
-    const SRSession* session = mEditor.session();
-    if (session != nullptr) {
-        // What this window has no control for is written back as the session holds it.
+    if (const SRSession* session = mEditor.session()) {
+        // What no control of the window holds (a tab a host took away, a missing equalizer or
+        // chooser) is written back as the session holds it.
         f.leadTime = session->preProcessTime();
+        f.preProcessorPath = session->preProcessor().value_or("");
+        f.postProcessorPath = session->postProcessor().value_or("");
+        f.quitOnStop = session->quitPreProcOnStop();
         f.preProcessorApp = session->preProcessorApp();
         f.postProcessorApp = session->postProcessorApp();
+        f.prefix = session->prefix().value_or("");
+        f.prefixEnabled = session->prefixEnabled();
+        f.appNameEnabled = session->appNameEnabled();
         f.eqBands = session->manualEQ();
         f.eqPreset = session->eq();
         f.eqEnabled = session->eqEnabled();
@@ -209,12 +199,14 @@ SRSessionEditorForm SRSessionEditorWindow::form() const {
         f.addToPlaylist = session->addToPlaylist();
     }
     f.description = mDescription->text().toStdString();
-    f.prefix = mPrefix->text().toStdString();
-    f.prefixEnabled = mPrefixBox->isChecked();
-    f.appNameEnabled = mAppName->isChecked();
-    f.preProcessorPath = mPreProcessor->text().toStdString();
-    f.postProcessorPath = mPostProcessor->text().toStdString();
-    f.quitOnStop = mQuitOnStop->isChecked();
+    for (const auto& page : mPages)
+        if (page)
+            page->readForm(f);
+    if (const SRSessionEditorEqualizer* eq = mServices.equalizer) {
+        f.eqBands = eq->manualEQ();
+        f.eqPreset = eq->selectedPreset();
+        f.eqEnabled = eq->eqEnabled();
+    }
     return f;
 }
 
@@ -223,78 +215,104 @@ void SRSessionEditorWindow::showContents() {
     if (session == nullptr)
         return;
     mShowing = true;
-    const auto& shown = mEditor.display();
-
-    {
-        const QSignalBlocker quiet(mDevice);
-        mDevice->clear();
-        for (const auto& item : mEditor.sourceTab().deviceMenu()) {
-            if (item.separator) {
-                mDevice->insertSeparator(mDevice->count());
-                continue;
-            }
-            mDevice->addItem(QString(item.indentation * 2, ' ') +
-                             QString::fromStdString(item.title));
-        }
-        if (shown.source.deviceIndex)
-            mDevice->setCurrentIndex(int(*shown.source.deviceIndex));
+    for (const auto& page : mPages)
+        if (page)
+            page->show(*session);
+    if (const auto& description = mEditor.display().description) {
+        const QString text = QString::fromStdString(*description);
+        if (mDescription->text() != text)
+            mDescription->setText(text);
     }
-    if (shown.source.sourceIndex) {
-        const QSignalBlocker quiet(mSource);
-        mSource->setCurrentIndex(*shown.source.sourceIndex);
-    }
-    mGain->setValue(int(shown.source.gain));
-    mGain->setEnabled(shown.source.gainEnabled);
-    mPlayThru->setEnabled(shown.source.playThruEnabled);
-    mPlayThru->setChecked(shown.source.playThruChecked);
-    mDevice->setVisible(shown.source.deviceViewShown);
-    mDeviceOptions->setVisible(shown.source.deviceViewShown && !shown.source.radioViewShown);
-    mRadioView->setVisible(shown.source.radioViewShown);
-    if (shown.source.radioViewShown) {
-        mRadio.setStation(session->station(), session->band());
-        mRadioView->refresh();
-    }
-
-    mAutoSave->setChecked(shown.saving.autoSaveChecked);
-    mAppName->setChecked(session->appNameEnabled());
-    mPrefixBox->setChecked(session->prefixEnabled());
-    for (QWidget* w : std::initializer_list<QWidget*>{mAppName, mPrefixBox, mPrefix, mSuffix})
-        w->setEnabled(shown.saving.namingControlsEnabled);
-    setText(mPrefix, text(session->prefix()));
-    selectData(mSuffix, shown.saving.suffixTag);
-    mSample->setText(QString::fromStdString(shown.saving.sample));
-    mSample->setEnabled(shown.saving.namingControlsEnabled);
-
-    if (shown.format.selectedTag)
-        selectData(mFormat, *shown.format.selectedTag);
-    mCompressor->setText(QString::fromStdString(shown.format.compressorName));
-    mSettings->setText(QString::fromStdString(shown.format.settingsText));
-
-    setText(mPreProcessor, text(shown.processing.prePath));
-    setText(mPostProcessor, text(shown.processing.postPath));
-    mQuitOnStop->setChecked(session->quitPreProcOnStop());
-    if (shown.description)
-        setText(mDescription, text(shown.description));
     mShowing = false;
 }
 
+void SRSessionEditorWindow::sessionWillBeEdited(SRSession& session) {
+    if (SRSessionEditorEqualizer* eq = mServices.equalizer) {
+        eq->setManualEQ(session.manualEQ());
+        eq->loadPresetWithName(session.eq(), false);
+        eq->setEQEnabled(session.eqEnabled());
+    }
+    if (SRSaveLocationChooser* chooser = mServices.saveLocationChooser) {
+        chooser->setFolderPath(session.saveFilePath().value_or(""));
+        chooser->setPlaylist(session.playlist().value_or(""));
+        chooser->setSaveLocation(session.saveLocation());
+    }
+}
+
+std::string SRSessionEditorWindow::selectedTabIdentifier() const {
+    return mTabs ? mTabs->identifierAtIndex(mTabs->indexOfSelectedTab()) : "SOURCE";
+}
+
+bool SRSessionEditorWindow::selectFirstTab() {
+    if (!mTabs || mTabs->numberOfTabs() == 0)
+        return false;
+    if (mTabs->indexOfSelectedTab() == 0)
+        mEditor.tabDidSelect(mTabs->identifierAtIndex(0));
+    else
+        mTabs->selectTabAtIndex(0);
+    return true;
+}
+
 SRSessionEditorHost::Frame SRSessionEditorWindow::windowFrame() const {
-    const QRect g = geometry();
-    return {double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    const AppKit::Rect f = target().frame();
+    return {f.origin.x, f.origin.y, f.size.width, f.size.height};
 }
 
 void SRSessionEditorWindow::setWindowFrame(const Frame& frame) {
-    // Qt's y grows downwards, so keeping the top edge means keeping y itself.
-    const QRect g = geometry();
-    setGeometry(g.x(), g.y(), int(frame.width), int(frame.height));
+    target().setFrame(
+        AppKit::Rect(float(frame.x), float(frame.y), float(frame.width), float(frame.height)));
 }
 
 void SRSessionEditorWindow::endSheet() {
-    hide();
+    auto* app = AppKit::Application::shared();
+    for (AppKit::Window* window : app ? AppKit::Window::all() : std::vector<AppKit::Window*>{})
+        if (app->attachedSheet(*window) == mPanel.get()) {
+            app->endSheet(*mPanel, mEditor.isOkay() ? 1 : 0);
+            break;
+        }
+    mPanel->orderOut();
+}
+
+void SRSessionEditorWindow::setWindow(AppKit::Window* window) {
+    mHostWindow = window;
+    if (mServices.equalizer != nullptr)
+        mServices.equalizer->setWindow(window != nullptr ? window : mPanel.get());
 }
 
 void SRSessionEditorWindow::selectTab(const std::string& identifier) {
-    for (int i = 0; i < mTabs->count(); ++i)
-        if (mTabs->widget(i)->property(kTabIdentifier).toString().toStdString() == identifier)
-            mTabs->setCurrentIndex(i);
+    if (mTabs)
+        mTabs->selectTabAtIndex(mTabs->indexOfTabWithIdentifier(identifier));
+}
+
+AppKit::Window& SRSessionEditorWindow::sheetParent() const {
+    AppKit::Window* shown = mTabs ? mTabs->window() : nullptr;
+    return shown != nullptr ? *shown : *mPanel;
+}
+
+void SRSessionEditorWindow::openChooser(const std::string& context) {
+    const SRSessionEditorController::Chooser request = mEditor.chooser(context);
+    // An earlier chooser has ended by now (each is a sheet); it is released here rather than
+    // from inside its own completion.
+    mOpenPanel = std::make_unique<AppKit::OpenPanel>();
+    AppKit::OpenPanel* shown = mOpenPanel.get();
+    shown->setCanChooseFiles(!request.folders);
+    shown->setCanChooseDirectories(request.folders);
+    shown->setCanCreateDirectories(request.folders);
+    shown->setPrompt(localizedString("Choose"));
+    if (request.applications)
+        shown->dialog()->setNameFilter(loc("Applications") + " (*.desktop *.app)");
+    shown->beginSheet(sheetParent(), request.startFolder, [this, shown, context](int code) {
+        shown->window().orderOut();
+        chooserEnded(code, shown->filenames(), context);
+    });
+}
+
+void SRSessionEditorWindow::chooserEnded(int code, const std::vector<std::string>& paths,
+                                         const std::string& context) {
+    const int returnCode = code == AppKit::kFileHandlingPanelOKButton ? 1 : 0;
+    mEditor.openPanelDidEnd(returnCode, paths, context);
+    // The chooser's folder is what OK writes: it follows the folder chosen here.
+    const SRSession* session = mEditor.session();
+    if (context == "saveFolder" && returnCode == 1 && session && mServices.saveLocationChooser)
+        mServices.saveLocationChooser->setFolderPath(session->saveFilePath().value_or(""));
 }

@@ -1,27 +1,37 @@
 #pragma once
-// The session editor's panel on screen: the five tabs over an SRSessionEditorController, each
-// control handing its action to the tab's logic and each refresh showing the logic's display.
-// The sessions window shows it as a sheet; the preferences take its tab widget. Main thread.
+// The session editor's panel on screen: the description field, the tab view with the five
+// tabs ("SOURCE", "SAVING", "FORMAT", "EFFECTS", "PROCESSING") over an
+// SRSessionEditorController, and OK and Cancel. Each control hands its action to the editor and
+// each refresh shows the editor's display. The sessions window shows the panel as a sheet; the
+// preferences take the tab view (mainView) into their own window and name that window with
+// setWindow, whose height the editor then changes. The file choosers are sheets on the window
+// that shows the tab view. Main thread.
 
+#include "AppKit/FilePanels.h"
+#include "AppKit/TabView.h"
+#include "AppKit/Window.h"
 #include "Editor/SRSessionEditorController.h"
-#include "Views/SRRadioViewController.h"
+#include "Editor/SRSessionEditorServices.h"
 
-#include <QDialog>
+#include <QPointer>
+#include <memory>
+#include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSlider;
-class QTabWidget;
-class SRRadioViewWidget;
+class SREditorPage;
+class SRSourcePage;
 
-class SRSessionEditorWindow : public QDialog, public SRSessionEditorHost {
+class SRSessionEditorWindow : public SRSessionEditorHost {
 public:
-    // The editor is not owned and must outlive the window; the window becomes its host.
-    explicit SRSessionEditorWindow(SRSessionEditorController& editor, QWidget* parent = nullptr);
+    // The editor is not owned and must outlive the window; the window becomes its host and
+    // supplies the hooks the editor's maker left empty (the radio warning, the missing-player
+    // alert, the equalizer's play-through state).
+    explicit SRSessionEditorWindow(SRSessionEditorController& editor,
+                                   SRSessionEditorServices services = {});
     ~SRSessionEditorWindow() override;
+    SRSessionEditorWindow(const SRSessionEditorWindow&) = delete;
+    SRSessionEditorWindow& operator=(const SRSessionEditorWindow&) = delete;
 
     // SRSessionEditorHost
     SRSessionEditorForm form() const override;
@@ -29,57 +39,56 @@ public:
     Frame windowFrame() const override;
     void setWindowFrame(const Frame& frame) override;
     void endSheet() override;
+    void sessionWillBeEdited(SRSession& session) override;
+    std::string selectedTabIdentifier() const override;
+    bool selectFirstTab() override;
 
-    // The tab view (the preferences move it into their own window).
-    QTabWidget* mainView() const { return mTabs; }
-    // Selects the tab with the identifier ("SOURCE", "SAVING", "FORMAT", "EFFECTS",
-    // "PROCESSING").
+    // The editor's own panel (shown as a sheet by the sessions window).
+    AppKit::Window& panel() const { return *mPanel; }
+    // The tab view, which a host may move into a window of its own; nullptr once the host
+    // that took it has deleted it.
+    AppKit::TabView* mainView() const { return mTabs; }
+    // The window whose height the editor changes from now on; nullptr: the panel.
+    void setWindow(AppKit::Window* window);
     void selectTab(const std::string& identifier);
 
-    QComboBox* sourcePopUp() const { return mSource; }
-    QComboBox* devicePopUp() const { return mDevice; }
-    QComboBox* formatPopUp() const { return mFormat; }
-    QComboBox* suffixPopUp() const { return mSuffix; }
+    // The file chooser of the last chooser action (shown as a sheet until it ends).
+    AppKit::OpenPanel* openPanel() const { return mOpenPanel.get(); }
+    // Opens the file chooser for a context of SRSessionEditorController::openPanelDidEnd.
+    void openChooser(const std::string& context);
+
+    // A control of the panel or its tabs by object name (for hosts' and tests' use).
+    template <class T> T* control(const char* name) const {
+        T* found = mTabs ? mTabs->findChild<T*>(name) : nullptr;
+        return found ? found : mPanel->widget()->findChild<T*>(name);
+    }
     QLineEdit* descriptionField() const { return mDescription; }
-    QLineEdit* prefixField() const { return mPrefix; }
-    QLineEdit* preProcessorField() const { return mPreProcessor; }
-    QLabel* sampleLabel() const { return mSample; }
-    QLabel* compressorLabel() const { return mCompressor; }
     QPushButton* okButton() const { return mOk; }
     QPushButton* cancelButton() const { return mCancel; }
-    SRRadioViewWidget* radioView() const { return mRadioView; }
-    SRRadioViewController& radioController() { return mRadio; }
+    SRSourcePage* sourcePage() const;
 
 private:
-    QWidget* makeSourceTab();
-    QWidget* makeSavingTab();
-    QWidget* makeFormatTab();
-    QWidget* makeProcessingTab();
-    void connectTextField(QLineEdit* field, SRSessionEditorController::TextField which);
+    AppKit::View* makeContent();
+    void makeTabs();
+    AppKit::View* makeEffectsPage();
+    void supplyHooks();
+    void chooserEnded(int code, const std::vector<std::string>& paths, const std::string& context);
+    AppKit::Window& target() const { return mHostWindow ? *mHostWindow : *mPanel; }
+    AppKit::Window& sheetParent() const;
 
     SRSessionEditorController& mEditor;
-    QTabWidget* mTabs = nullptr;
+    SRSessionEditorServices mServices;
+    std::unique_ptr<AppKit::Window> mPanel;
+    AppKit::Window* mHostWindow = nullptr;
+    QPointer<AppKit::TabView> mTabs;
+    std::vector<QPointer<SREditorPage>> mPages;
     QLineEdit* mDescription = nullptr;
-    QComboBox* mSource = nullptr;
-    QComboBox* mDevice = nullptr;
-    QSlider* mGain = nullptr;
-    QCheckBox* mPlayThru = nullptr;
-    QWidget* mDeviceOptions = nullptr; // gain and the like; the radio view takes its place
-    SRRadioViewController mRadio;
-    SRRadioViewWidget* mRadioView = nullptr;
-    QCheckBox* mAppName = nullptr;
-    QCheckBox* mPrefixBox = nullptr;
-    QLineEdit* mPrefix = nullptr;
-    QComboBox* mSuffix = nullptr;
-    QCheckBox* mAutoSave = nullptr;
-    QLabel* mSample = nullptr;
-    QComboBox* mFormat = nullptr;
-    QLabel* mCompressor = nullptr;
-    QLabel* mSettings = nullptr;
-    QLineEdit* mPreProcessor = nullptr;
-    QLineEdit* mPostProcessor = nullptr;
-    QCheckBox* mQuitOnStop = nullptr;
     QPushButton* mOk = nullptr;
     QPushButton* mCancel = nullptr;
-    bool mShowing = false; // the controls are being filled, not changed by the user
+    std::unique_ptr<AppKit::OpenPanel> mOpenPanel;
+    // The hooks this window supplied, given back when it goes.
+    bool mSuppliedAlert = false;
+    bool mSuppliedRadioWarning = false;
+    bool mSuppliedPlayThru = false;
+    bool mShowing = false; // the tabs are being filled, not changed by the user
 };

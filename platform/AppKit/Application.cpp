@@ -312,8 +312,9 @@ Window* Application::modalWindow() const {
 }
 
 void Application::beginSheet(Window& sheet, Window& parent, std::function<void(int)> didEnd) {
-    sheets_.push_back(Sheet{&sheet, &parent, std::move(didEnd)});
     QWidget* widget = sheet.widget();
+    sheets_.push_back(
+        Sheet{&sheet, &parent, std::move(didEnd), widget->parentWidget(), widget->windowFlags()});
     widget->hide();
     widget->setParent(parent.widget(), Qt::Sheet);
     widget->setWindowModality(Qt::WindowModal);
@@ -324,8 +325,14 @@ void Application::endSheet(Window& sheet, int returnCode) {
     for (auto it = sheets_.begin(); it != sheets_.end(); ++it) {
         if (it->sheet == &sheet) {
             auto didEnd = std::move(it->didEnd);
+            QWidget* widget = sheet.widget();
+            const bool visible = widget->isVisible();
+            // Given back to its own parent: a sheet lent to a window must not go with that
+            // window when it closes first.
+            widget->setParent(it->ownParent, it->ownFlags);
+            widget->setWindowModality(Qt::NonModal);
+            widget->setVisible(visible);
             sheets_.erase(it);
-            sheet.widget()->setWindowModality(Qt::NonModal);
             if (didEnd) {
                 didEnd(returnCode);
             }

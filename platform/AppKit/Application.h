@@ -158,6 +158,8 @@ private:
         Window* sheet;
         Window* parent;
         std::function<void(int)> didEnd;
+        QWidget* ownParent; // what the widget belonged to before it became a sheet
+        Qt::WindowFlags ownFlags;
     };
     std::vector<Sheet> sheets_;
     std::unique_ptr<Menu> mainMenu_;

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace AppKit;
@@ -131,6 +132,27 @@ TEST_F(PanelsTest, AlertSheetHandsItsCodeToTheCallback) {
     click(alert.box(), "Cancel");
     EXPECT_EQ(code, kAlertFirstButtonReturn + 1);
     EXPECT_FALSE(alert.box()->isVisible());
+}
+
+TEST_F(PanelsTest, AWindowUsedAsASheetOutlivesTheWindowItWasShownOn) {
+    auto parent = std::make_unique<Window>(Rect(0, 0, 400, 300), kTitledWindowMask);
+    parent->orderFront();
+    Window sheet(Rect(0, 0, 200, 100), kTitledWindowMask, Window::Kind::Panel);
+    std::vector<int> codes;
+    app->beginSheet(sheet, *parent, [&](int code) { codes.push_back(code); });
+    EXPECT_EQ(sheet.widget()->parentWidget(), parent->widget());
+    app->endSheet(sheet, 7);
+    sheet.orderOut();
+    QPointer<QWidget> widget = sheet.widget();
+    parent.reset();
+    ASSERT_FALSE(widget.isNull());
+    EXPECT_EQ(widget->parentWidget(), nullptr);
+    EXPECT_EQ(codes, std::vector<int>{7});
+    // And it can be shown as a sheet again on another window.
+    Window other(Rect(0, 0, 400, 300), kTitledWindowMask);
+    app->beginSheet(sheet, other, nullptr);
+    EXPECT_EQ(app->attachedSheet(other), &sheet);
+    app->endSheet(sheet, 0);
 }
 
 } // namespace

@@ -1,104 +1,298 @@
-// The editor's panel on the offscreen display: controls reach the edited session, the window
-// takes each tab's height and OK ends the editing.
+// The editor's panel on the offscreen display: each pop-up, slider, box and field reaches the
+// edited session and shows it back; the window takes each tab's height; OK ends the editing.
 
-#include "Editor/SRSessionEditorWindow.h"
-#include "AppKitTestSupport.h"
-#include "CoreAudio/FakeHAL.h"
-#include "Utils/SRUtils.h"
+#include "Editor/SRLevelBar.h"
+#include "Editor/SRSourcePage.h"
+#include "EditorWindowFixture.h"
 #include "Views/SRRadioViewWidget.h"
 
-#include <QComboBox>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
+#include <QSlider>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class EditorWindowTest : public AppFixtureBase, public ::testing::Test {
-protected:
-    EditorWindowTest() {
-        CoreAudio::FakeDevice mic;
-        mic.uid = "usb";
-        mic.name = "USB Mic";
-        mic.inputChannels = 2;
-        CoreAudio::FakeDevice radio = mic;
-        radio.uid = SRUtils::kRadioSharkUID;
-        radio.name = SRUtils::kRadioSharkName;
-        CoreAudio::FakeDevice speakers;
-        speakers.uid = "speakers";
-        speakers.name = "Speakers";
-        speakers.outputChannels = 2;
-        CoreAudio::FakeHardware hw;
-        hw.devices = {mic, radio, speakers};
-        hw.defaultInputUID = "usb";
-        CoreAudio::FakeHALInstall(hw);
-        SRSessionEditorController::Hooks hooks;
-        hooks.source.kextAvailable = [] { return false; };
-        hooks.now = [] { return std::time_t(0); };
-        editor = std::make_unique<SRSessionEditorController>(defaults, hooks);
-        window = std::make_unique<SRSessionEditorWindow>(*editor);
-        editor->awakeFromNib();
-        session = std::make_shared<SRSession>();
-        session->setRecFromMacAudio(false);
-        session->setRecFromMicAudio(true);
-        window->show();
-        editor->editSession(session);
-    }
-    ~EditorWindowTest() override {
-        window.reset();
-        editor.reset();
-    }
+using editor_window_test::EditorWindowFixture;
 
-    Foundation::UserDefaults defaults{"test.editor.window"};
-    std::unique_ptr<SRSessionEditorController> editor;
-    std::unique_ptr<SRSessionEditorWindow> window;
-    std::shared_ptr<SRSession> session;
+bool itemEnabled(QComboBox* box, int index) {
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    return model->item(index)->isEnabled();
+}
+
+class EditorWindowTest : public EditorWindowFixture, public ::testing::Test {};
+
+// A pop-up chosen as the user does, and what the session and the window show afterwards.
+struct PopUpCase {
+    const char* name;
+    const char* popUp;
+    std::function<void(SRSession&)> before;
+    std::function<int(EditorWindowTest&)> item;
+    std::function<void(const SRSession&, EditorWindowTest&)> expect;
 };
 
-TEST_F(EditorWindowTest, ChoosingMp3ShowsItsCompressor) {
-    QComboBox* format = window->formatPopUp();
-    emit format->activated(format->findData(int(SRFormatTab::kMP3)));
-    EXPECT_EQ(session->fileFormat(), "mp3");
-    EXPECT_EQ(window->compressorLabel()->text(), "mp3");
-    EXPECT_EQ(window->sampleLabel()->text().right(4), ".mp3");
+class PopUpChoice : public EditorWindowTest, public ::testing::WithParamInterface<PopUpCase> {};
+
+TEST_P(PopUpChoice, WritesTheSessionAndShowsIt) {
+    const PopUpCase& c = GetParam();
+    if (c.before)
+        c.before(*session);
+    edit();
+    choose(c.popUp, c.item(*this));
+    c.expect(*session, *this);
+}
+
+const PopUpCase kPopUps[] = {
+    {"Mp3FormatShowsItsCompressorAndExtension",
+     "formatPopUp",
+     {},
+     [](EditorWindowTest& t) { return t.indexOfData("formatPopUp", int(SRFormatTab::kMP3)); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.fileFormat(), "mp3");
+         EXPECT_EQ(t.control<QLabel>("compressorField")->text(), "mp3");
+         EXPECT_TRUE(t.control<QLabel>("sampleField")->text().endsWith(".mp3"));
+     }},
+    {"TrimMethodEnablesTheTrimSlider",
+     "trimMethodPopUp",
+     {},
+     [](EditorWindowTest& t) { return t.indexOfData("trimMethodPopUp", 4); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.trimMethod(), 4u);
+         EXPECT_TRUE(t.control<QSlider>("trimSlider")->isEnabled());
+         EXPECT_TRUE(t.control<QLabel>("trimLabel")->isEnabled());
+     }},
+    {"NoTrimmingDisablesTheSliderAtZero", "trimMethodPopUp",
+     [](SRSession& s) {
+         s.setTrimMethod(2);
+         s.setTrimLevel(0.5f);
+     },
+     [](EditorWindowTest& t) { return t.indexOfData("trimMethodPopUp", 0); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.trimMethod(), 0u);
+         EXPECT_FLOAT_EQ(s.trimLevel(), 0.5f);
+         EXPECT_FALSE(t.control<QSlider>("trimSlider")->isEnabled());
+         EXPECT_EQ(t.control<QSlider>("trimSlider")->value(), 0);
+     }},
+    {"DateSuffixShowsTheDateInTheSample", "suffixPopUp",
+     [](SRSession& s) {
+         s.setAppNameEnabled(false);
+         s.setPrefixEnabled(false);
+     },
+     [](EditorWindowTest& t) { return t.indexOfData("suffixPopUp", 3); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.fileSuffixType(), "DATE");
+         EXPECT_TRUE(t.control<QLabel>("sampleField")->text().startsWith("1970-01-01."));
+     }},
+    {"LibraryLocationClearsThePlaylistAndTheOpenWithControls", "saveLocationPopUp",
+     [](SRSession& s) { s.setPlaylist(std::string("Radio")); }, [](EditorWindowTest&) { return 1; },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.saveLocation(), "library");
+         EXPECT_EQ(s.playlist(), "");
+         EXPECT_FALSE(t.control<QComboBox>("openWithPopUp")->isEnabled());
+         EXPECT_FALSE(t.control<QCheckBox>("openFileBox")->isEnabled());
+     }},
+    {"Mp3PlayerWithoutOneAlertsAndKeepsTheLocation",
+     "saveLocationPopUp",
+     {},
+     [](EditorWindowTest&) { return 3; },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.saveLocation().value_or(""), "");
+         EXPECT_EQ(t.alerts, 1);
+         EXPECT_EQ(t.control<QComboBox>("saveLocationPopUp")->currentIndex(), 0);
+     }},
+    {"OpenWithApplicationIsStoredByIdentifier", "openWithPopUp",
+     [](SRSession& s) { s.setOpenWithApp(std::string("com.example.player")); },
+     [](EditorWindowTest& t) { return t.indexOfText("openWithPopUp", "Finder"); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.openWithApp(), "com.apple.finder");
+         EXPECT_EQ(t.control<QComboBox>("openWithPopUp")->currentText(), "Finder");
+     }},
+    {"ClearMenuBringsBackTheDefaultSet", "openWithPopUp",
+     [](SRSession& s) { s.setOpenWithApp(std::string("com.example.player")); },
+     [](EditorWindowTest& t) { return t.indexOfText("openWithPopUp", "Clear Menu"); },
+     [](const SRSession&, EditorWindowTest& t) {
+         EXPECT_FALSE(t.defaults.objectForKey("CreatorApplications"));
+         EXPECT_EQ(t.indexOfText("openWithPopUp", "Player"), -1);
+     }},
+    {"PreProcessorApplicationIsStored", "preProcessorAppPopUp",
+     [](SRSession& s) { s.setPreProcessorApp(std::string("com.example.shell")); },
+     [](EditorWindowTest& t) { return t.indexOfText("preProcessorAppPopUp", "Finder"); },
+     [](const SRSession& s, EditorWindowTest&) {
+         EXPECT_EQ(s.preProcessorApp(), "com.apple.finder");
+         EXPECT_EQ(s.postProcessorApp(), "com.apple.finder");
+     }},
+    {"SystemAudioHidesTheDeviceAndDisablesPlayThrough",
+     "sourcePopUp",
+     {},
+     [](EditorWindowTest& t) { return t.indexOfData("sourcePopUp", int(SRSourceTab::kMacAudio)); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_TRUE(s.recFromMacAudio());
+         EXPECT_FALSE(s.recFromMicAudio());
+         EXPECT_FALSE(t.control<QComboBox>("devicePopUp")->isVisibleTo(t.window->sourcePage()));
+         EXPECT_FALSE(t.control<QCheckBox>("playThruBox")->isEnabled());
+     }},
+    {"DeviceItemStoresItsUidAndName",
+     "devicePopUp",
+     {},
+     [](EditorWindowTest& t) { return t.indexOfText("devicePopUp", "USB Mic"); },
+     [](const SRSession& s, EditorWindowTest& t) {
+         EXPECT_EQ(s.inputDeviceUID(), "usb");
+         EXPECT_EQ(s.inputDeviceName(), "USB Mic");
+         EXPECT_EQ(t.control<QComboBox>("devicePopUp")->currentText(), "USB Mic");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Controls, PopUpChoice, ::testing::ValuesIn(kPopUps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorWindowTest, TypedLeadTimeIsWrittenWhenTheTabIsLeft) {
+    edit();
+    window->selectTab("PROCESSING");
+    QComboBox* lead = control<QComboBox>("leadTimePopUp");
+    EXPECT_EQ(lead->currentData().toInt(), 60);
+    lead->setFocus();
+    QTest::keyClicks(lead, "5");
+    EXPECT_EQ(lead->currentData().toInt(), 300);
+    EXPECT_EQ(session->preProcessTime(), 60u); // the pop-up has no action of its own
+    window->selectTab("FORMAT");
+    EXPECT_EQ(session->preProcessTime(), 300u);
+}
+
+TEST_F(EditorWindowTest, LeadTimeThatNoItemListsIsKept) {
+    session->setPreProcessTime(45);
+    edit();
+    EXPECT_EQ(control<QComboBox>("leadTimePopUp")->currentIndex(), -1);
+    window->selectTab("PROCESSING");
+    window->okButton()->click();
+    EXPECT_EQ(session->preProcessTime(), 45u);
+}
+
+TEST_F(EditorWindowTest, SlidersWriteGainAndTrimLevel) {
+    session->setTrimMethod(1);
+    edit();
+    control<QSlider>("gainSlider")->setValue(80);
+    control<QSlider>("trimSlider")->setValue(580);
+    EXPECT_FLOAT_EQ(session->gain(), 80.0f);
+    EXPECT_FLOAT_EQ(session->trimLevel(), 0.58f);
+    EXPECT_EQ(control<QSlider>("trimSlider")->maximum(), 1160);
+}
+
+TEST_F(EditorWindowTest, MetersShowTheLevelsAndTheTrimMark) {
+    session->setTrimMethod(1);
+    session->setTrimLevel(0.25f);
+    edit();
+    ASSERT_EQ(editor->meters().runGainMeters(), noErr);
+    auto* left = control<SRLevelBar>("leftMeter");
+    EXPECT_TRUE(left->isAnimating());
+    editor->meters().updateMeters();
+    EXPECT_FLOAT_EQ(left->lowLevelMark(), 0.25f);
+    editor->meters().stopGainMeters();
+    EXPECT_FALSE(left->isAnimating());
 }
 
 TEST_F(EditorWindowTest, TypingTheDescriptionWritesItAtOnce) {
+    edit();
     window->descriptionField()->clear();
     QTest::keyClicks(window->descriptionField(), "News");
     EXPECT_EQ(session->sessionDesc(), "News");
 }
 
-TEST_F(EditorWindowTest, ProcessingTabMakesTheWindow405High) {
-    window->selectTab("PROCESSING");
-    EXPECT_EQ(window->height(), 405);
+TEST_F(EditorWindowTest, TypingAProcessorPathTakesItsDefaultApplication) {
+    catalog.setDefaultApp("/x.sh", "com.example.shell");
+    edit();
+    QTest::keyClicks(control<QLineEdit>("preProcessorField"), "/x.sh");
+    EXPECT_EQ(session->preProcessor(), "/x.sh");
+    EXPECT_EQ(session->preProcessorApp(), "com.example.shell");
+    EXPECT_EQ(control<QComboBox>("preProcessorAppPopUp")->currentText(), "Shell");
+}
+
+TEST_F(EditorWindowTest, TabsGiveTheWindowTheirHeights) {
+    edit();
+    const std::pair<const char*, double> heights[] = {
+        {"PROCESSING", 405}, {"FORMAT", 293}, {"SAVING", 350}, {"EFFECTS", 350}, {"SOURCE", 394}};
+    for (const auto& [tab, expected] : heights) {
+        window->selectTab(tab);
+        EXPECT_EQ(height(), expected) << tab;
+    }
+}
+
+TEST_F(EditorWindowTest, EditingAgainSelectsTheSourceTab) {
+    edit();
     window->selectTab("FORMAT");
-    EXPECT_EQ(window->height(), 293);
+    window->cancelButton()->click();
+    edit();
+    EXPECT_EQ(window->selectedTabIdentifier(), "SOURCE");
+    EXPECT_EQ(height(), 394);
 }
 
 TEST_F(EditorWindowTest, OkEndsTheEditingAndHidesThePanel) {
     session->setSpecifyFileName(false); // the naming controls are enabled
-    editor->updateContents();
-    ASSERT_TRUE(window->prefixField()->isEnabled());
-    window->prefixField()->clear();
-    QTest::keyClicks(window->prefixField(), "_news");
+    edit();
+    ASSERT_TRUE(control<QLineEdit>("prefixField")->isEnabled());
+    control<QLineEdit>("prefixField")->clear();
+    QTest::keyClicks(control<QLineEdit>("prefixField"), "_news");
     window->okButton()->click();
     EXPECT_TRUE(editor->isOkay());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->panel().isVisible());
     EXPECT_EQ(session->prefix(), "_news");
 }
 
+TEST_F(EditorWindowTest, AutoSaveBoxEnablesTheNamingControls) {
+    edit();
+    ASSERT_FALSE(control<QLineEdit>("prefixField")->isEnabled());
+    control<QCheckBox>("autoSaveBox")->click();
+    EXPECT_FALSE(session->specifyFileName());
+    for (const char* name : {"prefixField", "appNameBox", "suffixPopUp", "chooseSaveFolderButton"})
+        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
+}
+
+TEST_F(EditorWindowTest, OpenFileBoxWritesTheFlag) {
+    edit();
+    ASSERT_TRUE(session->openFileEnabled());
+    control<QCheckBox>("openFileBox")->click();
+    EXPECT_FALSE(session->openFileEnabled());
+}
+
+TEST_F(EditorWindowTest, IpodItemIsEnabledAndNamedOnlyWhileOneIsConnected) {
+    edit();
+    QComboBox* location = control<QComboBox>("saveLocationPopUp");
+    EXPECT_FALSE(itemEnabled(location, 2));
+    EXPECT_EQ(location->itemText(2), "iPod");
+    ipod = "Nano";
+    editor->updateContents();
+    EXPECT_TRUE(itemEnabled(location, 2));
+    EXPECT_EQ(location->itemText(2), "iPod: Nano");
+}
+
+TEST_F(EditorWindowTest, WithoutTheAudioExtensionSystemAudioItemsAreDisabled) {
+    edit();
+    QComboBox* source = control<QComboBox>("sourcePopUp");
+    EXPECT_FALSE(itemEnabled(source, 0));
+    EXPECT_TRUE(itemEnabled(source, 1));
+    EXPECT_FALSE(itemEnabled(source, 2));
+}
+
+TEST_F(EditorWindowTest, PlayThroughBoxStaysCheckedWithoutAMeterInput) {
+    edit();
+    editor->meters().stopGainMeters();
+    control<QCheckBox>("playThruBox")->click();
+    EXPECT_TRUE(control<QCheckBox>("playThruBox")->isChecked());
+    EXPECT_FALSE(editor->meters().isPlayingThru());
+}
+
 TEST_F(EditorWindowTest, RadioDeviceShowsTheStationViewThatTunesTheSession) {
-    EXPECT_FALSE(window->radioView()->isVisibleTo(window.get()));
+    edit();
+    SRSourcePage* source = window->sourcePage();
+    EXPECT_FALSE(source->radioView()->isVisibleTo(source));
     session->setInputDeviceUID(std::string(SRUtils::kRadioSharkUID));
     session->setInputDeviceName(std::string(SRUtils::kRadioSharkName));
     editor->updateContents();
-    EXPECT_TRUE(window->radioView()->isVisibleTo(window.get()));
-    window->radioController().updateBand(SRRadioViewController::kAM);
+    EXPECT_TRUE(source->radioView()->isVisibleTo(source));
+    source->radioController().updateBand(SRRadioViewController::kAM);
     EXPECT_EQ(session->band(), 2u);
 }
 
