@@ -9,10 +9,10 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "QuickTime/AIFFHeader.h"
+#include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -294,29 +294,44 @@ OSStatus SRRecorder::encoderFailure() const {
 }
 
 OSStatus SRRecorder::adjustEQ(const std::vector<float>& values) {
-    if (values.empty())
+    const std::size_t count = values.size();
+    if (count == 0)
         return noErr;
-    const UInt32 step = std::max<UInt32>(kSREqualizerBands / UInt32(values.size()), 1);
-    for (UInt32 i = 0; i < values.size(); ++i) {
-        const UInt32 first = i * step;
-        const UInt32 last = i + 1 == values.size() ? kSREqualizerBands - 1 : first + step - 1;
-        if (first >= kSREqualizerBands)
-            break;
-        if (OSStatus s = setEQRange({first, last - first + 1}, values[i]); s != noErr)
+    // More values than bands make the step 0: only the last value, which covers every band,
+    // has an effect.
+    const std::size_t step = kSREqualizerBands / count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = i * step;
+        const std::size_t end = i + 1 == count ? kSREqualizerBands : (i + 1) * step;
+        const SRBandRange bands{UInt32(first), UInt32(end - first)};
+        if (OSStatus s = setEQRange(bands, values[i]); s != noErr)
             return s;
     }
     return noErr;
 }
 
 OSStatus SRRecorder::setEQRange(SRBandRange bands, float value) {
-    for (UInt32 band = bands.location; band < bands.location + bands.length; ++band)
-        if (OSStatus s = setEQ(band, value); s != noErr)
+    for (UInt32 i = 0; i < bands.length; ++i)
+        if (OSStatus s = setEQ(bands.location + i, value); s != noErr)
             return s;
     return noErr;
 }
 
 OSStatus SRRecorder::setEQ(UInt32 band, float value) {
     return AudioUnitSetParameter(mEqualizerUnit, band, kAudioUnitScope_Global, 0, value, 0);
+}
+
+void SRRecorder::eqModified(const Foundation::Notification& notification) {
+    if (!mRecordingAudio.load())
+        return;
+    const Foundation::Value* settings = notification.userInfo.find(kSR_EQ_Cur_Settings);
+    if (settings == nullptr || settings->array() == nullptr)
+        return;
+    std::vector<float> values;
+    values.reserve(settings->array()->size());
+    for (const Foundation::Value& value : *settings->array())
+        values.push_back(float(value.number().value_or(0.0)));
+    adjustEQ(values);
 }
 
 void SRRecorder::currentDeviceRemoved() {

@@ -11,6 +11,7 @@
 
 #include "AudioInput/SRAudioInput.h"
 #include "Foundation/Clock.h"
+#include "Foundation/NotificationCenter.h"
 #include "QuickTime/AtomContainer.h"
 #include "QuickTime/Movies.h"
 #include "QuickTime/SoundConverter.h"
@@ -109,11 +110,17 @@ public:
     void stopTimer();
     void pauseTimer() {}
 
-    // The recorder's own 31-band equalizer. No unit is made for it, so these answer the missing
-    // unit's paramErr: N values spread over the bands as the input's equalizer spreads them.
+    // The recorder's own 31-band equalizer. No unit is made for it (what is recorded is shaped
+    // by the input's equalizer), so these answer the missing unit's paramErr.
+    // N values spread over the bands: value i covers bands i x (31 / N) up to
+    // (i + 1) x (31 / N) - 1 and the last value runs to band 30; stops at the first failure.
     OSStatus adjustEQ(const std::vector<float>& values);
+    // Sets each band of the range in turn; the first failure is returned.
     OSStatus setEQRange(SRBandRange bands, float value);
     OSStatus setEQ(UInt32 band, float value);
+    // While a recording runs (from a successful start until the file is handed over), applies
+    // the user info's "SR_EQ_Cur_Settings" with adjustEQ. Main thread.
+    void eqModified(const Foundation::Notification& notification);
     // The recorded device went away: asks the delegate to stop and logs why.
     void currentDeviceRemoved();
 

@@ -10,6 +10,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
+#include "Recording/SRRecControllerNotifications.h"
 #include "SREqualizerPresets.h"
 
 #include <functional>
@@ -20,8 +21,7 @@
 #include <vector>
 
 inline constexpr const char* SREQUserDefaultsUpdated = "SREQUserDefaultsUpdated";
-// Keys of the EQ update dictionary.
-inline constexpr const char* kSREQEnabled = "SREQEnabled";
+// Keys of the EQ update dictionary, with kSREQEnabled of the recording engine.
 inline constexpr const char* kSREQCurSettings = "SR_EQ_Cur_Settings";
 // User defaults.
 inline constexpr const char* kSREqualizerCustomPresets = "SREqualizer_Custom_Presets";

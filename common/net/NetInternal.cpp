@@ -61,6 +61,29 @@ void Announce(NetEndpoint* head) {
     Net_Tell(head, kNetEventClosed);
 }
 
+OSStatus OpenProvider(NetEndpoint* head, const char* configuration, EndpointRef* provider) {
+    OTConfigurationRef config =
+        head->protocol == kNetProtocolTCP ? OTCreateConfiguration(configuration) : nullptr;
+    if (config == nullptr) {
+        return kLibErrNoMemory;
+    }
+    OSStatus error = kOTNoError;
+    *provider = OTOpenEndpointInContext(config, 0, nullptr, &error, nullptr);
+    if (*provider == nullptr) {
+        return kNetErrNoProvider;
+    }
+    return NotifierLock_InitForProvider(&head->lock, *provider);
+}
+
+OSStatus AttachNotifier(EndpointRef provider, OTNotifyProcPtr notifier, void* context) {
+    if (OTInstallNotifier(provider, NewOTNotifyUPP(notifier), context) != kOTNoError ||
+        OTSetAsynchronous(provider) != kOTNoError ||
+        OTUseSyncIdleEvents(provider, true) != kOTNoError) {
+        return kNetErrTransport;
+    }
+    return kLibNoErr;
+}
+
 OSStatus BindProvider(EndpointRef provider, const NetAddress* wanted, UInt32 queueLength,
                       NetAddress* local) {
     InetAddress request{};
@@ -132,6 +155,11 @@ OSStatus SetOption(EndpointRef provider, UInt32 level, UInt32 name, UInt32 size,
 OSStatus GetOption(EndpointRef provider, UInt32 level, UInt32 name, UInt32 size, UInt32* current) {
     *current = 0;
     return Option(provider, level, name, size, T_CURRENT, current);
+}
+
+OSStatus AllowAddressReuse(EndpointRef provider) {
+    return SetOption(provider, INET_IP, IP_REUSEADDR_OT, 4, 1) == kOTNoError ? kLibNoErr
+                                                                             : kNetErrTransport;
 }
 
 void DropProvider(EndpointRef provider) {

@@ -3,6 +3,7 @@
 // waits. Internal to the network library.
 
 #include "OpenTransport/OpenTransportProviders.h"
+#include "core/Memory.h"
 #include "core/Time.h"
 #include "net/NetEndpoint.h"
 
@@ -57,6 +58,21 @@ void InitHead(NetEndpoint* head, UInt16 kind, UInt16 protocol, void* refcon, Net
 // Registers a new endpoint and tells its client it exists, closed.
 void Announce(NetEndpoint* head);
 
+// A new endpoint record of type T (its NetEndpoint `head` first, a BlockQueue `sendQueue` among
+// its fields), zeroed, with the head filled and the send queue made; null without memory. Not
+// announced yet.
+template <typename T>
+T* NewEndpoint(UInt16 kind, UInt16 protocol, void* refcon, NetNotifyProc callback,
+               BlockQueue* queue1, BlockQueue* queue2, BlockQueue* queue3, BlockQueue* queue4) {
+    auto* endpoint = reinterpret_cast<T*>(Ptr_NewClear(sizeof(T)));
+    if (endpoint == nullptr) {
+        return nullptr;
+    }
+    InitHead(&endpoint->head, kind, protocol, refcon, callback, queue1, queue2, queue3, queue4);
+    BlockQueue_Init(&endpoint->sendQueue);
+    return endpoint;
+}
+
 // Puts the held block and every unsent block back into the pool (queue 2).
 template <typename Block>
 void ReturnUnsent(NetEndpoint* head, BlockQueue* sendQueue, Block** held) {
@@ -89,10 +105,21 @@ void IdleDataEndpoint(NetEndpoint* head, bool hasProvider, UInt32 shortageBit, U
     }
 }
 
-// Binds the provider: a caller address of port 0 and host 0 is asked as no address. The bound
-// address goes into local. kNetErrBind on failure.
+// Opens the endpoint's provider of the named configuration ("udp", "tcp") into *provider and
+// makes the endpoint's notifier lock for it. Only TCP/IP has configurations: for another
+// protocol, as for a configuration that cannot be made, kLibErrNoMemory and *provider is left
+// alone; kNetErrNoProvider when the provider cannot be opened (*provider is then null); else
+// the lock's status.
+OSStatus OpenProvider(NetEndpoint* head, const char* configuration, EndpointRef* provider);
+// Installs the notifier with its context, then makes the provider asynchronous with idle
+// events, stopping at the first failure: kNetErrTransport.
+OSStatus AttachNotifier(EndpointRef provider, OTNotifyProcPtr notifier, void* context);
+// Binds the provider: no caller address, or one of port 0 and host 0, is asked as no address
+// (any local port). The bound address goes into local. kNetErrBind on failure.
 OSStatus BindProvider(EndpointRef provider, const NetAddress* wanted, UInt32 queueLength,
                       NetAddress* local);
+// Lets the bound address be bound again at once (IP_REUSEADDR); kNetErrTransport on failure.
+OSStatus AllowAddressReuse(EndpointRef provider);
 // One option with T_NEGOTIATE (value) or T_CURRENT (*current receives it); transport result.
 OSStatus SetOption(EndpointRef provider, UInt32 level, UInt32 name, UInt32 size, UInt32 value);
 OSStatus GetOption(EndpointRef provider, UInt32 level, UInt32 name, UInt32 size, UInt32* current);

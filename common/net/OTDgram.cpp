@@ -248,12 +248,11 @@ OSStatus SetErrorReports(OTDgram* d, bool on) {
 NetEndpoint* NetDgram_Create(UInt16 protocol, void* refcon, NetNotifyProc callback,
                              BlockQueue* sent, BlockQueue* free, BlockQueue* receive,
                              BlockQueue* expedited) {
-    auto* d = reinterpret_cast<OTDgram*>(Ptr_NewClear(sizeof(OTDgram)));
+    auto* d = NewEndpoint<OTDgram>(kNetKindDgram, protocol, refcon, callback, sent, free, receive,
+                                   expedited);
     if (d == nullptr) {
         return nullptr;
     }
-    InitHead(&d->head, kNetKindDgram, protocol, refcon, callback, sent, free, receive, expedited);
-    BlockQueue_Init(&d->sendQueue);
     Announce(&d->head);
     return &d->head;
 }
@@ -268,32 +267,14 @@ OSStatus NetDgram_Open(NetEndpoint* endpoint, NetAddress* local) {
          {kDataWaiting, kShortage, kSendDeferred, kFlowControlled, kErrorStored, kErrorBusy}) {
         Atomic_ClearBit(Flags(d), bit);
     }
-    OSStatus status = kLibNoErr;
-    OTConfigurationRef config =
-        d->head.protocol == kNetProtocolTCP ? OTCreateConfiguration("udp") : nullptr;
-    if (config == nullptr) {
-        status = kLibErrNoMemory;
-    } else {
-        OSStatus error = kOTNoError;
-        d->provider = OTOpenEndpointInContext(config, 0, nullptr, &error, nullptr);
-        if (d->provider == nullptr) {
-            status = kNetErrNoProvider;
-        } else {
-            status = NotifierLock_InitForProvider(&d->head.lock, d->provider);
-        }
-    }
+    OSStatus status = OpenProvider(&d->head, "udp", &d->provider);
     // Without a caller's address, any local port; the caller's buffer receives the bound one.
-    NetAddress any;
-    NetAddress_InitAny(&any, d->head.protocol);
-    const NetAddress* wanted = local != nullptr ? local : &any;
     if (status == kLibNoErr) {
-        status = BindProvider(d->provider, wanted, 0, &d->local);
+        status = BindProvider(d->provider, local, 0, &d->local);
     }
     if (status == kLibNoErr) {
         Atomic_SetBit(Flags(d), kBound);
-        if (SetOption(d->provider, INET_IP, IP_REUSEADDR_OT, 4, 1) != kOTNoError) {
-            status = kNetErrTransport;
-        }
+        status = AllowAddressReuse(d->provider);
     }
     if (status == kLibNoErr) {
         d->head.state = kNetStateOpen;
@@ -303,9 +284,7 @@ OSStatus NetDgram_Open(NetEndpoint* endpoint, NetAddress* local) {
         if (Atomic_TestBit(Flags(d), kReportsOn)) {
             status = SetErrorReports(d, true);
         }
-        if (OTInstallNotifier(d->provider, NewOTNotifyUPP(Notifier), d) != kOTNoError ||
-            OTSetAsynchronous(d->provider) != kOTNoError ||
-            OTUseSyncIdleEvents(d->provider, true) != kOTNoError) {
+        if (AttachNotifier(d->provider, Notifier, d) != kLibNoErr) {
             status = kNetErrTransport;
         }
     }

@@ -64,28 +64,13 @@ void SetState(OTStream* s, UInt16 state, UInt32 event = 0xFFFFFFFF) {
 }
 
 OSStatus Reattach(OTStream* s) {
-    if (OTInstallNotifier(s->provider, NewOTNotifyUPP(Notifier), s) != kOTNoError ||
-        OTSetAsynchronous(s->provider) != kOTNoError ||
-        OTUseSyncIdleEvents(s->provider, true) != kOTNoError) {
-        return kNetErrTransport;
-    }
-    return kLibNoErr;
+    return AttachNotifier(s->provider, Notifier, s);
 }
 
 OSStatus MakeProvider(OTStream* s) {
     Atomic_ClearBit(Flags(s), kListener);
     Atomic_ClearBit(Flags(s), kBound);
-    OTConfigurationRef config =
-        s->head.protocol == kNetProtocolTCP ? OTCreateConfiguration("tcp") : nullptr;
-    if (config == nullptr) {
-        return kLibErrNoMemory;
-    }
-    OSStatus error = kOTNoError;
-    s->provider = OTOpenEndpointInContext(config, 0, nullptr, &error, nullptr);
-    if (s->provider == nullptr) {
-        return kNetErrNoProvider;
-    }
-    OSStatus status = NotifierLock_InitForProvider(&s->head.lock, s->provider);
+    OSStatus status = OpenProvider(&s->head, "tcp", &s->provider);
     return status != kLibNoErr ? status : Reattach(s);
 }
 
@@ -383,9 +368,7 @@ OSStatus Bind(OTStream* s, NetAddress* local, bool listening) {
         s->sequence = 0;
     }
     s->pendingBytes = 0;
-    NetAddress any;
-    NetAddress_InitAny(&any, s->head.protocol);
-    return BindProvider(s->provider, local != nullptr ? local : &any, listening ? 1 : 0, &s->local);
+    return BindProvider(s->provider, local, listening ? 1 : 0, &s->local);
 }
 
 } // namespace
@@ -393,12 +376,11 @@ OSStatus Bind(OTStream* s, NetAddress* local, bool listening) {
 NetEndpoint* NetStream_Create(UInt16 protocol, void* refcon, NetNotifyProc callback,
                               BlockQueue* sent, BlockQueue* free, BlockQueue* receive,
                               BlockQueue* expedited) {
-    auto* s = reinterpret_cast<OTStream*>(Ptr_NewClear(sizeof(OTStream)));
+    auto* s = NewEndpoint<OTStream>(kNetKindStream, protocol, refcon, callback, sent, free, receive,
+                                    expedited);
     if (s == nullptr) {
         return nullptr;
     }
-    InitHead(&s->head, kNetKindStream, protocol, refcon, callback, sent, free, receive, expedited);
-    BlockQueue_Init(&s->sendQueue);
     if (MakeProvider(s) != kLibNoErr) {
         ReleaseProvider(s);
         Net_Tell(&s->head, kNetEventClosed);
@@ -419,9 +401,7 @@ OSStatus NetStream_Listen(NetEndpoint* endpoint, NetAddress* local) {
     if (status == kLibNoErr) {
         Atomic_SetBit(Flags(s), kListener);
         Atomic_SetBit(Flags(s), kBound);
-        if (SetOption(s->provider, INET_IP, IP_REUSEADDR_OT, 4, 1) != kOTNoError) {
-            status = kNetErrTransport;
-        }
+        status = AllowAddressReuse(s->provider);
     }
     if (status == kLibNoErr) {
         s->head.state = kListening;

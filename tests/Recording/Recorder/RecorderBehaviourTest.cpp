@@ -14,17 +14,6 @@ using qttest::PrintTo;
 
 constexpr long kSegment = 128 * 40; // 40 feeder buffers
 
-AudioSettings pcmSettings() {
-    AudioSettings s;
-    s.format = kTwosComplement;
-    s.numChannels = 2;
-    s.sampleSize = 16;
-    s.sampleRate = fixedRate(44100);
-    s.bitRate = 128;
-    s.encoderQuality = 5;
-    return s;
-}
-
 // The header's own account of an AIFF-C file: SSND data bytes, or -1 when there is none.
 long ssndDataBytes(const std::vector<std::uint8_t>& file, long* dataStart) {
     for (size_t i = 12; i + 16 <= file.size();) {

@@ -34,6 +34,18 @@ inline UnsignedFixed fixedRate(unsigned hz) {
     return UnsignedFixed(hz) << 16;
 }
 
+// 16-bit stereo PCM at 44.1 kHz; the bit rate and quality serve the MP3 cases.
+inline AudioSettings pcmSettings() {
+    AudioSettings s;
+    s.format = kTwosComplement;
+    s.numChannels = 2;
+    s.sampleSize = 16;
+    s.sampleRate = fixedRate(44100);
+    s.bitRate = 128;
+    s.encoderQuality = 5;
+    return s;
+}
+
 // Loud frames whose samples are exact 16-bit steps and tell their frame apart.
 inline float loudSample(long frame, int channel) {
     return float(double((frame * 37 + channel * 1001) % 60000 - 30000) / 32768.0);
