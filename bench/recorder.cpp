@@ -3,7 +3,9 @@
 // each format, beside libmp3lame called directly, the `lame` command line and `ffmpeg` encoding
 // the same sound from a WAV file in the same run. Counters: x_realtime (audio seconds per
 // second of wall time) and cpu_s (CPU seconds of this process, or of the child for the command
-// lines). The pipeline's cost over the bare encoder is cpu_s(recorder) / cpu_s(encoder) - 1.
+// lines). The pipeline's cost over the bare encoder, cpu_s(recorder) / cpu_s(encoder) - 1, is
+// printed beside each bare encoder as over_bare_pct when its recording ran before it in the
+// same run (a bare encoder named mp3_cbr128_lame_cli goes with the recording mp3_cbr128).
 
 #include "Foundation/RunLoop.h"
 #include "SRRecorder.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <lame/lame.h>
+#include <map>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -95,13 +98,30 @@ public:
     void recordingFinished(const SRRecordingFinishedNotification&) override { finished = true; }
 };
 
+// CPU seconds of each recording of this run, by its name.
+std::map<std::string, double>& recordingCPU() {
+    static std::map<std::string, double> cpu;
+    return cpu;
+}
+
 void report(benchmark::State& state, double wall, double cpu) {
     state.counters["x_realtime"] = kSeconds / wall;
     state.counters["cpu_s"] = cpu;
 }
 
-void record(benchmark::State& state, const char* format, OSType compression, std::uint32_t mp3Type,
-            Handle (*cookie)()) {
+// A bare encoder's figures, with the cost of the recording it goes with over it.
+void reportBare(benchmark::State& state, const std::string& name, double wall, double cpu) {
+    report(state, wall, cpu);
+    const auto& recordings = recordingCPU();
+    for (auto it = recordings.rbegin(); it != recordings.rend(); ++it)
+        if (name.rfind(it->first + "_", 0) == 0 && cpu > 0) {
+            state.counters["over_bare_pct"] = (it->second / cpu - 1.0) * 100.0;
+            return;
+        }
+}
+
+void record(benchmark::State& state, const char* name, const char* format, OSType compression,
+            std::uint32_t mp3Type, Handle (*cookie)()) {
     const auto& frames = sound();
     for (auto _ : state) {
         Controller controller;
@@ -142,7 +162,9 @@ void record(benchmark::State& state, const char* format, OSType compression, std
                                                 Foundation::Date::now().addingTimeInterval(0.01));
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        report(state, wall, cpuSeconds(RUSAGE_SELF) - cpu0);
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+        report(state, wall, cpu);
+        recordingCPU()[name] = cpu;
     }
 }
 
@@ -151,7 +173,7 @@ Handle aacCookie() {
 }
 
 // libmp3lame alone, called as the encoder thread calls it: 1,024 frames at a time.
-void bareLame(benchmark::State& state, vbr_mode mode) {
+void bareLame(benchmark::State& state, const char* name, vbr_mode mode) {
     const auto& frames = sound();
     for (auto _ : state) {
         const double cpu0 = cpuSeconds(RUSAGE_SELF);
@@ -183,11 +205,11 @@ void bareLame(benchmark::State& state, vbr_mode mode) {
         lame_close(lame);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        report(state, wall, cpuSeconds(RUSAGE_SELF) - cpu0);
+        reportBare(state, name, wall, cpuSeconds(RUSAGE_SELF) - cpu0);
     }
 }
 
-void commandLine(benchmark::State& state, const std::string& command) {
+void commandLine(benchmark::State& state, const char* name, const std::string& command) {
     const std::string& wav = wavFile();
     for (auto _ : state) {
         const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
@@ -199,18 +221,21 @@ void commandLine(benchmark::State& state, const std::string& command) {
         }
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        report(state, wall, cpuSeconds(RUSAGE_CHILDREN) - cpu0);
+        reportBare(state, name, wall, cpuSeconds(RUSAGE_CHILDREN) - cpu0);
     }
     (void)wav;
 }
 
 #define RECORDER_BENCH(name, ...)                                                                  \
-    BENCHMARK_CAPTURE(record, name, __VA_ARGS__)                                                   \
+    BENCHMARK_CAPTURE(record, name, #name, __VA_ARGS__)                                            \
         ->Iterations(1)                                                                            \
         ->Unit(benchmark::kSecond)                                                                 \
         ->UseRealTime()
 #define BARE_BENCH(fn, name, ...)                                                                  \
-    BENCHMARK_CAPTURE(fn, name, __VA_ARGS__)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
+    BENCHMARK_CAPTURE(fn, name, #name, __VA_ARGS__)                                                \
+        ->Iterations(1)                                                                            \
+        ->Unit(benchmark::kSecond)                                                                 \
+        ->UseRealTime()
 
 RECORDER_BENCH(mp3_cbr128, "mp3", 0, 0, nullptr);
 BARE_BENCH(bareLame, mp3_cbr128_libmp3lame, vbr_off);

@@ -1,5 +1,8 @@
 #include "QuickTime/AudioEncoder.h"
 
+#include "QuickTime/IMA4Encoder.h"
+#include "QuickTime/SampleConversion.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -21,16 +24,11 @@ namespace {
 // Uncompressed codecs take any frame count; encode them in runs of this many frames.
 constexpr int kRunFrames = 4096;
 constexpr int kMaxChannels = 8;
+static_assert(IMA4Encoder::kMaxChannels >= kMaxChannels);
 constexpr int kAACBitRatePerChannel = 64000;
 
 int fixedToInt(UnsignedFixed rate) {
     return int(rate >> 16);
-}
-
-float clampUnit(float x) {
-    if (!(x == x)) // NaN
-        return 0.0f;
-    return std::clamp(x, -1.0f, 1.0f);
 }
 
 std::int32_t toInteger(float x, float scale, std::int64_t lo, std::int64_t hi) {
@@ -70,14 +68,14 @@ bool storeSamples(const float* in, int frameCount, int channels, AVFrame* frame)
     case AV_SAMPLE_FMT_S16: {
         auto* out = reinterpret_cast<std::int16_t*>(frame->data[0]);
         for (int i = 0; i < n; ++i)
-            out[i] = std::int16_t(toInteger(in[i], 32768.0f, -32768, 32767));
+            out[i] = toInt16(in[i]);
         return true;
     }
     case AV_SAMPLE_FMT_S16P:
         for (int c = 0; c < channels; ++c) {
             auto* out = reinterpret_cast<std::int16_t*>(frame->extended_data[c]);
             for (int i = 0; i < frameCount; ++i)
-                out[i] = std::int16_t(toInteger(in[i * channels + c], 32768.0f, -32768, 32767));
+                out[i] = toInt16(in[i * channels + c]);
         }
         return true;
     case AV_SAMPLE_FMT_S32: {
@@ -153,6 +151,10 @@ OSErr AudioEncoder::open(const SoundComponentData& source, const SoundComponentD
         mCookie.assign(mCodec->extradata, mCodec->extradata + mCodec->extradata_size);
 
     mFrameSize = mCodec->frame_size; // 0 for codecs that take any frame count
+    // The library's codec still tells the rate, frame size and padding of 'ima4'; the blocks
+    // are coded here.
+    if (mLayout.codecId == AV_CODEC_ID_ADPCM_IMA_QT && mFrameSize == IMA4Encoder::kFramesPerBlock)
+        mIMA4 = std::make_unique<IMA4Encoder>(mOutChannels);
     mFrame->format = mCodec->sample_fmt;
     mFrame->sample_rate = mOutRate;
     mFrame->nb_samples = mFrameSize > 0 ? mFrameSize : kRunFrames;
@@ -252,6 +254,12 @@ OSErr AudioEncoder::encodeAccumulated(bool last) {
 }
 
 OSErr AudioEncoder::sendFrame(const float* frames, int frameCount) {
+    if (mIMA4 != nullptr) {
+        std::uint8_t block[IMA4Encoder::kBytesPerChannel * kMaxChannels];
+        mIMA4->encodeBlock(frames, block);
+        appendPacket(block, IMA4Encoder::kBytesPerChannel * size_t(mOutChannels));
+        return noErr;
+    }
     mFrame->nb_samples = mFrameSize > 0 ? mFrameSize : kRunFrames;
     if (av_frame_make_writable(mFrame) < 0)
         return memFullErr;
@@ -270,10 +278,15 @@ OSErr AudioEncoder::receivePackets() {
             return noErr;
         if (status < 0)
             return paramErr;
-        mPending.emplace_back(mPacket->data, mPacket->data + mPacket->size);
-        mPendingBytes += size_t(mPacket->size);
+        appendPacket(mPacket->data, size_t(mPacket->size));
         av_packet_unref(mPacket);
     }
+}
+
+void AudioEncoder::appendPacket(const std::uint8_t* data, std::size_t size) {
+    mPendingData.insert(mPendingData.end(), data, data + size);
+    mPendingSizes.push_back(std::uint32_t(size));
+    mPendingBytes += size;
 }
 
 OSErr AudioEncoder::finish() {
@@ -305,29 +318,41 @@ void AudioEncoder::drain(std::uint8_t* out, std::size_t capacity, std::size_t* b
     const size_t bytesPerFrame = size_t(mLayout.bytesPerPacket) * size_t(mOutChannels);
     *bytes = 0;
     *frames = 0;
-    while (!mPending.empty()) {
-        const std::vector<std::uint8_t>& packet = mPending.front();
-        const size_t remaining = packet.size() - mPendingOffset;
+    while (hasPending()) {
+        const size_t packetSize = mPendingSizes[mPendingFirst];
+        const size_t remaining = packetSize - mPendingOffset;
         const size_t room = capacity - *bytes;
         size_t take = remaining;
         if (remaining > room) {
-            if (!splittable)
-                return;
-            take = room - room % bytesPerFrame;
+            take = splittable ? room - room % bytesPerFrame : 0;
             if (take == 0)
-                return;
+                break;
         }
-        std::memcpy(out + *bytes, packet.data() + mPendingOffset, take);
+        std::memcpy(out + *bytes, mPendingData.data() + mPendingRead, take);
         *bytes += take;
         *frames += splittable ? take / bytesPerFrame : 1;
         if (sizes != nullptr)
             sizes->push_back(std::uint32_t(take));
+        mPendingRead += take;
         mPendingOffset += take;
         mPendingBytes -= take;
-        if (mPendingOffset == packet.size()) {
-            mPending.pop_front();
+        if (mPendingOffset == packetSize) {
+            ++mPendingFirst;
             mPendingOffset = 0;
         }
+    }
+    compactPending();
+}
+
+void AudioEncoder::compactPending() {
+    if (!hasPending()) {
+        mPendingData.clear();
+        mPendingSizes.clear();
+        mPendingRead = mPendingFirst = 0;
+    } else if (mPendingRead > mPendingData.size() / 2) {
+        mPendingData.erase(mPendingData.begin(), mPendingData.begin() + long(mPendingRead));
+        mPendingSizes.erase(mPendingSizes.begin(), mPendingSizes.begin() + long(mPendingFirst));
+        mPendingRead = mPendingFirst = 0;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "QuickTime/SoundCompressorCatalog.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -17,6 +16,8 @@ struct AVPacket;
 struct SwrContext;
 
 namespace QuickTimeCodecs {
+
+class IMA4Encoder;
 
 class AudioEncoder {
 public:
@@ -32,7 +33,7 @@ public:
     // Pads the last packet, drains the rate converter and the codec.
     OSErr finish();
 
-    bool hasPending() const { return !mPending.empty(); }
+    bool hasPending() const { return mPendingFirst < mPendingSizes.size(); }
     std::size_t pendingBytes() const { return mPendingBytes; }
     // Moves whole packets (uncompressed ones may be cut at frame boundaries) into out while they
     // fit. frames counts packets, which for uncompressed formats are single frames; sizes gets
@@ -54,6 +55,7 @@ private:
     OSErr encodeAccumulated(bool last);
     OSErr sendFrame(const float* frames, int frameCount);
     OSErr receivePackets();
+    void appendPacket(const std::uint8_t* data, std::size_t size);
 
     OSType mFormat = 0;
     FormatLayout mLayout{};
@@ -66,10 +68,18 @@ private:
     AVFrame* mFrame = nullptr;
     AVPacket* mPacket = nullptr;
     SwrContext* mResampler = nullptr;
+    std::unique_ptr<IMA4Encoder> mIMA4; // encodes 'ima4' in place of the codec library
     std::vector<float> mMapped;
     std::vector<float> mResampled;
     std::vector<float> mAccumulated; // interleaved, output channels, output rate
-    std::deque<std::vector<std::uint8_t>> mPending;
+    void compactPending();
+
+    // Packets waiting to be handed out, stored back to back: the bytes from mPendingRead on,
+    // the sizes from mPendingFirst on (one buffer for all, not one allocation per packet).
+    std::vector<std::uint8_t> mPendingData;
+    std::vector<std::uint32_t> mPendingSizes;
+    std::size_t mPendingRead = 0;
+    std::size_t mPendingFirst = 0;
     std::size_t mPendingOffset = 0; // bytes of the front packet already handed out
     std::size_t mPendingBytes = 0;  // bytes not yet handed out
     std::vector<std::uint8_t> mCookie;

@@ -43,16 +43,20 @@ bool passesSoundThrough(const MovieExporterInstance* exporter) {
 struct RemuxContext {
     AVFormatContext* input = nullptr;
     AVFormatContext* output = nullptr;
+    std::unique_ptr<QuickTimeMovies::MovieFile> file; // the output's I/O
     AVPacket* packet = nullptr;
     bool headerWritten = false;
     bool trailerWritten = false;
+    bool complete = false; // the file is whole, with its movie resource
     ~RemuxContext() {
         if (headerWritten && !trailerWritten)
             av_write_trailer(output); // lets the muxer free what it holds
         av_packet_free(&packet);
         avformat_close_input(&input);
+        if (file != nullptr)
+            file->close();
         if (output != nullptr) {
-            avio_closep(&output->pb);
+            output->pb = nullptr;
             avformat_free_context(output);
         }
     }
@@ -78,18 +82,23 @@ OSErr openRemux(const char* source, const char* target, RemuxContext* ctx) {
     }
     if (ctx->input->nb_streams == 0)
         return invalidMovie;
-    if (avio_open(&ctx->output->pb, target, AVIO_FLAG_WRITE) < 0)
-        return fnfErr;
+    if (OSErr err = QuickTimeMovies::MovieFile::create(target, &ctx->file); err != noErr)
+        return err;
+    ctx->file->setVariableSizes(true);
+    ctx->output->pb = ctx->file->io();
+    ctx->output->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (avformat_write_header(ctx->output, nullptr) < 0)
         return noCodecErr;
     ctx->headerWritten = true;
     return noErr;
 }
 
-// Copies every packet, reporting the share of the source read so far.
+// Copies every packet, reporting the share of the source read so far. When the disk fills, the
+// packets copied until then are finished into a complete file, and the answer is dskFulErr.
 OSErr copyPackets(Movie movie, RemuxContext* ctx) {
     const std::int64_t total = std::max<std::int64_t>(avio_size(ctx->input->pb), 1);
     double reported = 0.0;
+    bool full = false;
     for (;;) {
         const int status = av_read_frame(ctx->input, ctx->packet);
         if (status == AVERROR_EOF)
@@ -101,11 +110,18 @@ OSErr copyPackets(Movie movie, RemuxContext* ctx) {
         av_packet_rescale_ts(ctx->packet, in->time_base, out->time_base);
         ctx->packet->pos = -1;
         const std::int64_t position = avio_tell(ctx->input->pb);
-        if (av_write_frame(ctx->output, ctx->packet) < 0) {
+        const auto bytes = std::uint64_t(ctx->packet->size);
+        const std::int64_t duration = ctx->packet->duration;
+        if (!ctx->file->makeRoomFor(1, bytes, duration)) {
             av_packet_unref(ctx->packet);
-            return ioErr;
+            full = true;
+            break;
         }
+        const int written = av_write_frame(ctx->output, ctx->packet);
         av_packet_unref(ctx->packet);
+        if (written < 0)
+            return QuickTimeMovies::MovieFile::statusOf(written);
+        ctx->file->added(1, bytes, duration);
         const double fraction = double(position) / double(total);
         if (fraction - reported >= 0.01) {
             reported = fraction;
@@ -114,7 +130,12 @@ OSErr copyPackets(Movie movie, RemuxContext* ctx) {
         }
     }
     ctx->trailerWritten = true;
-    return av_write_trailer(ctx->output) < 0 ? ioErr : noErr;
+    if (const int status = av_write_trailer(ctx->output); status < 0)
+        return QuickTimeMovies::MovieFile::statusOf(status);
+    if (OSErr err = ctx->file->close(); err != noErr)
+        return err;
+    ctx->complete = true;
+    return full || ctx->file->full() ? dskFulErr : noErr;
 }
 
 } // namespace
@@ -177,15 +198,19 @@ OSErr ConvertMovieToFile(Movie theMovie, Track onlyTrack, const char* outputFile
 
     reportProgress(theMovie, movieProgressOpen, 0.0);
     OSErr err = noErr;
+    bool complete = false;
     {
         RemuxContext ctx;
         err = openRemux(theMovie->path.c_str(), outputFile, &ctx);
         if (err == noErr)
             err = copyPackets(theMovie, &ctx);
+        complete = ctx.complete;
     }
-    if (err != noErr)
+    // A file cut short by a full disk is kept, whole with what it holds; any other failure
+    // leaves nothing.
+    if (!complete)
         std::remove(outputFile);
-    else
+    if (err == noErr)
         reportProgress(theMovie, movieProgressUpdatePercent, 1.0);
     reportProgress(theMovie, movieProgressClose, 1.0);
     return setMoviesError(err);

@@ -23,6 +23,8 @@ OSErr MovieExportSetSettingsFromAtomContainer(MovieExportComponent ci, QTAtomCon
 // file ('mpg4'; the exporter userComp, or the default one when null), replacing a file there.
 // The movie's progress procedure follows the export; its non-zero answer cancels it
 // (userCanceledErr, and the unfinished output is removed). onlyTrack must be null (all tracks).
+// When the disk fills, the output is finished with the sound copied until then and kept, a
+// complete file, and the answer is dskFulErr; any other failure removes the output.
 OSErr ConvertMovieToFile(Movie theMovie, Track onlyTrack, const char* outputFile, OSType fileType,
                          OSType creator, ScriptCode scriptTag, short* resID, long flags,
                          ComponentInstance userComp);

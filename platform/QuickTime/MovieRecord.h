@@ -1,6 +1,7 @@
 #pragma once
 // What a movie, its track and its media hold. Private to this library.
 
+#include "QuickTime/MovieFile.h"
 #include "QuickTime/Movies.h"
 
 #include <memory>
@@ -32,6 +33,7 @@ struct MovieRecord {
     std::string path;
     short resRefNum = 0;
     AVFormatContext* output = nullptr;
+    std::unique_ptr<QuickTimeMovies::MovieFile> file; // the output's I/O
     AVPacket* packet = nullptr;
     bool headerWritten = false;
     bool resourceWritten = false;

@@ -100,6 +100,7 @@ OSErr startStream(MediaRecord* media, SoundDescriptionHandle desc) {
     media->samplesPerPacket = layout.samplesPerPacket;
     media->bytesPerFrame = layout.bytesPerPacket * unsigned(d.numChannels);
     movie->headerWritten = true;
+    movie->file->setVariableSizes(media->compressionID == variableCompression);
     return noErr;
 }
 
@@ -118,13 +119,28 @@ OSErr writePacket(MediaRecord* media, const std::uint8_t* data, size_t size,
     packet->data = nullptr;
     packet->size = 0;
     if (status < 0)
-        return status == AVERROR(ENOSPC) ? dskFulErr : ioErr;
+        return QuickTimeMovies::MovieFile::statusOf(status);
     media->duration += duration;
     return noErr;
 }
 
-// Splits the data into the packets the file keeps: one per variable packet, one per fixed
-// block, one run of frames for uncompressed sound.
+// How the data of one call is cut into the packets the file keeps: one per variable packet,
+// one per fixed block, one run of frames for uncompressed sound.
+struct PacketCut {
+    std::uint64_t count;
+    std::int64_t duration; // of each packet
+};
+
+PacketCut cutOf(const MediaRecord* media, unsigned long size, TimeValue durationPerSample,
+                long numberOfSamples) {
+    if (media->compressionID == variableCompression)
+        return {std::uint64_t(numberOfSamples), durationPerSample};
+    if (media->compressionID == fixedCompression && media->samplesPerPacket > 1 &&
+        media->bytesPerFrame != 0)
+        return {size / media->bytesPerFrame, media->samplesPerPacket};
+    return {1, std::int64_t(durationPerSample) * numberOfSamples};
+}
+
 OSErr writeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long size,
                    TimeValue durationPerSample, long numberOfSamples) {
     if (media->compressionID == variableCompression) {
@@ -153,18 +169,42 @@ OSErr writeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long s
     return writePacket(media, data, size, total);
 }
 
+// Writes the samples of one call whole, or, once the disk is full, none of them.
+OSErr storeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long size,
+                   TimeValue durationPerSample, long numberOfSamples) {
+    QuickTimeMovies::MovieFile& file = *media->track->movie->file;
+    const PacketCut cut = cutOf(media, size, durationPerSample, numberOfSamples);
+    if (!file.makeRoomFor(cut.count, size, cut.duration))
+        return dskFulErr;
+    const OSErr err = writeSamples(media, data, size, durationPerSample, numberOfSamples);
+    file.added(cut.count, size, cut.duration);
+    return err;
+}
+
+// Writes the movie resource when it is not written yet (and lets the writer go of what it
+// holds); the status of the file's writes.
+OSErr writeResource(MovieRecord* movie) {
+    if (movie->output == nullptr || !movie->headerWritten || movie->resourceWritten)
+        return noErr;
+    const int status = av_write_trailer(movie->output);
+    movie->resourceWritten = true;
+    if (status < 0)
+        return QuickTimeMovies::MovieFile::statusOf(status);
+    return noErr;
+}
+
 void closeOutput(MovieRecord* movie) {
     if (movie->output == nullptr)
         return;
     // A file closed without its movie resource still gets one, so that the samples already
-    // written are not lost (and the writer lets go of what it holds).
-    if (movie->headerWritten && !movie->resourceWritten) {
-        av_write_trailer(movie->output);
-        movie->resourceWritten = true;
-    }
-    avio_closep(&movie->output->pb);
+    // written are not lost.
+    writeResource(movie);
+    if (movie->file != nullptr)
+        movie->file->close();
+    movie->output->pb = nullptr;
     avformat_free_context(movie->output);
     movie->output = nullptr;
+    movie->file.reset();
 }
 
 MovieRecord* movieOfRefNum(short resRefNum) {
@@ -212,11 +252,16 @@ OSErr CreateMovieFile(const char* path, OSType, ScriptCode, long, short* resRefN
     if (avformat_alloc_output_context2(&movie->output, nullptr, "mov", path) < 0)
         return setMoviesError(memFullErr);
     movie->packet = av_packet_alloc();
-    if (movie->packet == nullptr || avio_open(&movie->output->pb, path, AVIO_FLAG_WRITE) < 0) {
+    OSErr opened = movie->packet == nullptr ? memFullErr : noErr;
+    if (opened == noErr)
+        opened = QuickTimeMovies::MovieFile::create(path, &movie->file);
+    if (opened != noErr) {
         closeOutput(movie.get());
         av_packet_free(&movie->packet);
-        return setMoviesError(fnfErr);
+        return setMoviesError(opened);
     }
+    movie->output->pb = movie->file->io();
+    movie->output->flags |= AVFMT_FLAG_CUSTOM_IO;
     {
         std::lock_guard<std::mutex> lock(gFilesLock);
         while (gOpenFiles.count(gNextRefNum) != 0 || gNextRefNum <= 0)
@@ -238,12 +283,11 @@ OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr25
         return setMoviesError(noErr);
     if (!theMovie->headerWritten || theMovie->output == nullptr)
         return setMoviesError(invalidMedia);
-    const int status = av_write_trailer(theMovie->output);
-    theMovie->resourceWritten = true;
-    if (status < 0)
-        return setMoviesError(status == AVERROR(ENOSPC) ? dskFulErr : ioErr);
-    avio_flush(theMovie->output->pb);
-    return setMoviesError(noErr);
+    const OSErr written = writeResource(theMovie);
+    // The movie is complete: the space held back for its resource goes back to the disk.
+    const OSErr closed = theMovie->file->close();
+    theMovie->output->pb = nullptr;
+    return setMoviesError(written != noErr ? written : closed);
 }
 
 OSErr CloseMovieFile(short resRefNum) {
@@ -367,7 +411,7 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
     }
     const TimeValue start = TimeValue(theMedia->duration);
     const auto* data = reinterpret_cast<const std::uint8_t*>(*dataIn + inOffset);
-    if (OSErr err = writeSamples(theMedia, data, size, durationPerSample, numberOfSamples);
+    if (OSErr err = storeSamples(theMedia, data, size, durationPerSample, numberOfSamples);
         err != noErr)
         return setMoviesError(err);
     if (sampleTime != nullptr)

@@ -40,7 +40,9 @@ OSErr ExitMoviesOnThread();
 OSErr GetMoviesError();
 
 // Makes the movie file at path (an existing file is replaced) and a movie in it. resRefNum names
-// the open file for AddMovieResource and CloseMovieFile.
+// the open file for AddMovieResource and CloseMovieFile. The file holds disk space back for its
+// movie resource as samples are added, so that a movie whose disk fills can still be finished;
+// dskFulErr (and no file) when not even that space is there.
 OSErr CreateMovieFile(const char* path, OSType creator, ScriptCode scriptTag,
                       long createMovieFileFlags, short* resRefNum, Movie* newmovie);
 // Writes the movie into its file: every sample added, the track and its sound description.
@@ -67,7 +69,9 @@ OSErr EndMediaEdits(Media theMedia);
 // *dataIn + inOffset for size bytes (the handle's own size is not consulted, so the address of
 // a buffer pointer may stand in for a handle). The first sample fixes the track's description.
 // For variable compression each sample is one packet: a sound converter's last output on this
-// thread tells their sizes.
+// thread tells their sizes. The samples of one call reach the file whole; once the disk is found
+// full the movie takes no more (dskFulErr), and what it holds is finished by AddMovieResource or
+// CloseMovieFile into the space held back for it.
 OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long size,
                      TimeValue durationPerSample, SampleDescriptionHandle sampleDescriptionH,
                      long numberOfSamples, short sampleFlags, TimeValue* sampleTime);

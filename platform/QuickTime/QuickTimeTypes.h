@@ -21,7 +21,6 @@ constexpr OSType FOUR_CHAR(const char (&code)[5]) {
            (OSType(std::uint8_t(code[2])) << 8) | OSType(std::uint8_t(code[3]));
 }
 
-
 // Sound and movie results.
 constexpr OSErr siInvalidCompression = -223; // a compressor that has no encoder on this system
 constexpr OSErr siUnknownInfoType = -231;

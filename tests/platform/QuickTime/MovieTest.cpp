@@ -117,6 +117,23 @@ TEST_F(MovieTest, AFileClosedBeforeItsMovieResourceKeepsItsSamples) {
     EXPECT_NEAR(std::stod(probeFormat(file, "duration")), 1.0, 0.01);
 }
 
+TEST_F(MovieTest, TheSpaceHeldForTheIndexIsNeverAFileInTheFolder) {
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    {
+        MovieWriter writer(path("m.mov"), {kTwosComplement, 2, 44100, 44100, 16});
+        ASSERT_EQ(writer.status, noErr);
+        ASSERT_EQ(writer.add(sine(44100, 2, 44100, 441, 0.5)), noErr);
+        EXPECT_EQ(names(), std::vector<std::string>{"m.mov"});
+        ASSERT_EQ(writer.finish(), noErr);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"m.mov"});
+}
+
 TEST_F(MovieTest, SamplesOutsideMediaEditsAndASecondTrackAreRefused) {
     MovieWriter writer(path("m.mov"), {kTwosComplement, 2, 44100, 44100, 16});
     ASSERT_EQ(writer.status, noErr);
