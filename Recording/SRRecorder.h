@@ -18,6 +18,7 @@
 #include "RingBuffer/RingBufferFile.h"
 #include "SRConverter.h"
 #include "Utils/AudioSettings.h"
+#include "Utils/SRProductInfo.h"
 
 #include <atomic>
 #include <memory>
@@ -51,10 +52,6 @@ public:
 
 // Posted (object none) whenever the saving progress changes, on the thread that changed it.
 inline constexpr const char* kSRUpdateStatus = "SR_Update_Status";
-// The comment of the ID3 tag of MP3 recordings.
-inline constexpr const char* kSRMakerWebAddress = "http://www.kestrovasw.com/";
-// Names the folder of the temporary export file.
-inline constexpr const char* kSRBundleIdentifier = "com.kestrovasw.SonarelPro";
 inline constexpr const char* kSRTemporaryExportFileName = "sonarelpro_temporary_export_file";
 
 class SRRecorder final : public SRAudioInputDelegate,

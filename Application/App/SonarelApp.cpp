@@ -4,25 +4,32 @@
 #include "AppleScript/ScriptServer.h"
 #include "AudioInput/SRMacAudioSingleton.h"
 #include "AudioSupport/AudioSupport.h"
+#include "Dialogs/SRAboutBoxController.h"
 #include "Dialogs/SREqualizerController.h"
 #include "Dialogs/SRPrefsController.h"
+#include "Dialogs/SRVersionNotice.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "IOKit/IOKitHIDWatcher.h"
 #include "IOKit/IOKitServices.h"
 #include "MainWindow/SRMainController.h"
 #include "MainWindow/SRMenuController.h"
+#include "MainWindow/SRToolbarController.h"
+#include "MainWindow/SRToolbarView.h"
 #include "Model/SRSession.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
 #include "Utils/SRUtils.h"
+#include "VXErrorAlerts.h"
 #include "Views/SRImageRepository.h"
+#include "Views/SRTimedRecordingWindow.h"
+#include "Window/SRSessionsAppDelegate.h"
+#include "Window/SRSessionsApplicationEnvironment.h"
+#include "Window/SRSessionsController.h"
 #include "core/Runtime.h"
 #include "libAVCapture/AVCapture.h"
-#include "net/Net.h"
 #include "net/TrackerSettings.h"
-#include "net/TrackerVersion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +44,8 @@ constexpr std::uint16_t kRadioVendorID = 0x077d;
 constexpr std::uint16_t kRadioProductID = 0x627a;
 // The menu item enabled only while a window is key.
 constexpr int kKeyWindowMenuTag = 100;
+// The application's own icon among the platform's named images.
+constexpr const char* kApplicationIcon = "SRP-icon";
 
 // The controller window's controller as the application object asks it.
 class MainControllerFaces final : public SRControllerWindow {
@@ -49,6 +58,34 @@ public:
 
 private:
     SRMainController& mController;
+};
+
+// The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
+class SessionsToolbarForwarder final : public SRToolbarSessions {
+public:
+    SessionsToolbarForwarder(SRSessionsController& controller, SRSessionsEnvironment& environment)
+        : mController(controller), mEnvironment(environment) {}
+    int selectedRow() const override {
+        const auto rows = mEnvironment.selectedRows();
+        return rows.empty() ? -1 : int(rows.front());
+    }
+    int numberOfSelectedRows() const override { return int(mEnvironment.selectedRows().size()); }
+    std::shared_ptr<SRSession> selectedSession() const override {
+        return mController.selectedSession();
+    }
+    void addSession(SRToolbarController&) override { mController.addSession(); }
+    void removeSession(SRToolbarController&) override { mController.removeSession(); }
+    void editSession(SRToolbarController&) override { mController.editSession(); }
+    void scheduleSession(SRToolbarController&) override { mController.scheduleSession(); }
+    void unscheduleSession(SRToolbarController&) override { mController.unscheduleSession(); }
+    void startSessionNow(SRToolbarController&) override { mController.startSessionNow(); }
+    void shareSession(SRToolbarController&) override { mController.shareSession(); }
+    void duplicateSession(SRToolbarController&) override { mController.duplicateSession(); }
+    void timedRecording(SRToolbarController&) override { mController.timedRecording(); }
+
+private:
+    SRSessionsController& mController;
+    SRSessionsEnvironment& mEnvironment;
 };
 
 } // namespace
@@ -96,6 +133,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     created("SRRecController");
     mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
     created("SRImageRepository");
+    // What the bundle's icon is elsewhere: the windows, the tray and the dialogs show it.
+    setApplicationIconImage(AppKit::Image::named(kApplicationIcon));
 
     if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
         mDefaults->synchronize();
@@ -108,9 +147,7 @@ SonarelApp::~SonarelApp() {
     if (mOptionCheckTimer) {
         mOptionCheckTimer->invalidate();
     }
-    if (mVersionCheckTimer) {
-        mVersionCheckTimer->invalidate();
-    }
+    mVersionNotice.reset();
     if (mScriptServer) {
         mScriptServer->stop();
     }
@@ -148,8 +185,11 @@ void SonarelApp::startPlatformServices() {
 void SonarelApp::beginVersionCheck() {
     auto server = mDefaults->stringForKey("TrackerServer");
     Tracker_SetServerText(server ? server->c_str() : nullptr);
-    if (Net_IsTransportConfigured(0)) {
-        Tracker_RequestVersion(nullptr, kSRApplicationName);
+    SRVersionNotice::Options notice;
+    notice.query = mOptions.versionQuery ? mOptions.versionQuery() : makeTrackerVersionQuery();
+    notice.currentState = [this] { return std::uint32_t(currentState()); };
+    mVersionNotice = std::make_unique<SRVersionNotice>(std::move(notice), *mDefaults);
+    if (mVersionNotice->beginVersionCheck()) {
         created("VersionQuery");
     }
 }
@@ -200,8 +240,15 @@ void SonarelApp::startScriptServer() {
     }
 }
 
-// The new-version notice schedules its 5 s check here.
-void SonarelApp::scheduleVersionCheck() {}
+// Looks every 5 s, in the default mode only, whether the version query has been answered.
+// Without the common library no query went out and nothing is scheduled.
+void SonarelApp::scheduleVersionCheck() {
+    if (!mVersionNotice) {
+        return;
+    }
+    mVersionNotice->scheduleVersionCheck();
+    created("VersionCheckTimer");
+}
 
 // The main menu's layout makes the menu controller before the application object wakes.
 void SonarelApp::makeMenuController() {
@@ -223,6 +270,7 @@ void SonarelApp::makeMenuController() {
             mMainWindowController->selectMacAndMicAudio();
         }
     };
+    environment.showAboutBox = [this] { showAboutBox(); };
     environment.closeWindow = [this] { handleCloseWindow(); };
     environment.quit = [this] { terminate(); };
     mMenuController = std::make_unique<SRMenuController>(std::move(environment));
@@ -242,8 +290,9 @@ void SonarelApp::makeMainController() {
     environment.images = [this](const std::string& name) { return getImage(name); };
     environment.isKextAvailable = [] { return SRUtils::isKextAvailable(); };
     environment.keyModifiers = mOptions.keyModifiers;
+    // The icons are the platform's named images, not the repository's.
     environment.setApplicationIcon = [this](const std::string& name) {
-        setApplicationIconImage(getImage(name));
+        setApplicationIconImage(AppKit::Image::named(name));
     };
     mMainWindowController = std::make_unique<SRMainController>(std::move(environment));
     mMainWindowFaces = std::make_unique<MainControllerFaces>(*mMainWindowController);
@@ -251,14 +300,102 @@ void SonarelApp::makeMainController() {
     created("SRMainController");
 }
 
-// The sessions controller is made here, loads its window and becomes the delegate.
-void SonarelApp::makeSessionsController() {}
+// The sessions controller registers its observers, loads its window (with the toolbar the
+// "Sessions" layout holds) and becomes the application's delegate.
+void SonarelApp::makeSessionsController() {
+    SRSessionsApplicationHooks hooks;
+    hooks.recController = mRecController.get();
+    hooks.defaults = mDefaults;
+    hooks.logWarning = [this](const std::string& title, const std::string& message) {
+        logWarning(title, message);
+    };
+    hooks.logError = [this](const std::string& title, const std::string& message) {
+        logError(title, message);
+    };
+    hooks.images = [this](const std::string& name) { return getImage(name); };
+    hooks.updateSessionsMenus = [this](const std::vector<std::string>& titles,
+                                       const std::vector<std::string>& paths,
+                                       const std::vector<std::shared_ptr<AppKit::Image>>& icons) {
+        if (mMenuController) {
+            mMenuController->updateSessionsMenus(titles, paths, icons);
+        }
+    };
+    hooks.setToolbarRecording = [this](bool recording) {
+        if (mSessionsToolbar) {
+            mSessionsToolbar->setRecording(recording);
+        }
+    };
+    hooks.toggleToolbarShown = [this] {
+        AppKit::MenuItem* item =
+            mMenuController ? mMenuController->mainItemWithTag(kSRTagToggleToolbar) : nullptr;
+        if (mSessionsToolbar && item) {
+            mSessionsToolbar->toggleToolbarShown(*item);
+        } else if (mSessionsToolbar) {
+            mSessionsToolbar->setVisible(!mSessionsToolbar->isVisible());
+        }
+    };
+    hooks.customizeToolbar = [this] {
+        if (mSessionsToolbar) {
+            mSessionsToolbar->runToolbarCustomizationPalette();
+        }
+    };
+    hooks.timedRecordingController = [this]() -> SRTimedRecordingController& {
+        return timedRecordingController();
+    };
+    hooks.editor.source.kextAvailable = [] { return SRUtils::isKextAvailable(); };
+    hooks.editor.source.logWarning = [this](const std::string& title, const std::string& message) {
+        logWarning(title, message);
+    };
+    hooks.reportNull = [](const std::string& message, int lineNumber) {
+        VXErrorUtils::reportNull(nullptr, unsigned(lineNumber), message);
+        return true;
+    };
+    mSessionsEnvironment = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
+    mSessionsController = std::make_unique<SRSessionsController>(*mSessionsEnvironment);
+    mSessionsEnvironment->setController(*mSessionsController);
+
+    SRSessionsWindow& window = *mSessionsEnvironment->window();
+    mSessionsToolbarForwarder =
+        std::make_unique<SessionsToolbarForwarder>(*mSessionsController, *mSessionsEnvironment);
+    SRToolbarEnvironment toolbar;
+    toolbar.currentState = [this] { return std::uint32_t(currentState()); };
+    toolbar.images = [this](const std::string& name) { return getImage(name); };
+    toolbar.defaults = mDefaults;
+    mSessionsToolbar = std::make_unique<SRToolbarController>(*mSessionsToolbarForwarder,
+                                                             &window.window(), std::move(toolbar));
+    mSessionsToolbar->awakeFromNib();
+    mSessionsToolbarView = std::make_unique<SRToolbarView>(*mSessionsToolbar);
+    window.setToolbar(mSessionsToolbarView.get());
+
+    mSessionsController->awakeFromNib();
+    mSessionsDelegate = std::make_unique<SRSessionsAppDelegate>(*mSessionsController);
+    setDelegate(mSessionsDelegate.get());
+    created("SRSessionsController");
+}
 
 void SonarelApp::readyPrefs() {
     if (!mPrefsController) {
         mPrefsController = std::make_unique<SRPrefsController>(*mDefaults);
         created("SRPrefsController");
     }
+}
+
+void SonarelApp::showAboutBox() {
+    if (!mAboutBoxController) {
+        mAboutBoxController = std::make_unique<SRAboutBoxController>();
+        created("SRAboutBoxController");
+    }
+    mAboutBoxController->showAboutBox();
+}
+
+SRTimedRecordingController& SonarelApp::timedRecordingController() {
+    if (!mTimedRecordingController) {
+        mTimedRecordingController = std::make_unique<SRTimedRecordingController>();
+        mTimedRecordingWindow =
+            std::make_unique<SRTimedRecordingWindow>(*mTimedRecordingController);
+        created("SRTimedRecordingController");
+    }
+    return *mTimedRecordingController;
 }
 
 // The calendar bridge removes the old events of the sessions here when the calendar runs.

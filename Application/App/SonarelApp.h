@@ -1,9 +1,11 @@
 #pragma once
 // The application object: starts the common library, the system-audio source, the recording
-// controller and the named images; loads the windows that live for the whole run; keeps the
-// stack of modal windows and announces each modal run; watches the option key for the record
-// button; does its own work at quit; answers scripts (SonarelAppScripting.cpp) and routes log
-// messages into the error log. Main thread.
+// controller and the named images; sends the product-version query and, once the main nib has
+// loaded, looks for its answer; loads the windows that live for the whole run and makes the
+// about box and the timed-recording dialog on first use; keeps the stack of modal windows and
+// announces each modal run; watches the option key for the record button; does its own work at
+// quit; answers scripts (SonarelAppScripting.cpp) and routes log messages into the error log.
+// Main thread.
 
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
@@ -13,6 +15,7 @@
 #include "Foundation/UserDefaults.h"
 #include "SRAppServicesAdapter.h"
 #include "SRRecController.h"
+#include "Utils/SRProductInfo.h"
 #include "Views/SRViewNotifications.h"
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 
 class IOKitHIDWatcher;
 class ScriptServer;
+class SRAboutBoxController;
 class SREqualizerController;
 class SRErrorLogController;
 class SRHistoryController;
@@ -35,10 +39,18 @@ class SRMainController;
 class SRMenuController;
 class SRPrefsController;
 class SRSession;
+class SRSessionsAppDelegate;
+class SRSessionsApplicationEnvironment;
+class SRSessionsController;
+class SRToolbarController;
+class SRToolbarSessions;
+class SRToolbarView;
+class SRTimedRecordingController;
+class SRTimedRecordingWindow;
+class SRVersionNotice;
+class SRVersionQuery;
 
 inline constexpr const char* kSRShowPreferences = "SR_Show_Preferences";
-inline constexpr const char* kSRApplicationName = "Sonarel Pro";
-inline constexpr const char* kSRApplicationVersion = "1.1.3";
 
 // What the application object asks of the controller window's controller: the record
 // button's face and showing or hiding the window. The controller implements it.
@@ -64,6 +76,8 @@ struct SonarelAppOptions {
     // Listen for scripts on the per-user socket (tests call the ScriptTarget directly).
     bool scriptServer = true;
     SRRecControllerOptions recording;
+    // The product-version query of the new-version notice; nullptr: the tracker client's.
+    std::function<std::unique_ptr<SRVersionQuery>()> versionQuery;
     // The keyboard's modifier bits now; nullptr: the platform's.
     std::function<unsigned()> keyModifiers;
     // Shows the start-up failure to the user; nullptr: an alert panel.
@@ -118,6 +132,15 @@ public:
     bool validateMenuItem(AppKit::MenuItem& item) override;
     void handleCloseWindow();
     void showPrefs();
+    // Makes the about box on the first call, then shows it.
+    void showAboutBox();
+    // nullptr until the about box is first shown.
+    SRAboutBoxController* aboutBoxController() const { return mAboutBoxController.get(); }
+    // The timed-recording dialog, made with its window on the first call; the sessions
+    // controller runs it.
+    SRTimedRecordingController& timedRecordingController();
+    // The new-version notice; nullptr when the common library did not start.
+    SRVersionNotice* versionNotice() const { return mVersionNotice.get(); }
 
     // ---- quit ----
     void onQuit();
@@ -134,6 +157,14 @@ public:
         return mMacAudioInputSingleton;
     }
     SRHistoryController* historyController() const { return mHistoryController.get(); }
+    // The sessions window's controller, the application's delegate; made by awakeFromNib.
+    SRSessionsController* sessionsController() const { return mSessionsController.get(); }
+    // The sessions controller's window, files and calendar bridge.
+    SRSessionsApplicationEnvironment* sessionsEnvironment() const {
+        return mSessionsEnvironment.get();
+    }
+    // The sessions window's toolbar.
+    SRToolbarController* sessionsToolbar() const { return mSessionsToolbar.get(); }
     SRErrorLogController* errorLogController() const { return mErrorsController.get(); }
     SREqualizerController* eqController() const { return mEqualizerController.get(); }
     // nullptr until the preferences are first shown.
@@ -192,13 +223,26 @@ private:
 
     std::unique_ptr<SRRecController> mRecController;
     std::unique_ptr<SRPrefsController> mPrefsController;
+    std::unique_ptr<SRAboutBoxController> mAboutBoxController;
+    // The dialog's window refers to its controller: declared after it, it is destroyed first.
+    std::unique_ptr<SRTimedRecordingController> mTimedRecordingController;
+    std::unique_ptr<SRTimedRecordingWindow> mTimedRecordingWindow;
+    // Owns the version-check timer.
+    std::unique_ptr<SRVersionNotice> mVersionNotice;
     std::unique_ptr<SRErrorLogController> mErrorsController;
     std::unique_ptr<SRHistoryController> mHistoryController;
+    // The sessions window: its environment outlives the controller, which outlives the
+    // toolbar and the delegate that forward to it; the toolbar's view goes before the toolbar.
+    std::unique_ptr<SRSessionsApplicationEnvironment> mSessionsEnvironment;
+    std::unique_ptr<SRSessionsController> mSessionsController;
+    std::unique_ptr<SRToolbarSessions> mSessionsToolbarForwarder;
+    std::unique_ptr<SRToolbarController> mSessionsToolbar;
+    std::unique_ptr<SRToolbarView> mSessionsToolbarView; // shown in the sessions window
+    std::unique_ptr<SRSessionsAppDelegate> mSessionsDelegate;
     std::unique_ptr<SREqualizerController> mEqualizerController;
     std::shared_ptr<SRMacAudioSingleton> mMacAudioInputSingleton;
     std::vector<AppKit::Window*> mModalStack;
     std::unique_ptr<SRImageRepository> mImages;
-    std::shared_ptr<Foundation::Timer> mVersionCheckTimer;
     std::shared_ptr<Foundation::Timer> mOptionCheckTimer;
     bool mOptionDown = false;
 

@@ -5,9 +5,9 @@
 #include "SonarelApp.h"
 
 int main(int argc, char** argv) {
-    Foundation::UserDefaults::setStandardIdentifier("com.sonarel.SonarelPro");
+    Foundation::UserDefaults::setStandardIdentifier(kSRBundleIdentifier);
     SonarelAppOptions options;
-    options.singleInstance = "com.sonarel.SonarelPro";
+    options.singleInstance = kSRBundleIdentifier;
     SonarelApp app(argc, argv, std::move(options));
     app.awakeFromNib();
     return app.runApplication();

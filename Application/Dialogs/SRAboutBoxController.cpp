@@ -3,8 +3,6 @@
 #include "Foundation/LocalizedString.h"
 
 namespace {
-constexpr const char* kLayoutTitle = "Sonarel Pro";
-
 AppKit::TextField* label(const AppKit::Rect& frame, const std::string& text) {
     auto* field = new AppKit::TextField(frame, false);
     field->setStringValue(text);
@@ -13,16 +11,16 @@ AppKit::TextField* label(const AppKit::Rect& frame, const std::string& text) {
 } // namespace
 
 Foundation::Dictionary SRAboutBoxController::applicationInfo() {
-    return Foundation::Dictionary{{"CFBundleVersion", kSRBundleVersion}};
+    return Foundation::Dictionary{{"CFBundleVersion", kSRApplicationVersion}};
 }
 
-SRAboutBoxController::SRAboutBoxController(Foundation::Dictionary info) {
+SRAboutBoxController::SRAboutBoxController(Foundation::Dictionary info, SRURLField::Opener opener) {
     const AppKit::Rect content(0, 0, 400, 260);
     mWindow = std::make_unique<AppKit::Window>(content, AppKit::kTitledWindowMask |
                                                             AppKit::kClosableWindowMask);
     mWindow->setTitle(Foundation::localizedString("About Sonarel Pro"));
     auto* view = new AppKit::View(content);
-    mTitleField = label(AppKit::Rect(20, 220, 360, 24), kLayoutTitle);
+    mTitleField = label(AppKit::Rect(20, 220, 360, 24), kSRApplicationName);
     mTitleField->setFont(AppKit::Font::boldSystem(16));
     mTabView = new AppKit::TabView(AppKit::Rect(20, 40, 360, 170));
     mTabView->addTab("ABOUT", Foundation::localizedString("About"),
@@ -31,7 +29,7 @@ SRAboutBoxController::SRAboutBoxController(Foundation::Dictionary info) {
     mTabView->addTab("CREDITS", Foundation::localizedString("Credits"),
                      label(AppKit::Rect(0, 0, 340, 130),
                            Foundation::localizedString("MP3 encoding by the LAME project.")));
-    mLinkField = label(AppKit::Rect(20, 12, 360, 20), "");
+    mLinkField = new SRURLField(AppKit::Rect(20, 12, 360, 20), std::move(opener));
     view->addSubview(mTitleField);
     view->addSubview(mTabView);
     view->addSubview(mLinkField);
@@ -42,8 +40,9 @@ SRAboutBoxController::SRAboutBoxController(Foundation::Dictionary info) {
 SRAboutBoxController::~SRAboutBoxController() = default;
 
 void SRAboutBoxController::awakeFromNib(const Foundation::Dictionary& info) {
-    mLinkAddress = kSRMakerWebPage;
+    mLinkAddress = kSRMakerWebAddress;
     mLinkField->setStringValue(mLinkAddress);
+    mLinkField->setLink(mLinkAddress);
     if (const Foundation::Value* version = info.find("CFBundleVersion")) {
         if (const std::string* text = version->string()) {
             mTitleField->setStringValue(mTitleField->stringValue() + " " + *text);

@@ -7,21 +7,21 @@
 #include "AppKit/TextField.h"
 #include "AppKit/Window.h"
 #include "Foundation/Value.h"
+#include "Utils/SRProductInfo.h"
+#include "Views/SRURLField.h"
 
 #include <memory>
 #include <string>
-
-// The maker's web page that the about box links to.
-inline constexpr const char* kSRMakerWebPage = "https://www.sonarel.example/";
-// The application's own version, as its information dictionary carries it.
-inline constexpr const char* kSRBundleVersion = "1.1.3";
 
 class SRAboutBoxController {
 public:
     // The application's information dictionary; "CFBundleVersion" is read from it.
     static Foundation::Dictionary applicationInfo();
 
-    explicit SRAboutBoxController(Foundation::Dictionary info = applicationInfo());
+    // opener opens the link's address when it is clicked (the desktop's default handler when
+    // none is given).
+    explicit SRAboutBoxController(Foundation::Dictionary info = applicationInfo(),
+                                  SRURLField::Opener opener = {});
     ~SRAboutBoxController();
     SRAboutBoxController(const SRAboutBoxController&) = delete;
     SRAboutBoxController& operator=(const SRAboutBoxController&) = delete;
@@ -32,6 +32,7 @@ public:
     AppKit::Window& window() const { return *mWindow; }
     AppKit::TabView& tabView() const { return *mTabView; }
     AppKit::TextField& titleField() const { return *mTitleField; }
+    SRURLField& linkField() const { return *mLinkField; }
     // The address the link field opens.
     const std::string& linkAddress() const { return mLinkAddress; }
 
@@ -41,6 +42,6 @@ private:
     std::unique_ptr<AppKit::Window> mWindow;
     AppKit::TabView* mTabView = nullptr;
     AppKit::TextField* mTitleField = nullptr;
-    AppKit::TextField* mLinkField = nullptr;
+    SRURLField* mLinkField = nullptr;
     std::string mLinkAddress;
 };

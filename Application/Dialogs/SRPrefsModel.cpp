@@ -25,8 +25,7 @@ std::optional<SROutputDevices> SRPrefsModel::listOutputDevices() {
 
 std::string SRPrefsModel::defaultScratchPath() {
     return Foundation::FileManager::expandTilde(Foundation::Folders::cachesFolder() + "/" +
-                                                kSRApplicationBundleIdentifier +
-                                                "/Temporary Items");
+                                                kSRBundleIdentifier + "/Temporary Items");
 }
 
 SRPrefsModel::SRPrefsModel(Foundation::UserDefaults& defaults, DeviceLister lister)

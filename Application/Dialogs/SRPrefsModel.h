@@ -7,6 +7,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/Value.h"
 #include "Model/SRSession.h"
+#include "Utils/SRProductInfo.h"
 
 #include <functional>
 #include <memory>
@@ -32,8 +33,6 @@ inline constexpr const char* kSRDefaultDevice = "Default Device";
 inline constexpr const char* kSRDefaultAudioSettingsChangedNotification =
     "SRDefaultAudioSettingsChanged";
 inline constexpr const char* kSRControllerFloatSuspendNotification = "SR_Controller_Float_Suspend";
-// The application's bundle identifier, which names its caches folder.
-inline constexpr const char* kSRApplicationBundleIdentifier = "com.kestrovasw.SonarelPro";
 
 struct SROutputDevices {
     std::vector<std::string> names;

@@ -58,10 +58,12 @@ SRVersionNotice::~SRVersionNotice() {
     }
 }
 
-void SRVersionNotice::beginVersionCheck() {
-    if (mOptions.query->transportConfigured()) {
-        mOptions.query->request(kSRProductName);
+bool SRVersionNotice::beginVersionCheck() {
+    if (!mOptions.query->transportConfigured()) {
+        return false;
     }
+    mOptions.query->request(kSRApplicationName);
+    return true;
 }
 
 void SRVersionNotice::scheduleVersionCheck() {
@@ -74,7 +76,7 @@ void SRVersionNotice::scheduleVersionCheck() {
 }
 
 std::optional<std::string> SRVersionNotice::newVersionAvailable() {
-    auto version = mOptions.query->answeredVersion(kSRProductName);
+    auto version = mOptions.query->answeredVersion(kSRApplicationName);
     if (!version) {
         return std::nullopt;
     }

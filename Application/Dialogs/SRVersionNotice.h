@@ -10,6 +10,7 @@
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
 #include "SRWarningDialog.h"
+#include "Utils/SRProductInfo.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 
-inline constexpr const char* kSRProductName = "Sonarel Pro";
 inline constexpr const char* kSRDoNotShowVersionCheckAgain = "DoNotShowVersionCheckAgain";
 // Where the notice's OK takes the user.
 inline constexpr const char* kSRUpdatePage = "https://www.sonarel.example/download/";
@@ -41,7 +41,7 @@ public:
         // The recording state code ('kidl' when idle).
         std::function<std::uint32_t()> currentState;
         std::function<bool(const std::string& url)> openURL;
-        std::string ownVersion;
+        std::string ownVersion = kSRApplicationVersion;
     };
     static constexpr std::uint32_t kIdle = 0x6b69646c; // 'kidl'
 
@@ -51,8 +51,8 @@ public:
     SRVersionNotice(const SRVersionNotice&) = delete;
     SRVersionNotice& operator=(const SRVersionNotice&) = delete;
 
-    // Sends the query when the transport is configured.
-    void beginVersionCheck();
+    // Sends the query when the transport is configured; whether it went out.
+    bool beginVersionCheck();
     // Schedules the repeating check on the main run loop (default mode).
     void scheduleVersionCheck();
     bool isChecking() const { return mVersionCheckTimer && mVersionCheckTimer->isValid(); }

@@ -1,6 +1,7 @@
 #include "Views/SRTimedRecordingWindow.h"
 
 #include "AppKit/Application.h"
+#include "AppKit/Image.h"
 #include "AppKit/Window.h"
 #include "TimeView/SRTimeViewWidget.h"
 
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -40,11 +42,26 @@ SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& contr
     QObject::connect(okay_, &QPushButton::clicked, widget_, [this] { controller_.okay(); });
     QObject::connect(cancel_, &QPushButton::clicked, widget_, [this] { controller_.cancel(); });
 
+    showBackground();
     window_ = std::make_unique<AppKit::Window>(widget_);
     controller_.setHost(this);
     controller_.awakeFromNib();
     window_->center();
     refresh();
+}
+
+// The dialog's stopwatch picture, stretched under its controls.
+void SRTimedRecordingWindow::showBackground() {
+    const auto image = AppKit::Image::named("stopwatch_bg");
+    if (!image || image->bitmap().isNull())
+        return;
+    widget_->resize(widget_->sizeHint());
+    QPalette palette = widget_->palette();
+    palette.setBrush(QPalette::Window,
+                     QBrush(image->bitmap().scaled(widget_->size(), Qt::IgnoreAspectRatio,
+                                                   Qt::SmoothTransformation)));
+    widget_->setPalette(palette);
+    widget_->setAutoFillBackground(true);
 }
 
 SRTimedRecordingWindow::~SRTimedRecordingWindow() {

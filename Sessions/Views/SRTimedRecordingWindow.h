@@ -38,6 +38,7 @@ public:
     SRTimeViewWidget* endTimeWidget() const { return endView_; }
 
 private:
+    void showBackground();
     QComboBox* makeTypePopUp(const char* name, void (SRTimedRecordingController::*change)(int));
     static void selectTag(QComboBox* popUp, int tag);
 

@@ -1,8 +1,11 @@
 #include "Window/SRSessionsController.h"
 
-#include "Dialogs/SRFileWatcher.h"
 #include "Model/SRSession.h"
+#include "Utils/SRFileWatcher.h"
 #include "Utils/SRUtilsPaths.h"
+#include "Window/SRSessionsNotifications.h"
+
+#include "Recording/SRRecControllerNotifications.h"
 
 #include "Foundation/Date.h"
 #include "Foundation/FileManager.h"
@@ -22,10 +25,49 @@ const char* const kCalendarName = "Sonarel Pro Recording Sessions";
 
 } // namespace
 
-SRSessionsController::SRSessionsController(SRSessionsEnvironment& env) : mEnv(env), mTable(env) {}
+SRSessionsController::SRSessionsController(SRSessionsEnvironment& env) : mEnv(env), mTable(env) {
+    registerObservers();
+}
 
 SRSessionsController::~SRSessionsController() {
+    mObservers.clear();
     Foundation::RunLoop::main().cancelPerforms(this);
+}
+
+void SRSessionsController::registerObservers() {
+    auto& center = Foundation::NotificationCenter::defaultCenter();
+    const std::pair<const char*, void (SRSessionsController::*)()> handlers[] = {
+        {kSRApplicationDidFinishLaunching, &SRSessionsController::finishedLoading},
+        {kSRSessionsDidBecomeActive, &SRSessionsController::applicationMadeFrontmost},
+        {kSRSessionsDidResignActive, &SRSessionsController::applicationResignActive},
+        {kSR_Recording_Started, &SRSessionsController::recordingStarted},
+        {kSR_Recording_Stopped, &SRSessionsController::recordingEnded},
+        {kSRSessionsWillTerminate, &SRSessionsController::onQuit},
+        {kSR_Show_Sessions, &SRSessionsController::showSessions},
+        {kSR_Request_Timed_Recording, &SRSessionsController::requestTimedRecording},
+    };
+    for (const auto& [name, handler] : handlers)
+        mObservers.push_back(
+            center.addObserver(name, nullptr, [this, h = handler](auto&) { (this->*h)(); }));
+}
+
+void SRSessionsController::awakeFromNib(Foundation::RunLoop& loop) {
+    mEnv.placeWindow();
+    mEnv.checkSaveDir();
+    mRecordingAudio = false;
+    startCalendarWatch(calendarPath(), loop);
+    mEditingNewSession = false;
+}
+
+void SRSessionsController::onQuit() {
+    mEnv.storeWindowState();
+    const std::string temporary = SRRecController::temporaryRecordingsFolder();
+    if (Foundation::FileManager::fileExists(temporary, false))
+        Foundation::FileManager::removeItem(temporary);
+}
+
+void SRSessionsController::showSessions() {
+    mEnv.showSessionsWindow();
 }
 
 std::string SRSessionsController::calendarPath() {

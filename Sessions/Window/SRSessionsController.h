@@ -1,17 +1,20 @@
 #pragma once
 // The sessions controller: the application's delegate for files handed to it and for
 // termination, the runner of session files (a calendar alarm opens one to start its
-// recording), the refresh of the sessions from the calendar with its overlap warning, and the
-// watch of the calendar file. The window, the files and the recorder are reached through
-// SRSessionsEnvironment. Main thread.
+// recording), the sessions window's actions (new, clone, delete, edit in the editor sheet,
+// record now, timed recording, share, schedule and unschedule), the refresh of the sessions
+// from the calendar with its overlap warning, and the watch of the calendar file. The window,
+// the files and the recorder are reached through SRSessionsEnvironment. Main thread.
 
 #include "Window/SRSessionsEnvironment.h"
 #include "Window/SRSessionsTable.h"
 #include "Window/VCalParser.h"
 
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,11 @@ public:
     static constexpr int kTerminateCancel = 0;
     static constexpr int kTerminateNow = 1;
 
-    // The environment is not owned and outlives the controller.
+    // The frame autosave name of the sessions window.
+    static constexpr const char* kWindowAutosaveName = "WSessionsWindow";
+
+    // Registers the controller's observers. The environment is not owned and outlives the
+    // controller.
     explicit SRSessionsController(SRSessionsEnvironment& env);
     ~SRSessionsController();
     SRSessionsController(const SRSessionsController&) = delete;
@@ -38,6 +45,9 @@ public:
     // Reads the calendar file's events and polls it on the loop's timer.
     void startCalendarWatch(const std::string& path,
                             Foundation::RunLoop& loop = Foundation::RunLoop::main());
+
+    // The window is loaded: places it, makes the save folders and starts the calendar watch.
+    void awakeFromNib(Foundation::RunLoop& loop = Foundation::RunLoop::main());
 
     // The launch finished: reads the session files, refreshes them from the calendar, sorts
     // the table by description and shows the window when it was visible at the last quit.
@@ -61,6 +71,12 @@ public:
     // Records the loaded session stored in that file now; nothing when none is.
     void runSessionWithPath(const std::string& path);
 
+    // The application will terminate: stores the window's frame and visibility and removes
+    // the temporary-recordings folder.
+    void onQuit();
+    // Makes the sessions window key and brings the application forward.
+    void showSessions();
+
     void recordingStarted() { mRecordingAudio = true; }
     void recordingEnded();
     bool recordingAudio() const { return mRecordingAudio; }
@@ -75,6 +91,39 @@ public:
     void scheduleSession(const std::vector<std::size_t>& selectedRows);
     void unscheduleSession(const std::vector<std::size_t>& selectedRows);
 
+    // ---- window actions on the table's selection ----
+    // A new session from the default session, saved at once and opened in the editor.
+    void addSession();
+    // An unscheduled copy of each selected session.
+    void duplicateSession();
+    // Removes the selected sessions that are not busy, with their files and events.
+    void removeSession();
+    // Opens the editor sheet on the selected session unless it is busy.
+    void editSession();
+    // The editor sheet closed: OK saves the session, Cancel undoes the edit (and deletes a
+    // session that addSession made).
+    void sheetDidEnd(bool okay);
+    // Records the selected session now.
+    void startSessionNow();
+    // A one-time timed recording with a copy of the selected session.
+    void timedRecording();
+    // The share panel for the selected session.
+    void shareSession();
+    void scheduleSession() { scheduleSession(mEnv.selectedRows()); }
+    void unscheduleSession() { unscheduleSession(mEnv.selectedRows()); }
+    void toggleToolbarShown() { mEnv.toggleToolbarShown(); }
+    void customizeToolbar() { mEnv.customizeToolbar(); }
+    // Whether the item with the tag is enabled for the selection (for a session entry of a
+    // sessions submenu, the file path it represents).
+    bool validateMenuItem(int tag, const std::optional<std::string>& entryPath = std::nullopt);
+    // The selected row's session; nullptr when none.
+    std::shared_ptr<SRSession> selectedSession() const;
+    // Rebuilds the sessions submenus from the sessions in table order.
+    void updateSessionsMenus();
+
+    SRSession* editingSession() const { return mEditingSession.get(); }
+    bool editingNewSession() const { return mEditingNewSession; }
+
     SRSessionsTable& table() { return mTable; }
     const VCalParser* calendarParser() const { return mVCalParser.get(); }
     SRFileWatcher* fileWatcher() const { return mFileWatcher.get(); }
@@ -83,10 +132,15 @@ private:
     bool openSessionFile(const std::string& path);
     bool openPackageFile(const std::string& path);
     SRSession* sessionAtRow(std::size_t row);
+    void registerObservers();
 
     SRSessionsEnvironment& mEnv;
     SRSessionsTable mTable;
     std::unique_ptr<VCalParser> mVCalParser;
     std::unique_ptr<SRFileWatcher> mFileWatcher;
+    std::shared_ptr<SRSession> mEditingSession;
+    std::shared_ptr<SRSession> mBackupSession;
+    bool mEditingNewSession = false;
     bool mRecordingAudio = false;
+    std::vector<Foundation::ObserverToken> mObservers;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the sessions controller reaches outside itself: the recording controller, the log, the
-// session files, the calendar bridge and the sessions window. The application implements it;
-// tests give a recording fake. Main thread.
+// session files, the calendar bridge, the session editor, the share panel and the sessions
+// window with its toolbar and the sessions submenus. SRSessionsApplicationEnvironment gives the
+// application's; tests give a recording fake. Main thread.
 
 #include "Recording/SRRecController.h"
 
@@ -38,6 +39,8 @@ public:
     virtual SessionList& sessions() = 0;
     virtual void loadSessions() = 0;
     virtual void saveSession(SRSession& session) = 0;
+    // Makes the save, support, sessions and processors folders.
+    virtual void checkSaveDir() = 0;
     // A packaged session file: none when it cannot be read, else whether it names a pre- or
     // post-processor.
     virtual std::optional<bool> packageHasProcessors(const std::string& path) = 0;
@@ -61,14 +64,48 @@ public:
     runTimedRecordingDialog() = 0;
 
     // The sessions window.
+    // Places the window: the saved frame when it lies on a screen, else centred; then the
+    // frame the window keeps under its autosave name.
+    virtual void placeWindow() = 0;
+    // Stores the window's frame under SessionsWindowRect and its visibility under
+    // SRSessionsWindowVisible.
+    virtual void storeWindowState() = 0;
     virtual void orderSessionsWindowFront() = 0;
+    // Makes the window key, orders it front and activates the application.
+    virtual void showSessionsWindow() = 0;
     virtual void reloadTable() = 0;
     virtual bool sessionsWindowVisible() const = 0;
+    // The table's selected rows, ascending; selecting the last row, not extending.
+    virtual std::vector<std::size_t> selectedRows() const = 0;
+    virtual void selectLastRow() = 0;
     // The window's delete button, enabled only while the application is active.
     virtual void setDeleteButtonEnabled(bool enabled) = 0;
     // Shows the trust sheet on the sessions window; `done` gets true for "OK".
     virtual void askPackageTrust(std::function<void(bool ok)> done) = 0;
     // The "Recording in Progress" alert; true for "Stop and Quit".
     virtual bool askStopAndQuit() = 0;
+
+    // The session editor as a sheet on the sessions window, editing the session in place;
+    // didEnd gets whether the user confirmed with OK.
+    virtual void runEditorSheet(const std::shared_ptr<SRSession>& session,
+                                std::function<void(bool okay)> didEnd) = 0;
+
+    // The share panel as a sheet, its accessory's boxes enabled for the session's safe
+    // processors; didEnd gets the return code and the chosen path.
+    virtual void runSharePanel(const SRSession& session,
+                               std::function<void(int code, const std::string& path)> didEnd) = 0;
+    // Writes the package of the selected session (none: nothing) on OK, with the processors
+    // ticked in the accessory.
+    virtual void sharePanelDidEnd(int code, const SRSession* selected, const std::string& path) = 0;
+
+    // The toolbar.
     virtual void setToolbarRecording(bool recording) = 0;
+    virtual void toggleToolbarShown() = 0;
+    virtual void customizeToolbar() = 0;
+
+    // Rebuilds the sessions submenus of the main and dock menus: titles, file paths and the
+    // names of the icons, in table order.
+    virtual void updateSessionsMenus(const std::vector<std::string>& titles,
+                                     const std::vector<std::string>& paths,
+                                     const std::vector<std::string>& icons) = 0;
 };

@@ -3,6 +3,9 @@
 #include "Model/SRSession.h"
 #include "Utils/SRUtilsLists.h"
 
+#include "Foundation/FileManager.h"
+#include "Foundation/LocalizedString.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +26,6 @@ std::optional<Comparator> comparatorFor(const std::string& column) {
     return std::nullopt;
 }
 
-// Deletes the file unless nothing or a folder is there.
-void deleteSessionFile(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        unlink(path.c_str());
-}
-
 std::vector<std::size_t> ascending(std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -38,30 +34,64 @@ std::vector<std::size_t> ascending(std::vector<std::size_t> rows) {
 
 } // namespace
 
-std::string SRSessionsTable::cellText(std::size_t row, const std::string& column) const {
-    static const std::string kError = "Error!";
+void SRSessionsTable::deleteSessionFile(const std::string& path) {
+    const std::string expanded = Foundation::FileManager::expandTilde(path);
+    struct stat info {};
+    if (lstat(expanded.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        unlink(expanded.c_str());
+}
+
+SRSessionsTable::TextFont SRSessionsTable::fontFor(TextStyle style) {
+    switch (style) {
+    case TextStyle::MainLine:
+        return {"Helvetica", 15.0f, false};
+    case TextStyle::Device:
+        return {"Helvetica Bold", 10.0f, true};
+    case TextStyle::BottomLine:
+        break;
+    }
+    return {"Helvetica", 10.0f, false};
+}
+
+std::vector<SRSessionsTable::StyledRun> SRSessionsTable::cellRuns(std::size_t row,
+                                                                  const std::string& column) const {
+    const std::vector<StyledRun> error = {{"Error!", TextStyle::BottomLine}};
     const auto& sessions = mEnv.sessions();
     if (row >= sessions.size())
-        return kError;
+        return error;
     const SRSession& session = *sessions[row];
     if (column == "DESCRIPTION") {
         if (!session.sessionDesc())
-            return kError;
-        std::string text = *session.sessionDesc() + "\n";
+            return error;
+        std::string device;
         if (session.inputDeviceName() && !session.recFromMacAudio())
-            text += *session.inputDeviceName() + " ";
+            device = *session.inputDeviceName() + " ";
         else if (session.recFromMacAudio())
-            text += "Mac Audio Output ";
+            device = Foundation::localizedString("Mac Audio Output") + " ";
+        std::string bottom;
         const std::string compressor = session.getCompressorName();
         if (!compressor.empty())
-            text += compressor + " ";
-        return text + session.getSettingsString();
+            bottom = compressor + " ";
+        bottom += session.getSettingsString();
+        return {{*session.sessionDesc() + "\n", TextStyle::MainLine},
+                {device, TextStyle::Device},
+                {bottom, TextStyle::BottomLine}};
     }
     if (column == "START_TIME")
-        return session.startDate() ? SRUtils::formatDate(*session.startDate()) : "Not Scheduled";
+        return {{session.startDate() ? SRUtils::formatDate(*session.startDate())
+                                     : Foundation::localizedString("Not Scheduled"),
+                 TextStyle::BottomLine}};
     if (column == "DURATION")
-        return session.endDate() ? SRUtils::formatTimeInterval(session.duration()) : "------";
-    return kError;
+        return {{session.endDate() ? SRUtils::formatTimeInterval(session.duration()) : "------",
+                 TextStyle::BottomLine}};
+    return error;
+}
+
+std::string SRSessionsTable::cellText(std::size_t row, const std::string& column) const {
+    std::string text;
+    for (const StyledRun& run : cellRuns(row, column))
+        text += run.text;
+    return text;
 }
 
 std::optional<std::string> SRSessionsTable::statusImageName(std::size_t row) const {

@@ -26,11 +26,31 @@ public:
         kSessionEntryTag = 10000,
     };
 
+    // The styles of the cells' text: the description's main line, the device part and the
+    // bottom line (the rest of the second line, the start time and the duration).
+    enum class TextStyle { MainLine, Device, BottomLine };
+    struct StyledRun {
+        std::string text;
+        TextStyle style;
+        bool operator==(const StyledRun&) const = default;
+    };
+    // A font by family; the view falls back to the system font (bold for the device part) of
+    // the same size when the family is missing.
+    struct TextFont {
+        const char* family;
+        float pointSize;
+        bool bold;
+    };
+    static TextFont fontFor(TextStyle style);
+
     // The environment is not owned and outlives the table.
     explicit SRSessionsTable(SRSessionsEnvironment& env) : mEnv(env) {}
 
-    // The text of a cell: DESCRIPTION (the description, then a line naming the source and the
-    // compression), START_TIME and DURATION; "Error!" for a missing row or another column.
+    // The styled text of a cell: DESCRIPTION in three runs (the description and a line feed;
+    // the device or "Mac Audio Output"; the compressor and its settings), START_TIME and
+    // DURATION in one run; "Error!" for a missing row or another column.
+    std::vector<StyledRun> cellRuns(std::size_t row, const std::string& column) const;
+    // The plain text of the cell's runs.
     std::string cellText(std::size_t row, const std::string& column) const;
     // The STATUS image's name: "Both Audio", "Mac Audio" or "Input Audio", with " Active"
     // while the session is busy; none for a missing row.
@@ -57,6 +77,8 @@ public:
     // Takes the selected sessions that are not busy out of the table, removes their calendar
     // events when they are scheduled, and deletes their files.
     void removeSessions(const std::vector<std::size_t>& selectedRows);
+    // Deletes a session file (tilde expanded) unless nothing or a folder is there.
+    static void deleteSessionFile(const std::string& path);
     // Appends an unscheduled copy of each selected session, described "<description> copy",
     // written to a new file.
     void duplicateSessions(const std::vector<std::size_t>& selectedRows);

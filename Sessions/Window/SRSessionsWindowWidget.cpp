@@ -1,6 +1,9 @@
 #include "Window/SRSessionsWindowWidget.h"
 
+#include "AppKit/AttributedString.h"
+
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +18,25 @@ QTableWidgetItem* readOnlyItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+QFont fontOf(SRSessionsTable::TextStyle style) {
+    const SRSessionsTable::TextFont choice = SRSessionsTable::fontFor(style);
+    return AppKit::Font::named(choice.family, choice.pointSize, choice.bold).qt();
+}
+
+// One run as rich text in its own font; line feeds become line breaks. A point of the layouts
+// is one pixel, as the fonts here are sized.
+QString htmlRun(const SRSessionsTable::StyledRun& run) {
+    const SRSessionsTable::TextFont choice = SRSessionsTable::fontFor(run.style);
+    const QFont font = fontOf(run.style);
+    QString text = QString::fromStdString(run.text).toHtmlEscaped();
+    text.replace('\n', "<br>");
+    return QString("<span style=\"font-family:'%1'; font-size:%2px; font-weight:%3\">%4</span>")
+        .arg(font.family())
+        .arg(double(choice.pointSize))
+        .arg(choice.bold ? 700 : 400)
+        .arg(text);
 }
 
 } // namespace
@@ -65,13 +87,15 @@ void SRSessionsWindowWidget::reload() {
         enabled->setCheckState(sessions[row]->enabled() ? Qt::Checked : Qt::Unchecked);
         view_->setItem(int(row), kEnabledColumn, enabled);
         for (int column = 1; column < kStatusColumn; ++column)
-            view_->setItem(int(row), column,
-                           readOnlyItem(QString::fromStdString(
-                               table_.cellText(row, columns()[std::size_t(column)]))));
-        view_->setItem(int(row), kStatusColumn,
-                       readOnlyItem(QString::fromStdString(
-                           table_.statusImageName(row).value_or("Empty Image"))));
+            showStyledCell(int(row), column, table_.cellRuns(row, columns()[std::size_t(column)]));
+        auto* status = readOnlyItem(QString());
+        status->setData(Qt::UserRole, QString::fromStdString(
+                                          table_.statusImageName(row).value_or("Empty Image")));
+        if (const auto image = statusImage(row); image && image->hasPixels())
+            status->setIcon(QIcon(QPixmap::fromImage(image->bitmap())));
+        view_->setItem(int(row), kStatusColumn, status);
     }
+    view_->resizeRowsToContents();
     // The indicator of the remembered sort column; Qt draws one indicator at most.
     QHeaderView* header = view_->horizontalHeader();
     const auto& sorted = table_.previousSort();
@@ -83,6 +107,45 @@ void SRSessionsWindowWidget::reload() {
         header->setSortIndicator(int(found - columns().begin()),
                                  direction < 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     reloading_ = false;
+}
+
+void SRSessionsWindowWidget::showStyledCell(int row, int column,
+                                            const std::vector<SRSessionsTable::StyledRun>& runs) {
+    QString plain, html;
+    for (const auto& run : runs) {
+        plain += QString::fromStdString(run.text);
+        html += htmlRun(run);
+    }
+    auto* item = readOnlyItem(plain);
+    if (runs.size() == 1) {
+        item->setFont(fontOf(runs.front().style));
+        view_->removeCellWidget(row, column);
+        view_->setItem(row, column, item);
+        return;
+    }
+    // Several styles in one cell: the item keeps the plain text, a label draws the runs.
+    item->setForeground(Qt::transparent);
+    view_->setItem(row, column, item);
+    auto* label = new QLabel(html);
+    label->setTextFormat(Qt::RichText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view_->setCellWidget(row, column, label);
+}
+
+std::shared_ptr<AppKit::Image> SRSessionsWindowWidget::statusImage(std::size_t row) const {
+    const auto name = table_.statusImageName(row);
+    if (!images_ || !name)
+        return nullptr;
+    if (auto image = images_(*name))
+        return image;
+    return images_("Empty Image");
+}
+
+void SRSessionsWindowWidget::selectRow(std::size_t row) {
+    if (row < std::size_t(view_->rowCount())) {
+        view_->clearSelection();
+        view_->selectRow(int(row));
+    }
 }
 
 std::vector<std::size_t> SRSessionsWindowWidget::selectedRows() const {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the controller window's named images (transport and drawer buttons, input sources,
 equalizer slider parts, sessions toolbar icons, LEDs, the status display and the window and
-drawer backgrounds) as PNG files beside this script, from simple shapes of our own. Themed
-images come in an _AQUA (blue) and a _GRAPHITE (grey) variant. Run it again after changing
-the drawing."""
+drawer backgrounds), the application's icons and the recording menu items' images as PNG files
+beside this script, from simple shapes of our own. Themed images come in an _AQUA (blue) and a
+_GRAPHITE (grey) variant. Run it again after changing the drawing."""
 
 import math
 import os
@@ -290,6 +290,30 @@ def themed_images():
         square_button("playthru_on_" + theme, 20, base, True, lambda c, s: glyph_speaker(c, s))
 
 
+def application_icon(name, recording):
+    size = 128
+    c = Canvas(size, size)
+    c.rounded(4, 4, size - 4, size - 4, 24, shade((60, 60, 70), 1.0))
+    c.rounded(8, 8, size - 8, size - 8, 20, shade((95, 100, 115), 1.0))
+    c.disc(size / 2, size * 0.42, size * 0.3, (255, 255, 255, 30))
+    glyph_both(c, size)
+    if recording:
+        c.disc(size * 0.26, size * 0.76, size * 0.15, (255, 255, 255, 255))
+        c.disc(size * 0.26, size * 0.76, size * 0.12, (230, 40, 40, 255))
+    c.save(name)
+
+
+def application_images():
+    """The application's icon (and its face while recording) and the recording items' menu
+    images."""
+    application_icon("SRP-icon", False)
+    application_icon("appicon_recording_active", True)
+    for stem, glyph in (("record", glyph_record), ("pause", glyph_pause),
+                        ("stop", glyph_stop), ("timed", glyph_timed)):
+        button("main_menu_" + stem, 16, GREY, True, glyph)
+
+
 plain_images()
 themed_images()
 backgrounds()
+application_images()

@@ -1,8 +1,10 @@
 #pragma once
 // The application object on the offscreen platform with the fake audio devices, in a temporary
-// home, with every object it makes and every notification it posts recorded in order.
+// home, with every object it makes and every notification it posts recorded in order, and a
+// product-version query whose answer the test sets.
 
 #include "AppKitTestSupport.h"
+#include "FakeVersionQuery.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "SonarelApp.h"
@@ -32,6 +34,7 @@ protected:
         o.recording.defaults = &defaults;
         o.onCreated = [this](std::string_view name) { created.emplace_back(name); };
         o.reportFailure = [this](const std::string& message) { failures.push_back(message); };
+        o.versionQuery = [this] { return std::make_unique<FakeVersionQuery>(versionQuery); };
         return o;
     }
     void start(SonarelAppOptions o) {
@@ -55,6 +58,7 @@ protected:
     Foundation::UserDefaults defaults{"sonarel-app-test"};
     std::vector<std::string> created;
     std::vector<std::string> failures;
+    FakeVersionQuery::State versionQuery;
     std::vector<std::string> posted;
     std::vector<Foundation::Notification> notifications;
     Foundation::ObserverToken recorder =

@@ -11,6 +11,8 @@
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
 
+#include <QPushButton>
+
 #include <functional>
 
 using AppKit::Rect;
@@ -20,23 +22,19 @@ using Foundation::RunLoopMode;
 
 namespace {
 
-const std::vector<std::string> kInitObjects = {"Library", "SRMacAudioSingleton", "SRRecController",
-                                               "SRImageRepository", "DefaultSession"};
-const std::vector<std::string> kNibObjects = {"SRMenuController", "SRMainController",
-                                              "SREqualizerController", "SRHistoryController",
-                                              "SRErrorLogController"};
-
-// The objects made, without the version query, which goes out only where TCP/IP is configured.
-std::vector<std::string> withoutQuery(std::vector<std::string> names) {
-    std::erase(names, "VersionQuery");
-    return names;
-}
+const std::vector<std::string> kInitObjects = {"Library",         "SRMacAudioSingleton",
+                                               "SRRecController", "SRImageRepository",
+                                               "DefaultSession",  "VersionQuery"};
+const std::vector<std::string> kNibObjects = {
+    "SRMenuController",      "VersionCheckTimer",   "SRMainController",    "SRSessionsController",
+    "SREqualizerController", "SRHistoryController", "SRErrorLogController"};
 
 using StartupTest = AppFixture;
 
 TEST_F(StartupTest, InitThenNibMakeTheirObjectsInOrderAndSeedTheDefaultSession) {
     start();
-    EXPECT_EQ(withoutQuery(created), kInitObjects);
+    EXPECT_EQ(created, kInitObjects);
+    EXPECT_EQ(versionQuery.requests, std::vector<std::string>{"Sonarel Pro"});
     EXPECT_NE(app->recController(), nullptr);
     EXPECT_NE(app->macAudioSingleton(), nullptr);
     ASSERT_TRUE(defaults.dataForKey("DefaultSession"));
@@ -82,6 +80,8 @@ TEST_F(StartupTest, LibraryFailureMakesNothingReportsItAndQuits) {
     EXPECT_EQ(app->macAudioSingleton(), nullptr);
     EXPECT_FALSE(defaults.objectForKey("DefaultSession"));
     app->awakeFromNib(); // still runs, on what exists
+    EXPECT_EQ(std::count(created.begin(), created.end(), "VersionCheckTimer"), 0);
+    EXPECT_TRUE(versionQuery.requests.empty());
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(app->getAmountRecorded(), 0u);
 
@@ -114,7 +114,24 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     app->finishLaunching();
     Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
     ASSERT_EQ(app->currentState(), krec);
+    // The sessions controller asks first; "Stop and Quit" has the recording controller save
+    // the file and end the application itself.
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+        for (auto* button : modal->findChildren<QPushButton*>())
+            if (button->text() == "Stop and Quit") {
+                asked = true;
+                button->click();
+            }
+    });
     app->terminate();
+    EXPECT_TRUE(asked);
+    // The encoder thread finishes the file and hands it to the main loop: serve the loop until
+    // the application has ended.
+    for (int pass = 0; pass < 100 && !app->hasTerminated(); ++pass) {
+        spinUntil([&] { return app->hasTerminated(); }, 2000);
+    }
+    EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count("SR_Recording_Stopped"), 1);
 }

@@ -1,4 +1,4 @@
-#include "SRVersionNotice.h"
+#include "FakeVersionQuery.h"
 
 #include "AppKitTestSupport.h"
 #include "Foundation/Clock.h"
@@ -9,25 +9,6 @@ namespace {
 
 constexpr std::uint32_t kRecording = 0x6b726563; // 'krec'
 
-// A query whose answer the test sets.
-class FakeQuery : public SRVersionQuery {
-public:
-    struct State {
-        bool configured = true;
-        std::vector<std::string> requests;
-        std::optional<std::string> answer;
-    };
-    explicit FakeQuery(State* state) : state_(state) {}
-    bool transportConfigured() override { return state_->configured; }
-    void request(const std::string& product) override { state_->requests.push_back(product); }
-    std::optional<std::string> answeredVersion(const std::string&) override {
-        return state_->answer;
-    }
-
-private:
-    State* state_;
-};
-
 class SRVersionNoticeTest : public ::testing::Test, protected AppFixtureBase {
 protected:
     void SetUp() override { previous = Foundation::setProcessClock(clock); }
@@ -37,7 +18,7 @@ protected:
     }
     SRVersionNotice& make() {
         SRVersionNotice::Options options;
-        options.query = std::make_unique<FakeQuery>(&query);
+        options.query = std::make_unique<FakeVersionQuery>(query);
         options.currentState = [this] { return state; };
         options.openURL = [this](const std::string& url) {
             opened.push_back(url);
@@ -59,7 +40,7 @@ protected:
         std::make_shared<Foundation::VirtualClock>(50);
     std::shared_ptr<Foundation::Clock> previous;
     Foundation::UserDefaults defaults{"test.version"};
-    FakeQuery::State query;
+    FakeVersionQuery::State query;
     std::uint32_t state = SRVersionNotice::kIdle;
     std::vector<std::string> opened;
     std::unique_ptr<SRVersionNotice> notice;

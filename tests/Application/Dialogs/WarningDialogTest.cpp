@@ -96,8 +96,8 @@ TEST_F(SRAboutBoxTest, TitleCarriesTheBundleVersionWhenThereIsOne) {
     SRAboutBoxController without(Foundation::Dictionary{});
     EXPECT_EQ(without.titleField().stringValue(), "Sonarel Pro");
     SRAboutBoxController ours;
-    EXPECT_EQ(ours.titleField().stringValue(), std::string("Sonarel Pro ") + kSRBundleVersion);
-    EXPECT_EQ(ours.linkAddress(), kSRMakerWebPage);
+    EXPECT_EQ(ours.titleField().stringValue(), std::string("Sonarel Pro ") + kSRApplicationVersion);
+    EXPECT_EQ(ours.linkAddress(), kSRMakerWebAddress);
 }
 
 TEST_F(SRAboutBoxTest, ShowingSelectsTheFirstTabAndBringsTheWindowForward) {

@@ -52,6 +52,10 @@ TEST_F(SessionViewsWidgetTest, TimedRecordingWindowFollowsItsController) {
     dialog.prepare();
     EXPECT_EQ(dialog.endTimeView().stepperMinimum(), 1);
     EXPECT_TRUE(window.okayButton()->isEnabled());
+    // The stopwatch picture lies under the controls.
+    QWidget* content = window.window().widget();
+    EXPECT_TRUE(content->autoFillBackground());
+    EXPECT_FALSE(content->palette().brush(QPalette::Window).textureImage().isNull());
 
     // Choosing "Time of day" for the start shows its time page.
     window.startTypePopUp()->setCurrentIndex(

@@ -79,4 +79,48 @@ public:
     }
     bool askStopAndQuit() override { return stopAndQuitAnswer; }
     void setToolbarRecording(bool r) override { toolbarRecording = r; }
+
+    // The window, the editor sheet, the share panel, the toolbar and the menus.
+    std::vector<std::size_t> selection;
+    std::function<void(bool)> pendingEditor;
+    std::shared_ptr<SRSession> editorSession;
+    std::function<void(int, const std::string&)> pendingShare;
+    const SRSession* sharedSession = nullptr;
+    std::vector<std::pair<int, const SRSession*>> shareEnds;
+    std::vector<std::vector<std::string>> menuTitles, menuPaths, menuIcons;
+    int placements = 0, windowStores = 0, foldersMade = 0, windowShows = 0, toolbarToggles = 0,
+        toolbarCustomizations = 0;
+
+    void checkSaveDir() override { ++foldersMade; }
+    void placeWindow() override { ++placements; }
+    void storeWindowState() override { ++windowStores; }
+    void showSessionsWindow() override { ++windowShows; }
+    std::vector<std::size_t> selectedRows() const override { return selection; }
+    void selectLastRow() override {
+        selection.clear();
+        if (!list.empty())
+            selection.push_back(list.size() - 1);
+    }
+    void runEditorSheet(const std::shared_ptr<SRSession>& s,
+                        std::function<void(bool)> didEnd) override {
+        editorSession = s;
+        pendingEditor = std::move(didEnd);
+    }
+    void runSharePanel(const SRSession& s,
+                       std::function<void(int, const std::string&)> didEnd) override {
+        sharedSession = &s;
+        pendingShare = std::move(didEnd);
+    }
+    void sharePanelDidEnd(int code, const SRSession* selected, const std::string&) override {
+        shareEnds.emplace_back(code, selected);
+    }
+    void toggleToolbarShown() override { ++toolbarToggles; }
+    void customizeToolbar() override { ++toolbarCustomizations; }
+    void updateSessionsMenus(const std::vector<std::string>& titles,
+                             const std::vector<std::string>& paths,
+                             const std::vector<std::string>& icons) override {
+        menuTitles.push_back(titles);
+        menuPaths.push_back(paths);
+        menuIcons.push_back(icons);
+    }
 };

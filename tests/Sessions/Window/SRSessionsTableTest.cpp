@@ -100,6 +100,37 @@ TEST_F(SessionsTableTest, CellsShowTheScheduleOrPlaceholders) {
     EXPECT_EQ(env.saved.size(), 3u); // every session is written
 }
 
+TEST_F(SessionsTableTest, TheDescriptionIsThreeRunsInTheirStyles) {
+    using Style = SRSessionsTable::TextStyle;
+    auto device = add("Mic");
+    device->setRecFromMacAudio(false);
+    device->setInputDeviceName(std::string("USB Mic"));
+    auto system = add("Radio");
+    system->setRecFromMacAudio(true);
+    system->setInputDeviceName(std::string("USB Mic"));
+
+    const auto mic = table.cellRuns(0, "DESCRIPTION");
+    ASSERT_EQ(mic.size(), 3u);
+    EXPECT_EQ(mic[0], (SRSessionsTable::StyledRun{"Mic\n", Style::MainLine}));
+    EXPECT_EQ(mic[1], (SRSessionsTable::StyledRun{"USB Mic ", Style::Device}));
+    EXPECT_EQ(mic[2].style, Style::BottomLine);
+    // The system audio names itself even when a device is set too.
+    EXPECT_EQ(table.cellRuns(1, "DESCRIPTION")[1].text, "Mac Audio Output ");
+    EXPECT_EQ(table.cellRuns(0, "START_TIME"),
+              (std::vector<SRSessionsTable::StyledRun>{{"Not Scheduled", Style::BottomLine}}));
+
+    const auto main = SRSessionsTable::fontFor(Style::MainLine);
+    const auto bold = SRSessionsTable::fontFor(Style::Device);
+    const auto bottom = SRSessionsTable::fontFor(Style::BottomLine);
+    EXPECT_EQ(std::string(main.family), "Helvetica");
+    EXPECT_EQ(main.pointSize, 15.0f);
+    EXPECT_EQ(std::string(bold.family), "Helvetica Bold");
+    EXPECT_TRUE(bold.bold);
+    EXPECT_EQ(bold.pointSize, 10.0f);
+    EXPECT_EQ(bottom.pointSize, 10.0f);
+    EXPECT_FALSE(bottom.bold);
+}
+
 // Selections and which items they enable: record now, new, delete, edit, clone, schedule,
 // share.
 struct MenuCase {

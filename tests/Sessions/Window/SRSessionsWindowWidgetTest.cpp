@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,29 @@ TEST_F(SessionsWindowWidgetTest, TheCheckBoxWritesEverySessionAndDoubleClickEdit
 
     widget->tableView()->selectRow(1);
     EXPECT_EQ(widget->selectedRows(), std::vector<std::size_t>{1});
+}
+
+TEST_F(SessionsWindowWidgetTest, TheDescriptionIsDrawnInItsStylesAndTheStatusAsItsImage) {
+    std::vector<std::string> asked;
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    widget->setImageProvider([&](const std::string& name) -> std::shared_ptr<AppKit::Image> {
+        asked.push_back(name);
+        return name == "Empty Image" ? AppKit::Image::fromPixels(red, name) : nullptr;
+    });
+    env.list[0]->setRecFromMacAudio(true);
+    env.list[0]->setRecFromMicAudio(false);
+    widget->reload();
+    auto* label = qobject_cast<QLabel*>(widget->tableView()->cellWidget(0, 1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains("Bravo<br>"));
+    EXPECT_TRUE(label->text().contains("font-weight:700"));
+    // No image by the status name: the empty image stands in.
+    EXPECT_EQ(asked.front(), "Mac Audio");
+    EXPECT_EQ(widget->tableView()->item(0, 4)->data(Qt::UserRole).toString(), "Mac Audio");
+    EXPECT_FALSE(widget->tableView()->item(0, 4)->icon().isNull());
+    // Single-style cells keep their text in the item, in the bottom-line size.
+    EXPECT_EQ(widget->tableView()->cellWidget(0, 2), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "SRFileWatcher.h"
+#include "Utils/SRFileWatcher.h"
 
 #include "Foundation/Clock.h"
 #include "TempHome.h"
