@@ -59,6 +59,10 @@ public:
     // be called on the device's own I/O thread (from inside a procedure).
     virtual OSStatus startIO(AudioDeviceID device, UInt32 bufferFrames) = 0;
     virtual void stopIO(AudioDeviceID device) = 0;
+    // Called just before the last procedure of a device stops: hands it what was captured up
+    // to now and not yet handed on. Also called on the device's I/O thread when a procedure
+    // stops itself from inside a cycle; a backend then hands on nothing more.
+    virtual void flushIO(AudioDeviceID) {}
 };
 
 // Starts the backend on the sound server; null when no server answers.

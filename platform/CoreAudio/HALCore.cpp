@@ -618,6 +618,20 @@ OSStatus HALCore::stopIOProc(AudioDeviceID id, AudioDeviceIOProc proc) {
             return kAudioHardwareIllegalOperationError;
         if (!entry->started)
             return noErr;
+        last = std::count_if(io->procs.begin(), io->procs.end(),
+                             [](const IOProcEntry& e) { return e.started; }) == 1;
+    }
+    // The last procedure still gets what was captured up to this moment.
+    if (last)
+        withBackend([&](HALBackend& b) {
+            b.flushIO(id);
+            return noErr;
+        });
+    {
+        std::lock_guard lock(io->lock);
+        auto* entry = findProc(*io, proc);
+        if (!entry || !entry->started)
+            return noErr;
         entry->started = false;
         last = !anyStarted(*io);
         if (last)

@@ -2,7 +2,13 @@
 // are output devices. Everything of the server is touched under the threaded main loop's lock;
 // the loop's own thread runs the subscription events and the streams, and so is the I/O thread
 // of every device.
+//
+// A source may deliver its audio in large bursts whatever latency a stream asks for (a source
+// with a fixed latency of seconds): captured audio is queued and handed to the procedures one
+// buffer at a time as the clock reaches it (CapturePacer), driven by each arrival and by a
+// timer of the loop.
 
+#include "CoreAudio/CapturePacer.h"
 #include "CoreAudio/HALCore.h"
 
 #include <pulse/pulseaudio.h>
@@ -70,8 +76,9 @@ struct PulseDevice {
     // I/O, on the loop thread.
     pa_stream* stream = nullptr;
     UInt32 bufferFrames = 512;
-    std::vector<float> pending; // captured samples not yet handed on, or rendered ones not
-                                // yet written
+    CapturePacer captured;         // a source's audio not yet handed on
+    pa_time_event* pace = nullptr; // a source's next hand-on when no audio arrives before it
+    std::vector<float> pending;    // rendered samples not yet written
     std::vector<float> output;
     Float64 sampleTime = 0.0;
 };
@@ -197,7 +204,10 @@ public:
             return noErr;
         device->bufferFrames = bufferFrames;
         device->pending.clear();
-        device->pending.reserve(size_t(bufferFrames) * device->spec.channels * 4);
+        if (device->isSource)
+            device->captured.start(device->spec.channels, bufferFrames, device->spec.rate);
+        else
+            device->pending.reserve(size_t(bufferFrames) * device->spec.channels * 4);
         device->output.assign(size_t(bufferFrames) * device->spec.channels, 0.0f);
         pa_sample_spec spec = device->spec;
         spec.format = PA_SAMPLE_FLOAT32LE;
@@ -229,6 +239,9 @@ public:
             return kAudioHardwareUnspecifiedError;
         }
         device->stream = stream;
+        if (device->isSource)
+            device->pace =
+                pa_context_rttime_new(mContext, PA_USEC_INVALID, &PulseBackend::paceDue, this);
         if (lock.inLoop())
             return noErr;
         for (;;) {
@@ -241,6 +254,18 @@ public:
             }
             pa_threaded_mainloop_wait(mLoop);
         }
+    }
+
+    void flushIO(AudioDeviceID id) override {
+        Lock lock(*this);
+        auto* device = find(id);
+        if (!device || !device->stream || !device->isSource || lock.inLoop())
+            return;
+        take(*device, device->stream);
+        pa_stream* stream = device->stream;
+        device->captured.drain(pa_rtclock_now(), [&](const float* samples, UInt32 frames) {
+            return handOn(*device, stream, samples, frames);
+        });
     }
 
     void stopIO(AudioDeviceID id) override {
@@ -300,9 +325,19 @@ private:
                 return device.get();
         return nullptr;
     }
+    PulseDevice* findPace(pa_time_event* pace) {
+        for (auto& [id, device] : mDevices)
+            if (device->pace == pace)
+                return device.get();
+        return nullptr;
+    }
 
     // A stream is disconnected at once and released later, outside the loop's callbacks.
     void closeStream(PulseDevice& device) {
+        if (device.pace) {
+            pa_threaded_mainloop_get_api(mLoop)->time_free(device.pace);
+            device.pace = nullptr;
+        }
         if (!device.stream)
             return;
         pa_stream_set_read_callback(device.stream, nullptr, nullptr);
@@ -410,33 +445,42 @@ private:
 
     // ---- I/O, on the loop thread ----
 
-    void capture(PulseDevice& device, pa_stream* stream) {
-        const size_t channels = device.spec.channels;
-        const size_t bufferSamples = size_t(device.bufferFrames) * channels;
+    // Queues everything the stream holds for us.
+    void take(PulseDevice& device, pa_stream* stream) {
+        const pa_usec_t now = pa_rtclock_now();
         for (;;) {
             const void* data = nullptr;
             size_t bytes = 0;
             if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
                 return;
-            const size_t samples = bytes / sizeof(float);
-            if (data) {
-                const auto* floats = static_cast<const float*>(data);
-                device.pending.insert(device.pending.end(), floats, floats + samples);
-            } else {
-                device.pending.insert(device.pending.end(), samples, 0.0f); // a hole
-            }
+            // A hole (no data) is queued as silence, which keeps the time.
+            device.captured.append(static_cast<const float*>(data), bytes / sizeof(float), now);
             pa_stream_drop(stream);
-            size_t used = 0;
-            while (device.pending.size() - used >= bufferSamples) {
-                mCore.runCycle(device.id, device.pending.data() + used, nullptr,
-                               device.bufferFrames, device.sampleTime);
-                device.sampleTime += device.bufferFrames;
-                used += bufferSamples;
-                if (device.stream != stream) // a procedure stopped the device
-                    return;
-            }
-            device.pending.erase(device.pending.begin(), device.pending.begin() + long(used));
         }
+    }
+
+    // One cycle of the procedures; false when one of them stopped the device.
+    bool handOn(PulseDevice& device, pa_stream* stream, const float* samples, UInt32 frames) {
+        mCore.runCycle(device.id, samples, nullptr, frames, device.sampleTime);
+        device.sampleTime += frames;
+        return device.stream == stream;
+    }
+
+    // Hands on what is due and sets the timer for the next buffer.
+    void pace(PulseDevice& device, pa_stream* stream) {
+        const pa_usec_t now = pa_rtclock_now();
+        device.captured.pump(now, [&](const float* samples, UInt32 frames) {
+            return handOn(device, stream, samples, frames);
+        });
+        if (device.stream != stream || !device.pace)
+            return;
+        const UInt64 due = device.captured.nextDue(now);
+        pa_context_rttime_restart(mContext, device.pace, due ? due : PA_USEC_INVALID);
+    }
+
+    void capture(PulseDevice& device, pa_stream* stream) {
+        take(device, stream);
+        pace(device, stream);
     }
 
     // The server asks for any number of bytes; the procedures render whole buffers, and what
@@ -525,6 +569,11 @@ private:
     }
     static void streamState(pa_stream*, void* self) {
         pa_threaded_mainloop_signal(static_cast<PulseBackend*>(self)->mLoop, 0);
+    }
+    static void paceDue(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (auto* device = backend->findPace(event); device && device->stream)
+            backend->pace(*device, device->stream);
     }
     static void readable(pa_stream* stream, size_t, void* self) {
         auto* backend = static_cast<PulseBackend*>(self);

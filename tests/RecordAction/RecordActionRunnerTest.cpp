@@ -2,8 +2,8 @@
 // command line, against a stand-in of the running application served by this process:
 // what the runner prints, its exit status and the action's console lines.
 
-#include "FakeSonarelPro.h"
 #include "ServeMainLoop.h"
+#include "support/FakeSonarelPro.h"
 
 #include "AppleScript/ScriptServer.h"
 #include "Foundation/RunLoop.h"

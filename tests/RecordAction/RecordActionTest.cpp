@@ -2,8 +2,8 @@
 // socket in this process: what it sends, what it hands on, and how it fails. The run loop
 // and the action's waits follow a virtual clock, so an hour's recording passes at once.
 
-#include "FakeSonarelPro.h"
 #include "ServeMainLoop.h"
+#include "support/FakeSonarelPro.h"
 
 #include "AppleScript/ScriptServer.h"
 #include "Automator/AMActionError.h"

@@ -97,25 +97,31 @@ TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     center.post(kSR_Record);
     ASSERT_EQ(controller.currentState(), krec);
     auto recorder = controller.currentRecorder();
-    loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(2.0));
+    // Longer than one burst of the sine source, which delivers two seconds at a time.
+    loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(3.25));
+    // The wall-clock time recorded, which the controller shows rounded, just before the stop
+    // (far from a rounding step, so that both reads agree).
+    const double wallClock = recorder->timeRecorded();
+    EXPECT_EQ(controller.timeRecorded(), SRRecController::roundedSeconds(wallClock));
     center.post(kSR_Stop);
     for (int i = 0; i < 600 && controller.currentState() != kidl; ++i) {
         loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
     }
     ASSERT_EQ(controller.currentState(), kidl);
-    // The time recorded: what the recorder took in, float stereo at 44100 Hz.
-    const double recorded = recorder->bytesProcessed() / (8.0 * 44100.0);
-    EXPECT_GT(recorded, 1.0);
+    EXPECT_GT(wallClock, 3.0);
+    // What the recorder took in, float stereo at 44100 Hz.
+    const double taken = recorder->bytesProcessed() / (8.0 * 44100.0);
 
     const std::string file = folder + "/sine.aifc";
     ASSERT_TRUE(std::filesystem::exists(file));
     const double duration = std::atof(
         run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'").c_str());
-    EXPECT_NEAR(duration, recorded, 0.2);
+    EXPECT_NEAR(duration, wallClock, 0.2) << "took in " << taken << " s";
+    EXPECT_NEAR(duration, taken, 0.05);
     const std::string wav = TestDesktop::root + "/sine.wav";
     run("ffmpeg -v error -y -i '" + file + "' '" + wav + "'");
     const std::string stats = run("sox '" + wav + "' -n stat 2>&1");
-    EXPECT_NEAR(soxStat(stats, "Length (seconds)"), recorded, 0.2) << stats;
+    EXPECT_NEAR(soxStat(stats, "Length (seconds)"), wallClock, 0.2) << stats;
     EXPECT_NEAR(dominantFrequency(file, TestDesktop::root + "/sine.raw"), 1000.0, 20.0);
     CoreAudio::HALUseBackend("fake");
 }

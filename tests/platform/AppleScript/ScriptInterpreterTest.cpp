@@ -1,6 +1,7 @@
 #include "AppleScript/ScriptInterpreter.h"
+#include "ActionStartScript.h"
 #include "AppleScript/ScriptLexer.h"
-#include "FakeRecorderTarget.h"
+#include "support/FakeSonarelPro.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ protected:
         shown = shows ? ScriptDisplayText(outcome.result, vocabularies) : "";
         return outcome;
     }
-    fake::RecorderTarget app;
+    fake::SonarelPro app;
     fake::Environment env;
     std::string shown;
 };

@@ -1,10 +1,11 @@
 #include "AppleScript/ScriptServer.h"
+#include "ActionStartScript.h"
 #include "AppleScript/CompiledScripts.h"
 #include "AppleScript/ScriptClient.h"
 #include "AppleScript/ScriptSocketPath.h"
 #include "AppleScript/ScriptWire.h"
-#include "FakeRecorderTarget.h"
 #include "Foundation/RunLoop.h"
+#include "support/FakeSonarelPro.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -108,7 +109,7 @@ protected:
 
     std::string runtime_;
     std::optional<std::string> saved_;
-    fake::RecorderTarget app;
+    fake::SonarelPro app;
     std::unique_ptr<ScriptServer> server;
 };
 

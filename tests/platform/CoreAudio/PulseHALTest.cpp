@@ -106,6 +106,67 @@ TEST_F(PulseHALTest, CapturesTheSineSourceAtItsFrequency) {
     EXPECT_NEAR(measureFrequency(capture.samples, rate), 1000.0, 2.0);
 }
 
+// When each buffer of a capture arrived, on the steady clock; every call counts.
+struct ArrivalLog {
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::pair<Clock::time_point, UInt32>> buffers;
+    size_t frames = 0;
+
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList* input,
+                         const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<ArrivalLog*>(client);
+        if (input->mNumberBuffers == 0)
+            return noErr;
+        const auto& buffer = input->mBuffers[0];
+        const UInt32 frames = buffer.mDataByteSize / (buffer.mNumberChannels * sizeof(float));
+        std::lock_guard lock(self->mutex);
+        self->buffers.emplace_back(Clock::now(), frames);
+        self->frames += frames;
+        self->arrived.notify_all();
+        return noErr;
+    }
+
+    bool waitFrames(size_t wanted) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(20), [&] { return frames >= wanted; });
+    }
+};
+
+// The sine source delivers two seconds at a time whatever a stream asks: the procedures still
+// get small buffers at the clock's pace, and the stop hands on what belongs before it.
+TEST_F(PulseHALTest, ABurstySourceArrivesAtTheClocksPace) {
+    const AudioDeviceID sine = deviceForUID("sonarel_sine");
+    Float64 rate = 0;
+    ASSERT_EQ(deviceGet(sine, true, kAudioDevicePropertyNominalSampleRate, &rate), noErr);
+    ArrivalLog log;
+    ASSERT_EQ(AudioDeviceAddIOProc(sine, ArrivalLog::proc, &log), noErr);
+    ASSERT_EQ(AudioDeviceStart(sine, ArrivalLog::proc), noErr);
+    // Past the end of the first burst.
+    const bool enough = log.waitFrames(size_t(rate * 2.5));
+    ASSERT_EQ(AudioDeviceStop(sine, ArrivalLog::proc), noErr);
+    const auto stopped = ArrivalLog::Clock::now();
+    ASSERT_EQ(AudioDeviceRemoveIOProc(sine, ArrivalLog::proc), noErr);
+    ASSERT_TRUE(enough);
+
+    std::lock_guard lock(log.mutex);
+    const auto first = log.buffers.front().first;
+    const auto seconds = [&](ArrivalLog::Clock::time_point at) {
+        return std::chrono::duration<double>(at - first).count();
+    };
+    // Generous for a loaded machine, and far below a burst.
+    constexpr double kSlack = 0.25;
+    size_t before = 0;
+    for (const auto& [at, frames] : log.buffers) {
+        EXPECT_LE(frames, 512u);
+        EXPECT_NEAR(double(before) / rate, seconds(at), kSlack) << "after " << before;
+        before += frames;
+    }
+    EXPECT_NEAR(double(log.frames) / rate, seconds(stopped), kSlack);
+}
+
 struct Player {
     std::mutex mutex;
     std::condition_variable played;

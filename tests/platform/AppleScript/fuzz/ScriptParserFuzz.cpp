@@ -1,13 +1,13 @@
 // Script text from users: compiled and run against a recorder-like application.
-#include "../FakeRecorderTarget.h"
 #include "AppleScript/ScriptInterpreter.h"
+#include "support/FakeSonarelPro.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fake::RecorderTarget app;
+    fake::SonarelPro app;
     app.devices = {{"USB Microphone", "usb-mic"}};
     fake::Environment env;
     env.targets["Sonarel Pro"] = &app;
