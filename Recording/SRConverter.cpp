@@ -7,6 +7,7 @@
 #include "Foundation/Thread.h"
 #include "QuickTime/QuickTimeTypes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,22 @@
 namespace {
 
 constexpr AudioUnitParameterID kMixerVolume = 0;
+
+// Written pages are dropped from the cache a window at a time: advising after every small
+// packet would force a writeback of each one.
+constexpr off_t kUncachedWindow = off_t(1) << 20;
+
+// Called once the bytes up to `end` are written, from `start` on. Each time a window boundary is
+// crossed, the windows completed since are advised, together with the one before them: its
+// writeback was only started by the previous call, and pages still being written stay cached.
+void dropWrittenWindows(int fd, off_t start, off_t end) {
+    const off_t before = start / kUncachedWindow * kUncachedWindow;
+    const off_t after = end / kUncachedWindow * kUncachedWindow;
+    if (after == before)
+        return;
+    const off_t from = std::max<off_t>(0, before - kUncachedWindow);
+    ::posix_fadvise(fd, from, after - from, POSIX_FADV_DONTNEED);
+}
 
 } // namespace
 
@@ -305,7 +322,7 @@ OSStatus Converter_WriteUncached(int fd, UInt32* count, const void* buffer) {
         *count = 0;
         return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? dskFulErr : ioErr;
     }
-    ::posix_fadvise(fd, start, off_t(done), POSIX_FADV_DONTNEED);
+    dropWrittenWindows(fd, start, start + off_t(done));
     ::lseek(fd, start + off_t(done), SEEK_SET);
     return noErr;
 }

@@ -194,10 +194,12 @@ private:
     std::atomic<OSStatus> _failure{0};
 };
 
-// Writes *count bytes at the file's current position without keeping them in the page cache,
-// and moves the position past them. *count comes back as the bytes written; a write that fails
-// part-way is taken back whole (0 written), so the file never ends in half a packet. dskFulErr
-// for a full disk (or a file-size limit), ioErr for another failure. Encoder thread.
+// Writes *count bytes at the file's current position and moves the position past them. Written
+// pages are dropped from the page cache a 1 MiB window at a time, each window once the next one
+// has been reached; what lies past the last whole window is dropped when the file is closed. *count
+// comes back as the bytes written; a write that fails part-way is taken back whole (0 written), so
+// the file never ends in half a packet. dskFulErr for a full disk (or a file-size limit), ioErr for
+// another failure. Encoder thread.
 OSStatus Converter_WriteUncached(int fd, UInt32* count, const void* buffer);
 // The converter's fill procedure; the reference is the encoder. Encoder thread.
 Boolean Converter_FillBufferDataProc(SoundComponentDataPtr* data, void* refCon);

@@ -368,8 +368,11 @@ void SRRecorder::finishAIFF() {
 }
 
 void SRRecorder::closeAudioFile() {
-    if (mAudioFileFRef >= 0)
+    if (mAudioFileFRef >= 0) {
+        // The encoder's uncached writes leave the file's last window and its header cached.
+        ::posix_fadvise(mAudioFileFRef, 0, 0, POSIX_FADV_DONTNEED);
         ::close(mAudioFileFRef);
+    }
     mAudioFileFRef = -1;
 }
 
@@ -390,9 +393,12 @@ void SRRecorder::converterFinished() {
             },
             true);
     }
+    std::optional<LogEntry> finishingError;
     if (_converter->useQuicktime()) {
-        finishMovie();
+        const OSStatus finished = finishMovie();
         releaseQuickTime();
+        if (finished != noErr)
+            finishingError = unfinishedMovie();
     } else if (_converter->useLAME()) {
         finishLame();
     } else {
@@ -405,7 +411,9 @@ void SRRecorder::converterFinished() {
     closeAudioFile();
     SRRecordingFinishedNotification notification{self, mUserInfo};
     Foundation::performOnMainThread(
-        [this, &notification] {
+        [this, &notification, &finishingError] {
+            if (finishingError)
+                SRAppServices::shared().logError(finishingError->title, finishingError->message);
             if (mDelegate != nullptr)
                 mDelegate->recordingFinished(notification);
         },

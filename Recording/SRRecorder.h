@@ -170,6 +170,16 @@ private:
     bool isMovieFormat() const { return mFileFormat == "mov" || mFileFormat == "mpeg4"; }
     OSStatus finishMovie();
     OSStatus exportMPEG4();
+    // An entry for the application's error log.
+    struct LogEntry {
+        std::string title, message;
+    };
+    // What the log says about a movie that could not be finished or exported. For "mpeg4" the
+    // movie holding the whole recording is kept under a name of its own, which the log gives.
+    LogEntry unfinishedMovie();
+    // Moves the temporary export file out of the way of the next MPEG-4 recording, in its own
+    // folder (so that no room is needed); its path afterwards.
+    std::string keepExportMovie();
     void finishLame();
     void finishAIFF();
     void releaseQuickTime();

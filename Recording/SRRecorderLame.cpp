@@ -65,7 +65,7 @@ OSStatus SRRecorder::setUpLame(const AudioSettings& settings,
         return OSStatus(s);
     if (lame_init_params(mLame) == -1)
         return -1;
-    id3tag_set_artist(mLame, "Sonarel Pro");
+    id3tag_set_artist(mLame, kSRApplicationName);
     id3tag_set_year(mLame, currentYear().c_str());
     id3tag_set_comment(mLame, kSRMakerWebAddress);
     id3tag_set_genre(mLame, "Sound Clip");

@@ -1,16 +1,21 @@
 // The QuickTime side of the recorder: the sound converter, the sound description, the AIFF file
-// or the movie at the start; finishing the movie, the MPEG-4 export and the clean-up at the end.
+// or the movie at the start; finishing the movie, the MPEG-4 export, keeping the movie when the
+// export fails, and the clean-up at the end.
 
 #include "SRRecorder.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
+#include "Foundation/LocalizedString.h"
 #include "QuickTime/AIFFHeader.h"
 #include "QuickTime/MovieExport.h"
 #include "QuickTime/SoundDescription.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +29,21 @@ std::string temporaryRecordingsFolder() {
     Foundation::FileManager::createDirectory(folder, true);
     return folder;
 }
+
+// "Recording" and the local date and time, numbered from the second attempt on.
+std::string keptMovieName(int attempt) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
+    std::string name = std::string("Recording ") + stamp;
+    if (attempt > 1)
+        name += " " + std::to_string(attempt);
+    return name + ".mov";
+}
+
+constexpr int kKeptNameAttempts = 100;
 
 } // namespace
 
@@ -196,6 +216,37 @@ OSStatus SRRecorder::exportMPEG4() {
     CloseComponent(exporter);
     QTDisposeAtomContainer(settings);
     return err;
+}
+
+std::string SRRecorder::keepExportMovie() {
+    const std::string folder = mExportFilePath.substr(0, mExportFilePath.rfind('/'));
+    for (int attempt = 1; attempt <= kKeptNameAttempts; ++attempt) {
+        const std::string kept = folder + "/" + keptMovieName(attempt);
+        if (::renameat2(AT_FDCWD, mExportFilePath.c_str(), AT_FDCWD, kept.c_str(),
+                        RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    return mExportFilePath;
+}
+
+SRRecorder::LogEntry SRRecorder::unfinishedMovie() {
+    using Foundation::localizedString;
+    if (mFileFormat != "mpeg4")
+        return {localizedString("Error Finishing Recording"),
+                localizedString("The recording's movie could not be finished, so it may not "
+                                "play to its end.")};
+    const std::string kept = keepExportMovie();
+    mExportFilePath.clear(); // kept, so not removed with the other temporary files
+    // A full disk leaves the beginning in the MPEG-4 file; any other failure leaves nothing.
+    struct stat info {};
+    const bool partial = ::stat(mDestFilePath.c_str(), &info) == 0 && info.st_size > 0;
+    const char* what = partial ? "The MPEG-4 file holds only the beginning of the recording, "
+                                 "because the disk became full. The whole recording is kept in "
+                               : "The MPEG-4 file could not be written. The whole recording is "
+                                 "kept in ";
+    return {localizedString("Error Exporting MPEG-4 File"), localizedString(what) + kept};
 }
 
 void SRRecorder::releaseQuickTime() {

@@ -46,6 +46,13 @@ inline AudioSettings pcmSettings() {
     return s;
 }
 
+// AAC stereo at 44.1 kHz, as the MPEG-4 sessions record it (with aacCookie(44100, 2)).
+inline AudioSettings aacSettings() {
+    AudioSettings s = pcmSettings();
+    s.format = kMPEG4AudioFormat;
+    return s;
+}
+
 // Loud frames whose samples are exact 16-bit steps and tell their frame apart.
 inline float loudSample(long frame, int channel) {
     return float(double((frame * 37 + channel * 1001) % 60000 - 30000) / 32768.0);
@@ -83,14 +90,15 @@ class CapturedLog : public SRAppServices {
 public:
     CapturedLog() { SRAppServices::setShared(this); }
     ~CapturedLog() override { SRAppServices::setShared(nullptr); }
-    void logError(const std::string& title, const std::string&) override {
+    void logError(const std::string& title, const std::string& message) override {
         titles.push_back(title);
+        messages.push_back(message);
     }
     void logWarning(const std::string& title, const std::string&) override {
         warnings.push_back(title);
     }
     void showLog() override {}
-    std::vector<std::string> titles, warnings;
+    std::vector<std::string> titles, messages, warnings;
 };
 
 // Progress values posted with SR_Update_Status, from whatever thread posted them.

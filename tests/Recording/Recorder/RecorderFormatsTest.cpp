@@ -197,14 +197,9 @@ TEST_F(RecorderTest, AnExportFileLeftByAnEarlierRunIsUsedAndRemoved) {
     std::filesystem::create_directories(folder);
     const std::string leftOver = folder + "/" + kSRTemporaryExportFileName;
     std::ofstream(leftOver) << "an interrupted export";
-    AudioSettings s;
-    s.format = kMPEG4AudioFormat;
-    s.numChannels = 2;
-    s.sampleSize = 16;
-    s.sampleRate = fixedRate(44100);
     Handle cookie = aacCookie(44100, 2);
     const std::string file = path("again.m4a");
-    ASSERT_EQ(start(file, "mpeg4", s, cookie), noErr);
+    ASSERT_EQ(start(file, "mpeg4", aacSettings(), cookie), noErr);
     DisposeHandle(cookie);
     feed(qttest::sine(44100, 2, 44100, 1000, 0.5, false));
     stopAndFinish();
