@@ -5,8 +5,10 @@
 #include "Utils/SRHistoryKeys.h"
 
 SRAppServicesAdapter::SRAppServicesAdapter(SRLogRouter& router, SRHistoryController& history,
-                                           std::function<bool()> terminate)
-    : mRouter(router), mHistory(history), mTerminate(std::move(terminate)) {
+                                           std::function<bool()> terminate,
+                                           std::function<void()> checkSaveDir)
+    : mRouter(router), mHistory(history), mTerminate(std::move(terminate)),
+      mCheckSaveDir(std::move(checkSaveDir)) {
     SRAppServices::setShared(this);
 }
 
@@ -34,4 +36,10 @@ void SRAppServicesAdapter::addRecordingToHistory(const std::string& path) {
 
 bool SRAppServicesAdapter::terminate() {
     return mTerminate ? mTerminate() : false;
+}
+
+void SRAppServicesAdapter::checkSaveDir() {
+    if (mCheckSaveDir) {
+        mCheckSaveDir();
+    }
 }

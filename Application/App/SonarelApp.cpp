@@ -4,6 +4,7 @@
 #include "AppleScript/ScriptServer.h"
 #include "AudioInput/SRMacAudioSingleton.h"
 #include "AudioSupport/AudioSupport.h"
+#include "Calendar/SRiCalCommands.h"
 #include "Dialogs/SRAboutBoxController.h"
 #include "Dialogs/SREqualizerController.h"
 #include "Dialogs/SRPrefsController.h"
@@ -17,9 +18,11 @@
 #include "MainWindow/SRToolbarController.h"
 #include "MainWindow/SRToolbarView.h"
 #include "Model/SRSession.h"
+#include "SRAppEditorServices.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
+#include "SRPrefsEditorAdapter.h"
 #include "Utils/SRUtils.h"
 #include "VXErrorAlerts.h"
 #include "Views/SRImageRepository.h"
@@ -212,10 +215,17 @@ void SonarelApp::awakeFromNib() {
     mErrorsController->awakeFromNib();
     created("SRErrorLogController");
     mLogRouter = std::make_unique<SRLogRouter>(*mErrorsController);
-    mServices = std::make_unique<SRAppServicesAdapter>(*mLogRouter, *mHistoryController, [this] {
-        terminate();
-        return hasTerminated();
-    });
+    mServices = std::make_unique<SRAppServicesAdapter>(
+        *mLogRouter, *mHistoryController,
+        [this] {
+            terminate();
+            return hasTerminated();
+        },
+        [this] {
+            if (mSessionsEnvironment) {
+                mSessionsEnvironment->checkSaveDir();
+            }
+        });
 
     mObservers.push_back(Foundation::NotificationCenter::defaultCenter().addObserver(
         kSRShowPreferences, nullptr, [this](auto&) { showPrefs(); }));
@@ -268,6 +278,29 @@ void SonarelApp::makeMenuController() {
     environment.selectMacAndMicAudio = [this] {
         if (mMainWindowController) {
             mMainWindowController->selectMacAndMicAudio();
+        }
+    };
+    // The sessions submenus and the toolbar items; the sessions window is made after the menus.
+    environment.sessionsWindow = [this]() -> AppKit::Window* {
+        SRSessionsWindow* window = mSessionsEnvironment ? mSessionsEnvironment->window() : nullptr;
+        return window ? &window->window() : nullptr;
+    };
+    environment.sessionWithPath = [this](const std::string& path) {
+        return mSessionsController ? mSessionsController->getSessionWithPath(path) : nullptr;
+    };
+    environment.runSessionWithPath = [this](const std::string& path) {
+        if (mSessionsController) {
+            mSessionsController->runSessionWithPath(path);
+        }
+    };
+    environment.toggleToolbarShown = [this](AppKit::MenuItem& item) {
+        if (mSessionsToolbar) {
+            mSessionsToolbar->toggleToolbarShown(item);
+        }
+    };
+    environment.customizeToolbar = [this](AppKit::MenuItem&) {
+        if (mSessionsToolbar) {
+            mSessionsToolbar->runToolbarCustomizationPalette();
         }
     };
     environment.showAboutBox = [this] { showAboutBox(); };
@@ -342,10 +375,9 @@ void SonarelApp::makeSessionsController() {
     hooks.timedRecordingController = [this]() -> SRTimedRecordingController& {
         return timedRecordingController();
     };
-    hooks.editor.source.kextAvailable = [] { return SRUtils::isKextAvailable(); };
-    hooks.editor.source.logWarning = [this](const std::string& title, const std::string& message) {
-        logWarning(title, message);
-    };
+    hooks.editor = editorHooks();
+    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(*mDefaults);
+    hooks.editorServices = mSessionsEditorServices->services();
     hooks.reportNull = [](const std::string& message, int lineNumber) {
         VXErrorUtils::reportNull(nullptr, unsigned(lineNumber), message);
         return true;
@@ -373,9 +405,21 @@ void SonarelApp::makeSessionsController() {
     created("SRSessionsController");
 }
 
+SRSessionEditorController::Hooks SonarelApp::editorHooks() {
+    SRSessionEditorController::Hooks hooks;
+    hooks.source.kextAvailable = [] { return SRUtils::isKextAvailable(); };
+    hooks.source.logWarning = [this](const std::string& title, const std::string& message) {
+        logWarning(title, message);
+    };
+    return hooks;
+}
+
+// The preferences embed a session editor of their own, made when they are first shown.
 void SonarelApp::readyPrefs() {
     if (!mPrefsController) {
-        mPrefsController = std::make_unique<SRPrefsController>(*mDefaults);
+        mPrefsController = std::make_unique<SRPrefsController>(*mDefaults, [this] {
+            return std::make_unique<SRPrefsEditorAdapter>(*mDefaults, editorHooks());
+        });
         created("SRPrefsController");
     }
 }
@@ -398,8 +442,11 @@ SRTimedRecordingController& SonarelApp::timedRecordingController() {
     return *mTimedRecordingController;
 }
 
-// The calendar bridge removes the old events of the sessions here when the calendar runs.
-void SonarelApp::removeOldCalendarEvents() {}
+// A bridge of its own, so the clean-up does not depend on the sessions window having loaded.
+void SonarelApp::removeOldCalendarEvents() {
+    SRiCalCommands calendar;
+    calendar.removeOldEvents(1);
+}
 
 int SonarelApp::runApplication() {
     if (mHandedOver) {

@@ -10,6 +10,7 @@
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
 #include "AppleScript/ScriptTarget.h"
+#include "Editor/SRSessionEditorController.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
@@ -29,6 +30,7 @@
 class IOKitHIDWatcher;
 class ScriptServer;
 class SRAboutBoxController;
+class SRAppEditorServices;
 class SREqualizerController;
 class SRErrorLogController;
 class SRHistoryController;
@@ -212,6 +214,9 @@ private:
     void makeMainController();
     void makeSessionsController(); // the sessions window, the application's delegate
     void readyPrefs();
+    // What the session editors (the sessions window's sheet, the preferences) ask of the
+    // application.
+    SRSessionEditorController::Hooks editorHooks();
     void removeOldCalendarEvents(); // the calendar bridge's clean-up at quit
     void popModalWindow(AppKit::Window* window);
 
@@ -231,6 +236,9 @@ private:
     std::unique_ptr<SRVersionNotice> mVersionNotice;
     std::unique_ptr<SRErrorLogController> mErrorsController;
     std::unique_ptr<SRHistoryController> mHistoryController;
+    // Lent to the sessions window's editor sheet, which the environment owns: made first, it
+    // goes last.
+    std::unique_ptr<SRAppEditorServices> mSessionsEditorServices;
     // The sessions window: its environment outlives the controller, which outlives the
     // toolbar and the delegate that forward to it; the toolbar's view goes before the toolbar.
     std::unique_ptr<SRSessionsApplicationEnvironment> mSessionsEnvironment;

@@ -1,15 +1,22 @@
 // What the application object brings up besides its windows of the whole run: the new-version
-// notice's check, the about box, the timed-recording dialog, and the platform's named images it
-// and its menus show.
+// notice's check, the about box, the timed-recording dialog, the preferences with the session
+// editor's tabs, and the platform's named images it and its menus show.
 #include "AppFixture.h"
 
+#include "AppKit/Slider.h"
 #include "Dialogs/SRAboutBoxController.h"
+#include "Dialogs/SRPrefsController.h"
+#include "Editor/SRFormatTab.h"
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
+#include "Model/SRSession.h"
+#include "SRLedLevelMeter.h"
 #include "Views/SRTimedRecordingController.h"
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
 #include <cmath>
 
@@ -234,6 +241,42 @@ TEST_F(TimedRecordingTest, TheDialogIsMadeOnceWithItsWindow) {
     EXPECT_EQ(&app->timedRecordingController(), &dialog);
     EXPECT_EQ(created, Strings{"SRTimedRecordingController"});
     EXPECT_EQ(count(kSRAppBeginModal), 2);
+}
+
+// ---- the preferences ----
+
+using PreferencesTest = AppFixture;
+
+TEST_F(PreferencesTest, TheEditorsTabsEditTheDefaultSessionAndOkStoresIt) {
+    start();
+    app->awakeFromNib();
+    ASSERT_NE(SRSession::defaultSession(defaults)->fileFormat(), "mp3");
+    Strings identifiers, labels;
+    bool meters = false, equalizer = false;
+    whenModal([&](QWidget*) {
+        AppKit::TabView* tabs = app->prefsController()->tabView();
+        for (int i = 0; i < tabs->numberOfTabs(); ++i) {
+            identifiers.push_back(tabs->identifierAtIndex(i));
+            labels.push_back(tabs->qtTabs()->tabText(i).toStdString());
+        }
+        meters = childrenOfClass<SRLedLevelMeter>(tabs, "leftMeter").size() == 1 &&
+                 childrenOfClass<SRLedLevelMeter>(tabs, "rightMeter").size() == 1;
+        AppKit::View* effects = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("EFFECTS"));
+        equalizer = effects && childrenOfClass<AppKit::Slider>(effects).size() == 10;
+        auto* format = tabs->findChild<QComboBox*>("formatPopUp");
+        ASSERT_NE(format, nullptr);
+        const int mp3 = format->findData(int(SRFormatTab::kMP3));
+        format->setCurrentIndex(mp3);
+        emit format->activated(mp3);
+        app->prefsController()->okay();
+    });
+    Foundation::NotificationCenter::defaultCenter().post(kSRShowPreferences);
+    EXPECT_EQ(identifiers, (Strings{"GENERAL", "SOURCE", "SAVING", "FORMAT", "EFFECTS"}));
+    EXPECT_EQ(labels, (Strings{"General", "Source", "Saving", "Format", "Effects"}));
+    EXPECT_TRUE(meters) << "the LED meters on the source tab";
+    EXPECT_TRUE(equalizer) << "the equalizer panel on the effects tab";
+    EXPECT_EQ(SRSession::defaultSession(defaults)->fileFormat(), "mp3");
+    EXPECT_EQ(count("SRDefaultAudioSettingsChanged"), 1);
 }
 
 // ---- the platform's named images ----

@@ -9,12 +9,26 @@
 #include "Foundation/UserDefaults.h"
 #include "SonarelApp.h"
 
+#include <QObject>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+// The widgets under the parent that are of the class T. The views carry no meta-object of their
+// own, so Qt's findChildren cannot tell them apart.
+template <class T>
+std::vector<T*> childrenOfClass(const QObject* parent, const QString& name = {}) {
+    std::vector<T*> out;
+    for (QObject* child : parent->findChildren<QObject*>(name)) {
+        if (auto* found = dynamic_cast<T*>(child)) {
+            out.push_back(found);
+        }
+    }
+    return out;
+}
 
 class AppFixture : public testing::Test {
 protected:

@@ -1,8 +1,11 @@
 // Start-up and quit in order, what they leave in the defaults, the modal-window stack with its
 // notifications, and the option-key watch.
 #include "AppFixture.h"
+#include "Calendar/CalendarApp.h"
+#include "Calendar/CalendarFile.h"
 
 #include "Dialogs/SRPrefsController.h"
+#include "Files/SRSessionFolders.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
@@ -10,9 +13,11 @@
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
+#include "Utils/SRAppServices.h"
 
 #include <QPushButton>
 
+#include <filesystem>
 #include <functional>
 
 using AppKit::Rect;
@@ -134,6 +139,47 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count("SR_Recording_Stopped"), 1);
+}
+
+// At quit, with the calendar application running, its events that ended long ago go; a session
+// scheduled ahead keeps its event.
+TEST_F(QuitTest, QuitWithTheCalendarRunningRemovesItsOldEvents) {
+    start();
+    app->awakeFromNib();
+    app->finishLaunching();
+    Calendars::CalendarApp calendar;
+    Calendars::CalendarDocument document(Calendars::kSessionsCalendarName);
+    for (double hours : {-49.0, 20.0}) {
+        Calendars::CalendarEvent event;
+        event.summary = hours < 0 ? "ended" : "ahead";
+        event.start = Foundation::Date::now().addingTimeInterval(hours * 3600);
+        event.end = event.start.addingTimeInterval(3600);
+        event.alarms = {{-300, home.file("Sonarel_1.snrl")}};
+        document.addEvent(event);
+    }
+    ASSERT_TRUE(document.write(calendar.calendarPath()));
+    calendar.launch();
+    app->terminate();
+    auto after = Calendars::CalendarDocument::read(calendar.calendarPath());
+    ASSERT_TRUE(after);
+    const auto events = after->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].summary, "ahead");
+    calendar.quit();
+}
+
+using AppServicesTest = AppFixture;
+
+// What the engine asks of the application services reaches the sessions: their save folders
+// are made again when they went missing.
+TEST_F(AppServicesTest, TheSessionsMakeTheirSaveFoldersWhenAsked) {
+    start();
+    app->awakeFromNib();
+    const std::string folder = SRSessionFolders::sessionsFolder();
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(std::filesystem::is_directory(folder));
+    SRAppServices::shared().checkSaveDir();
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST_F(QuitTest, WithoutTheLibraryQuitLeavesFirstRunAlone) {

@@ -1,12 +1,54 @@
 // The sessions controller in the running application: made by start-up as the application's
 // delegate, it loads the session files when launching finishes and records a session file
-// handed to the application.
+// handed to the application; its editor sheet shows the application's meters, equalizer and
+// MP3 dialog; the sessions submenus run their sessions.
 #include "AppFixture.h"
 
+#include "AppKit/PopUpButton.h"
+#include "AppKit/Slider.h"
+#include "Editor/SRFormatTab.h"
+#include "MainWindow/SRMenuController.h"
+#include "MainWindow/SRToolbarController.h"
 #include "Model/SRSession.h"
+#include "SRLedLevelMeter.h"
 #include "SRRecControllerNotifications.h"
+#include "Utils/SRUtilsDevices.h"
 #include "Window/SRSessionsApplicationEnvironment.h"
 #include "Window/SRSessionsController.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <filesystem>
+
+namespace {
+
+// A launched application with one session file saved before the launch.
+class LaunchedSessionsTest : public AppFixture {
+protected:
+    void launch(bool systemAudio = false) {
+        start();
+        app->awakeFromNib();
+        session = SRSession::defaultSession(defaults);
+        session->setDesc(std::string("Evening"));
+        session->setRecFromMacAudio(systemAudio);
+        app->sessionsEnvironment()->files().saveSession(*session);
+        app->finishLaunching();
+        ASSERT_EQ(sessions().sessions().size(), 1u);
+    }
+    SRSessionsApplicationEnvironment& sessions() const { return *app->sessionsEnvironment(); }
+    // The session items of the main sessions submenu.
+    std::vector<AppKit::MenuItem*> sessionItems() const {
+        std::vector<AppKit::MenuItem*> items;
+        for (const auto& item : app->menuController()->mainSessionMenu().items())
+            if (item->tag() == kSRTagSession)
+                items.push_back(item.get());
+        return items;
+    }
+    std::shared_ptr<SRSession> session;
+};
+
+} // namespace
 
 using AppSessionsTest = AppFixture;
 
@@ -50,4 +92,105 @@ TEST_F(AppSessionsTest, WithoutTheLibraryTheSessionsWindowStillLoads) {
     ASSERT_NE(app->sessionsController(), nullptr);
     // No recording controller: nothing can record, and quitting is never refused.
     EXPECT_EQ(app->delegate()->shouldTerminate(*app), AppKit::TerminateReply::Now);
+}
+
+TEST_F(LaunchedSessionsTest, TheEditorSheetShowsTheApplicationsMetersEqualizerAndMp3Dialog) {
+    launch();
+    std::shared_ptr<SRSession> edited = sessions().sessions()[0];
+    const std::string folder = home.file("Recordings");
+    std::filesystem::create_directories(folder);
+    edited->setSaveFilePath(folder);
+    sessions().runEditorSheet(edited, [](bool) {});
+    SRSessionEditor* editor = sessions().editor();
+    ASSERT_NE(editor, nullptr);
+    AppKit::TabView* tabs = editor->mainView();
+    EXPECT_EQ(childrenOfClass<SRLedLevelMeter>(tabs, "leftMeter").size(), 1u);
+    EXPECT_EQ(childrenOfClass<SRLedLevelMeter>(tabs, "rightMeter").size(), 1u);
+    AppKit::View* effects = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("EFFECTS"));
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(childrenOfClass<AppKit::Slider>(effects).size(), 10u);
+    // The save-location chooser lists the session's folder, chosen, and "Other...".
+    AppKit::View* saving = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("SAVING"));
+    ASSERT_NE(saving, nullptr);
+    bool folderShown = false;
+    for (AppKit::PopUpButton* popUp : childrenOfClass<AppKit::PopUpButton>(saving)) {
+        const int selected = popUp->indexOfSelectedItem();
+        folderShown =
+            folderShown || (popUp->indexOfItemWithTitle("Other...") >= 0 && selected >= 0 &&
+                            popUp->representedObject(selected) == Foundation::Value(folder));
+    }
+    EXPECT_TRUE(folderShown);
+
+    tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier("FORMAT"));
+    auto* format = tabs->findChild<QComboBox*>("formatPopUp");
+    ASSERT_NE(format, nullptr);
+    const int mp3 = format->findData(int(SRFormatTab::kMP3));
+    format->setCurrentIndex(mp3);
+    emit format->activated(mp3);
+    ASSERT_EQ(edited->fileFormat(), "mp3");
+    const AudioSettings before = edited->audioSettingsRecord();
+    std::string shownTitle;
+    whenModal([&](QWidget* modal) {
+        shownTitle = modal ? modal->windowTitle().toStdString() : "";
+        app->stopModalWithCode(0); // as the dialog's Cancel ends it
+    });
+    tabs->findChild<QPushButton*>("settingsButton")->click();
+    EXPECT_EQ(shownTitle, "MP3 Settings");
+    EXPECT_EQ(edited->audioSettingsRecord().bitRate, before.bitRate);
+    editor->cancel();
+}
+
+TEST_F(LaunchedSessionsTest, ASessionItemOfTheSessionsSubmenuRecordsItsSession) {
+    launch();
+    const auto items = sessionItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->title(), "Evening");
+    ASSERT_TRUE(items[0]->perform());
+    EXPECT_EQ(app->currentState(), krec);
+    EXPECT_FALSE(items[0]->validate()) << "not while recording";
+}
+
+// Whether a session item is enabled while idle: sessions that record the system audio need the
+// audio kernel extension.
+struct SessionItemCase {
+    const char* name;
+    bool systemAudio;
+    bool kextAvailable;
+    bool enabled;
+};
+
+class SessionItemValidationTest : public LaunchedSessionsTest,
+                                  public testing::WithParamInterface<SessionItemCase> {
+protected:
+    ~SessionItemValidationTest() override { SRUtils::setKextProbe(nullptr); }
+};
+
+TEST_P(SessionItemValidationTest, FollowsTheSessionsSource) {
+    SRUtils::setKextProbe(GetParam().kextAvailable ? +[] { return true; } : +[] { return false; });
+    launch(GetParam().systemAudio);
+    const auto items = sessionItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->validate(), GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SessionItemValidationTest,
+                         testing::Values(SessionItemCase{"InputWithoutKext", false, false, true},
+                                         SessionItemCase{"SystemAudioWithoutKext", true, false,
+                                                         false},
+                                         SessionItemCase{"SystemAudioWithKext", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The toolbar items of the menus act on the sessions window's toolbar, and only while that
+// window is key.
+TEST_F(LaunchedSessionsTest, TheToolbarItemsActOnTheSessionsToolbarWhileItsWindowIsKey) {
+    launch();
+    AppKit::MenuItem* toggle = app->menuController()->mainItemWithTag(kSRTagToggleToolbar);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->validate());
+    AppKit::Window& window = sessions().window()->window();
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(toggle->validate());
+    const bool shown = app->sessionsToolbar()->isVisible();
+    ASSERT_TRUE(toggle->perform());
+    EXPECT_EQ(app->sessionsToolbar()->isVisible(), !shown);
 }
