@@ -183,6 +183,25 @@ void SRSavingPage::showNaming(const SRSession& session, const SRSavingTab::Displ
 }
 
 void SRSavingPage::showLocation(const SRSession& session, const SRSavingTab::Display& shown) {
+    showLocationItems(shown);
+    selectLocation(shown.locationIndex);
+    mFolder->setText(text(session.saveFilePath()));
+}
+
+void SRSavingPage::showLocationMenu() {
+    const SRSavingTab::Display& shown = mEditor.display().saving;
+    showLocationItems(shown);
+    // Nothing is selected before a session is edited.
+    if (mEditor.session() != nullptr)
+        selectLocation(shown.locationIndex);
+}
+
+void SRSavingPage::selectLocation(int index) {
+    const QSignalBlocker quiet(mLocation);
+    mLocation->setCurrentIndex(index);
+}
+
+void SRSavingPage::showLocationItems(const SRSavingTab::Display& shown) {
     mLocation->setItemText(2, QString::fromStdString(shown.iPodTitle));
     for (int i = 0; i < mLocation->count(); ++i) {
         SRSessionEditorController::MenuItem item;
@@ -190,9 +209,4 @@ void SRSavingPage::showLocation(const SRSession& session, const SRSavingTab::Dis
         item.inSaveLocationMenu = true;
         setItemEnabled(mLocation, i, mEditor.validateMenuItem(item));
     }
-    {
-        const QSignalBlocker quiet(mLocation);
-        mLocation->setCurrentIndex(shown.locationIndex);
-    }
-    mFolder->setText(text(session.saveFilePath()));
 }

@@ -17,6 +17,9 @@ public:
                  ChooserOpener openChooser);
 
     void readForm(SRSessionEditorForm& form) const override;
+    // Shows the save-location menu of the editor's display alone: the iPod item's title and
+    // enabled state, and the selected location when a session is edited.
+    void showLocationMenu();
 
 protected:
     void showSession(const SRSession& session,
@@ -30,6 +33,8 @@ private:
     void openWithChosen(int index);
     void showNaming(const SRSession& session, const SRSavingTab::Display& shown);
     void showLocation(const SRSession& session, const SRSavingTab::Display& shown);
+    void showLocationItems(const SRSavingTab::Display& shown);
+    void selectLocation(int index);
 
     SRSaveLocationChooser* mChooser;
     QCheckBox* mAutoSave = nullptr;

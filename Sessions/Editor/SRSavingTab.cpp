@@ -80,12 +80,16 @@ std::string SRSavingTab::sampleFileName(const SRSession& session, std::time_t no
     return name + "." + extension(session);
 }
 
+void SRSavingTab::updateLocationMenu(Display& shown) const {
+    shown.iPodTitle = mIpodConnected ? "iPod: " + *mIpodConnected : "iPod";
+    shown.locationIndex = mSession ? locationIndex(mSession->saveLocation()) : -1;
+}
+
 SRSavingTab::Display SRSavingTab::updateSavingTab(std::time_t now) const {
     Display shown;
-    shown.iPodTitle = mIpodConnected ? "iPod: " + *mIpodConnected : "iPod";
+    updateLocationMenu(shown);
     if (mSession == nullptr)
         return shown;
-    shown.locationIndex = locationIndex(mSession->saveLocation());
     shown.suffixTag = suffixTag(mSession->fileSuffixType());
     shown.autoSaveChecked = !mSession->specifyFileName();
     shown.namingControlsEnabled = shown.autoSaveChecked;

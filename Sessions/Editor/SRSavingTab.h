@@ -45,6 +45,8 @@ public:
 
     // now: the moment the sample's date and time are taken from, shown in local time.
     Display updateSavingTab(std::time_t now) const;
+    // The save-location menu alone: the iPod item's title and the session's location.
+    void updateLocationMenu(Display& shown) const;
 
     // Control actions.
     void appNameBoxClicked(bool checked);

@@ -115,7 +115,7 @@ void SRSessionEditorController::attachSession(SRSession* session) {
 
 void SRSessionEditorController::awakeFromNib() {
     mFirstDisplay = true;
-    mSaving.setIpodConnected(connectedIpod());
+    updateIpodConnected();
     if (SRSession::storeNewDefaultSessionIfAbsent(mDefaults))
         mDefaults.synchronize();
     mShownSession = SRSession::defaultSession(mDefaults);
@@ -204,6 +204,13 @@ void SRSessionEditorController::updateContents() {
     mDisplay.description = mSession->sessionDesc();
     if (mHost != nullptr)
         mHost->showContents();
+}
+
+void SRSessionEditorController::updateIpodConnected() {
+    mSaving.setIpodConnected(connectedIpod());
+    mSaving.updateLocationMenu(mDisplay.saving);
+    if (mHost != nullptr)
+        mHost->showLocationMenu();
 }
 
 double SRSessionEditorController::heightForTab(const std::string& identifier) const {

@@ -58,6 +58,8 @@ public:
     virtual void setWindowFrame(const Frame& frame) = 0;
     // Ends the sheet and orders the panel out.
     virtual void endSheet() = 0;
+    // The save-location menu shows the iPod title and the location of the editor's display.
+    virtual void showLocationMenu() {}
     // Editing of the session starts: views the editor does not refresh (the equalizer, the
     // save-location chooser) take its values.
     virtual void sessionWillBeEdited(SRSession&) {}
@@ -132,6 +134,9 @@ public:
     double heightForTab(const std::string& identifier) const;
     // Sizes the source tab when it is selected, else selects the first tab.
     void resetTabView();
+    // Asks whether an iPod is connected and shows the answer in the save-location menu; the
+    // host calls it whenever a volume is mounted or unmounted.
+    void updateIpodConnected();
     // Sets the window's height, keeping its top edge.
     void setHeight(double height);
     void adjustInputSourceHeight();

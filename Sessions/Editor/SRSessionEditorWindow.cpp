@@ -3,6 +3,7 @@
 #include "AppKit/Alert.h"
 #include "AppKit/Application.h"
 #include "AppKit/ImageView.h"
+#include "AppKit/Workspace.h"
 #include "Editor/SREditorPage.h"
 #include "Editor/SRFormatPage.h"
 #include "Editor/SRProcessingPage.h"
@@ -62,9 +63,11 @@ SRSessionEditorWindow::SRSessionEditorWindow(SRSessionEditorController& editor,
         mEditor.formatTab().setMP3DialogFactory(mServices.mp3Dialog);
     supplyHooks();
     mEditor.setHost(this);
+    observeVolumes();
 }
 
 SRSessionEditorWindow::~SRSessionEditorWindow() {
+    mVolumeObservers.clear();
     if (mEditor.host() == this)
         mEditor.setHost(nullptr);
     auto& hooks = mEditor.hooks();
@@ -84,6 +87,16 @@ SRSessionEditorWindow::~SRSessionEditorWindow() {
     }
     // The tab view goes with the editor, also from a host's window that took it.
     delete mTabs.data();
+}
+
+void SRSessionEditorWindow::observeVolumes() {
+    Foundation::NotificationCenter& workspace = AppKit::Workspace::notificationCenter();
+    for (const char* name :
+         {AppKit::kWorkspaceDidMountNotification, AppKit::kWorkspaceDidUnmountNotification})
+        mVolumeObservers.push_back(
+            workspace.addObserver(name, nullptr, [this](const Foundation::Notification&) {
+                mEditor.updateIpodConnected();
+            }));
 }
 
 void SRSessionEditorWindow::supplyHooks() {
@@ -150,6 +163,7 @@ void SRSessionEditorWindow::makeTabs() {
     auto* format = new SRFormatPage(mEditor);
     auto* processing = new SRProcessingPage(mEditor, chooser);
     mPages = {source, saving, format, processing};
+    mSavingPage = saving;
     mTabs->addTab("SOURCE", localizedString("Source"), source);
     mTabs->addTab("SAVING", localizedString("Saving"), saving);
     mTabs->addTab("FORMAT", localizedString("Format"), format);
@@ -224,6 +238,11 @@ void SRSessionEditorWindow::showContents() {
             mDescription->setText(text);
     }
     mShowing = false;
+}
+
+void SRSessionEditorWindow::showLocationMenu() {
+    if (mSavingPage)
+        mSavingPage->showLocationMenu();
 }
 
 void SRSessionEditorWindow::sessionWillBeEdited(SRSession& session) {

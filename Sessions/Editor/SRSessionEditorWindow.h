@@ -5,13 +5,15 @@
 // each refresh shows the editor's display. The sessions window shows the panel as a sheet; the
 // preferences take the tab view (mainView) into their own window and name that window with
 // setWindow, whose height the editor then changes. The file choosers are sheets on the window
-// that shows the tab view. Main thread.
+// that shows the tab view. The window tells the editor of every volume mounted or unmounted, so
+// the save-location menu names the iPod that came or went. Main thread.
 
 #include "AppKit/FilePanels.h"
 #include "AppKit/TabView.h"
 #include "AppKit/Window.h"
 #include "Editor/SRSessionEditorController.h"
 #include "Editor/SRSessionEditorServices.h"
+#include "Foundation/NotificationCenter.h"
 
 #include <QPointer>
 #include <memory>
@@ -20,6 +22,7 @@
 class QLineEdit;
 class QPushButton;
 class SREditorPage;
+class SRSavingPage;
 class SRSourcePage;
 
 class SRSessionEditorWindow : public SRSessionEditorHost {
@@ -39,6 +42,7 @@ public:
     Frame windowFrame() const override;
     void setWindowFrame(const Frame& frame) override;
     void endSheet() override;
+    void showLocationMenu() override;
     void sessionWillBeEdited(SRSession& session) override;
     std::string selectedTabIdentifier() const override;
     bool selectFirstTab() override;
@@ -72,6 +76,7 @@ private:
     void makeTabs();
     AppKit::View* makeEffectsPage();
     void supplyHooks();
+    void observeVolumes();
     void chooserEnded(int code, const std::vector<std::string>& paths, const std::string& context);
     AppKit::Window& target() const { return mHostWindow ? *mHostWindow : *mPanel; }
     AppKit::Window& sheetParent() const;
@@ -82,6 +87,8 @@ private:
     AppKit::Window* mHostWindow = nullptr;
     QPointer<AppKit::TabView> mTabs;
     std::vector<QPointer<SREditorPage>> mPages;
+    QPointer<SRSavingPage> mSavingPage;
+    std::vector<Foundation::ObserverToken> mVolumeObservers;
     QLineEdit* mDescription = nullptr;
     QPushButton* mOk = nullptr;
     QPushButton* mCancel = nullptr;

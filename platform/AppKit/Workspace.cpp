@@ -1,11 +1,28 @@
 #include "AppKit/Workspace.h"
 
+#include "AppKit/VolumeWatcher.h"
+#include "Foundation/RunLoop.h"
+
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace AppKit::Workspace {
+
+namespace {
+
+struct WorkspaceCenter {
+    Foundation::NotificationCenter center;
+    VolumeWatcher watcher{systemMountTable(), center, Foundation::RunLoop::main()};
+};
+
+} // namespace
+
+Foundation::NotificationCenter& notificationCenter() {
+    static WorkspaceCenter shared;
+    return shared.center;
+}
 
 bool openFile(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -23,29 +23,6 @@ bool isPseudoFileSystem(const std::string& type) {
     return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
 }
 
-// Mount points escape blanks and backslashes as octal.
-std::string unescapeMountField(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            int value = 0;
-            bool octal = true;
-            for (std::size_t k = 1; k <= 3; ++k) {
-                char c = field[i + k];
-                octal = octal && c >= '0' && c <= '7';
-                value = value * 8 + (c - '0');
-            }
-            if (octal) {
-                out += char(value);
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
 std::vector<VolumeInfo> readVolumes() {
     const std::string path = mountTablePath().empty() ? "/proc/self/mounts" : mountTablePath();
     std::ifstream in(path);
@@ -57,7 +34,7 @@ std::vector<VolumeInfo> readVolumes() {
         if (!(fields >> source >> point >> type >> options) || isPseudoFileSystem(type)) {
             continue;
         }
-        point = unescapeMountField(point);
+        point = Volume_UnescapeMountField(point);
         if (point.empty() || point[0] != '/' ||
             std::any_of(volumes.begin(), volumes.end(),
                         [&](const VolumeInfo& v) { return v.mountPoint == point; })) {
@@ -137,4 +114,21 @@ OSErr Volume_ForPath(const std::string& path, VolumeInfo* info) {
     }
     *info = *best;
     return noErr;
+}
+
+std::string Volume_UnescapeMountField(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const bool escape = field[i] == '\\' && i + 3 < field.size();
+        if (escape && field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' &&
+            field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out +=
+                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+            continue;
+        }
+        out += field[i];
+    }
+    return out;
 }

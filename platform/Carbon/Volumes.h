@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct VolumeInfo {
     std::string mountPoint;
@@ -23,3 +24,6 @@ OSErr Volume_FindByDevice(std::uint64_t device, VolumeInfo* info);
 OSErr Volume_ForPath(const std::string& path, VolumeInfo* info);
 // Reads the mount table from another file (tests); empty restores /proc/self/mounts.
 void Volume_SetMountTable(const std::string& path);
+// A path field of the kernel's mount tables: blank, tab, newline and backslash stand as a
+// backslash and three octal digits.
+std::string Volume_UnescapeMountField(std::string_view field);

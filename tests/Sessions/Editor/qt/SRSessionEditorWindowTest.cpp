@@ -1,6 +1,8 @@
 // The editor's panel on the offscreen display: each pop-up, slider, box and field reaches the
 // edited session and shows it back; the window takes each tab's height; OK ends the editing.
 
+#include "AppKit/Workspace.h"
+#include "Carbon/Volumes.h"
 #include "Editor/SRLevelBar.h"
 #include "Editor/SRSourcePage.h"
 #include "EditorWindowFixture.h"
@@ -266,6 +268,68 @@ TEST_F(EditorWindowTest, IpodItemIsEnabledAndNamedOnlyWhileOneIsConnected) {
     editor->updateContents();
     EXPECT_TRUE(itemEnabled(location, 2));
     EXPECT_EQ(location->itemText(2), "iPod: Nano");
+}
+
+// The iTunes bridge itself finds the iPod among the mounted volumes the test lists; the
+// workspace's notifications say when they changed.
+class EditorVolumesTest : public EditorWindowTest {
+protected:
+    EditorVolumesTest() {
+        editor->hooks().ipodConnected = {};
+        listVolumes(false);
+    }
+    ~EditorVolumesTest() override { Volume_SetMountTable(""); }
+
+    // The root and a memory stick, and with the iPod the volume "Nano" that holds the control file.
+    void listVolumes(bool withIpod) {
+        const std::string stick = make("Volumes/Stick/");
+        const std::string pod = make("Volumes/Nano/iPod_Control/iTunes/");
+        std::ofstream(pod + "/iTunesControl") << "x";
+        std::ofstream table(home.file("mounts"));
+        table << "/dev/a / ext4 rw 0 0\n/dev/b " << stick << " vfat rw 0 0\n";
+        if (withIpod)
+            table << "/dev/c " << home.file("Volumes/Nano") << " vfat rw 0 0\n";
+        table.close();
+        Volume_SetMountTable(home.file("mounts"));
+    }
+    void post(const char* name) {
+        AppKit::Workspace::notificationCenter().post(
+            name, nullptr, {{AppKit::kWorkspaceDevicePathKey, home.file("Volumes/Nano")}});
+    }
+};
+
+TEST_F(EditorVolumesTest, MountingAnIpodNamesItsItemUntilItIsUnmounted) {
+    session->setSaveLocation(std::string(SRSavingTab::kLocationIPod));
+    edit();
+    QComboBox* location = control<QComboBox>("saveLocationPopUp");
+    ASSERT_EQ(location->itemText(2), "iPod");
+    EXPECT_FALSE(itemEnabled(location, 2));
+
+    listVolumes(true);
+    post(AppKit::kWorkspaceDidMountNotification);
+    EXPECT_EQ(location->itemText(2), "iPod: Nano");
+    EXPECT_TRUE(itemEnabled(location, 2));
+
+    listVolumes(false);
+    post(AppKit::kWorkspaceDidUnmountNotification);
+    EXPECT_EQ(location->itemText(2), "iPod");
+    EXPECT_FALSE(itemEnabled(location, 2));
+    // A session that goes to the iPod still shows it chosen.
+    EXPECT_EQ(location->currentIndex(), 2);
+}
+
+TEST_F(EditorVolumesTest, MountBeforeAnySessionIsEditedNamesTheItem) {
+    QComboBox* location = control<QComboBox>("saveLocationPopUp");
+    listVolumes(true);
+    post(AppKit::kWorkspaceDidMountNotification);
+    EXPECT_EQ(location->itemText(2), "iPod: Nano");
+}
+
+TEST_F(EditorVolumesTest, EditorWithoutItsWindowNoLongerHearsOfVolumes) {
+    window.reset();
+    listVolumes(true);
+    post(AppKit::kWorkspaceDidMountNotification);
+    EXPECT_EQ(editor->display().saving.iPodTitle, "iPod");
 }
 
 TEST_F(EditorWindowTest, WithoutTheAudioExtensionSystemAudioItemsAreDisabled) {
