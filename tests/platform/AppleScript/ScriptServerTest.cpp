@@ -318,7 +318,7 @@ struct CommandLineCase {
 class CommandLineTest : public ScriptServerTest,
                         public ::testing::WithParamInterface<CommandLineCase> {};
 
-std::string readAll(int fd) {
+[[maybe_unused]] std::string readAll(int fd) {
     std::string out;
     char buffer[4096];
     ssize_t n;
