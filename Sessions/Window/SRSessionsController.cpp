@@ -38,11 +38,13 @@ void SRSessionsController::registerObservers() {
     auto& center = Foundation::NotificationCenter::defaultCenter();
     const std::pair<const char*, void (SRSessionsController::*)()> handlers[] = {
         {kSRApplicationDidFinishLaunching, &SRSessionsController::finishedLoading},
-        {kSRSessionsDidBecomeActive, &SRSessionsController::applicationMadeFrontmost},
-        {kSRSessionsDidResignActive, &SRSessionsController::applicationResignActive},
+        {AppKit::kApplicationDidBecomeActiveNotification,
+         &SRSessionsController::applicationMadeFrontmost},
+        {AppKit::kApplicationDidResignActiveNotification,
+         &SRSessionsController::applicationResignActive},
         {kSR_Recording_Started, &SRSessionsController::recordingStarted},
         {kSR_Recording_Stopped, &SRSessionsController::recordingEnded},
-        {kSRSessionsWillTerminate, &SRSessionsController::onQuit},
+        {AppKit::kApplicationWillTerminateNotification, &SRSessionsController::onQuit},
         {kSR_Show_Sessions, &SRSessionsController::showSessions},
         {kSR_Request_Timed_Recording, &SRSessionsController::requestTimedRecording},
     };

@@ -7,6 +7,7 @@
 // tray menu where the desktop has a tray, and keeps one running instance per user.
 // Subclasses replace the virtual functions as their superclass's callers expect. Main thread.
 
+#include "AppKit/ApplicationNotifications.h"
 #include "AppKit/Event.h"
 #include "AppKit/Image.h"
 #include "AppKit/Menu.h"
@@ -30,15 +31,6 @@ namespace AppKit {
 
 class RunLoopHost;
 class SingleInstance;
-
-inline constexpr const char* kApplicationDidFinishLaunchingNotification =
-    "NSApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kApplicationWillTerminateNotification =
-    "NSApplicationWillTerminateNotification";
-inline constexpr const char* kApplicationDidBecomeActiveNotification =
-    "NSApplicationDidBecomeActiveNotification";
-inline constexpr const char* kApplicationDidResignActiveNotification =
-    "NSApplicationDidResignActiveNotification";
 
 // Results of modal runs that were not stopped with a code of the caller's.
 inline constexpr int kModalResponseStop = -1000;

@@ -13,18 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace CoreAudio {
 
 class CapturePacer {
 public:
-    // One I/O cycle: interleaved samples of `frames` frames. Returns false to stop handing on
-    // (the procedures stopped the device). The pump and drain take any callable of this shape
-    // as it is, so that the I/O thread does not allocate to call one.
-    using Cycle = std::function<bool(const float* samples, UInt32 frames)>;
-
     // Buffers handed on per pump while the queue is behind the clock: a late burst reaches
     // the procedures at no more than this many times the device's speed.
     static constexpr UInt32 kCatchUpCycles = 4;
@@ -36,6 +30,9 @@ public:
     // reported, which keeps the time). The first call starts the clock at nowMicros.
     void append(const float* samples, size_t count, UInt64 nowMicros);
     // Hands on the whole buffers that are due by nowMicros, at most kCatchUpCycles of them.
+    // cycle(samples, frames) runs one I/O cycle on interleaved samples and returns false to stop
+    // handing on (the procedures stopped the device); it is taken as it is, so that the I/O
+    // thread does not allocate to call it.
     template <class F> void pump(UInt64 nowMicros, F&& cycle) {
         const UInt64 allowed = allowedFrames(nowMicros);
         for (UInt32 n = 0; n < kCatchUpCycles && bufferDue(allowed); ++n)

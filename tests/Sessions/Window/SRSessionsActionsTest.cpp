@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const FakeEnvironment& e) { return e.loads; }},
                       ObserverCase{"RecordingStopped", kSR_Recording_Stopped,
                                    [](const FakeEnvironment& e) { return e.reloads; }},
-                      ObserverCase{"WillTerminate", kSRSessionsWillTerminate,
+                      ObserverCase{"WillTerminate", AppKit::kApplicationWillTerminateNotification,
                                    [](const FakeEnvironment& e) { return e.windowStores; }},
                       ObserverCase{"ShowSessions", kSR_Show_Sessions,
                                    [](const FakeEnvironment& e) { return e.windowShows; }},
@@ -273,16 +273,16 @@ TEST_F(SessionsActionsTest, TheDeleteButtonWorksFromASecondAfterActivationUntilD
                                             Foundation::Date::now().addingTimeInterval(seconds));
     };
     auto& center = Foundation::NotificationCenter::defaultCenter();
-    center.post(kSRSessionsDidBecomeActive);
+    center.post(AppKit::kApplicationDidBecomeActiveNotification);
     runFor(0.9);
     EXPECT_FALSE(env.deleteButtonEnabled);
     runFor(0.2);
     EXPECT_TRUE(env.deleteButtonEnabled);
-    center.post(kSRSessionsDidResignActive);
+    center.post(AppKit::kApplicationDidResignActiveNotification);
     EXPECT_FALSE(env.deleteButtonEnabled);
     // A deactivation within the second cancels the pending enabling.
-    center.post(kSRSessionsDidBecomeActive);
-    center.post(kSRSessionsDidResignActive);
+    center.post(AppKit::kApplicationDidBecomeActiveNotification);
+    center.post(AppKit::kApplicationDidResignActiveNotification);
     runFor(2.0);
     EXPECT_FALSE(env.deleteButtonEnabled);
 }

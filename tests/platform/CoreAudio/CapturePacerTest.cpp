@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace CoreAudio;
@@ -45,7 +46,7 @@ class CapturePacerTest : public ::testing::Test {
 protected:
     void SetUp() override { pacer.start(kChannels, kBuffer, kRate); }
 
-    CapturePacer::Cycle collect() {
+    std::function<bool(const float*, UInt32)> collect() {
         return [this](const float* samples, UInt32 frames) {
             for (UInt32 f = 0; f < frames; ++f) {
                 run.left.push_back(samples[f * kChannels]);
