@@ -1,5 +1,7 @@
 #include "RecordAction/RecordActionScripts.h"
 
+#include "AppleScript/ScriptValueText.h"
+
 #include <array>
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 constexpr std::array<std::string_view, 5> kRecordFormats = {"AAC", "AACB", "AIFF", "MP3", "MOV"};
 
 std::string tellApplication(std::string_view body) {
-    return "tell application " + RAStringLiteral(kRAApplicationName) + "\n" + std::string(body) +
-           "end tell\n";
+    return "tell application " + ScriptStringLiteral(kRAApplicationName) + "\n" +
+           std::string(body) + "end tell\n";
 }
 
 } // namespace
@@ -22,18 +24,6 @@ bool RAIsRecordFormat(std::string_view format) {
     return false;
 }
 
-std::string RAStringLiteral(std::string_view text) {
-    std::string literal = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') {
-            literal += '\\';
-        }
-        literal += c;
-    }
-    literal += '"';
-    return literal;
-}
-
 std::optional<std::string> RAStartScriptSource(std::string_view uid, std::string_view format,
                                                std::string_view location) {
     // The format is written as a bare word: only a known enumerator may go in, or the text
@@ -45,7 +35,7 @@ std::optional<std::string> RAStartScriptSource(std::string_view uid, std::string
                            "\tset theSource to item 1 of theSources\n"
                            "\trepeat with aSource in theSources\n"
                            "\t\tif unique id of aSource is " +
-                           RAStringLiteral(uid) +
+                           ScriptStringLiteral(uid) +
                            " then\n"
                            "\t\t\tset theSource to aSource\n"
                            "\t\tend if\n"
@@ -55,7 +45,7 @@ std::optional<std::string> RAStartScriptSource(std::string_view uid, std::string
                            std::string(format) +
                            "\n"
                            "\tstart recording " +
-                           RAStringLiteral(location) + "\n");
+                           ScriptStringLiteral(location) + "\n");
 }
 
 std::string RAStopScriptSource() {

@@ -14,10 +14,6 @@ inline constexpr const char* kRAApplicationName = "Sonarel Pro";
 // "MP3", "MOV" (exactly so written).
 bool RAIsRecordFormat(std::string_view format);
 
-// The text as an AppleScript string literal: between double quotes, with every backslash
-// and double quote preceded by a backslash.
-std::string RAStringLiteral(std::string_view text);
-
 // Chooses the available source whose unique id is uid (the first source when none has it),
 // sets it and the format, and starts recording into location. Nothing when the format is not
 // one of RAIsRecordFormat's.

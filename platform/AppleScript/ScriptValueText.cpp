@@ -22,24 +22,14 @@ const ScriptVocabulary::Enumerator* enumeratorFor(FourCharCode code, const Scrip
     return nullptr;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string text(const NSAppleEventDescriptor& value, const ScriptVocabularies& v, Form form,
                  bool nested) {
     switch (value.descriptorType()) {
     case typeNull:
         return "missing value";
     case typeUnicodeText:
-        return form == Form::Source ? quoted(*value.stringValue()) : *value.stringValue();
+        return form == Form::Source ? ScriptStringLiteral(*value.stringValue())
+                                    : *value.stringValue();
     case typeSInt32:
     case typeIEEE64BitFloatingPoint:
     case typeBoolean:
@@ -102,4 +92,15 @@ std::string ScriptSourceText(const NSAppleEventDescriptor& value,
 std::string ScriptDisplayText(const NSAppleEventDescriptor& value,
                               const ScriptVocabularies& vocabularies) {
     return text(value, vocabularies, Form::Display, false);
+}
+
+std::string ScriptStringLiteral(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
 }

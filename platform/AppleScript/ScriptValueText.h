@@ -8,6 +8,7 @@
 #include "AppleScript/ScriptTarget.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ScriptVocabularies = std::vector<const ScriptVocabulary*>;
@@ -16,5 +17,8 @@ std::string ScriptSourceText(const NSAppleEventDescriptor& value,
                              const ScriptVocabularies& vocabularies);
 std::string ScriptDisplayText(const NSAppleEventDescriptor& value,
                               const ScriptVocabularies& vocabularies);
+// Text as a script's string literal: in double quotes, with backslashes and quotes escaped, so
+// that nothing in it can end the literal.
+std::string ScriptStringLiteral(std::string_view text);
 // A four-character code as its characters ('mp3 ').
 std::string FourCharCodeText(FourCharCode code);

@@ -6,6 +6,7 @@
 #include "support/FakeSonarelPro.h"
 
 #include "AppleScript/ScriptServer.h"
+#include "AppleScript/ScriptValueText.h"
 #include "Automator/AMActionError.h"
 #include "Automator/AMActionRun.h"
 #include "CoreAudio/FakeHAL.h"
@@ -191,7 +192,7 @@ struct LiteralCase {
 class StringLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
 
 TEST_P(StringLiteralTest, EscapesBackslashesAndQuotes) {
-    EXPECT_EQ(RAStringLiteral(GetParam().text), GetParam().literal);
+    EXPECT_EQ(ScriptStringLiteral(GetParam().text), GetParam().literal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StringLiteralTest,

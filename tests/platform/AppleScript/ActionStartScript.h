@@ -2,21 +2,11 @@
 // The start script the recording action sends, written out here so that the interpreter and
 // the server are tested on it without the action itself.
 
+#include "AppleScript/ScriptValueText.h"
+
 #include <string>
 
 namespace fake {
-
-// A string literal as the recording action writes one: backslashes and quotes escaped.
-inline std::string literal(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
 
 // The recording action's start script.
 inline std::string startScript(const std::string& uid, const std::string& format,
@@ -26,7 +16,7 @@ inline std::string startScript(const std::string& uid, const std::string& format
            "\tset theSource to item 1 of theSources\n"
            "\trepeat with aSource in theSources\n"
            "\t\tif unique id of aSource is " +
-           literal(uid) +
+           ScriptStringLiteral(uid) +
            " then\n"
            "\t\t\tset theSource to aSource\n"
            "\t\tend if\n"
@@ -36,7 +26,7 @@ inline std::string startScript(const std::string& uid, const std::string& format
            format +
            "\n"
            "\tstart recording " +
-           literal(location) +
+           ScriptStringLiteral(location) +
            "\n"
            "end tell\n";
 }
