@@ -10,6 +10,7 @@
 #include "QuickTime/AIFFHeader.h"
 #include "QuickTime/MovieExport.h"
 #include "QuickTime/SoundDescription.h"
+#include "Utils/SRUtilsPaths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,20 +31,17 @@ std::string temporaryRecordingsFolder() {
     return folder;
 }
 
-// "Recording" and the local date and time, numbered from the second attempt on.
-std::string keptMovieName(int attempt) {
+// "Recording" and the local date and time.
+std::string keptMovieName() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
-    std::string name = std::string("Recording ") + stamp;
-    if (attempt > 1)
-        name += " " + std::to_string(attempt);
-    return name + ".mov";
+    return std::string("Recording ") + stamp + ".mov";
 }
 
-constexpr int kKeptNameAttempts = 100;
+constexpr std::uint32_t kKeptNameAttempts = 100;
 
 } // namespace
 
@@ -220,14 +218,11 @@ OSStatus SRRecorder::exportMPEG4() {
 
 std::string SRRecorder::keepExportMovie() {
     const std::string folder = mExportFilePath.substr(0, mExportFilePath.rfind('/'));
-    for (int attempt = 1; attempt <= kKeptNameAttempts; ++attempt) {
-        const std::string kept = folder + "/" + keptMovieName(attempt);
-        if (::renameat2(AT_FDCWD, mExportFilePath.c_str(), AT_FDCWD, kept.c_str(),
-                        RENAME_NOREPLACE) == 0)
-            return kept;
-        if (errno != EEXIST)
-            break;
-    }
+    // A name that appears between the choice and the rename is never replaced.
+    const auto kept = SRUtils::iteratedPath(folder + "/" + keptMovieName(), kKeptNameAttempts);
+    if (kept && ::renameat2(AT_FDCWD, mExportFilePath.c_str(), AT_FDCWD, kept->c_str(),
+                            RENAME_NOREPLACE) == 0)
+        return *kept;
     return mExportFilePath;
 }
 
