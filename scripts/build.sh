@@ -12,6 +12,9 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 jobs=$(nproc)
 
+# No library includes a header of a folder above it.
+python3 scripts/check-layers.py
+
 case "$kind" in
 normal)
     dir=build

@@ -17,7 +17,7 @@
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
 #include "MainWindow/SRToolbarView.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "SRAppEditorServices.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"

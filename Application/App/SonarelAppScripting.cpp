@@ -3,7 +3,7 @@
 // and an unreadable default session.
 
 #include "AudioInputTool/AudioInputUtils.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"

@@ -6,7 +6,7 @@
 
 #include "Foundation/UserDefaults.h"
 #include "Foundation/Value.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRProductInfo.h"
 
 #include <functional>

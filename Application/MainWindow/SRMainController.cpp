@@ -10,7 +10,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
 #include "Views/KVShapedButton.h"
 #include "Views/SRControllerGeometry.h"

@@ -4,7 +4,7 @@
 
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "SRStatusSources.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
 #include "Utils/SRiTunesCommands.h"
 

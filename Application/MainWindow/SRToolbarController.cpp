@@ -3,7 +3,7 @@
 #include "SRMainNotifications.h"
 
 #include "Foundation/LocalizedString.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <algorithm>
 #include <utility>

@@ -11,7 +11,7 @@
 #include "AppleScript/CompiledScripts.h"
 #include "Foundation/Date.h"
 #include "Foundation/Timer.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "CoreAudio/AudioHardware.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // use); the QuickTime formats through the standard sound-compression dialog. Edits the session
 // in place. Main thread.
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "Editor/SRApplicationCatalog.h"
 #include "Editor/SRApplicationMenuItem.h"
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <map>
 #include <optional>

@@ -6,7 +6,7 @@
 
 #include "Editor/SRApplicationCatalog.h"
 #include "Editor/SRApplicationMenuItem.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <optional>
 #include <string>

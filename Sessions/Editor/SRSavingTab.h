@@ -4,7 +4,7 @@
 // list of recently chosen save folders. Edits the session in place. Main thread.
 
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <ctime>
 #include <functional>

@@ -14,7 +14,7 @@
 #include "Editor/SRSavingTab.h"
 #include "Editor/SRSourceTab.h"
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 // changed. Main thread.
 
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/FileWrapper.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <memory>
 #include <span>

@@ -8,7 +8,7 @@
 #include "Files/SRPackagedSession.h"
 #include "Files/SRSavePackageAccessory.h"
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <cstdint>
 #include <memory>

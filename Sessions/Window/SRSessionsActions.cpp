@@ -5,7 +5,7 @@
 
 #include "Window/SRSessionsController.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include "Foundation/LocalizedString.h"
 

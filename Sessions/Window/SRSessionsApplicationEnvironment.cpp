@@ -1,7 +1,7 @@
 #include "Window/SRSessionsApplicationEnvironment.h"
 
 #include "Files/SRPackagedSession.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Views/SRSavePackageAccessoryWidget.h"
 #include "Views/SRTimedRecordingWindow.h"
 #include "Window/SRSessionsController.h"

@@ -1,6 +1,6 @@
 #include "Window/SRSessionsController.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRFileWatcher.h"
 #include "Utils/SRUtilsPaths.h"
 #include "Window/SRSessionsNotifications.h"

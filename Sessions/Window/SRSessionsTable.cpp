@@ -1,6 +1,6 @@
 #include "Window/SRSessionsTable.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsLists.h"
 
 #include "Foundation/FileManager.h"

@@ -3,6 +3,7 @@
 #include "Carbon/Clocks.h"
 #include "OpenTransport/OpenTransportProviders.h"
 #include "core/CString.h"
+#include "core/Locks.h"
 #include "core/Memory.h"
 #include "core/Runtime.h"
 #include "net/NetEndpoint.h"
@@ -29,6 +30,23 @@ bool Attributes(SInt32 required) {
 SInt32 Version() {
     SInt32 response = 0;
     return OTGestalt(gestaltOpenTptVersions, &response) == 0 ? response : 0;
+}
+
+bool EnterProviderNotifier(void* provider) {
+    return OTEnterNotifier(static_cast<ProviderRef>(provider));
+}
+void LeaveProviderNotifier(void* provider) {
+    OTLeaveNotifier(static_cast<ProviderRef>(provider));
+}
+
+// Opens the transport and lends the core's notifier lock the transport's notifier procedures,
+// so that a lock tied to a provider keeps that provider's notifier out.
+bool InitTransport() {
+    if (InitOpenTransportInContext(kInitOTForApplicationMask, nullptr) != kOTNoError) {
+        return false;
+    }
+    NotifierLock_SetProviderProcs(EnterProviderNotifier, LeaveProviderNotifier);
+    return true;
 }
 
 } // namespace
@@ -141,7 +159,7 @@ OSStatus OTNet_Startup(UInt32 familyMask) {
         return kNetErrNoTransport;
     }
     if (!gModuleInitialised && !gLibraryInitialised) {
-        if (InitOpenTransportInContext(kInitOTForApplicationMask, nullptr) != kOTNoError) {
+        if (!InitTransport()) {
             return kNetErrNoTransport;
         }
         gModuleInitialised = true;
@@ -175,7 +193,7 @@ bool OTNet_InitTCP() {
         return false;
     }
     if (!gModuleInitialised) {
-        if (InitOpenTransportInContext(kInitOTForApplicationMask, nullptr) != kOTNoError) {
+        if (!InitTransport()) {
             return false;
         }
         gModuleInitialised = true;

@@ -6,7 +6,6 @@
 #include "OpenTransport/OTTesting.h"
 #include "OpenTransport/Provider.h"
 #include "OpenTransport/SocketEndpoint.h"
-#include "core/Locks.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -40,13 +39,6 @@ constexpr SInt32 kTransportVersion = 0x01300000;
 
 std::mutex gInterfaceMutex;
 std::vector<OTTesting::InterfaceEntry> gInterfaces;
-
-bool EnterProc(void* provider) {
-    return OTEnterNotifier(static_cast<ProviderRef>(provider));
-}
-void LeaveProc(void* provider) {
-    OTLeaveNotifier(static_cast<ProviderRef>(provider));
-}
 
 struct Interface {
     std::string name;
@@ -124,7 +116,6 @@ OSStatus InitOpenTransportInContext(UInt32, OTClientContextPtr* outContext) {
     if (outContext != nullptr) {
         *outContext = nullptr;
     }
-    NotifierLock_SetProviderProcs(EnterProc, LeaveProc);
     return kOTNoError;
 }
 

@@ -10,7 +10,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "SRLedLevelMeter.h"
 #include "Views/SRTimedRecordingController.h"
 

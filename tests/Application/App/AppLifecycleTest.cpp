@@ -9,7 +9,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"

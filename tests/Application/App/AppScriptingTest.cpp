@@ -6,7 +6,7 @@
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMainController.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"

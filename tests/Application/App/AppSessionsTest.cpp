@@ -9,7 +9,7 @@
 #include "Editor/SRFormatTab.h"
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "SRLedLevelMeter.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRUtilsDevices.h"

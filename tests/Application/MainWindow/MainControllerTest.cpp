@@ -3,7 +3,7 @@
 #include "AppKit/Button.h"
 #include "MainWindow/SRMainController.h"
 #include "MainWindow/SRMainNotifications.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Views/KVShapedButton.h"
 #include "Views/SRDot.h"
 #include "Views/SRDrawerView.h"

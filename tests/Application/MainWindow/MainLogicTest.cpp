@@ -1,7 +1,7 @@
 #include "MainWindow/SRMainLogic.h"
 #include "MainWindow/SRMainNotifications.h"
 #include "MainWindow/SRStatusSources.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "AppKit/Window.h"
 #include "MainWindow/SRMainNotifications.h"
 #include "MainWindow/SRMenuController.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <map>
 

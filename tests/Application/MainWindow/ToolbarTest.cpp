@@ -3,7 +3,7 @@
 #include "MainWindow/SRMainNotifications.h"
 #include "MainWindow/SRToolbarController.h"
 #include "MainWindow/SRToolbarView.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Views/SRImageRepository.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // Running a session: immediate starts, the lead-in of a pre-processor, scheduled runs and
 // cancelling, on the main run loop driven by a virtual clock.
-#include "Model/SRSession.h"
-#include "Model/SRSessionDelegate.h"
+#include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionDelegate.h"
 
 #include "Foundation/RunLoop.h"
 

@@ -2,7 +2,7 @@
 
 #include "Window/SRSessionsEnvironment.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 // fake of its environment, in a temporary home under a virtual clock.
 #include "Window/SRSessionsController.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRFileWatcher.h"
 #include "Window/SRSessionsNotifications.h"
 

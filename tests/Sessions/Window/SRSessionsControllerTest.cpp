@@ -1,6 +1,6 @@
 #include "Window/SRSessionsController.h"
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include "FakeSessionsEnvironment.h"
 #include "Foundation/Clock.h"

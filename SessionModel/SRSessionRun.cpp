@@ -1,5 +1,5 @@
-#include "Model/SRSession.h"
-#include "Model/SRSessionDelegate.h"
+#include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionDelegate.h"
 
 #include "Foundation/RunLoop.h"
 #include "Utils/SRUtilsApplications.h"

@@ -1,4 +1,4 @@
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"

@@ -4,7 +4,7 @@
 
 #include "Foundation/PropertyList.h"
 #include "Foundation/Value.h"
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Session archives come from files of other users: reading one, and everything a session then
 // derives from the containers it read, must never crash.
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include <cstddef>
 #include <cstdint>

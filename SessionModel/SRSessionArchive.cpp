@@ -3,7 +3,7 @@
 // get their documented fallbacks. Archives come from files of other users too: every value's
 // type is checked by the reader and a record it cannot use gives no session.
 
-#include "Model/SRSession.h"
+#include "SessionModel/SRSession.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
