@@ -1,0 +1,117 @@
+# Shared steps of the whole-program tests: a temporary home, the application started in it, the
+# scripting command line, a tone into a null sink, a window manager on the test display, and
+# checks of written files from outside. Source it, then call e2e_home first:
+#   source "$(dirname "$0")/lib.sh"; e2e_home "$app" "$osa"
+# Every program a test starts through these steps is ended when the test exits.
+
+E2E_PIDS=()
+
+e2e_cleanup() {
+    local p
+    for p in "${E2E_PIDS[@]}"; do
+        kill -TERM "$p" 2>/dev/null || true
+    done
+    for p in "${E2E_PIDS[@]}"; do
+        for _ in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$p" 2>/dev/null || true
+    done
+    [ -n "${E2E_HOME:-}" ] && rm -rf "$E2E_HOME"
+    return 0
+}
+
+# e2e_home APP OSASCRIPT: a private home with its XDG folders, a runtime folder and a temporary
+# folder, exported for everything started afterwards. Sets E2E_HOME, E2E_APP, E2E_OSA.
+e2e_home() {
+    E2E_APP=$(realpath "$1")
+    E2E_OSA=$2
+    E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/sonarel-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    export HOME=$E2E_HOME XDG_CONFIG_HOME=$E2E_HOME/config XDG_DATA_HOME=$E2E_HOME/data
+    export XDG_RUNTIME_DIR=$E2E_HOME/run TMPDIR=$E2E_HOME/tmp
+    mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$E2E_HOME/Recordings"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$E2E_HOME"/*.log; do
+        [ -f "$log" ] && sed "s/^/$(basename "$log" .log): /" "$log" >&2
+    done
+    exit 1
+}
+
+# e2e_tell LINE...: the lines as one tell block to the running application; prints the answer.
+e2e_tell() {
+    local args=(-e 'tell application "Sonarel Pro"')
+    local line
+    for line in "$@"; do
+        args+=(-e "$line")
+    done
+    "$E2E_OSA" "${args[@]}" -e "end tell"
+}
+
+# e2e_start_app [ARG...]: starts the application (its output in app.log) and waits until its
+# script socket answers. Sets E2E_APP_PID.
+e2e_start_app() {
+    "$E2E_APP" "$@" >>"$E2E_HOME/app.log" 2>&1 &
+    E2E_APP_PID=$!
+    E2E_PIDS+=("$E2E_APP_PID")
+    local _
+    for _ in $(seq 1 300); do
+        e2e_tell "get state" >/dev/null 2>&1 && return 0
+        kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the application ended at start-up"
+        sleep 0.1
+    done
+    e2e_fail "the application did not answer scripts within 30 s"
+}
+
+# e2e_wait_state STATE [SECONDS]: waits until the application reports the state.
+e2e_wait_state() {
+    local want=$1 limit=${2:-30} state=
+    local _
+    for _ in $(seq 1 $((limit * 10))); do
+        state=$(e2e_tell "get state" 2>/dev/null) || true
+        [ "$state" = "$want" ] && return 0
+        sleep 0.1
+    done
+    e2e_fail "state is '$state', not $want, after $limit s"
+}
+
+# e2e_tone [SINK] [FREQUENCY]: plays a tone into a sink of the test sound server until the test
+# ends (default: the null sink, 440 Hz).
+e2e_tone() {
+    local sink=${1:-sonarel_null} frequency=${2:-440}
+    [ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
+    sox -q -n -r 44100 -c 2 -b 16 -t raw - synth 600 sine "$frequency" vol 0.5 |
+        pacat --raw --rate=44100 --channels=2 --format=s16le --device="$sink" &
+    E2E_PIDS+=("$!")
+}
+
+# e2e_window_manager: a window manager on the test display, so windows are placed, focused and
+# decorated as on a desktop.
+e2e_window_manager() {
+    [ -n "${DISPLAY:-}" ] || { echo "no X display (DISPLAY unset)"; exit 77; }
+    command -v openbox >/dev/null 2>&1 || { echo "no window manager (openbox)"; exit 77; }
+    openbox --sm-disable >"$E2E_HOME/wm.log" 2>&1 &
+    E2E_PIDS+=("$!")
+    sleep 0.5
+}
+
+# e2e_duration FILE: the duration ffprobe reads from the file's container, in seconds.
+e2e_duration() {
+    ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"
+}
+
+# e2e_within VALUE LOW HIGH: succeeds when LOW <= VALUE <= HIGH.
+e2e_within() {
+    awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'
+}
+
+# e2e_tone_frequency FILE [START]: the rough frequency sox finds in one decoded second.
+e2e_tone_frequency() {
+    local wav=$E2E_HOME/second.$$.wav
+    ffmpeg -v error -y -ss "${2:-1}" -t 1 -i "$1" -ac 1 -ar 44100 -f wav "$wav"
+    sox "$wav" -n stat 2>&1 | sed -n 's/^Rough[[:space:]]*frequency:[[:space:]]*//p'
+    rm -f "$wav"
+}
