@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <utility>
 
 namespace FM = Foundation::FileManager;
 using Foundation::localizedString;
@@ -145,6 +146,14 @@ std::string formatLocal(Foundation::Date date, const char* format) {
     localtime_r(&seconds, &local);
     char text[64];
     return std::strftime(text, sizeof text, format, &local) ? text : "";
+}
+
+// A free path on the Desktop for a recording that lands there, none after 1000 taken names.
+std::optional<std::string> desktopPath(const std::string& name, const std::string& extension) {
+    const std::string desktop = Foundation::Folders::desktopFolder();
+    SRUtils::createDir(desktop);
+    return SRUtils::iteratedPath(desktop + "/" + name + (extension.empty() ? "" : "." + extension),
+                                 kMaxNamingTries);
 }
 
 void logError(const char* title, const std::string& message) {
@@ -400,37 +409,40 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
     // music library leaves it moved), else still the temporary file.
     const std::string holder =
         mLastMovedPath && FM::fileExists(*mLastMovedPath) ? *mLastMovedPath : temporary;
-    const std::string desktop = Foundation::Folders::desktopFolder();
-    SRUtils::createDir(desktop);
-    auto u = SRUtils::iteratedPath(desktop + "/" + localizedString(kDefaultRecordingName) + "." +
-                                       extensionOf(temporary),
-                                   kMaxNamingTries);
+    auto u = desktopPath(localizedString(kDefaultRecordingName), extensionOf(temporary));
     return u ? moveTemp(holder, *u) : std::nullopt;
 }
 
+std::string SRRecController::keepOnDesktop(const std::string& file) {
+    auto u = desktopPath(localizedString(kDefaultRecordingName), extensionOf(file));
+    if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
+        return *u;
+    }
+    mKeptRecordings.insert(file);
+    return file;
+}
+
 void SRRecController::keepUndelivered(const std::string& temporary) {
-    if (!FM::fileExists(temporary)) {
-        return;
+    // Not delivered (a cancelled panel, a failed move): the log says where the file is.
+    if (FM::fileExists(temporary)) {
+        logError("The recording was not delivered.", keepOnDesktop(temporary));
     }
-    // Not delivered (a cancelled panel, a failed move): the file goes to the Desktop, or stays
-    // where it is and is spared by clearCaches; the log says where it is.
-    const std::string desktop = Foundation::Folders::desktopFolder();
-    SRUtils::createDir(desktop);
-    auto u = SRUtils::iteratedPath(desktop + "/" + localizedString(kDefaultRecordingName) + "." +
-                                       extensionOf(temporary),
-                                   kMaxNamingTries);
-    if (u && (SRUtils::movePath(temporary, *u) || FM::moveItem(temporary, *u))) {
-        logError("The recording was not delivered.", *u);
-        return;
-    }
-    mKeptRecordings.insert(temporary);
-    logError("The recording was not delivered.", temporary);
+}
+
+std::string SRRecController::keepRecording(const std::string& path) {
+    const std::string kept = keepOnDesktop(path);
+    mWholeRecordingKept = true;
+    SRAppServices::shared().addRecordingToHistory(kept);
+    return kept;
 }
 
 std::optional<std::string>
 SRRecController::deliverRecording(const std::string& temporary, SRSession& session,
                                   const std::optional<Foundation::Dictionary>& parameters) {
     const std::string t = FM::expandTilde(temporary);
+    if (std::exchange(mWholeRecordingKept, false) && !FM::fileExists(t)) {
+        return std::nullopt; // nothing but the kept file holds the recording; the log says so
+    }
     mKeptRecordings.erase(t);
     FM::setTypeAndCreator(t, {fileTypeFor(session, t), session.creatorType()});
     std::optional<std::string> delivered;

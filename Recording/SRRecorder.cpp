@@ -412,8 +412,13 @@ void SRRecorder::converterFinished() {
     SRRecordingFinishedNotification notification{self, mUserInfo};
     Foundation::performOnMainThread(
         [this, &notification, &finishingError] {
-            if (finishingError)
-                SRAppServices::shared().logError(finishingError->title, finishingError->message);
+            if (finishingError) {
+                std::string kept = finishingError->kept;
+                if (!kept.empty() && mDelegate != nullptr)
+                    kept = mDelegate->keepRecording(kept);
+                SRAppServices::shared().logError(finishingError->title,
+                                                 finishingError->message + kept);
+            }
             if (mDelegate != nullptr)
                 mDelegate->recordingFinished(notification);
         },
