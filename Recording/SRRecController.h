@@ -223,6 +223,8 @@ private:
     std::optional<std::string> deliverByScript(const std::string& temporary,
                                                const std::string& destination);
     std::optional<std::string> deliverBySession(const std::string& temporary, SRSession& session);
+    // Where a recording for the music library is put before it is added.
+    std::string libraryDeliveryFolder();
     std::optional<std::string> addToiTunes(const std::string& path, const SRSession& session,
                                            const std::string& playlist);
 };

@@ -313,12 +313,18 @@ std::optional<std::string> SRRecController::addToiTunes(const std::string& path,
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
-                                                         const SRSession& session) {
+std::string SRRecController::libraryDeliveryFolder() {
+    // A library that does not copy added files keeps pointing at this very file: it must lie in
+    // a folder that lasts, never in the temporary folder that is emptied after each recording.
     const std::string folder =
         miTunesCommands->copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
     SRUtils::createDir(folder);
-    auto path = automaticNamingLocationWithSession(session, folder);
+    return folder;
+}
+
+std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
+                                                         const SRSession& session) {
+    auto path = automaticNamingLocationWithSession(session, libraryDeliveryFolder());
     if (!path || !moveTemp(temp, *path)) {
         return std::nullopt;
     }
@@ -335,14 +341,16 @@ std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& te
     if (!choice) {
         return std::string();
     }
-    std::string path = folderOf(temp) + "/" + choice->filename;
-    if (extensionOf(path) != extensionOf(temp)) {
-        path += "." + extensionOf(temp);
+    std::string name = choice->filename;
+    if (extensionOf(name) != extensionOf(temp)) {
+        name += "." + extensionOf(temp);
     }
-    if (!moveTemp(temp, path)) {
+    // The chosen name is numbered rather than replacing a recording that has it already.
+    auto path = SRUtils::iteratedPath(libraryDeliveryFolder() + "/" + name, kMaxNamingTries);
+    if (!path || !moveTemp(temp, *path)) {
         return std::nullopt;
     }
-    return addToiTunes(path, session, choice->playlist);
+    return addToiTunes(*path, session, choice->playlist);
 }
 
 std::optional<std::string> SRRecController::saveTempRecording(const std::string& temp,

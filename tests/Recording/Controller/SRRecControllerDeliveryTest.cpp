@@ -4,6 +4,7 @@
 #include "ControllerFixture.h"
 
 #include "AppleScript/CompiledScripts.h"
+#include "MediaLibrary/LibraryFile.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
 #include <ctime>
@@ -313,15 +314,33 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryDelivery,
                                            LibraryCase{"FailedAdd", "library", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Delivery, ITunesPanelNamesTheFileAndPlaylist) {
+// A library that does not copy added files keeps the recording's own path: the file must outlast
+// the emptying of the temporary folder that follows every recording.
+TEST_F(Delivery, ITunesPanelDeliversIntoAFolderThatLasts) {
     s->setSaveLocation(std::string("iPod"));
     s->setSpecifyFileName(true);
     ui->iTunesChoice = SRiTunesSaveChoice{"episode", "Podcasts"};
+    ASSERT_TRUE(MediaLibrary::MusicLibraryApp::writeCopyOnAdd(false));
     MediaLibrary::MusicLibraryApp app;
     app.launch();
-    auto delivered = deliver();
+    const std::string folder = Foundation::Folders::musicFolder() + "/Sonarel Pro Recordings";
+    auto first = deliver();
+    controller->clearCaches();
     EXPECT_EQ(ui->iTunesImage, "ipod_64x64");
-    EXPECT_EQ(delivered, SRRecController::temporaryRecordingsFolder() + "/episode.aifc");
+    EXPECT_EQ(first, folder + "/episode.aifc");
+    auto second = deliver();
+    controller->clearCaches();
+    EXPECT_EQ(second, folder + "/episode 1.aifc") << "the first episode is not replaced";
+
+    auto library = MediaLibrary::readLibrary(MediaLibrary::libraryFilePath());
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->tracks.size(), 2u);
+    EXPECT_EQ(library->tracks[0].location, *first);
+    EXPECT_EQ(library->tracks[1].location, *second);
+    EXPECT_EQ(services.history, (std::vector<std::string>{*first, *second}));
+    for (const std::string& entry : services.history) {
+        EXPECT_EQ(contents(entry), "FORM recorded audio") << entry;
+    }
 }
 
 } // namespace
