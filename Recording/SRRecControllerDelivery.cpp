@@ -379,12 +379,17 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
         d += "." + extension;
     }
     auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
-    if (!u || !FM::isDirectory(folderOf(*u))) {
-        const std::string desktop = Foundation::Folders::desktopFolder();
-        SRUtils::createDir(desktop);
-        u = SRUtils::iteratedPath(desktop + "/" + lastComponent(d), kMaxNamingTries);
+    std::optional<std::string> moved;
+    if (u && FM::isDirectory(folderOf(*u))) {
+        moved = moveTemp(temporary, *u);
     }
-    return u ? moveTemp(temporary, *u) : std::nullopt;
+    if (!moved) {
+        // A location that is missing, no folder or refuses the file (read-only, full): the
+        // Desktop, under the script's file name.
+        u = desktopPath(lastComponent(d), "");
+        moved = u ? moveTemp(temporary, *u) : std::nullopt;
+    }
+    return moved;
 }
 
 std::optional<std::string> SRRecController::deliverBySession(const std::string& temporary,

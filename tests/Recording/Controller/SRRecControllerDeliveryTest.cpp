@@ -7,6 +7,8 @@
 #include "MediaLibrary/LibraryFile.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
+#include "SmallDisk.h"
+
 #include <ctime>
 #include <fstream>
 
@@ -176,6 +178,20 @@ TEST_F(Delivery, ScriptFolderCollisionsAreNumbered) {
     fs::create_directories(inbox);
     std::ofstream(inbox + "/Sonarel Pro Recording.aifc") << "old";
     EXPECT_EQ(deliver(script(inbox)), inbox + "/Sonarel Pro Recording 1.aifc");
+}
+
+TEST_F(Delivery, ScriptFolderThatRefusesTheFileGoesToTheDesktop) {
+    SmallDisk readOnly(base() + "/cd", "1m", true);
+    if (!readOnly.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    auto delivered = deliver(script(readOnly.path()));
+    const std::string kept = desktop() + "/Sonarel Pro Recording.aifc";
+    EXPECT_EQ(delivered, kept);
+    EXPECT_EQ(contents(kept), "FORM recorded audio");
+    EXPECT_EQ(services.history, std::vector<std::string>{kept}) << "the saved path names it";
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].title, "Error Moving File");
 }
 
 TEST_F(Delivery, TypeAndCreatorCodes) {
