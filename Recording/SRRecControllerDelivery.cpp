@@ -186,6 +186,7 @@ std::string SRRecController::scratchFolder() const {
 }
 
 void SRRecController::clearCaches() {
+    mWholeRecordingKept = false; // a recording that was never delivered left it set
     const std::string folder = temporaryRecordingsFolder();
     if (auto entries = FM::contentsOfDirectory(folder)) {
         // Undelivered recordings stay: the error log told the user where they are.

@@ -397,7 +397,9 @@ void SRRecorder::converterFinished() {
     if (_converter->useQuicktime()) {
         const OSStatus finished = finishMovie();
         releaseQuickTime();
-        if (finished != noErr)
+        // A movie without sound has nothing to keep: the controller reports the recording as
+        // too short.
+        if (finished != noErr && _converter->didConvertData())
             finishingError = unfinishedMovie();
     } else if (_converter->useLAME()) {
         finishLame();

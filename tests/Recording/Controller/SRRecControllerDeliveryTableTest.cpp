@@ -214,6 +214,30 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
     }
 }
 
+// An MPEG-4 recording whose silence trimming kept nothing: no movie is kept, nothing is left
+// anywhere and the log only says that nothing was recorded.
+TEST_F(DeliveryTable, AnAACRecordingWithNothingInItLeavesNoFile) {
+    auto s = defaultProfile("mpeg4");
+    s->setTrimMethod(SRRecorder::kTrimLeading);
+    s->setTrimLevel(0.9f); // louder than the device's tone
+    SRSession::storeDefaultSession(*s, defaults);
+    startController();
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    halSeconds = halSeconds.load() + 1.0;
+    CoreAudio::FakeHALClockAdvanced();
+    ASSERT_TRUE(serveUntil([&] { return controller->leftLevel() > 0.0f; }))
+        << "the recorder measured the sound it did not keep";
+    post(kSR_Stop);
+    finish();
+    controller.reset();
+    EXPECT_EQ(recordingFiles(), std::set<std::string>{});
+    EXPECT_TRUE(services.history.empty());
+    EXPECT_EQ(services.errors, std::vector<Logged>{});
+    EXPECT_EQ(services.warnings,
+              (std::vector<Logged>{{"Recording is too short, no audio was recorded.", ""}}));
+}
+
 const std::vector<std::string> kNone;
 const std::vector<std::string> kMoveFailed{"Error Moving File"};
 constexpr const char* kExportFailed =
