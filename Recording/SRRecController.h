@@ -216,10 +216,10 @@ private:
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
-    void keepUndelivered(const std::string& temporary);
-    // Moves an undelivered recording to the Desktop; where that fails it stays and clearCaches
-    // spares it. Where it is now.
-    std::string keepOnDesktop(const std::string& file);
+    void keepUndelivered(const std::string& temporary, const SRSession& session);
+    // Moves an undelivered recording to the Desktop, else into the session's save folder; where
+    // both fail it stays and clearCaches spares it. Where it is now.
+    std::string keepWhereTheUserFindsIt(const std::string& file, const SRSession* session);
     std::optional<std::string> deliverByScript(const std::string& temporary,
                                                const std::string& destination);
     std::optional<std::string> deliverBySession(const std::string& temporary, SRSession& session);

@@ -427,24 +427,35 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
     return u ? moveTemp(holder, *u) : std::nullopt;
 }
 
-std::string SRRecController::keepOnDesktop(const std::string& file) {
-    auto u = desktopPath(localizedString(kDefaultRecordingName), extensionOf(file));
-    if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
-        return *u;
+std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
+                                                     const SRSession* session) {
+    const std::string name = localizedString(kDefaultRecordingName);
+    std::vector<std::optional<std::string>> places{desktopPath(name, extensionOf(file))};
+    if (session && session->saveFilePath()) {
+        const std::string folder = FM::expandTilde(*session->saveFilePath());
+        if (FM::isDirectory(folder)) {
+            places.push_back(SRUtils::iteratedPath(folder + "/" + name + "." + extensionOf(file),
+                                                   kMaxNamingTries));
+        }
+    }
+    for (const auto& u : places) {
+        if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
+            return *u;
+        }
     }
     mKeptRecordings.insert(file);
     return file;
 }
 
-void SRRecController::keepUndelivered(const std::string& temporary) {
+void SRRecController::keepUndelivered(const std::string& temporary, const SRSession& session) {
     // Not delivered (a cancelled panel, a failed move): the log says where the file is.
     if (FM::fileExists(temporary)) {
-        logError("The recording was not delivered.", keepOnDesktop(temporary));
+        logError("The recording was not delivered.", keepWhereTheUserFindsIt(temporary, &session));
     }
 }
 
 std::string SRRecController::keepRecording(const std::string& path) {
-    const std::string kept = keepOnDesktop(path);
+    const std::string kept = keepWhereTheUserFindsIt(path, mRecordingSession.get());
     mWholeRecordingKept = true;
     SRAppServices::shared().addRecordingToHistory(kept);
     return kept;
@@ -471,6 +482,6 @@ SRRecController::deliverRecording(const std::string& temporary, SRSession& sessi
         SRAppServices::shared().addRecordingToHistory(*delivered);
         return delivered;
     }
-    keepUndelivered(t);
+    keepUndelivered(t, session);
     return std::nullopt;
 }

@@ -250,9 +250,23 @@ TEST_F(Delivery, CancelledPanelKeepsTheRecordingOnTheDesktop) {
     EXPECT_EQ(services.errors.back().message, kept) << "the log says where it is";
 }
 
+TEST_F(Delivery, CancelledPanelWithoutADesktopKeepsTheRecordingInTheSaveFolder) {
+    s->setSpecifyFileName(true);
+    std::ofstream(desktop()) << "not a folder"; // nothing can be moved to the Desktop
+    const std::string temp = temporary();
+    EXPECT_EQ(controller->deliverRecording(temp, *s, std::nullopt), std::nullopt);
+    controller->clearCaches();
+    fs::remove(desktop());
+    const std::string kept = recordings() + "/Sonarel Pro Recording.aifc";
+    EXPECT_EQ(contents(kept), "FORM recorded audio");
+    ASSERT_FALSE(services.errors.empty());
+    EXPECT_EQ(services.errors.back().message, kept) << "the log says where it is";
+}
+
 TEST_F(Delivery, RecordingThatCannotLeaveTheCacheSurvivesClearing) {
     s->setSpecifyFileName(true);
     std::ofstream(desktop()) << "not a folder"; // nothing can be moved to the Desktop
+    s->setSaveFilePath(base() + "/gone");       // nor into the save folder
     const std::string temp = temporary();
     EXPECT_EQ(controller->deliverRecording(temp, *s, std::nullopt), std::nullopt);
     controller->clearCaches();
