@@ -181,6 +181,9 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
             : Foundation::Folders::desktopFolder() + "/Sonarel Pro Recording." + c.extension;
     EXPECT_EQ(recordingFiles(), std::set<std::string>{expected})
         << "the recording is in one place, with nothing partial left anywhere";
+    EXPECT_EQ(ui->revealed, c.lands == Lands::SaveFolder ? std::vector<std::string>{expected}
+                                                         : std::vector<std::string>{})
+        << "a delivered recording is shown as the profile asks; a rescued one is not";
     ASSERT_FALSE(services.history.empty());
     EXPECT_EQ(services.history.back(), expected) << "the saved path names the new recording";
 
