@@ -34,6 +34,9 @@ struct Logged {
     std::string title, message;
     bool operator==(const Logged&) const = default;
 };
+inline void PrintTo(const Logged& logged, std::ostream* os) {
+    *os << '"' << logged.title << "\" / \"" << logged.message << '"';
+}
 
 class RecordingServices : public SRAppServices {
 public:
