@@ -7,6 +7,7 @@
 #include "MediaLibrary/LibraryScriptCommands.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -20,6 +21,8 @@ using Descriptor = NSAppleEventDescriptor;
 // How often the waiting main thread looks whether the reply came. The loop is not stopped by
 // the worker: a stop could end a nested run (a panel) that a timer began meanwhile.
 constexpr double kReplyPollInterval = 0.02;
+// How often a program just started is asked whether it answers.
+constexpr double kStartPollInterval = 0.1;
 
 struct Exchange {
     std::mutex mutex;
@@ -64,27 +67,54 @@ std::shared_ptr<Exchange> tellServingTheLoop(const LibraryCommand& command,
     return exchange;
 }
 
-// Starts the application's program unless it was started a moment ago.
-void startApplication() {
+// Starts the application's program unless it was started a moment ago; true when it started
+// it now.
+bool startApplication() {
     static std::optional<Foundation::Date> lastStart;
     Foundation::Date now = Foundation::Date::now();
     if (lastStart && now.timeIntervalSince(*lastStart) < kLibraryRelaunchInterval &&
         now >= *lastStart) {
-        return;
+        return false;
     }
     lastStart = now;
-    LaunchServices::launchApplication(kApplicationName);
+    return LaunchServices::launchApplication(kApplicationName);
+}
+
+bool isRunning(Exchange& exchange) {
+    std::lock_guard lock(exchange.mutex);
+    return exchange.running;
+}
+
+// Waits for a program just started to answer, serving the loop; false when it does not
+// within kLibraryStartWait.
+bool waitForStart() {
+    Foundation::RunLoop& loop = Foundation::RunLoop::main();
+    Descriptor arguments = Descriptor::listDescriptor();
+    arguments.insertDescriptor(Descriptor::descriptorWithInt32(1), 0);
+    Foundation::Date until = Foundation::Date::now().addingTimeInterval(kLibraryStartWait);
+    while (Foundation::Date::now() < until) {
+        if (isRunning(*tellServingTheLoop(*libraryCommandNamed("checkready"), arguments))) {
+            return true;
+        }
+        if (loop.ownsThread()) {
+            loop.runMode(Foundation::RunLoopMode::ModalPanel,
+                         loop.now().addingTimeInterval(kStartPollInterval));
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(kStartPollInterval));
+        }
+    }
+    return false;
 }
 
 std::optional<Descriptor> runHandler(const LibraryCommand& command, const Descriptor& arguments,
                                      Foundation::Dictionary* errorInfo) {
     std::shared_ptr<Exchange> exchange = tellServingTheLoop(command, arguments);
+    if (!isRunning(*exchange) && startApplication() && waitForStart()) {
+        exchange = tellServingTheLoop(command, arguments);
+    }
     std::lock_guard lock(exchange->mutex);
-    if (!exchange->running) {
-        startApplication();
-        if (std::string_view(command.handler) == "checkready") {
-            return Descriptor::descriptorWithBoolean(false);
-        }
+    if (!exchange->running && std::string_view(command.handler) == "checkready") {
+        return Descriptor::descriptorWithBoolean(false);
     }
     if (!exchange->reply.ok()) {
         return AppleScriptFail(errorInfo, exchange->reply.error,
