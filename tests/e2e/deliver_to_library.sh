@@ -35,6 +35,9 @@ case $saved in "$media/"*.mp3) ;; *) e2e_fail "the newest history entry is not i
 duration=$(e2e_duration "$saved")
 echo "ffprobe: $duration s"
 e2e_within "$duration" 2.5 4.0 || e2e_fail "duration $duration s"
+# The library keeps its own copy: the recorder's copy is gone, nothing is left twice.
+left=$(find "$HOME" -name "*.mp3" ! -path "$media/*")
+[ -z "$left" ] || e2e_fail "the recording was left outside the library too: $left"
 
 # The library file lists the track, in the library and in the session's playlist.
 python3 - "$HOME/Music/iTunes/iTunes Music Library.xml" "$saved" <<'PY' || e2e_fail "not listed"
