@@ -193,7 +193,7 @@ std::vector<std::string> MusicLibraryApp::iPodMounts() const {
     return mounts;
 }
 
-std::vector<std::string> MusicLibraryApp::playerMounts() const {
+std::vector<std::string> MusicLibraryApp::playerFolders() const {
     std::vector<std::string> folders = players_;
     VolumeInfo volume;
     for (std::uint32_t index = 1; Volume_GetIndexed(index, &volume) == noErr; ++index) {
@@ -221,7 +221,7 @@ std::optional<Descriptor> MusicLibraryApp::devicesConnected(const Descriptor& ar
         return Descriptor::descriptorWithInt32(std::int32_t(iPodMounts().size()));
     }
     if (source == "device") {
-        return Descriptor::descriptorWithInt32(std::int32_t(playerMounts().size()));
+        return Descriptor::descriptorWithInt32(std::int32_t(playerFolders().size()));
     }
     if (source == "library") {
         return Descriptor::descriptorWithInt32(1);
@@ -240,7 +240,7 @@ std::optional<Descriptor> MusicLibraryApp::playlistStrings(const Descriptor& arg
         return list;
     }
     if ((source == "iPod" && !iPodMounts().empty()) ||
-        (source == "device" && !playerMounts().empty())) {
+        (source == "device" && !playerFolders().empty())) {
         return list; // players keep no playlists of their own here
     }
     return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get source.");
@@ -253,7 +253,7 @@ std::optional<std::string> MusicLibraryApp::destinationFolder(const std::string&
                               : std::optional<std::string>(mounts.front() + "/iPod_Control/Music");
     }
     if (source == "device") {
-        std::vector<std::string> players = playerMounts();
+        std::vector<std::string> players = playerFolders();
         return players.empty() ? std::nullopt : std::optional<std::string>(players.front());
     }
     return std::nullopt;

@@ -84,7 +84,8 @@ private:
     std::optional<NSAppleEventDescriptor> playTrack(const NSAppleEventDescriptor& args,
                                                     Foundation::Dictionary* errorInfo);
     std::vector<std::string> iPodMounts() const;
-    std::vector<std::string> playerMounts() const;
+    // The folders the music of each player goes into: those told about, then recognised ones.
+    std::vector<std::string> playerFolders() const;
     std::optional<std::string> destinationFolder(const std::string& source) const;
 
     bool running_ = false;
