@@ -217,7 +217,8 @@ void SRRecController::startPlayThru() {
     if (mRecordingSession) {
         tuneRadioFor(*mRecordingSession);
     }
-    if (!mAudioInput->isRunning()) {
+    // An input whose readying failed has no graph: nothing would take what its devices capture.
+    if (!mAudioInput->isRunning() && mAudioInput->hasGraph()) {
         mAudioInput->startAllInput();
         mAudioInput->startOutput(nullptr, nullptr);
     }

@@ -126,4 +126,29 @@ TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     CoreAudio::HALUseBackend("fake");
 }
 
+TEST(RecordingIntegration, PlayThroughAfterAFailedReadyingRunsNoFeeder) {
+    if (!std::getenv("PULSE_SERVER")) {
+        GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
+    }
+    ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
+    Foundation::UserDefaults defaults("com.sonarel.integration.nosource");
+    SRSession session; // no source chosen: readying makes no graph
+    session.setRecFromMicAudio(false);
+    session.setRecFromMacAudio(false);
+    session.setInputDeviceUID(std::string("sonarel_sine"));
+    SRSession::storeDefaultSession(session, defaults);
+    SRRecControllerOptions options;
+    options.radioBackend = RSSDKController::Backend::InProcess;
+    options.defaults = &defaults;
+    {
+        SRRecController controller(options);
+        controller.finishedLoading();
+        Foundation::NotificationCenter::defaultCenter().post(kSRRecorderStartPlayThru);
+        ASSERT_NE(controller.audioInput(), nullptr);
+        EXPECT_FALSE(controller.audioInput()->isFeeding()) << "a feeder without a graph spins";
+        Foundation::NotificationCenter::defaultCenter().post(kSRRecorderStopPlayThru);
+    }
+    CoreAudio::HALUseBackend("fake");
+}
+
 } // namespace
