@@ -18,5 +18,58 @@ TEST_F(ControllerTest, PlayThroughOfAnInputWhoseReadyingFailedRunsNoFeeder) {
     post(kSRRecorderStopPlayThru);
 }
 
+TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) {
+    // The encoder takes the queue a block at a time (about 0.74 s here): a second block needs
+    // audio from after the resume, since less than a second came before the pause.
+    constexpr double kBytesPerSecond = 8.0 * 44100.0;
+    constexpr UInt32 kBlock = 262144;
+    makeController();
+    post(kSRRecorderStartPlayThru);
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    auto recorder = controller->currentRecorder();
+    captureAudio(1.0);
+    post(kSR_Pause);
+    ASSERT_EQ(controller->currentState(), kpas);
+    post(kSRRecorderStopPlayThru);
+    post(kSR_Pause);
+    ASSERT_EQ(controller->currentState(), krec);
+    halSeconds = halSeconds.load() + 1.0;
+    CoreAudio::FakeHALClockAdvanced();
+    EXPECT_TRUE(serveUntil([&] { return recorderBytes() >= 2 * kBlock; }, 3000))
+        << "the resumed recording takes no audio";
+    post(kSR_Stop);
+    finish();
+    // At most a second before the pause and one after it; the pause itself was never captured.
+    const double seconds = recorder->bytesProcessed() / kBytesPerSecond;
+    EXPECT_GT(seconds, 1.4);
+    EXPECT_LE(seconds, 2.0);
+    EXPECT_EQ(recordingsOnDisk(recordings()).size(), 1u);
+}
+
+TEST_F(ControllerTest, AStartWhoseInputCannotStartEndsQuietly) {
+    makeController();                // readied for "mic", graph and all
+    CoreAudio::FakeHALUnplug("mic"); // gone before its capture unit is started
+    CoreAudio::HALFlushNotifications();
+    auto failing = controller->currentSession();
+    const OSStatus status = controller->beginRecording();
+    EXPECT_NE(status, noErr);
+    EXPECT_EQ(controller->currentState(), kidl);
+    EXPECT_FALSE(failing->busy());
+    // A recording that starts right after is the failed one's newer neighbour: nothing of the
+    // failed start may close it.
+    controller->readyAudioInputWithSession(session("mic2"));
+    ASSERT_EQ(controller->beginRecording(), noErr);
+    captureAudio(1.0);
+    serveUntil([] { return false; }, 300); // give a late close every chance to arrive
+    EXPECT_EQ(controller->currentState(), krec);
+    for (const Logged& warning : services.warnings) {
+        EXPECT_NE(warning.title, "Recording is too short, no audio was recorded.");
+    }
+    post(kSR_Stop);
+    finish();
+    EXPECT_EQ(recordingsOnDisk(recordings()), std::vector<std::string>{"take.aifc"});
+}
+
 } // namespace
 } // namespace ctltest
