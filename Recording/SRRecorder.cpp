@@ -416,6 +416,7 @@ void SRRecorder::converterFinished() {
                 SRAppServices::shared().logError(finishingError->title, finishingError->message);
             if (mDelegate != nullptr)
                 mDelegate->recordingFinished(notification);
+            notification = {}; // it may hold the last of the session, which is the main thread's
         },
         true);
     mRecordingAudio.store(false);

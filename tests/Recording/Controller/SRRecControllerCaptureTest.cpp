@@ -71,5 +71,42 @@ TEST_F(ControllerTest, AStartWhoseInputCannotStartEndsQuietly) {
     EXPECT_EQ(recordingsOnDisk(recordings()), std::vector<std::string>{"take.aifc"});
 }
 
+// Notes the thread that lets the object go.
+struct Deletion {
+    std::atomic<bool> done{false};
+    std::thread::id thread;
+};
+
+template <typename T>
+std::shared_ptr<T> Watched(T* object, const std::shared_ptr<Deletion>& deletion) {
+    return std::shared_ptr<T>(object, [deletion](T* gone) {
+        deletion->thread = std::this_thread::get_id();
+        delete gone;
+        deletion->done = true;
+    });
+}
+
+TEST_F(ControllerTest, AFinishedRecordingIsLetGoOnTheMainThread) {
+    makeController();
+    // The recorded session, and a user info of the audio input, which goes with the input when
+    // the last of it goes (the recorder, which has it as its source, holds it longest).
+    auto sessionGone = std::make_shared<Deletion>();
+    auto inputGone = std::make_shared<Deletion>();
+    std::shared_ptr<SRSession> recorded = Watched(new SRSession, sessionGone);
+    describe(*recorded, "mic", "take");
+    controller->readyAudioInputWithSession(recorded);
+    ASSERT_EQ(controller->beginRecording(), noErr);
+    controller->audioInput()->setUserInfo(Watched(new int(0), inputGone));
+    recorded.reset();
+    captureAudio(1.0);
+    post(kSR_Stop);
+    finish();
+    ASSERT_TRUE(serveUntil([&] { return sessionGone->done.load() && inputGone->done.load(); }))
+        << "the recording was never let go";
+    EXPECT_EQ(sessionGone->thread, std::this_thread::get_id()) << "session let go elsewhere";
+    EXPECT_EQ(inputGone->thread, std::this_thread::get_id()) << "audio input let go elsewhere";
+    EXPECT_EQ(recordingsOnDisk(recordings()), std::vector<std::string>{"take.aifc"});
+}
+
 } // namespace
 } // namespace ctltest
