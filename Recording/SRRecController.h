@@ -212,6 +212,8 @@ private:
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;
     void makeRecorder();
+    void abandonRecorder();
+    void resumeCapture();
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);

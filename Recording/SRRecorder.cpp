@@ -423,6 +423,7 @@ void SRRecorder::converterFinished() {
             }
             if (mDelegate != nullptr)
                 mDelegate->recordingFinished(notification);
+            notification = {}; // it may hold the last of the session, which is the main thread's
         },
         true);
     mRecordingAudio.store(false);

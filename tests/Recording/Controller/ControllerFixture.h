@@ -128,6 +128,11 @@ protected:
     // increment.
     std::shared_ptr<SRSession> session(const std::string& uid, const std::string& prefix = "take") {
         auto s = std::make_shared<SRSession>();
+        describe(*s, uid, prefix);
+        return s;
+    }
+    static void describe(SRSession& session, const std::string& uid, const std::string& prefix) {
+        SRSession* s = &session;
         s->setRecFromMicAudio(true);
         s->setRecFromMacAudio(false);
         s->setInputDeviceUID(uid);
@@ -144,7 +149,6 @@ protected:
         s->setPreProcessor(std::string(""));
         s->setPostProcessor(std::string(""));
         s->setDesc(prefix + " session");
-        return s;
     }
 
     void makeController() {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,16 @@ double dominantFrequency(const std::string& file, const std::string& raw) {
     return to > from ? crossings / 2.0 / (double(to - from) / 44100.0) : 0.0;
 }
 
+// A controller with its defaults, launched.
+std::unique_ptr<SRRecController> readyController(Foundation::UserDefaults& defaults) {
+    SRRecControllerOptions options;
+    options.radioBackend = RSSDKController::Backend::InProcess;
+    options.defaults = &defaults;
+    auto controller = std::make_unique<SRRecController>(options);
+    controller->finishedLoading();
+    return controller;
+}
+
 TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     if (!std::getenv("PULSE_SERVER")) {
         GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
@@ -86,11 +97,8 @@ TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     session.setPostProcessor(std::string(""));
     SRSession::storeDefaultSession(session, defaults);
 
-    SRRecControllerOptions options;
-    options.radioBackend = RSSDKController::Backend::InProcess;
-    options.defaults = &defaults;
-    SRRecController controller(options);
-    controller.finishedLoading();
+    auto made = readyController(defaults);
+    SRRecController& controller = *made;
 
     auto& loop = Foundation::RunLoop::main();
     auto& center = Foundation::NotificationCenter::defaultCenter();
@@ -123,6 +131,27 @@ TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     const std::string stats = run("sox '" + wav + "' -n stat 2>&1");
     EXPECT_NEAR(soxStat(stats, "Length (seconds)"), wallClock, 0.2) << stats;
     EXPECT_NEAR(dominantFrequency(file, TestDesktop::root + "/sine.raw"), 1000.0, 20.0);
+    CoreAudio::HALUseBackend("fake");
+}
+
+TEST(RecordingIntegration, PlayThroughAfterAFailedReadyingRunsNoFeeder) {
+    if (!std::getenv("PULSE_SERVER")) {
+        GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
+    }
+    ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
+    Foundation::UserDefaults defaults("com.sonarel.integration.nosource");
+    SRSession session; // no source chosen: readying makes no graph
+    session.setRecFromMicAudio(false);
+    session.setRecFromMacAudio(false);
+    session.setInputDeviceUID(std::string("sonarel_sine"));
+    SRSession::storeDefaultSession(session, defaults);
+    {
+        auto controller = readyController(defaults);
+        Foundation::NotificationCenter::defaultCenter().post(kSRRecorderStartPlayThru);
+        ASSERT_NE(controller->audioInput(), nullptr);
+        EXPECT_FALSE(controller->audioInput()->isFeeding()) << "a feeder without a graph spins";
+        Foundation::NotificationCenter::defaultCenter().post(kSRRecorderStopPlayThru);
+    }
     CoreAudio::HALUseBackend("fake");
 }
 
