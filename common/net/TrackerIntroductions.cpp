@@ -87,7 +87,7 @@ bool TakeIntroduction(TrackerSession* session, UInt32 kind, bool* tcpMethod, Net
     }
     Transaction* found = nullptr;
     for (Transaction* t = session->transactions; t != nullptr && found == nullptr; t = t->next) {
-        if (t->kind == kind && t->pending) {
+        if (t->kind == kind && t->pending && !t->doomed) {
             found = t;
         }
     }
@@ -99,13 +99,14 @@ bool TakeIntroduction(TrackerSession* session, UInt32 kind, bool* tcpMethod, Net
     if (tcpMethod != nullptr) {
         *tcpMethod = found->tcpMethod;
     }
-    Transaction* t = session->transactions;
-    while (t != nullptr) {
-        Transaction* next = t->next;
+    // Taken from a callback, the introductions may be what a walk of the list holds next.
+    for (Transaction* t = session->transactions; t != nullptr; t = t->next) {
         if (t->pending && (t->kind == kTxMatch || t->kind == kTxInvite)) {
-            DisposeTransaction(session, t, false);
+            DoomTransaction(t);
         }
-        t = next;
+    }
+    if (session->depth == 0) {
+        SweepDoomed(session);
     }
     return true;
 }

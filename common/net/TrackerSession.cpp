@@ -717,6 +717,14 @@ OSStatus Tracker_SendHandle(TrackerSession* session, Handle text) {
     if (status == kLibNoErr) {
         status = session->kind == kKindTCP ? Tracker_EncodeStreamFrame(text, &session->deflate)
                                            : Tracker_EncodeDatagram(text, kTrackerDatagramBytes);
+        if (status == kLibErrBadArgument) {
+            status = kTrackerErrTooLarge;
+        }
+        // A datagram refused by its encoder changed nothing: the session goes on. A stream's
+        // compression has taken the piece in, so its peer could no longer follow it.
+        if (status != kLibNoErr && session->kind != kKindTCP) {
+            return status;
+        }
     }
     if (status == kLibNoErr) {
         status = Net_SendHandle(session->endpoint, &session->server, text);

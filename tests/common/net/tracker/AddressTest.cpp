@@ -228,6 +228,25 @@ TEST_F(Probes, UnansweredUdpProbeEndsRestrictiveAfterFiveSeconds) {
     EXPECT_EQ(Tracker_NatKindOfPort(session, false, &local, nullptr), kNatRestrictive);
 }
 
+// The probe is walked first (the newest transaction) and the matches after it: taking a match
+// from the probe's own event ends every introduction while the walk still holds the next one.
+TEST_F(Probes, AMatchTakenFromAProbesEventEndsTheIntroductionsTheWalkHolds) {
+    Login();
+    server.send("TOLVAK MATCH $SENDER=\"10.0.1.7:5000\" $TARGET=\"127.0.0.1:40000\"\n"
+                "TOLVAK MATCH $SENDER=\"10.0.1.9:5000\" $TARGET=\"127.0.0.1:40000\"");
+    ASSERT_TRUE(WaitFor([&] { return events.count(kTrackerMatchReceived) == 2; }));
+    NetAddress local = Local(FakeTracker::FreePort(SOCK_DGRAM));
+    ASSERT_EQ(Tracker_Probe(session, false, &local), kLibNoErr);
+    Drain();
+    events.takeMatchEvent = kTrackerNatKindLearned;
+    AdvanceMs(5100); // the unanswered probe ends
+    Pump(3);
+    EXPECT_EQ(events.matchesTaken, 1);
+    NetAddress first;
+    NetAddress second;
+    EXPECT_FALSE(Tracker_TakeMatch(session, &first, &second));
+}
+
 TEST_F(Probes, CancelledFromItsOwnCallbackTheProbeIsGone) {
     Login();
     events.cancelOn = true;
