@@ -11,6 +11,10 @@
 
 namespace Tracker {
 
+// Received messages and introductions kept for the client to take, at most.
+constexpr UInt32 kMaxKeptMessages = 64;
+constexpr UInt32 kMaxWaitingIntroductions = 16;
+
 constexpr SInt32 kStateDisconnected = 0;
 constexpr SInt32 kStateClosed = -1;
 constexpr SInt32 kStateConnecting = -2;

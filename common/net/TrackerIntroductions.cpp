@@ -111,6 +111,24 @@ bool TakeIntroduction(TrackerSession* session, UInt32 kind, bool* tcpMethod, Net
     return true;
 }
 
+// Introductions wait for the client to take the newest; a flood keeps only the newest ones.
+void EndOldestIntroductionWhenFull(TrackerSession* session) {
+    UInt32 waiting = 0;
+    Transaction* oldest = nullptr;
+    for (Transaction* t = session->transactions; t != nullptr; t = t->next) {
+        if (t->pending && !t->doomed) {
+            ++waiting;
+            oldest = t; // the list runs newest first
+        }
+    }
+    if (waiting >= kMaxWaitingIntroductions) {
+        DoomTransaction(oldest);
+        if (session->depth == 0) {
+            SweepDoomed(session);
+        }
+    }
+}
+
 } // namespace
 
 namespace Tracker {
@@ -125,6 +143,7 @@ OSStatus ServerIntroduction(TrackerSession* session, Record* packet, bool invite
         error = invite ? "Invalid $TARGET in INVITE packet" : "Invalid $TARGET in MATCH packet";
     }
     if (error == nullptr) {
+        EndOldestIntroductionWhenFull(session);
         Transaction* introduction = NewTransaction(session, invite ? kTxInvite : kTxMatch,
                                                    Tracker_NewTransactionId(session));
         if (introduction == nullptr) {
