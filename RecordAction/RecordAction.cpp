@@ -281,6 +281,11 @@ Foundation::Array RecordAction::runWithInput(const Foundation::Array&, Automator
             if (RARunScript(*stopScript, &error)) {
                 path = waitForSavedPath(startDate, std::max(seconds, 0.0) + kSavedPathGraceSeconds,
                                         &error);
+            } else {
+                // A recording that ended by itself (a full disk) was not there to stop; its
+                // file is still handed on.
+                Foundation::Dictionary unused;
+                path = waitForSavedPath(startDate, 0, &unused);
             }
         }
     }

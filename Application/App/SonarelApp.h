@@ -192,8 +192,8 @@ public:
                               const std::optional<NSAppleEventDescriptor>& direct) override;
 
     void handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
-    void handleStopScriptCommand();
-    void handlePauseScriptCommand();
+    ScriptReply handleStopScriptCommand();
+    ScriptReply handlePauseScriptCommand();
     void handleShowControllerScriptCommand();
     void handleHideControllerScriptCommand();
     NSAppleEventDescriptor getAvailableSources() const;

@@ -3,10 +3,10 @@
 // and an unreadable default session.
 
 #include "AudioInputTool/AudioInputUtils.h"
-#include "SessionModel/SRSession.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"
+#include "SessionModel/SRSession.h"
 #include "SonarelApp.h"
 #include "Utils/SRHistoryKeys.h"
 #include "Utils/SRUtils.h"
@@ -133,11 +133,9 @@ ScriptReply SonarelApp::handleCommand(AEEventClass eventClass, AEEventID eventID
         handleRecordScriptCommand(direct);
         break;
     case kStopRecording:
-        handleStopScriptCommand();
-        break;
+        return handleStopScriptCommand();
     case kPauseRecording:
-        handlePauseScriptCommand();
-        break;
+        return handlePauseScriptCommand();
     case kShowController:
         handleShowControllerScriptCommand();
         break;
@@ -166,16 +164,26 @@ void SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescr
     Foundation::NotificationCenter::defaultCenter().post(notification);
 }
 
-void SonarelApp::handleStopScriptCommand() {
-    if (mRecController && mRecController->currentState() == krec) {
+// Stops a recording that runs or is paused; one being saved is ending already. With nothing
+// to stop the script is told so rather than left to believe it stopped something.
+ScriptReply SonarelApp::handleStopScriptCommand() {
+    FourCharCode state = mRecController ? mRecController->currentState() : kidl;
+    if (state == krec || state == kpas) {
         Foundation::NotificationCenter::defaultCenter().post(kSR_Stop);
+    } else if (state != kcon) {
+        return ScriptReply::failure(errAEEventFailed, "Sonarel Pro is not recording.");
     }
+    return ScriptReply::noValue();
 }
 
-void SonarelApp::handlePauseScriptCommand() {
-    if (mRecController && mRecController->currentState() == kpas) {
-        Foundation::NotificationCenter::defaultCenter().post(kSR_Pause);
+// Pauses a running recording and resumes a paused one, as the controller takes the request.
+ScriptReply SonarelApp::handlePauseScriptCommand() {
+    FourCharCode state = mRecController ? mRecController->currentState() : kidl;
+    if (state != krec && state != kpas) {
+        return ScriptReply::failure(errAEEventFailed, "Sonarel Pro is not recording.");
     }
+    Foundation::NotificationCenter::defaultCenter().post(kSR_Pause);
+    return ScriptReply::noValue();
 }
 
 void SonarelApp::handleShowControllerScriptCommand() {

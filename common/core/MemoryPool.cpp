@@ -412,7 +412,7 @@ void Pool_Dispose(MemoryPool* pool) {
 }
 
 void* Pool_Alloc(MemoryPool* pool, std::uint32_t size) {
-    if (pool == nullptr || size > 0x7FFFFF00u) {
+    if (pool == nullptr || size > 0x7FFFFF00u || !livePool(pool)) {
         return nullptr;
     }
     PoolHeader* header = headerOf(pool);

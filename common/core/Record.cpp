@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -535,8 +536,15 @@ RecordEntry* Record_FindEntry(const Record* record, const void* key, std::uint32
     if (KeyKindOf(record) == kRecordKeyUTF16 && (keyKind & kRecordKeyKindMask) != kRecordKeyUTF16) {
         return nullptr;
     }
+    // A text record hashes and compares up to the terminator: a counted probe is read as text
+    // of at most its length, never past its end.
+    std::string terminated;
     if (keyLength == kRecordMeasure) {
         keyLength = Measure(key, keyKind & kRecordKeyKindMask);
+    } else if (KeyKindOf(record) == kRecordKeyText) {
+        terminated.assign(static_cast<const char*>(key), TextLength(key, keyLength));
+        key = terminated.c_str();
+        keyLength = std::uint32_t(terminated.size());
     }
     RecordEntry* entry = Buckets(record)[BucketOf(record, key, keyLength)];
     if (previous != nullptr) {

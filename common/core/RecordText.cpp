@@ -5,6 +5,8 @@
 #include "core/UString.h"
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -485,7 +487,15 @@ OSStatus Handle_PercentUnescape(Handle h) {
     if (Handle_IsLocked(h)) {
         return kLibErrBadState;
     }
-    return Handle_SetSize(h, UnescapeBytes(reinterpret_cast<unsigned char*>(*h), n));
+    // Decoded aside: a shrink that fails must leave the handle as it was.
+    std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(*h),
+                                     reinterpret_cast<unsigned char*>(*h) + n);
+    const std::uint32_t size = UnescapeBytes(bytes.data(), n);
+    if (OSStatus status = Handle_SetSize(h, size); status != kLibNoErr) {
+        return status;
+    }
+    std::memcpy(*h, bytes.data(), size);
+    return kLibNoErr;
 }
 
 OSStatus Handle_PercentCodeUTF16(Handle h, bool escape) {

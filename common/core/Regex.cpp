@@ -146,6 +146,10 @@ int SearchFrom(const regex_t* re, Subject s, std::uint32_t pos, regmatch_t* m) {
     if (pos > 0 && s.base[pos - 1] != '\r' && s.base[pos - 1] != '\n') {
         eflags |= REG_NOTBOL;
     }
+    // A pattern compiled without positions fills no slot: every slot starts unset.
+    for (std::uint32_t i = 1; i < kRegexCaptureCount; ++i) {
+        m[i].rm_so = m[i].rm_eo = -1;
+    }
     m[0].rm_so = 0;
     m[0].rm_eo = static_cast<regoff_t>(s.length - pos);
     int r = regexec(re, s.base + pos, kRegexCaptureCount, m, eflags);

@@ -180,10 +180,21 @@ bool startWatcher() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // The watcher is born with the ending signals blocked, so that the kernel always hands them
+    // to a thread whose handler can pass them on to the watcher.
+    sigset_t ending;
+    sigset_t previous;
+    sigemptyset(&ending);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&ending, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
     pthread_t thread;
     bool started = pthread_create(&thread, &attributes, watchSignals, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     pthread_attr_destroy(&attributes);
     if (started) {
+        pthread_setname_np(thread, "signal-watcher");
         gWatcherProcess.store(getpid());
     }
     return started;

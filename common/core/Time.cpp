@@ -212,7 +212,13 @@ void deferredThreadMain(TimerService* service) {
         lock.unlock();
         if (!disabled) {
             Interrupt_Enter(true);
-            callback(task, refCon);
+            // Removed while this thread waited for the process-wide lock: not called.
+            lock.lock();
+            disabled = record->disabled;
+            lock.unlock();
+            if (!disabled) {
+                callback(task, refCon);
+            }
             Interrupt_Leave(true);
         }
         lock.lock();
@@ -461,8 +467,10 @@ std::int32_t TimerTask_Remove(TimerTask* task) {
     {
         std::unique_lock<std::mutex> lock(timers->mutex);
         record->disabled = true;
+        // A callback runs holding the process-wide lock: with the caller holding it, a running
+        // callback is still waiting to enter and will find itself removed, so it is not waited for.
         bool ownCallback = std::this_thread::get_id() == timers->deferredThread;
-        if (!ownCallback) {
+        if (!ownCallback && !GlobalLock_IsHeld()) {
             timers->runEnded.wait(lock, [record] { return !record->running; });
         }
         left = millisecondsLeft(record, Clock_Milliseconds());

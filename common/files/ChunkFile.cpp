@@ -169,6 +169,17 @@ OSStatus decodeName(const char* escaped, std::string* name) {
     return Path_UnescapeName(name, escaped, 255);
 }
 
+// Whether a container inside the stream would be nested deeper than any container may be.
+bool nestedTooDeep(const ByteStream* parent) {
+    std::uint32_t depth = 2; // the new container's, with the parent at the outermost level
+    for (const ByteStream* s = parent; s->parent != nullptr; s = s->parent) {
+        if (++depth > kChunkMaxDepth) {
+            return true;
+        }
+    }
+    return depth > kChunkMaxDepth;
+}
+
 // A chunk stream on a slot; the caller's holder of the parent passes to it.
 ByteStream* newChunkStream(ByteStream* parent, std::uint32_t index) {
     auto* s = new (std::nothrow) ByteStream;
@@ -547,6 +558,9 @@ OSStatus ChunkFile_CreateEntry(ByteStream* stream, const FileInfo& info) {
     if (name.empty()) {
         return guard.finish(kFileErrBadName);
     }
+    if (info.folder && nestedTooDeep(stream)) {
+        return guard.finish(kFileErrBadContainer);
+    }
     bool found = false;
     for (std::uint32_t i = 0; i < entryCount(stream) && !found; ++i) {
         if (!slotUsed(slotAt(stream, i))) {
@@ -802,7 +816,8 @@ OSStatus ChunkStream_Init(ByteStream* parent, ByteStream** stream, const std::st
     if (writable && (!parent->writable || !(entry.flags & kChunkFlagWritable))) {
         return kFileErrLocked;
     }
-    if (entry.dataSize > parent->size) {
+    if (entry.dataSize > parent->size ||
+        ((entry.flags & kChunkFlagFolder) && loadNested && nestedTooDeep(parent))) {
         return kFileErrBadContainer;
     }
     ByteStream* s = newChunkStream(parent, index);

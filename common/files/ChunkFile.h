@@ -14,6 +14,9 @@ constexpr std::uint32_t kChunkHeaderSize = 20;
 constexpr std::uint32_t kChunkEntrySize = 80;
 constexpr std::uint32_t kChunkNameMax = 63;
 constexpr std::uint32_t kChunkDefaultSlots = 10;
+// Containers nest at most this deep (the outermost counts as the first): every read inside a
+// nested container passes through each container around it.
+constexpr std::uint32_t kChunkMaxDepth = 32;
 constexpr std::uint32_t kChunkFlagReadable = 1;
 constexpr std::uint32_t kChunkFlagWritable = 2;
 constexpr std::uint32_t kChunkFlagFolder = 4;

@@ -7,7 +7,9 @@
 #include "core/Memory.h"
 #include "core/Runtime.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -515,24 +517,66 @@ OSStatus File_ReadToHandle(FileArg folder, FileArg name, std::uint32_t largest, 
 
 namespace {
 
+// A symbolic link is written through: the file it leads to is what gets replaced, and the
+// link stays a link.
+OSStatus followLink(FileRef ref) {
+    const std::string path = FSSpec_Path(ref->spec);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return noErr;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return kFileErrNotFound;
+    }
+    FSSpec spec;
+    OSErr err = FSSpec_FromPath(resolved, &spec);
+    std::free(resolved);
+    if (err != noErr) {
+        return HFS_MapError(err);
+    }
+    ref->spec = spec;
+    return noErr;
+}
+
+// A new empty file with a free name in the folder, for the caller to fill.
+OSStatus createTemporary(FileRef folder, const FSSpec& beside, FileRefRecord* temp) {
+    OSStatus err = kFileErrExists;
+    for (int attempt = 0; attempt < 16 && err == kFileErrExists; ++attempt) {
+        std::string name;
+        if (OSStatus made = HFS_MakeUniqueName(folder, ".tmp", nullptr, &name); made != noErr) {
+            return made;
+        }
+        temp->spec = beside;
+        temp->spec.name = name;
+        err = HFS_MapError(FSpCreate(temp->spec, 0, 0)); // another writer may take it first
+    }
+    return err;
+}
+
 // The bytes of h written into a fresh file beside the target and renamed over it, so a full
 // disk or a failed write leaves the old contents in place.
-OSStatus replaceByRename(FileRef target, const CatInfo& old, OSType type, OSType creator,
+OSStatus replaceByRename(FileRef linkOrTarget, const CatInfo& old, OSType type, OSType creator,
                          Handle h) {
+    WorkRef real;
     WorkRef folder;
+    if ((real.ref = FileRef_Copy(linkOrTarget)) == nullptr) {
+        return kLibErrNoMemory;
+    }
+    if (OSStatus err = followLink(real.ref); err != noErr) {
+        return err;
+    }
+    FileRef target = real.ref;
     if ((folder.ref = FileRef_Copy(target)) == nullptr) {
         return kLibErrNoMemory;
     }
     if (OSStatus err = HFS_GoToParent(folder.ref, nullptr); err != noErr) {
         return err;
     }
-    std::string tempName;
-    if (OSStatus err = HFS_MakeUniqueName(folder.ref, ".tmp", nullptr, &tempName); err != noErr) {
+    FileRefRecord temp;
+    if (OSStatus err = createTemporary(folder.ref, target->spec, &temp); err != noErr) {
         return err;
     }
-    FileRefRecord temp;
-    temp.spec = target->spec;
-    temp.spec.name = tempName;
     const std::uint32_t size = std::uint32_t(Handle_GetSize(h));
     ByteStream* stream = nullptr;
     OSStatus err = FileStream_Open(&temp, true, &stream);

@@ -8,6 +8,7 @@
 #include "TypeMap.h"
 #include "core/Runtime.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -452,21 +453,24 @@ OSStatus HFS_MakeUniqueName(FileRef folder, const char* prefix, const char* suff
         return statusOf(err);
     }
     static const char kHex[] = "0123456789ABCDEF";
-    const std::uint32_t ticks = std::uint32_t(TickCount());
+    // Callers in one tick start at different names; the name is only handed out, not made, so
+    // that the caller can create or write it.
+    static std::atomic<std::uint32_t> calls{0};
+    const std::uint32_t start = std::uint32_t(TickCount()) + calls.fetch_add(1);
     for (std::uint32_t k = 1; k <= 0x10000; ++k) {
-        const std::uint32_t value = (ticks + k) & 0xFFFF;
+        const std::uint32_t value = (start + k) & 0xFFFF;
         std::string digits;
         for (int shift = 12; shift >= 0; shift -= 4) {
             digits += kHex[(value >> shift) & 0xF];
         }
         const std::string candidate = head + digits + tail;
-        // Claimed by creating it, so no other caller can be handed the same name.
-        OSErr err = FSpCreate(HFS_ChildSpec(folder->spec, candidate), 0, 0);
-        if (err == noErr) {
+        CatInfo existing;
+        OSErr err = FSpGetCatInfo(HFS_ChildSpec(folder->spec, candidate), &existing);
+        if (err == fnfErr) {
             *name = candidate;
             return noErr;
         }
-        if (err != dupFNErr) {
+        if (err != noErr) {
             return statusOf(err);
         }
     }

@@ -86,6 +86,9 @@ OSStatus Net_Initialize(UInt32 familyMask) {
         gStartedMask |= kNetFamilyAppleTalk;
     }
     Library_RemoveIdleTimer();
+    // Adding an exit procedure installs the exit handling and the idle timer again only the
+    // first time; a later start must not leave the process without them.
+    Library_InstallExitHandling();
     Library_AddExitProc(Net_ExitProc);
     Library_AddIdleProc(Net_IdleProc);
     if (gStartedMask == 0) {

@@ -11,6 +11,10 @@
 
 namespace Tracker {
 
+// Received messages and introductions kept for the client to take, at most.
+constexpr UInt32 kMaxKeptMessages = 64;
+constexpr UInt32 kMaxWaitingIntroductions = 16;
+
 constexpr SInt32 kStateDisconnected = 0;
 constexpr SInt32 kStateClosed = -1;
 constexpr SInt32 kStateConnecting = -2;
@@ -184,7 +188,10 @@ OSStatus ArmTransaction(TrackerSession* session, Transaction* transaction);
 OSStatus IdleTransaction(TrackerSession* session, Transaction* transaction);
 OSStatus DisposeTransaction(TrackerSession* session, Transaction* transaction, bool cancel);
 void DisposeAll(TrackerSession* session);
-// Frees the transactions cancelled from inside the client's callback.
+// Ends a transaction that a walk of the list or the code that called the client may still
+// hold: it does nothing more and is freed by SweepDoomed when the outermost guard ends.
+void DoomTransaction(Transaction* transaction);
+// Frees the doomed transactions.
 void SweepDoomed(TrackerSession* session);
 void RearmAll(TrackerSession* session);
 bool CxidMatches(const Transaction* transaction, const Record* reply);

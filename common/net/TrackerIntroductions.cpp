@@ -87,7 +87,7 @@ bool TakeIntroduction(TrackerSession* session, UInt32 kind, bool* tcpMethod, Net
     }
     Transaction* found = nullptr;
     for (Transaction* t = session->transactions; t != nullptr && found == nullptr; t = t->next) {
-        if (t->kind == kind && t->pending) {
+        if (t->kind == kind && t->pending && !t->doomed) {
             found = t;
         }
     }
@@ -99,15 +99,34 @@ bool TakeIntroduction(TrackerSession* session, UInt32 kind, bool* tcpMethod, Net
     if (tcpMethod != nullptr) {
         *tcpMethod = found->tcpMethod;
     }
-    Transaction* t = session->transactions;
-    while (t != nullptr) {
-        Transaction* next = t->next;
+    // Taken from a callback, the introductions may be what a walk of the list holds next.
+    for (Transaction* t = session->transactions; t != nullptr; t = t->next) {
         if (t->pending && (t->kind == kTxMatch || t->kind == kTxInvite)) {
-            DisposeTransaction(session, t, false);
+            DoomTransaction(t);
         }
-        t = next;
+    }
+    if (session->depth == 0) {
+        SweepDoomed(session);
     }
     return true;
+}
+
+// Introductions wait for the client to take the newest; a flood keeps only the newest ones.
+void EndOldestIntroductionWhenFull(TrackerSession* session) {
+    UInt32 waiting = 0;
+    Transaction* oldest = nullptr;
+    for (Transaction* t = session->transactions; t != nullptr; t = t->next) {
+        if (t->pending && !t->doomed) {
+            ++waiting;
+            oldest = t; // the list runs newest first
+        }
+    }
+    if (waiting >= kMaxWaitingIntroductions) {
+        DoomTransaction(oldest);
+        if (session->depth == 0) {
+            SweepDoomed(session);
+        }
+    }
 }
 
 } // namespace
@@ -124,6 +143,7 @@ OSStatus ServerIntroduction(TrackerSession* session, Record* packet, bool invite
         error = invite ? "Invalid $TARGET in INVITE packet" : "Invalid $TARGET in MATCH packet";
     }
     if (error == nullptr) {
+        EndOldestIntroductionWhenFull(session);
         Transaction* introduction = NewTransaction(session, invite ? kTxInvite : kTxMatch,
                                                    Tracker_NewTransactionId(session));
         if (introduction == nullptr) {

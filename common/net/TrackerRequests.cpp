@@ -184,6 +184,11 @@ OSStatus ServerMessage(TrackerSession* session, Record* message) {
         }
         while (Record_Remove(kept, "MESSAGE") == 1 || Record_Remove(kept, "CXID") == 1) {
         }
+        // The client takes messages at its own pace; a flood keeps only the newest ones.
+        if (queue->messages != nullptr &&
+            UInt32(Handle_GetSize(queue->messages)) / sizeof(Record*) >= kMaxKeptMessages) {
+            Record_Dispose(Tracker_ListPop(&queue->messages));
+        }
         OSStatus status = Tracker_ListAppend(&queue->messages, kept);
         if (status != kLibNoErr) {
             Record_Dispose(kept);

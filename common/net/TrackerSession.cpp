@@ -343,14 +343,21 @@ OSStatus Dispatch(TrackerSession* session, void* block) {
         BlockQueue_Put(session->freeQueue, block);
         return kTrackerErrClosed;
     }
-    if (Interrupt_IsActive()) {
-        BlockQueue_Put(session->receiveQueue, block);
-        return kLibNoErr;
-    }
     if (session->kind == kKindTCP) {
         return DispatchFrame(session, static_cast<NetStreamBlock*>(block));
     }
     return DispatchDatagram(session, static_cast<NetDgramBlock*>(block));
+}
+
+// At interrupt level a block only joins the receive queue for the next idle pass: nothing of
+// the session is touched there, not even its guard, whose end may free what the main code uses.
+OSStatus DispatchOrQueue(TrackerSession* session, void* block) {
+    if (Interrupt_IsActive() && session->state != kStateClosed) {
+        BlockQueue_Put(session->receiveQueue, block);
+        return kLibNoErr;
+    }
+    Guard guard(session);
+    return Dispatch(session, block);
 }
 
 OSStatus Reconnect(TrackerSession* session) {
@@ -359,8 +366,10 @@ OSStatus Reconnect(TrackerSession* session) {
         Handle_EndZStream(&session->deflate);
         Handle_EndZStream(&session->inflate);
         session->lastAttempt = SecondsNow();
-        NetStream_Dispose(session->endpoint);
-        session->endpoint = nullptr;
+        if (session->endpoint != nullptr) { // none when the previous open failed
+            NetStream_Dispose(session->endpoint);
+            session->endpoint = nullptr;
+        }
         BlockQueue_MoveAll(session->freeQueue, session->receiveQueue);
         status = OpenStream(session);
         if (status == kLibNoErr) {
@@ -701,8 +710,8 @@ bool ParseAddress(const char* text, NetAddress* out) {
         ++part;
         digits = 0;
     }
-    if (part != 4) {
-        return false;
+    if (part < 3) {
+        return false; // a host of four numbers, with or without its port (none is port 0)
     }
     UInt32 host = parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
     NetAddress_SetInet(out, UInt16(parts[4]), host);
@@ -717,6 +726,14 @@ OSStatus Tracker_SendHandle(TrackerSession* session, Handle text) {
     if (status == kLibNoErr) {
         status = session->kind == kKindTCP ? Tracker_EncodeStreamFrame(text, &session->deflate)
                                            : Tracker_EncodeDatagram(text, kTrackerDatagramBytes);
+        if (status == kLibErrBadArgument) {
+            status = kTrackerErrTooLarge;
+        }
+        // A datagram refused by its encoder changed nothing: the session goes on. A stream's
+        // compression has taken the piece in, so its peer could no longer follow it.
+        if (status != kLibNoErr && session->kind != kKindTCP) {
+            return status;
+        }
     }
     if (status == kLibNoErr) {
         status = Net_SendHandle(session->endpoint, &session->server, text);
@@ -770,8 +787,7 @@ OSStatus Tracker_Dispatch(TrackerSession* session, void* block) {
     if (session == nullptr || block == nullptr) {
         return kLibErrBadArgument;
     }
-    Guard guard(session);
-    return Dispatch(session, block);
+    return DispatchOrQueue(session, block);
 }
 
 OSStatus Tracker_Connect(TrackerSession** sessionOut, void* userData, TrackerCallback callback,
@@ -910,8 +926,7 @@ OSStatus Tracker_InjectDatagram(TrackerSession* session, const void* data, UInt3
     block->length = length > block->capacity ? block->capacity : length;
     Mem_Copy(NetBlock_Data(block), data, block->length);
     NetAddress_Copy(&block->address, source);
-    Guard guard(session);
-    return Dispatch(session, block);
+    return DispatchOrQueue(session, block);
 }
 
 UInt32 Tracker_NewTransactionId(TrackerSession* session) {

@@ -46,6 +46,8 @@ constexpr NatKind kNatDirect = 6;
 
 // Status of a closed session.
 constexpr OSStatus kTrackerErrClosed = -7110;
+// A request too large for one message: refused to its caller and never sent.
+constexpr OSStatus kTrackerErrTooLarge = -7111;
 
 // Record kinds of inserts and searches.
 constexpr UInt32 kTrackerRecordHost = 0;

@@ -120,10 +120,22 @@ void ClearTimes(Transaction* transaction) {
     transaction->sends = 0;
 }
 
+// Sends the request; one too large for a message would never fit, so it is not kept to be
+// sent again (at the next pass or a later login).
+static OSStatus SendRequest(TrackerSession* session, Transaction* transaction) {
+    OSStatus status = Tracker_SendRecord(session, transaction->request);
+    if (status == kTrackerErrTooLarge) {
+        Record_Dispose(transaction->request);
+        transaction->request = nullptr;
+        transaction->sendTime = 0;
+    }
+    return status;
+}
+
 OSStatus ArmTransaction(TrackerSession* session, Transaction* transaction) {
     OSStatus status = kLibNoErr;
     if (session->state == kStateConnected) {
-        status = Tracker_SendRecord(session, transaction->request);
+        status = SendRequest(session, transaction);
         if (status == kLibNoErr) {
             transaction->sendTime = SecondsNow();
             session->lastSent = transaction->sendTime;
@@ -172,7 +184,7 @@ OSStatus IdleTransaction(TrackerSession* session, Transaction* transaction) {
         transaction->sendTime = 0;
         return kLibNoErr;
     }
-    OSStatus status = Tracker_SendRecord(session, transaction->request);
+    OSStatus status = SendRequest(session, transaction);
     if (status != kLibNoErr) {
         return status;
     }
@@ -204,6 +216,13 @@ void DisposeAll(TrackerSession* session) {
     while (session->transactions != nullptr) {
         DisposeTransaction(session, session->transactions, false);
     }
+}
+
+void DoomTransaction(Transaction* transaction) {
+    CleanUp(transaction);
+    ClearTimes(transaction);
+    transaction->pending = false;
+    transaction->doomed = true;
 }
 
 void SweepDoomed(TrackerSession* session) {
@@ -246,10 +265,7 @@ OSStatus Tracker_Cancel(TrackerSession* session, UInt32 id) {
     }
     Guard guard(session);
     if (session->inCallback && !HasCancelStep(transaction->kind)) {
-        // The code that called the client may still hold it.
-        CleanUp(transaction);
-        ClearTimes(transaction);
-        transaction->doomed = true;
+        DoomTransaction(transaction); // the code that called the client may still hold it
         return kLibNoErr;
     }
     return DisposeTransaction(session, transaction, true);

@@ -57,6 +57,13 @@ NSAppleEventDescriptor NSAppleEventDescriptor::recordDescriptor() {
     return d;
 }
 
+NSAppleEventDescriptor NSAppleEventDescriptor::recordDescriptor(
+    std::vector<std::pair<AEKeyword, NSAppleEventDescriptor>> fields) {
+    NSAppleEventDescriptor d = recordDescriptor();
+    d.fields_ = std::move(fields);
+    return d;
+}
+
 NSAppleEventDescriptor NSAppleEventDescriptor::appleEvent(AEEventClass eventClass,
                                                           AEEventID eventID, pid_t targetProcess,
                                                           std::int16_t returnID,

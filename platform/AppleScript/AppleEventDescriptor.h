@@ -60,6 +60,9 @@ public:
     static NSAppleEventDescriptor descriptorWithEnumCode(FourCharCode code);
     static NSAppleEventDescriptor listDescriptor();
     static NSAppleEventDescriptor recordDescriptor();
+    // A record of the fields in the order given; the caller has checked that no key repeats.
+    static NSAppleEventDescriptor
+    recordDescriptor(std::vector<std::pair<AEKeyword, NSAppleEventDescriptor>> fields);
     // An event to a process addressed by its kernel process ID.
     static NSAppleEventDescriptor appleEvent(AEEventClass eventClass, AEEventID eventID,
                                              pid_t targetProcess, std::int16_t returnID,

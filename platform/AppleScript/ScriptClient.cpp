@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -42,15 +43,24 @@ void setReceiveTimeout(int fd, double seconds) {
 std::unique_ptr<ScriptConnection> ScriptConnection::open(const std::string& applicationName,
                                                          double timeoutSeconds,
                                                          ScriptError* error) {
-    auto fail = [&](ScriptError e) -> std::unique_ptr<ScriptConnection> {
+    std::unique_ptr<ScriptConnection> connection(
+        new ScriptConnection(applicationName, timeoutSeconds));
+    if (!connection->connect(error)) {
+        return nullptr;
+    }
+    return connection;
+}
+
+bool ScriptConnection::connect(ScriptError* error) {
+    auto fail = [&](ScriptError e) {
         if (error) {
             *error = std::move(e);
         }
-        return nullptr;
+        return false;
     };
-    std::optional<std::string> path = ScriptSocketPath(applicationName, false, nullptr);
+    std::optional<std::string> path = ScriptSocketPath(name_, false, nullptr);
     if (!path) {
-        return fail(notRunning(applicationName));
+        return fail(notRunning(name_));
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -62,26 +72,47 @@ std::unique_ptr<ScriptConnection> ScriptConnection::open(const std::string& appl
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         !serverIsSameUser(fd)) {
         ::close(fd);
-        return fail(notRunning(applicationName));
+        return fail(notRunning(name_));
     }
-    std::unique_ptr<ScriptConnection> connection(new ScriptConnection(fd, timeoutSeconds));
-    setReceiveTimeout(fd, std::max(timeoutSeconds, 0.0) + kReplyGrace);
+    setReceiveTimeout(fd, std::max(timeout_, 0.0) + kReplyGrace);
     ScriptRequest request;
     request.kind = ScriptRequest::Kind::Vocabulary;
-    request.timeoutMilliseconds = connection->timeoutMilliseconds();
+    request.timeoutMilliseconds = timeoutMilliseconds();
     std::optional<ScriptBytes> answer;
     if (ScriptWriteMessage(fd, ScriptEncodeRequest(request))) {
         answer = ScriptReadMessage(fd);
     }
     std::optional<ScriptVocabulary> vocabulary;
+    std::optional<ScriptReply> refusal;
     if (answer) {
         vocabulary = ScriptDecodeVocabulary(*answer);
+        refusal = vocabulary ? std::nullopt : ScriptDecodeReply(*answer);
     }
     if (!vocabulary) {
-        return fail(notRunning(applicationName)); // closed unanswered: not ours to talk to
+        ::close(fd);
+        if (refusal && !refusal->ok()) {
+            return fail({refusal->error, refusal->message, 0}); // running, but turned us away
+        }
+        return fail(notRunning(name_)); // closed unanswered: not ours to talk to
     }
-    connection->vocabulary_ = std::move(*vocabulary);
-    return connection;
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+    vocabulary_ = std::move(*vocabulary);
+    return true;
+}
+
+// The application closes a connection that stays idle between requests (never one in the
+// middle of a request): a kept connection found closed is opened again before the next one.
+bool ScriptConnection::closedByPeer() const {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) {
+        return false;
+    }
+    std::uint8_t byte;
+    return (p.revents & (POLLHUP | POLLERR)) != 0 ||
+           ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 ScriptConnection::~ScriptConnection() {
@@ -94,6 +125,10 @@ std::uint32_t ScriptConnection::timeoutMilliseconds() const {
 }
 
 ScriptReply ScriptConnection::exchange(const ScriptRequest& request) {
+    ScriptError error;
+    if (closedByPeer() && !connect(&error)) {
+        return ScriptReply::failure(error.number, error.message);
+    }
     if (!ScriptWriteMessage(fd_, ScriptEncodeRequest(request))) {
         return ScriptReply::failure(connectionInvalid, "Connection is invalid.");
     }

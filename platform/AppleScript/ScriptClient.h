@@ -19,7 +19,8 @@ constexpr OSStatus connectionInvalid = -609;
 class ScriptConnection : public ScriptTarget {
 public:
     // Connects and reads the application's vocabulary; none with *error set: procNotFound
-    // when the application is not running (no socket, nobody answering, another user's).
+    // when the application is not running (no socket, nobody answering, another user's),
+    // errScriptServerBusy when it runs but has no place for another script.
     static std::unique_ptr<ScriptConnection> open(const std::string& applicationName,
                                                   double timeoutSeconds, ScriptError* error);
     ~ScriptConnection() override;
@@ -31,11 +32,16 @@ public:
                               const std::optional<NSAppleEventDescriptor>& direct) override;
 
 private:
-    ScriptConnection(int fd, double timeoutSeconds) : fd_(fd), timeout_(timeoutSeconds) {}
+    ScriptConnection(std::string name, double timeoutSeconds)
+        : name_(std::move(name)), timeout_(timeoutSeconds) {}
+    // Opens the socket and reads the vocabulary; on success the connection uses the new socket.
+    bool connect(ScriptError* error);
+    bool closedByPeer() const;
     ScriptReply exchange(const ScriptRequest& request);
     std::uint32_t timeoutMilliseconds() const;
 
-    int fd_;
+    std::string name_;
+    int fd_ = -1;
     double timeout_;
     ScriptVocabulary vocabulary_;
 };

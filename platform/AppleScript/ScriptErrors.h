@@ -11,6 +11,10 @@ constexpr OSStatus errOSASyntaxError = -2740;
 constexpr OSStatus errOSASyntaxTypeError = -2741;
 constexpr OSStatus errOSAUndefinedVariable = -2753;
 constexpr OSStatus errAEWrongDataType = -1703;
+// A command that cannot do what it says in the target's present state.
+constexpr OSStatus errAEEventFailed = -10000;
+// The application runs but turns the connection away: every place for a script is taken.
+constexpr OSStatus errScriptServerBusy = -1741;
 
 struct ScriptError {
     OSStatus number = 0;

@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr std::size_t kMaxConnections = 16;
 constexpr std::uint32_t kMaxTimeoutMilliseconds = 24u * 3600u * 1000u;
+// The rest of a message once its first byte came.
+constexpr int kMessageSeconds = 10;
 
 std::mutex gLocalMutex;
 std::map<std::string, ScriptTarget*> gLocalTargets;
@@ -65,20 +66,53 @@ ScriptReply handle(ScriptTarget& target, const ScriptRequest& request) {
     return ScriptReply::failure(errAEEventNotHandled);
 }
 
+// Whether a message begins within the idle limit (false on a close, an error or the limit).
+bool messageArrives(int fd, int idleMilliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, idleMilliseconds);
+    } while (n < 0 && errno == EINTR);
+    return n == 1 && (p.revents & POLLIN) != 0;
+}
+
+void limitMessageTime(int fd) {
+    timeval tv{kMessageSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// Tells a client that came while every place is taken why it is turned away, so that it does
+// not take the closed connection for an application that is not running.
+void refuseBusy(int fd, const std::string& applicationName) {
+    ScriptBytes reply = ScriptEncodeReply(ScriptReply::failure(
+        errScriptServerBusy, applicationName + " is busy with other scripts; try again later."));
+    std::uint8_t prefix[4] = {std::uint8_t(reply.size() >> 24), std::uint8_t(reply.size() >> 16),
+                              std::uint8_t(reply.size() >> 8), std::uint8_t(reply.size())};
+    reply.insert(reply.begin(), prefix, prefix + 4);
+    // A fresh socket's buffer takes these few bytes at once; never wait for the peer here.
+    if (::send(fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        ::shutdown(fd, SHUT_WR);
+    }
+}
+
 } // namespace
 
-// One request on its way to the main thread. Whoever comes second (the main thread serving
-// it, or the waiting connection giving up) sees the other's mark.
+// One request on its way to the main thread. Whoever comes second (the main thread taking
+// it, or the waiting connection giving up) sees the other's mark: a request the main thread
+// has started is always waited for and answered, one the connection gave up is never run.
 struct ScriptServer::Pending {
     std::mutex mutex;
     std::condition_variable finished;
     bool abandoned = false;
+    bool started = false;
     bool done = false;
     ScriptReply reply;
 };
 
 std::unique_ptr<ScriptServer> ScriptServer::start(const std::string& applicationName,
-                                                  ScriptTarget& target, ScriptError* error) {
+                                                  ScriptTarget& target, ScriptError* error,
+                                                  ScriptServerLimits limits) {
     auto failure = [&](OSStatus number, std::string message) -> std::unique_ptr<ScriptServer> {
         if (error) {
             *error = {number, std::move(message), 0};
@@ -107,11 +141,13 @@ std::unique_ptr<ScriptServer> ScriptServer::start(const std::string& application
         ::close(fd);
         return failure(errOSASystemError, "Can't listen on " + *path + ": " + why);
     }
-    return std::unique_ptr<ScriptServer>(new ScriptServer(applicationName, *path, target, fd));
+    return std::unique_ptr<ScriptServer>(
+        new ScriptServer(applicationName, *path, target, fd, limits));
 }
 
-ScriptServer::ScriptServer(std::string name, std::string path, ScriptTarget& target, int listenFd)
-    : name_(std::move(name)), path_(std::move(path)), target_(target),
+ScriptServer::ScriptServer(std::string name, std::string path, ScriptTarget& target, int listenFd,
+                           ScriptServerLimits limits)
+    : name_(std::move(name)), path_(std::move(path)), target_(target), limits_(limits),
       vocabulary_(target.scriptVocabulary()), listenFd_(listenFd),
       wakeFd_(::eventfd(0, EFD_CLOEXEC)), alive_(std::make_shared<std::atomic<bool>>(true)) {
     struct stat st {};
@@ -215,8 +251,13 @@ void ScriptServer::acceptLoop() {
         }
         reap(false);
         std::lock_guard lock(mutex_);
-        if (!sameUser(fd) || connections_.size() >= kMaxConnections) {
-            ::close(fd); // another user, or too many at once: refused unanswered
+        if (!sameUser(fd)) {
+            ::close(fd); // another user: refused unanswered
+            continue;
+        }
+        if (connections_.size() >= limits_.maxConnections) {
+            refuseBusy(fd, name_);
+            ::close(fd);
             continue;
         }
         Connection& c = connections_.emplace_back();
@@ -226,12 +267,13 @@ void ScriptServer::acceptLoop() {
 }
 
 void ScriptServer::serve(Connection& connection) {
-    while (!stopping_.load()) {
+    limitMessageTime(connection.fd);
+    while (!stopping_.load() && messageArrives(connection.fd, limits_.idleMilliseconds)) {
         std::optional<ScriptBytes> message = ScriptReadMessage(connection.fd);
         if (!message) {
             break;
         }
-        std::optional<ScriptRequest> request = ScriptDecodeRequest(*message);
+        std::optional<ScriptRequest> request = ScriptDecodeRequest(*message, &stopping_);
         if (!request) {
             break; // a damaged message ends the conversation
         }
@@ -249,6 +291,7 @@ void ScriptServer::serve(Connection& connection) {
             break;
         }
     }
+    ::shutdown(connection.fd, SHUT_RDWR); // the peer sees the end now; the socket closes at reaping
     connection.done.store(true);
 }
 
@@ -268,6 +311,7 @@ ScriptReply ScriptServer::onMainThread(const ScriptRequest& request) {
                 if (pending->abandoned) {
                     return;
                 }
+                pending->started = true;
             }
             ScriptReply reply =
                 alive->load() ? handle(*target, request) : ScriptReply::failure(procNotFound);
@@ -278,10 +322,16 @@ ScriptReply ScriptServer::onMainThread(const ScriptRequest& request) {
         },
         false);
     std::uint32_t timeout = std::min(request.timeoutMilliseconds, kMaxTimeoutMilliseconds);
+    auto answered = [&] { return pending->done || stopping_.load(); };
     std::unique_lock lock(pending->mutex);
-    if (!pending->finished.wait_for(lock, std::chrono::milliseconds(timeout),
-                                    [&] { return pending->done || stopping_.load(); }) ||
-        !pending->done) {
+    pending->finished.wait_for(lock, std::chrono::milliseconds(timeout), answered);
+    if (pending->started) {
+        // Running already: its answer comes when it ends, however late. A handler that stops
+        // this server (a quit) ran; its connection closes without the answer.
+        pending->finished.wait(lock, answered);
+        return pending->done ? pending->reply : ScriptReply::noValue();
+    }
+    if (!pending->done) {
         pending->abandoned = true;
         return ScriptReply::failure(stopping_.load() ? procNotFound : errAETimeout);
     }

@@ -19,12 +19,21 @@
 
 struct ScriptRequest;
 
+struct ScriptServerLimits {
+    // Connections served at once; one more is told the application is busy, and closed.
+    std::size_t maxConnections = 16;
+    // A connection that sends nothing for this long is closed, so that silent peers cannot
+    // hold every place (a client opens its kept connection again when it finds it closed).
+    int idleMilliseconds = 30 * 1000;
+};
+
 class ScriptServer {
 public:
     // Listens for the application; none with *error set when the folder is unsafe or another
     // instance of the application already listens.
     static std::unique_ptr<ScriptServer> start(const std::string& applicationName,
-                                               ScriptTarget& target, ScriptError* error);
+                                               ScriptTarget& target, ScriptError* error,
+                                               ScriptServerLimits limits = {});
     ~ScriptServer();
     ScriptServer(const ScriptServer&) = delete;
     ScriptServer& operator=(const ScriptServer&) = delete;
@@ -47,7 +56,8 @@ private:
 
     struct Pending;
 
-    ScriptServer(std::string name, std::string path, ScriptTarget& target, int listenFd);
+    ScriptServer(std::string name, std::string path, ScriptTarget& target, int listenFd,
+                 ScriptServerLimits limits);
     void acceptLoop();
     void serve(Connection& connection);
     ScriptReply onMainThread(const ScriptRequest& request);
@@ -56,6 +66,7 @@ private:
     std::string name_;
     std::string path_;
     ScriptTarget& target_;
+    ScriptServerLimits limits_;
     ScriptVocabulary vocabulary_; // a copy: connection threads answer it themselves
     int listenFd_ = -1;
     int wakeFd_ = -1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -77,7 +78,8 @@ public:
 
 class Reader {
 public:
-    explicit Reader(const ScriptBytes& bytes) : b_(bytes) {}
+    explicit Reader(const ScriptBytes& bytes, const std::atomic<bool>* cancel = nullptr)
+        : b_(bytes), cancel_(cancel) {}
 
     bool u8(std::uint8_t& v) {
         if (left() < 1) {
@@ -119,7 +121,7 @@ public:
     }
     bool descriptor(NSAppleEventDescriptor& d, int depth = 0) {
         std::uint32_t type;
-        if (depth > kMaxDescriptorDepth || !u32(type)) {
+        if (depth > kMaxDescriptorDepth || cancelled() || !u32(type)) {
             return false;
         }
         switch (type) {
@@ -194,6 +196,9 @@ public:
 
 private:
     std::size_t left() const { return b_.size() - pos_; }
+    bool cancelled() const {
+        return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
+    }
 
     bool list(NSAppleEventDescriptor& d, int depth) {
         std::uint32_t n;
@@ -215,19 +220,24 @@ private:
         if (!count(n, 8)) {
             return false;
         }
-        d = NSAppleEventDescriptor::recordDescriptor();
+        std::vector<std::pair<AEKeyword, NSAppleEventDescriptor>> fields;
+        std::unordered_set<AEKeyword> keys;
+        fields.reserve(n);
+        keys.reserve(n);
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint32_t key;
             NSAppleEventDescriptor value;
-            if (!u32(key) || !descriptor(value, depth + 1) || d.descriptorForKeyword(key)) {
+            if (!u32(key) || !descriptor(value, depth + 1) || !keys.insert(key).second) {
                 return false; // a key given twice is a damaged record
             }
-            d.setDescriptor(std::move(value), key);
+            fields.emplace_back(key, std::move(value));
         }
+        d = NSAppleEventDescriptor::recordDescriptor(std::move(fields));
         return true;
     }
 
     const ScriptBytes& b_;
+    const std::atomic<bool>* cancel_;
     std::size_t pos_ = 0;
 };
 
@@ -285,8 +295,9 @@ ScriptBytes ScriptEncodeRequest(const ScriptRequest& request) {
     return std::move(w.out);
 }
 
-std::optional<ScriptRequest> ScriptDecodeRequest(const ScriptBytes& body) {
-    Reader r(body);
+std::optional<ScriptRequest> ScriptDecodeRequest(const ScriptBytes& body,
+                                                 const std::atomic<bool>* cancel) {
+    Reader r(body, cancel);
     std::uint8_t kind;
     ScriptRequest q;
     if (!readHeader(r, kind) || !r.u32(q.timeoutMilliseconds)) {

@@ -8,6 +8,7 @@
 #include "AppleScript/AppleEventDescriptor.h"
 #include "AppleScript/ScriptTarget.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,9 +28,11 @@ struct ScriptRequest {
     std::optional<NSAppleEventDescriptor> value; // Set: the value; Command: the direct parameter
 };
 
-// Message bodies (without the length prefix).
+// Message bodies (without the length prefix). Decoding takes time linear in the body's size;
+// a request's decoding gives none as soon as *cancel (when given) turns true.
 ScriptBytes ScriptEncodeRequest(const ScriptRequest& request);
-std::optional<ScriptRequest> ScriptDecodeRequest(const ScriptBytes& body);
+std::optional<ScriptRequest> ScriptDecodeRequest(const ScriptBytes& body,
+                                                 const std::atomic<bool>* cancel = nullptr);
 ScriptBytes ScriptEncodeReply(const ScriptReply& reply);
 std::optional<ScriptReply> ScriptDecodeReply(const ScriptBytes& body);
 ScriptBytes ScriptEncodeVocabulary(const ScriptVocabulary& vocabulary);

@@ -317,15 +317,49 @@ OSErr FSpListFolder(const FSSpec& folder, std::vector<std::string>* names) {
     return noErr;
 }
 
-OSErr FSpGetIndexedName(const FSSpec& folder, std::uint32_t index, std::string* name) {
+namespace {
+
+// The listing of the folder last asked for by index, kept while the folder is unchanged, so that
+// a walk by index reads and sorts the folder once rather than once per item. Asking for the
+// first name always reads the folder again, and a name that has gone since is never handed out.
+struct IndexedListing {
+    std::string path;
+    struct stat state {};
     std::vector<std::string> names;
-    if (OSErr err = FSpListFolder(folder, &names); err != noErr) {
-        return err;
+};
+thread_local IndexedListing tListing;
+
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+OSErr FSpGetIndexedName(const FSSpec& folder, std::uint32_t index, std::string* name) {
+    const std::string path = FSSpec_Path(folder);
+    struct stat state {};
+    if (stat(path.c_str(), &state) != 0) {
+        return Files_ErrorFromErrno(errno);
     }
-    if (index < 1 || index > names.size()) {
+    auto gone = [&] {
+        struct stat item {};
+        return index >= 1 && index <= tListing.names.size() &&
+               lstat((path + "/" + tListing.names[index - 1]).c_str(), &item) != 0;
+    };
+    if (index == 1 || path != tListing.path || !unchanged(state, tListing.state) || gone()) {
+        tListing.path.clear();
+        if (OSErr err = FSpListFolder(folder, &tListing.names); err != noErr) {
+            return err;
+        }
+        tListing.path = path;
+        tListing.state = state;
+    }
+    if (index < 1 || index > tListing.names.size()) {
         return fnfErr;
     }
-    *name = names[index - 1];
+    *name = tListing.names[index - 1];
     return noErr;
 }
 

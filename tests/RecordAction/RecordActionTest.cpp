@@ -438,7 +438,19 @@ INSTANTIATE_TEST_SUITE_P(
                                         {"get state", "get available sources",
                                          "set current source Mac Audio Output",
                                          "set current format aiff", "start recording ~",
-                                         "stop recording"}}),
+                                         "stop recording", "get saved path"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recording that ended by itself before the stop (a full disk) cannot be stopped, but its
+// file is the action's output.
+TEST_F(RecordActionTest, ARecordingThatEndedBeforeTheStopIsStillHandedOn) {
+    serve();
+    action_.setDuration(0.0);
+    app_.failStop = true;
+    app_.savedPath = newFile_;
+    auto result = run();
+    ASSERT_FALSE(result.failed()) << errorText(result);
+    EXPECT_EQ(result.output, Foundation::Array{Foundation::Value(newFile_)});
+}
 
 } // namespace

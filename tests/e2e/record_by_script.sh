@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the application offscreen with the fake devices in a temporary home, records three
-# seconds through scripts as the recording action does, checks the saved file from outside,
-# then ends the application with SIGTERM and checks that the temporary folder is empty.
+# seconds through scripts as the recording action does, pauses and stops it, checks the saved
+# file from outside, then ends the application with SIGTERM and checks that the temporary
+# folder is empty.
 set -euo pipefail
 app=$1
 osa=$2
@@ -67,6 +68,9 @@ tell "set srcs to available sources" \
 [ "$(tell "get state")" = recording ] || fail "the recording did not start"
 
 sleep 3 # the length of the recording
+# A paused recording is stopped and delivered like a running one.
+tell "pause recording" >/dev/null
+[ "$(tell "get state")" = paused ] || fail "the recording did not pause"
 tell "stop recording" >/dev/null
 
 for _ in $(seq 1 100); do

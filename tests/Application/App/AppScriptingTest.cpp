@@ -6,10 +6,10 @@
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMainController.h"
-#include "SessionModel/SRSession.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRHistoryKeys.h"
 #include "Utils/SRUtils.h"
 #include "Views/SRMainWindow.h"
@@ -83,6 +83,7 @@ struct CommandCase {
     SRRecState state;
     const char* command;
     const char* posts; // nullptr: nothing
+    bool fails;        // answered with an error: the command cannot do what it says now
 };
 
 class ScriptCommandTest : public ScriptingTest, public testing::WithParamInterface<CommandCase> {};
@@ -91,7 +92,7 @@ TEST_P(ScriptCommandTest, PostsOnlyInItsState) {
     const auto& c = GetParam();
     enter(c.state);
     ScriptReply reply = command(c.command, Desc::descriptorWithString("/tmp/take"));
-    EXPECT_TRUE(reply.ok()); // never an error, whatever the state
+    EXPECT_EQ(reply.ok(), !c.fails) << reply.message;
     EXPECT_FALSE(reply.result);
     std::vector<std::string> expected;
     if (c.posts) {
@@ -100,19 +101,21 @@ TEST_P(ScriptCommandTest, PostsOnlyInItsState) {
     EXPECT_EQ(postedOf({kSR_Record, kSR_Stop, kSR_Pause}), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ScriptCommandTest,
-                         testing::Values(CommandCase{"StartWhileIdle", kidl, "strt", kSR_Record},
-                                         CommandCase{"StartWhilePending", kpen, "strt", nullptr},
-                                         CommandCase{"StartWhileRecording", krec, "strt", nullptr},
-                                         CommandCase{"StartWhilePaused", kpas, "strt", nullptr},
-                                         CommandCase{"StopWhileIdle", kidl, "stop", nullptr},
-                                         CommandCase{"StopWhilePending", kpen, "stop", nullptr},
-                                         CommandCase{"StopWhileRecording", krec, "stop", kSR_Stop},
-                                         CommandCase{"StopWhilePaused", kpas, "stop", nullptr},
-                                         CommandCase{"PauseWhileIdle", kidl, "paus", nullptr},
-                                         CommandCase{"PauseWhileRecording", krec, "paus", nullptr},
-                                         CommandCase{"PauseWhilePaused", kpas, "paus", kSR_Pause}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    States, ScriptCommandTest,
+    testing::Values(CommandCase{"StartWhileIdle", kidl, "strt", kSR_Record, false},
+                    CommandCase{"StartWhilePending", kpen, "strt", nullptr, false},
+                    CommandCase{"StartWhileRecording", krec, "strt", nullptr, false},
+                    CommandCase{"StartWhilePaused", kpas, "strt", nullptr, false},
+                    CommandCase{"StopWhileIdle", kidl, "stop", nullptr, true},
+                    CommandCase{"StopWhilePending", kpen, "stop", nullptr, true},
+                    CommandCase{"StopWhileRecording", krec, "stop", kSR_Stop, false},
+                    CommandCase{"StopWhilePaused", kpas, "stop", kSR_Stop, false},
+                    CommandCase{"PauseWhileIdle", kidl, "paus", nullptr, true},
+                    CommandCase{"PauseWhilePending", kpen, "paus", nullptr, true},
+                    CommandCase{"PauseWhileRecording", krec, "paus", kSR_Pause, false},
+                    CommandCase{"PauseWhilePaused", kpas, "paus", kSR_Pause, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ParameterCase {
     const char* name;

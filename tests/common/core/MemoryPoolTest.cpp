@@ -21,6 +21,14 @@ protected:
     MemoryPool* pool = Pool_Create(16384, 4096);
 };
 
+TEST(PoolLife, ADisposedPoolGivesNoMemoryAndTakesNoExtension) {
+    MemoryPool* pool = Pool_Create(64 * 1024, 0);
+    ASSERT_NE(pool, nullptr);
+    Pool_Dispose(pool);
+    EXPECT_EQ(Pool_Alloc(pool, 100), nullptr);
+    EXPECT_EQ(Pool_Extend(pool, 64 * 1024), kLibErrBadArgument);
+}
+
 TEST_F(PoolFixture, StartsAsOneFreeBlock) {
     PoolTotals totals = Pool_GetTotals(pool);
     EXPECT_EQ(totals.free, 16256u);

@@ -41,6 +41,20 @@ TEST(RecordLife, ValidityFollowsDisposal) {
     Record_Dispose(reinterpret_cast<Record*>(&notARecord)); // ignored
 }
 
+// The probe's bytes end where its length says: nothing after them is read.
+TEST(RecordLookup, ACountedProbeOfATextRecordIsReadUpToItsLengthOnly) {
+    for (std::uint32_t flags : {0u, kRecordIgnoreCase}) {
+        RecordGuard g(flags);
+        ASSERT_EQ(Record_AppendCString(g.r, "KEY", "value"), kLibNoErr);
+        std::vector<char> probe = {'K', 'E', 'Y'}; // no terminator after the three bytes
+        RecordEntry* entry = Record_FindEntry(g.r, probe.data(), 3, nullptr, kRecordKeyText);
+        ASSERT_NE(entry, nullptr) << "flags " << flags;
+        EXPECT_STREQ(RecordEntry_Value(entry), "value");
+        std::vector<char> longer = {'K', 'E', 'Y', 'S'};
+        EXPECT_NE(Record_FindEntry(g.r, longer.data(), 3, nullptr, kRecordKeyText), nullptr);
+    }
+}
+
 TEST(RecordLife, ClearEmptiesAndCopyKeepsOrderAndOperators) {
     RecordGuard g(0);
     ASSERT_EQ(Record_AppendCString(g.r, "B", "2"), kLibNoErr);

@@ -1,5 +1,6 @@
 #include "core/RecordText.h"
 #include "core/Memory.h"
+#include "Carbon/MacMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"NothingToDo", "plain text", "plain text"},
                       EscapeCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PercentUnescape, AShrinkThatFailsLeavesTheBytesAsTheyWere) {
+    const std::string escaped = "a%20b%21";
+    Handle h = Handle_FromData(escaped.data(), static_cast<std::int32_t>(escaped.size()));
+    Carbon::MemoryTesting::FailAllocationAfter(0);
+    EXPECT_EQ(Handle_PercentUnescape(h), kLibErrNoMemory);
+    Carbon::MemoryTesting::FailAllocationAfter(-1);
+    EXPECT_EQ(Contents(h), escaped);
+    Handle_Dispose(h);
+}
 
 struct UnescapeCase {
     const char* name;

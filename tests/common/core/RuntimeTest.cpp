@@ -7,6 +7,8 @@
 #include "core/Locks.h"
 #include "core/Time.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -254,6 +256,42 @@ TEST(Signals, OtherSignalsAreIgnored) {
     });
     EXPECT_EQ(child.status, 3);
     EXPECT_EQ(child.output, "alive,first,");
+}
+
+// The signal mask of the thread named name, from the kernel's view of this process; 0 when
+// no thread has that name.
+unsigned long long BlockedSignalsOf(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigBlk:", 0) == 0) {
+                return std::stoull(line.substr(7), nullptr, 16);
+            }
+        }
+    }
+    return 0;
+}
+
+// A process-directed ending signal that the kernel handed to the watcher itself would find no
+// thread left to run the exit procedures: the watcher never takes them.
+TEST(Signals, TheWatcherThreadNeverTakesAnEndingSignal) {
+    ChildResult child = RunInChild([] {
+        Library_AddExitProc(exitFirst);
+        const unsigned long long mask = BlockedSignalsOf("signal-watcher");
+        bool all = true;
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            all = all && (mask & (1ull << (number - 1))) != 0;
+        }
+        std::printf(all ? "blocked," : "open,");
+        return 0;
+    });
+    EXPECT_EQ(child.output, "blocked,first,");
 }
 
 TEST(ExitProcs, StopRunsThemAndLaterExitDoesNotRunThemAgain) {

@@ -3,7 +3,10 @@
 #include "FakeClock.h"
 #include "core/Runtime.h"
 
+#include "core/Locks.h"
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -238,6 +241,23 @@ TEST_F(TimerTasks, FiresOnceWhenPrimedTimeHasPassed) {
     EXPECT_EQ(TimerTask_Remove(&task), 0);
     EXPECT_EQ(task.record, nullptr);
     EXPECT_EQ(task.callback, nullptr);
+}
+
+// The callback waits for the process-wide lock that the remover holds: the remove returns at
+// once and the callback is never called.
+TEST_F(TimerTasks, RemoveUnderTheProcessWideLockNeitherWaitsNorCalls) {
+    TimerTask task{};
+    ASSERT_EQ(TimerTask_Install(&task, recordCall, &log), kLibNoErr);
+    GlobalLock_Enter();
+    TimerTask_Prime(&task, 1);
+    clock.advanceMilliseconds(5);
+    TimerTask_ClockChanged();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the callback is on its way
+    TimerTask_Remove(&task);
+    GlobalLock_Leave();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> lock(log.mutex);
+    EXPECT_EQ(log.calls, 0);
 }
 
 TEST_F(TimerTasks, RePrimingReportsWhatWasLeft) {

@@ -1,5 +1,9 @@
 // CHNK containers written through memory archives and compared byte for byte.
 #include "FilesTestSupport.h"
+#include "files/FolderWalk.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -187,6 +191,109 @@ TEST_F(ChunkFileTest, FolderEntryHoldsANestedContainerWithItsOwnEntries) {
     EXPECT_EQ(info.size, 1u);
     ASSERT_EQ(File_GetInfo(FileArg_Ref(archive_), FileArg_Path("f/x"), &info, true), noErr);
     EXPECT_EQ(info.size, 3u);
+    File_DisposeRef(FileArg_Ref(folder));
+}
+
+// Containers nested `depth` deep, each holding the next as folder "d" right after its own
+// one-slot table; the innermost holds the text file "t". Level k starts at byte 100 * k.
+Bytes nestedImage(std::uint32_t depth) {
+    const std::size_t total = 100 * std::size_t(depth) + 2;
+    Bytes bytes(total, 0);
+    auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
+        }
+    };
+    for (std::uint32_t level = 0; level < depth; ++level) {
+        const std::size_t at = 100 * std::size_t(level);
+        const bool innermost = level + 1 == depth;
+        std::memcpy(bytes.data() + at, "CHNK", 4);
+        put(at + 4, 20);
+        put(at + 8, 20);
+        put(at + 12, 80);
+        put(at + 16, 1);
+        bytes[at + 20] = innermost ? 't' : 'd';
+        put(at + 84, innermost ? kReadWrite : kReadWrite | kChunkFlagFolder);
+        put(at + 88, 100);
+        put(at + 92, std::uint32_t(total - at - 100));
+        put(at + 96, innermost ? kText : 0);
+    }
+    bytes[total - 2] = 'h';
+    bytes[total - 1] = 'i';
+    return bytes;
+}
+
+std::string nestedPath(std::uint32_t depth) {
+    std::string path;
+    for (std::uint32_t level = 1; level < depth; ++level) {
+        path += "d/";
+    }
+    return path + "t";
+}
+
+struct DepthCase {
+    const char* name;
+    std::uint32_t depth;
+    OSStatus read;
+};
+
+class NestingDepth : public FilesTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(NestingDepth, ContainersNestUpToTheLimitAndNoFurther) {
+    const DepthCase& c = GetParam();
+    Bytes bytes = nestedImage(c.depth);
+    Handle image = Handle_FromData(bytes.data(), std::int32_t(bytes.size()));
+    FileRef archive = nullptr;
+    ASSERT_EQ(File_OpenMemoryArchive(image, false, &archive), noErr);
+    Handle read = nullptr;
+    EXPECT_EQ(File_ReadToHandle(FileArg_Ref(archive), FileArg_Path(nestedPath(c.depth).c_str()),
+                                100, false, &read),
+              c.read);
+    if (read != nullptr) {
+        EXPECT_EQ(HandleBytes(read), Bytes({'h', 'i'}));
+        Handle_Dispose(read);
+    }
+    File_DisposeRef(FileArg_Ref(archive));
+    Handle_Dispose(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestingDepth,
+                         ::testing::Values(DepthCase{"AtTheLimit", kChunkMaxDepth, noErr},
+                                           DepthCase{"OneTooDeep", kChunkMaxDepth + 1,
+                                                     kFileErrBadRef}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Thousands of levels would overflow the stack of a walk that followed them all.
+TEST_F(FilesTest, AWalkOfThousandsOfNestedContainersStopsAtTheDeepestNesting) {
+    Bytes bytes = nestedImage(3200);
+    Handle image = Handle_FromData(bytes.data(), std::int32_t(bytes.size()));
+    FileRef archive = nullptr;
+    ASSERT_EQ(File_OpenMemoryArchive(image, false, &archive), noErr);
+    std::uint32_t deepest = 0;
+    auto note = [](FileArg, const char*, const FileInfo&, std::uint32_t, std::uint32_t depth,
+                   void* refcon) -> OSStatus {
+        auto* deepest = static_cast<std::uint32_t*>(refcon);
+        *deepest = std::max(*deepest, depth);
+        return noErr;
+    };
+    File_Walk(FileArg_Ref(archive), note, &deepest, kWalkDescend);
+    EXPECT_GT(deepest, 0u);
+    EXPECT_LE(deepest, kChunkMaxDepth);
+    File_DisposeRef(FileArg_Ref(archive));
+    Handle_Dispose(image);
+}
+
+TEST_F(ChunkFileTest, AFolderBeyondTheDeepestNestingIsNotCreated) {
+    Bytes bytes = nestedImage(kChunkMaxDepth);
+    handle_ = Handle_FromData(bytes.data(), std::int32_t(bytes.size()));
+    ASSERT_EQ(File_OpenMemoryArchive(handle_, true, &archive_), noErr);
+    std::string innermost = nestedPath(kChunkMaxDepth);
+    innermost.resize(innermost.size() - 1); // the folder holding "t"
+    FileRef folder = nullptr;
+    ASSERT_EQ(File_MakeRef(FileArg_Ref(archive_), FileArg_Path(innermost.c_str()), &folder), noErr);
+    EXPECT_EQ(File_Create(FileArg_Ref(folder), MakeInfo("deeper", true, 1, 0)),
+              kFileErrBadContainer);
+    EXPECT_EQ(File_Create(FileArg_Ref(folder), MakeInfo("file", false, 0, kText)), noErr);
     File_DisposeRef(FileArg_Ref(folder));
 }
 

@@ -75,17 +75,32 @@ TEST_F(FileApiTest, SetInfoRenamesLocksAndStoresTypeAndCreator) {
     EXPECT_EQ(readFile("taken"), "t");
 }
 
-TEST_F(FileApiTest, UniqueNameIsClaimedOnDiskWhenHandedOut) {
+TEST_F(FileApiTest, AUniqueNameIsFreeForTheCallerToCreate) {
     std::string first, second;
     ASSERT_EQ(File_MakeUniqueName(kFileArgNone, "tmp", ".dat", &first), noErr);
     ASSERT_EQ(File_MakeUniqueName(kFileArgNone, "tmp", ".dat", &second), noErr);
     EXPECT_NE(first, second);
     ASSERT_EQ(first.size(), 11u);
     EXPECT_EQ(first.find_first_not_of("0123456789ABCDEF", 3), 7u);
-    EXPECT_TRUE(std::filesystem::exists(path(first)));
+    EXPECT_FALSE(std::filesystem::exists(path(first)));
+    FileInfo info = MakeInfo(first.c_str(), false, 0, FourCharCodeOf("TEXT"));
+    EXPECT_EQ(File_Create(kFileArgNone, info), noErr);
+    writeFile(second, "data");
+    EXPECT_EQ(readFile(second), "data");
     EXPECT_EQ(File_MakeUniqueName(kFileArgNone, std::string(26, 'p').c_str(), nullptr, &first),
               kFileErrBadName);
     EXPECT_EQ(File_MakeUniqueName(kFileArgNone, "a:", nullptr, &first), kFileErrBadName);
+}
+
+TEST_F(FileApiTest, ReplacingThroughASymbolicLinkWritesTheFileItLeadsTo) {
+    writeFile("real.txt", "old contents");
+    std::filesystem::create_symlink(path("real.txt"), path("link.txt"));
+    Handle h = Handle_FromData("new", 3);
+    ASSERT_EQ(File_WriteHandle(kFileArgNone, FileArg_Path("link.txt"), true, 0, 0, h), noErr);
+    Handle_Dispose(h);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
+    EXPECT_EQ(readFile("real.txt"), "new");
+    EXPECT_EQ(readFile("link.txt"), "new");
 }
 
 TEST_F(FileApiTest, StreamsShareOneFileAndRefusePositionsPastTheEnd) {

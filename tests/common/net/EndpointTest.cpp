@@ -1,4 +1,5 @@
 // Datagram and resolver endpoints over loopback, and the front end's local addresses.
+#include "Carbon/EventLoopTimer.h"
 #include "Carbon/Gestalt.h"
 #include "NetTestSupport.h"
 #include "OpenTransport/OTTesting.h"
@@ -6,6 +7,8 @@
 #include "net/Net.h"
 
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 
 namespace {
@@ -221,6 +224,28 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"UnknownFamily", 0, 4, kNetErrNoTransport},
                       StartCase{"NothingBeforeAnyStart", 0, 0, kNetErrNoTransport}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The main loop's timers, as a host sees them.
+class CountingTimerHost : public Carbon::EventLoopTimerHost {
+public:
+    std::uint64_t addTimer(double, double, std::function<void()>) override {
+        live.insert(++next);
+        return next;
+    }
+    void removeTimer(std::uint64_t id) override { live.erase(id); }
+    void rescheduleTimer(std::uint64_t, double) override {}
+    std::set<std::uint64_t> live;
+    std::uint64_t next = 0;
+};
+
+TEST_F(Endpoints, AStartAfterTheFirstKeepsTheIdleTimerAndTheExitHandling) {
+    CountingTimerHost host;
+    Carbon::SetMainEventLoopTimerHost(&host);
+    ASSERT_EQ(Net_Initialize(kNetFamilyTCP), kLibNoErr);
+    ASSERT_EQ(Net_Initialize(kNetFamilyTCP), kLibNoErr);
+    EXPECT_EQ(host.live.size(), 1u); // the library's idle timer, once
+    Carbon::SetMainEventLoopTimerHost(nullptr);
+}
 
 struct ResolveCase {
     const char* name;

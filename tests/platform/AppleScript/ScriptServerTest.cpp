@@ -8,6 +8,7 @@
 #include "support/FakeSonarelPro.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -93,10 +94,20 @@ protected:
         }
         std::filesystem::remove_all(runtime_);
     }
-    void startServer() {
+    void startServer(ScriptServerLimits limits = {}) {
         ScriptError error;
-        server = ScriptServer::start("Sonarel Pro", app, &error);
+        server = ScriptServer::start("Sonarel Pro", app, &error, limits);
         ASSERT_NE(server, nullptr) << error.message;
+    }
+    // A connection that never sends anything; -1 when it cannot connect.
+    int connectSilently() const {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = addressOf(server->socketPath());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
     std::string folder() const { return runtime_ + "/sonarel"; }
     // A socket file nobody listens on, as a process that ended leaves it.
@@ -250,6 +261,66 @@ TEST_F(ScriptServerTest, MainThreadThatDoesNotAnswerTimesOutAndTheCommandIsDropp
     EXPECT_EQ(reply.error, errAETimeout);
     RunLoop::main().runMode(Foundation::RunLoopMode::Default, Foundation::Date::distantPast());
     EXPECT_TRUE(app.started.empty()); // the abandoned request never runs later
+}
+
+TEST_F(ScriptServerTest, ACommandTheMainThreadStartedIsAnsweredEvenPastTheTimeOut) {
+    startServer();
+    app.onStop = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+    ScriptReply reply;
+    whileMainLoopRuns([&] {
+        ScriptError error;
+        std::unique_ptr<ScriptConnection> connection =
+            ScriptConnection::open("Sonarel Pro", 0.2, &error);
+        ASSERT_NE(connection, nullptr) << error.message;
+        reply = connection->handleCommand(fake::kSuite, fake::kStop, std::nullopt);
+    });
+    EXPECT_EQ(app.stops, 1);
+    EXPECT_TRUE(reply.ok()) << "the command ran, so it is answered: " << reply.error;
+}
+
+// A connection that stays silent past the idle limit is closed by the application.
+TEST_F(ScriptServerTest, ASilentConnectionIsClosedAtTheIdleLimit) {
+    startServer({16, 200});
+    int fd = connectSilently();
+    ASSERT_GE(fd, 0);
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0); // blocks until the application closes its end
+    ::close(fd);
+}
+
+TEST_F(ScriptServerTest, AKeptConnectionTheApplicationClosedIsOpenedAgain) {
+    startServer({16, 100});
+    whileMainLoopRuns([&] {
+        ScriptError error;
+        std::unique_ptr<ScriptConnection> connection =
+            ScriptConnection::open("Sonarel Pro", 5, &error);
+        ASSERT_NE(connection, nullptr) << error.message;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // past the idle limit
+        EXPECT_TRUE(connection->handleCommand(fake::kSuite, fake::kStop, std::nullopt).ok());
+    });
+    EXPECT_EQ(app.stops, 1);
+}
+
+// With every place taken the application still runs: a script is told it is busy, and never
+// takes it for an application that is not running (which would start a second one).
+TEST_F(ScriptServerTest, AFullServerAnswersBusyNotNotRunning) {
+    startServer({1, 30000});
+    int holder = connectSilently();
+    ASSERT_GE(holder, 0);
+    // The holder's place is taken once the application has accepted it.
+    ScriptError error;
+    std::unique_ptr<ScriptConnection> connection;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        connection = ScriptConnection::open("Sonarel Pro", 5, &error);
+        if (!connection) {
+            break;
+        }
+        connection.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(connection, nullptr);
+    EXPECT_EQ(error.number, errScriptServerBusy) << error.message;
+    ::close(holder);
 }
 
 // Another user's process: the modes keep it from the socket, and even with the modes opened

@@ -124,4 +124,37 @@ TEST(ScriptWireTest, NestingUpToTheLimitIsRead) {
     EXPECT_TRUE(ScriptDecodeRequest(setRequestWith(deepList(kMaxDescriptorDepth))));
 }
 
+// A record of n distinct keys, each holding no value: the largest key count a message allows.
+ScriptBytes wideRecord(std::uint32_t n) {
+    ScriptBytes b = {'r',
+                     'e',
+                     'c',
+                     'o',
+                     std::uint8_t(n >> 24),
+                     std::uint8_t(n >> 16),
+                     std::uint8_t(n >> 8),
+                     std::uint8_t(n)};
+    for (std::uint32_t key = 0; key < n; ++key) {
+        b.insert(b.end(), {std::uint8_t(key >> 24), std::uint8_t(key >> 16), std::uint8_t(key >> 8),
+                           std::uint8_t(key), 'n', 'u', 'l', 'l'});
+    }
+    return setRequestWith(b);
+}
+
+TEST(ScriptWireTest, AWideRecordKeepsEveryKeyInOrder) {
+    constexpr std::uint32_t n = (kMaxScriptMessage - 64) / 8;
+    std::optional<ScriptRequest> request = ScriptDecodeRequest(wideRecord(n));
+    ASSERT_TRUE(request);
+    ASSERT_EQ(request->value->numberOfItems(), n);
+    EXPECT_EQ(request->value->keywordForDescriptorAtIndex(1), 0u);
+    EXPECT_EQ(request->value->keywordForDescriptorAtIndex(n), n - 1);
+}
+
+TEST(ScriptWireTest, AStopEndsADecodeInProgress) {
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(ScriptDecodeRequest(wideRecord(1000), &stop));
+    stop = false;
+    EXPECT_TRUE(ScriptDecodeRequest(wideRecord(1000), &stop));
+}
+
 } // namespace

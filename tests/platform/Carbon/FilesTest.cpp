@@ -102,6 +102,25 @@ TEST_F(FilesTest, CatalogInformationAndFinderInfo) {
     }
 }
 
+// A walk by index starts at the first name, which reads the folder afresh; a name removed
+// since is never handed out.
+TEST_F(FilesTest, NamesByIndexFollowTheFolderAsItChanges) {
+    ASSERT_EQ(FSpCreate(item("b"), 0, 0), noErr);
+    ASSERT_EQ(FSpCreate(item("d"), 0, 0), noErr);
+    std::string name;
+    ASSERT_EQ(FSpGetIndexedName(folder_, 2, &name), noErr);
+    EXPECT_EQ(name, "d");
+    ASSERT_EQ(FSpCreate(item("c"), 0, 0), noErr);
+    ASSERT_EQ(FSpGetIndexedName(folder_, 1, &name), noErr);
+    EXPECT_EQ(name, "b");
+    ASSERT_EQ(FSpGetIndexedName(folder_, 2, &name), noErr);
+    EXPECT_EQ(name, "c");
+    ASSERT_EQ(FSpDelete(item("d")), noErr);
+    ASSERT_EQ(FSpGetIndexedName(folder_, 2, &name), noErr);
+    EXPECT_EQ(name, "c");
+    EXPECT_EQ(FSpGetIndexedName(folder_, 3, &name), fnfErr);
+}
+
 TEST_F(FilesTest, RenameNeverReplacesAndDeleteKeepsFullFolders) {
     ASSERT_EQ(FSpCreate(item("a"), 0, 0), noErr);
     ASSERT_EQ(FSpCreate(item("b"), 0, 0), noErr);

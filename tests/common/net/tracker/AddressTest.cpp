@@ -128,7 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 0, false},
         PacketCase{"Match", "TOLVAK MATCH $SENDER=\"10.0.1.7:5000\" $TARGET=\"127.0.0.1:40000\"",
                    "TOLVAK RESULT MATCH $SENDER=\"10.0.1.7:5000\" $TARGET=\"127.0.0.1:40000\" ", 0,
-                   1, false}),
+                   1, false},
+        // An address written without its port (port 0) reads back.
+        PacketCase{"MatchFromAnAddressWithoutAPort",
+                   "TOLVAK MATCH $SENDER=\"10.0.1.7\" $TARGET=\"127.0.0.1:40000\"",
+                   "TOLVAK RESULT MATCH $SENDER=\"10.0.1.7\" $TARGET=\"127.0.0.1:40000\" ", 0, 1,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Addresses, TakingAMatchReturnsTheNewestAndDiscardsTheOthers) {
@@ -147,6 +152,27 @@ TEST_F(Addresses, TakingAMatchReturnsTheNewestAndDiscardsTheOthers) {
     bool tcp = true;
     EXPECT_FALSE(Tracker_TakeInvite(session, &tcp, &first, &second));
     EXPECT_FALSE(tcp);
+}
+
+TEST_F(Addresses, AFloodOfIntroductionsKeepsOnlyTheNewest) {
+    Login();
+    const int sent = int(Tracker::kMaxWaitingIntroductions) + 8;
+    for (int i = 0; i < sent; ++i) {
+        server.send("TOLVAK MATCH $SENDER=\"10.0.1." + std::to_string(i + 1) +
+                    ":5000\" $TARGET=\"127.0.0.1:40000\"");
+        Next();
+    }
+    UInt32 waiting = 0;
+    for (Tracker::Transaction* t = session->transactions; t != nullptr; t = t->next) {
+        waiting += t->pending && !t->doomed ? 1 : 0;
+    }
+    EXPECT_EQ(waiting, Tracker::kMaxWaitingIntroductions);
+    NetAddress first;
+    NetAddress second;
+    ASSERT_TRUE(Tracker_TakeMatch(session, &first, &second));
+    char text[kNetAddressTextSize];
+    NetAddress_ToText(&second, text);
+    EXPECT_EQ(std::string(text), "10.0.1." + std::to_string(sent) + ":5000");
 }
 
 TEST_F(Addresses, MatchRequestIsAnsweredAndEnds) {
@@ -226,6 +252,25 @@ TEST_F(Probes, UnansweredUdpProbeEndsRestrictiveAfterFiveSeconds) {
     Pump(3);
     EXPECT_EQ(events.count(kTrackerNatKindLearned), before + 1);
     EXPECT_EQ(Tracker_NatKindOfPort(session, false, &local, nullptr), kNatRestrictive);
+}
+
+// The probe is walked first (the newest transaction) and the matches after it: taking a match
+// from the probe's own event ends every introduction while the walk still holds the next one.
+TEST_F(Probes, AMatchTakenFromAProbesEventEndsTheIntroductionsTheWalkHolds) {
+    Login();
+    server.send("TOLVAK MATCH $SENDER=\"10.0.1.7:5000\" $TARGET=\"127.0.0.1:40000\"\n"
+                "TOLVAK MATCH $SENDER=\"10.0.1.9:5000\" $TARGET=\"127.0.0.1:40000\"");
+    ASSERT_TRUE(WaitFor([&] { return events.count(kTrackerMatchReceived) == 2; }));
+    NetAddress local = Local(FakeTracker::FreePort(SOCK_DGRAM));
+    ASSERT_EQ(Tracker_Probe(session, false, &local), kLibNoErr);
+    Drain();
+    events.takeMatchEvent = kTrackerNatKindLearned;
+    AdvanceMs(5100); // the unanswered probe ends
+    Pump(3);
+    EXPECT_EQ(events.matchesTaken, 1);
+    NetAddress first;
+    NetAddress second;
+    EXPECT_FALSE(Tracker_TakeMatch(session, &first, &second));
 }
 
 TEST_F(Probes, CancelledFromItsOwnCallbackTheProbeIsGone) {

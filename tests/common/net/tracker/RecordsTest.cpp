@@ -1,6 +1,8 @@
 // Inserting records, searching, and fetching the matches in pages over UDP and TCP.
 #include "TrackerFixture.h"
 
+#include <string>
+
 namespace {
 
 class Records : public TrackerFixture {
@@ -39,6 +41,34 @@ TEST_F(Records, InsertIsAcceptedAndKeptForReinsertion) {
     Record* other = Record_Create(kRecordExtended);
     EXPECT_EQ(Tracker_Search(session, 6000, kTrackerRecordHost, 0, other), kLibErrBadState);
     Record_Dispose(other);
+}
+
+// Values that do not compress: a record of them too large for any datagram.
+Record* OversizedRecord() {
+    Record* record = Record_Create(kRecordExtended);
+    std::string noise;
+    UInt32 seed = 12345;
+    for (int i = 0; i < 8000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += char('A' + (seed >> 16) % 26);
+    }
+    Record_AppendCString(record, "$KIND", "chess");
+    Record_AppendCString(record, "$NOISE", noise.c_str());
+    return record;
+}
+
+TEST_F(Records, AnOversizedInsertIsRefusedToItsCallerAndTheSessionGoesOn) {
+    Login();
+    Record* record = OversizedRecord();
+    EXPECT_EQ(Tracker_Insert(session, 6000, kTrackerRecordData, record), kTrackerErrTooLarge);
+    Record_Dispose(record);
+    Drain();
+    EXPECT_EQ(events.count(kTrackerDisconnected), 0);
+    Record* small = Record_Create(kRecordExtended);
+    Record_AppendCString(small, "$KIND", "chess");
+    ASSERT_EQ(Tracker_Insert(session, 6001, kTrackerRecordData, small), kLibNoErr);
+    Record_Dispose(small);
+    EXPECT_EQ(Next(), "TOLVAK INSERT=DATA CXID=\"6001/1\" HOSTID=77 $KIND=CHESS ");
 }
 
 TEST_F(Records, RefusedInsertIsSilentAndEmpty) {

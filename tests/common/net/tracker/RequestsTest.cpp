@@ -37,6 +37,23 @@ TEST_F(Requests, MessagesGoOutOneAtATimeWithTheirCxidLast) {
     EXPECT_TRUE(Drain().empty());
 }
 
+TEST_F(Requests, AFloodOfMessagesKeepsOnlyTheNewest) {
+    Login();
+    const int sent = int(Tracker::kMaxKeptMessages) + 10;
+    for (int i = 0; i < sent; ++i) {
+        server.send("TOLVAK MESSAGE CXID=\"" + std::to_string(100 + i) +
+                    "/1\" $SENDER=\"10.0.1.7:5000\" $TEXT=m" + std::to_string(i));
+        Next();
+    }
+    Record* first = Tracker_TakeMessage(session);
+    EXPECT_STREQ(Record_GetValue(first, "$TEXT", nullptr), "m10");
+    UInt32 kept = 1;
+    while (!Record_IsEmpty(Tracker_TakeMessage(session))) {
+        ++kept;
+    }
+    EXPECT_EQ(kept, Tracker::kMaxKeptMessages);
+}
+
 TEST_F(Requests, MessageReceivedTwiceIsAnsweredTwiceAndKeptOnce) {
     Login();
     for (int i = 0; i < 2; ++i) {

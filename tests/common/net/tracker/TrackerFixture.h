@@ -45,6 +45,8 @@ struct SeenEvents {
     TrackerSession** owner = nullptr; // cleared when the callback closes the session
     bool cancelOn = false;            // cancels the event's transaction from the callback
     UInt32 cancelEvent = 0;
+    UInt32 takeMatchEvent = 0; // takes the newest match from the callback at this event
+    int matchesTaken = 0;
     int count(UInt32 event) const {
         int n = 0;
         for (const auto& e : seen) {
@@ -58,6 +60,12 @@ struct SeenEvents {
         self->seen.emplace_back(transaction, event);
         if (self->cancelOn && event == self->cancelEvent && transaction != 0) {
             Tracker_Cancel(session, transaction);
+        }
+        NetAddress first;
+        NetAddress second;
+        if (self->takeMatchEvent != 0 && event == self->takeMatchEvent &&
+            Tracker_TakeMatch(session, &first, &second)) {
+            ++self->matchesTaken;
         }
         if (self->closeOn && event == self->closeEvent) {
             Tracker_Close(session, true);
