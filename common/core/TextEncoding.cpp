@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -36,8 +37,11 @@ struct DerivedTables {
 DerivedTables gTables;
 std::atomic<bool> gTablesBuilt{false};
 std::mutex gTablesMutex;
-Record* gCharsets = nullptr;
-Record* gEntities = nullptr;
+// Read without a lock by any thread. The exit procedure may run on the signal watcher while
+// other threads still read them, so it retires them instead of freeing them.
+std::atomic<Record*> gCharsets{nullptr};
+std::atomic<Record*> gEntities{nullptr};
+std::vector<Record*> gRetired; // under gTablesMutex
 
 const DerivedTables& Tables() {
     if (!gTablesBuilt.load(std::memory_order_acquire)) {
@@ -138,12 +142,13 @@ OSStatus FillCharsets(Record* charsets) {
 }
 
 const CharEntity* EntityRow(const char* key) {
-    if (gEntities == nullptr || key == nullptr) {
+    Record* entities = gEntities.load(std::memory_order_acquire);
+    if (entities == nullptr || key == nullptr) {
         return nullptr;
     }
-    auto find = [](const char* text) -> const CharEntity* {
+    auto find = [entities](const char* text) -> const CharEntity* {
         auto* value = static_cast<const std::uint8_t*>(
-            Record_GetBinaryValue(gEntities, text, CStr_Length(text), nullptr, nullptr));
+            Record_GetBinaryValue(entities, text, CStr_Length(text), nullptr, nullptr));
         return value != nullptr && *value < kMasterRows ? &kMasterTable[*value] : nullptr;
     };
     if (const CharEntity* row = find(key)) {
@@ -365,15 +370,29 @@ unsigned char MacCodeOfRow(const CharEntity& row) {
 
 } // namespace
 
+// Makes a record, fills it and only then publishes it, so that readers never see it half made.
+template <typename Fill>
+OSStatus Publish(std::atomic<Record*>& slot, std::uint32_t flags, Fill fill) {
+    if (slot.load(std::memory_order_acquire) != nullptr) {
+        return kLibNoErr;
+    }
+    Record* record = Record_Create(flags);
+    OSStatus status = record == nullptr ? kLibErrNoMemory : fill(record);
+    if (status != kLibNoErr) {
+        Record_Dispose(record);
+        return status;
+    }
+    slot.store(record, std::memory_order_release);
+    return kLibNoErr;
+}
+
 OSStatus TextEnc_Init() {
     OSStatus status = TextEnc_BuildTables(nullptr);
-    if (status == kLibNoErr && gCharsets == nullptr) {
-        gCharsets = Record_Create(kCharsetFlags);
-        status = gCharsets == nullptr ? kLibErrNoMemory : FillCharsets(gCharsets);
+    if (status == kLibNoErr) {
+        status = Publish(gCharsets, kCharsetFlags, FillCharsets);
     }
-    if (status == kLibNoErr && gEntities == nullptr) {
-        gEntities = Record_Create(kEntityFlags);
-        status = gEntities == nullptr ? kLibErrNoMemory : TextEnc_BuildTables(gEntities);
+    if (status == kLibNoErr) {
+        status = Publish(gEntities, kEntityFlags, TextEnc_BuildTables);
     }
     if (status != kLibNoErr) {
         TextEnc_Exit();
@@ -385,10 +404,11 @@ OSStatus TextEnc_Init() {
 
 void TextEnc_Exit() {
     std::lock_guard<std::mutex> lock(gTablesMutex);
-    Record_Dispose(gCharsets);
-    Record_Dispose(gEntities);
-    gCharsets = nullptr;
-    gEntities = nullptr;
+    for (std::atomic<Record*>* slot : {&gCharsets, &gEntities}) {
+        if (Record* record = slot->exchange(nullptr)) {
+            gRetired.push_back(record); // a reader may still hold a value inside it
+        }
+    }
     gTablesBuilt.store(false, std::memory_order_release);
 }
 
@@ -403,7 +423,8 @@ OSStatus TextEnc_BuildTables(Record* entities) {
 }
 
 const CharsetInfo* TextEnc_FindCharset(const char* name) {
-    if (name == nullptr || gCharsets == nullptr) {
+    Record* charsets = gCharsets.load(std::memory_order_acquire);
+    if (name == nullptr || charsets == nullptr) {
         return nullptr;
     }
     char key[kNameSize];
@@ -413,7 +434,7 @@ const CharsetInfo* TextEnc_FindCharset(const char* name) {
             *p = '_';
         }
     }
-    return reinterpret_cast<const CharsetInfo*>(Record_GetValue(gCharsets, key, nullptr));
+    return reinterpret_cast<const CharsetInfo*>(Record_GetValue(charsets, key, nullptr));
 }
 
 const CharEntity* TextEnc_TableForCode(std::uint32_t code) {

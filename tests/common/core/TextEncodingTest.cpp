@@ -1,8 +1,10 @@
 #include "core/TextEncoding.h"
 #include "core/Memory.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -93,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(Charsets, CharsetTableAgainstIconv,
                                            IconvCase{"Windows1252", "CP1252", "cp1252"},
                                            IconvCase{"Latin1", "ISO-8859-1", "latin-1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The exit procedure may run on the signal watcher while other threads look charsets up: what
+// a reader found stays readable.
+TEST_F(TextEncodingTest, ACharsetFoundStaysReadableWhileTheTablesAreTakenDown) {
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            if (const CharsetInfo* info = TextEnc_FindCharset("utf-8")) {
+                EXPECT_EQ(info->code, kTextEncUTF8);
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        TextEnc_Exit();
+        ASSERT_EQ(TextEnc_Init(), kLibNoErr);
+    }
+    done = true;
+    reader.join();
+}
 
 TEST_F(TextEncodingTest, MacRomanReverseTableRoundTrips) {
     for (int b = 0x80; b < 256; ++b) {
