@@ -210,6 +210,7 @@ private:
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);
+    void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
     void keepUndelivered(const std::string& temporary);
     std::optional<std::string> deliverByScript(const std::string& temporary,

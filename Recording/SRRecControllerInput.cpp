@@ -221,7 +221,9 @@ void SRRecController::startPlayThru() {
         mAudioInput->startAllInput();
         mAudioInput->startOutput(nullptr, nullptr);
     }
-    mAudioInput->setGain(mRecordingSession ? mRecordingSession->gain() : 0.0f);
+    if (mRecordingSession) {
+        applyGainOf(*mRecordingSession);
+    }
     mAudioInput->startPlayThru();
     NotificationCenter::defaultCenter().post(kSRRecorderPlayThruStarted);
     if (mEqualizerController) {

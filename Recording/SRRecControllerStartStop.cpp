@@ -51,6 +51,14 @@ void SRRecController::tuneRadioFor(const SRSession& session) {
     mRadioSharkController->setRedLight(true);
 }
 
+// The session's gain is its request for the input device's level; a session that records no
+// device asks nothing of any device, so the level the user set stays.
+void SRRecController::applyGainOf(const SRSession& session) {
+    if (mAudioInput && session.recFromMicAudio()) {
+        mAudioInput->setGain(SRSession::deviceGainFraction(session.gain()));
+    }
+}
+
 OSStatus SRRecController::beginRecording() {
     mSessionPending = false;
     if (!mRecordingSession || !mAudioInput) {
@@ -101,7 +109,7 @@ OSStatus SRRecController::beginRecording() {
     if (status != noErr) {
         return fail(status);
     }
-    mAudioInput->setGain(session->gain());
+    applyGainOf(*session);
     if (!mAudioInput->isRunning()) {
         status = mAudioInput->startAllInput();
         if (status == noErr) {

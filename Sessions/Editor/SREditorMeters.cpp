@@ -244,7 +244,7 @@ bool SREditorMeters::isPlayingThru() const {
 
 void SREditorMeters::setGain(float gain) {
     if (mAudioInput)
-        mAudioInput->setGain(gain);
+        mAudioInput->setGain(SRSession::deviceGainFraction(gain));
 }
 
 void SREditorMeters::retuneRadio() {

@@ -63,7 +63,8 @@ public:
     bool isPlayingThru() const;
     bool playThruBoxChecked() const { return mPlayThruBoxChecked; }
 
-    // The gain slider moved: the engine follows at once.
+    // The gain slider moved (the session's scale, 0 to SRSession::kMaxGain): the devices follow
+    // at once.
     void setGain(float gain);
     // Retunes the radio while playing through (the session's station and band).
     void retuneRadio();
