@@ -352,6 +352,18 @@ TEST_F(EditorTest, GainSliderSetsTheMeteredDeviceToItsShareOfTheRange) {
     EXPECT_FLOAT_EQ(decibels, -30.0f) << "a quarter of the range from -40 dB to 0 dB";
 }
 
+TEST_F(EditorTest, GoneOutputDeviceLeavesTheMetersOnTheDefaultOutputAndSaysSo) {
+    defaults.setObject("SelectedPlayThruDeviceUID", std::string("unplugged speakers"));
+    defaults.setObject("SelectedPlayThruDeviceSourceID", 3);
+    editor->editSession(session);
+    editor->meters().runGainMeters();
+    EXPECT_TRUE(editor->meters().timerRunning()) << "the meters run";
+    editor->meters().startPlayThru();
+    EXPECT_TRUE(editor->meters().isPlayingThru()) << "the default output plays the input";
+    EXPECT_EQ(warnings, std::vector<std::string>{"Selected Output Unavailable"});
+    editor->meters().stopGainMeters();
+}
+
 TEST_F(EditorTest, MetersKeepUpdatingUnderASheet) {
     editor->editSession(session);
     ASSERT_EQ(editor->meters().runGainMeters(), noErr);
