@@ -105,7 +105,7 @@ OSStatus SRRecController::beginRecording() {
                           ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
                                                        settings, nullptr, nullptr)
                           : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                       session->audioSettings());
+                                                       session->audioSettings(), &settings);
     if (status != noErr) {
         return fail(status);
     }
