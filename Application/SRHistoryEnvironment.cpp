@@ -3,8 +3,9 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
-#include "Foundation/Log.h"
+#include "Utils/SRiTunesCommands.h"
 
+#include <climits>
 #include <filesystem>
 
 std::optional<std::string> SRHistoryEnvironment::resolvePath(const std::string& path) {
@@ -52,7 +53,9 @@ void SRHistoryEnvironment::open(const std::string& resolvedPath) {
 }
 
 void SRHistoryEnvironment::playTrack(std::int64_t databaseID) {
-    Foundation::log("no iTunes bridge to play track " + std::to_string(databaseID));
+    if (databaseID > 0 && databaseID <= INT32_MAX) {
+        SRiTunesCommands().playTrackWithID(std::uint32_t(databaseID));
+    }
 }
 
 SRHistoryEnvironment& SRHistoryEnvironment::desktop() {

@@ -31,8 +31,7 @@ public:
     virtual std::string formatDate(Foundation::Date date);
     virtual void reveal(const std::string& path);
     virtual void open(const std::string& resolvedPath);
-    // Plays the track with this database ID in iTunes. The desktop has no such player yet:
-    // the iTunes bridge takes this over when it exists.
+    // Plays the track with this database ID in iTunes, through a bridge made for it.
     virtual void playTrack(std::int64_t databaseID);
 
     static SRHistoryEnvironment& desktop();

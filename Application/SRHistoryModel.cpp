@@ -1,5 +1,6 @@
 #include "SRHistoryModel.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,17 @@
 namespace {
 
 constexpr const char* kEntriesKey = "HistoryEntries";
+
+// A number of an entry as a 32-bit integer, when it is a finite number that fits one (its
+// fraction dropped). Stored entries come from the defaults file and may hold anything.
+std::optional<std::int32_t> storedInt32(const Foundation::Value* value) {
+    std::optional<double> number = value ? value->number() : std::nullopt;
+    if (!number || !std::isfinite(*number) || *number <= double(INT32_MIN) - 1.0 ||
+        *number >= double(INT32_MAX) + 1.0) {
+        return std::nullopt;
+    }
+    return std::int32_t(*number);
+}
 
 } // namespace
 
@@ -76,11 +88,9 @@ bool SRHistoryModel::addRecordingToHistory(const Foundation::Dictionary* entry) 
         if (const auto* v = entry->find(SR_iTunes_Track_Date_Added); v && v->date()) {
             date = mEnvironment.formatDate(*v->date());
         }
-        if (const auto* v = entry->find(SR_iTunes_Track_Size); v && v->number()) {
-            // The size is read as a 32-bit integer.
-            auto bytes = std::int32_t(std::int64_t(*v->number()));
-            size = bytes > 0 ? std::uint64_t(bytes) : 0;
-        }
+        // The size is read as a 32-bit integer.
+        std::int32_t bytes = storedInt32(entry->find(SR_iTunes_Track_Size)).value_or(0);
+        size = bytes > 0 ? std::uint64_t(bytes) : 0;
         icon = miTunesIcon;
     } else if (entry->contains(SR_File_Path)) {
         auto resolved = resolvedFile(*entry);
@@ -163,13 +173,20 @@ void SRHistoryModel::clear() {
     mIcons.clear();
 }
 
+void SRHistoryModel::playTrack(const Foundation::Dictionary& entry) {
+    // A database ID that is no 32-bit integer names no track: nothing plays.
+    if (std::optional<std::int32_t> id = storedInt32(entry.find(SR_iTunes_Track_DB_ID))) {
+        mEnvironment.playTrack(*id);
+    }
+}
+
 void SRHistoryModel::showInFinder(std::size_t index) {
     if (index >= mEntries.size()) {
         return;
     }
     const auto& entry = mEntries[index];
     if (isTrack(entry)) {
-        mEnvironment.playTrack(std::int64_t(entry.find(SR_iTunes_Track_DB_ID)->number().value_or(0)));
+        playTrack(entry);
         return;
     }
     if (resolvedFile(entry)) {
@@ -183,7 +200,7 @@ void SRHistoryModel::open(std::size_t index) {
     }
     const auto& entry = mEntries[index];
     if (isTrack(entry)) {
-        mEnvironment.playTrack(std::int64_t(entry.find(SR_iTunes_Track_DB_ID)->number().value_or(0)));
+        playTrack(entry);
         return;
     }
     if (auto resolved = resolvedFile(entry)) {

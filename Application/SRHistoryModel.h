@@ -59,6 +59,7 @@ public:
 
 private:
     static bool isTrack(const Foundation::Dictionary& entry);
+    void playTrack(const Foundation::Dictionary& entry);
     std::optional<std::string> resolvedFile(const Foundation::Dictionary& entry) const;
 
     Foundation::UserDefaults& mDefaults;

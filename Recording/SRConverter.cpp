@@ -4,6 +4,7 @@
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "AudioToolbox/AudioOutputUnit.h"
+#include "Foundation/RunLoop.h"
 #include "Foundation/Thread.h"
 #include "QuickTime/QuickTimeTypes.h"
 
@@ -284,10 +285,19 @@ void SRConverter::startThread(void (SRConverter::*body)(), std::shared_ptr<RingB
     auto self = shared_from_this();
     // The recorder owns the converter and the file this thread writes: it lives until the end.
     auto keeper = _delegate.lock();
-    std::thread([self, keeper, body] {
+    std::thread([self, keeper, body]() mutable {
         Foundation::Thread::setCurrentName("encoder");
         Foundation::Thread::setCurrentPriority(kThreadPriority, false);
         (self.get()->*body)();
+        // These may be the last references of a finished recording, and what goes with the
+        // recorder (its audio input, graphs, the system-audio source) belongs to the main
+        // thread: they are let go there, inside the handed-over work itself.
+        Foundation::performOnMainThread(
+            [self = std::move(self), keeper = std::move(keeper)]() mutable {
+                keeper.reset();
+                self.reset();
+            },
+            false);
     }).detach();
 }
 

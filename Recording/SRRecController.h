@@ -162,6 +162,10 @@ public:
     // delivered path, none when nothing was delivered (the recording is then kept and logged).
     std::optional<std::string> deliverRecording(const std::string& temporary, SRSession& session,
                                                 const std::optional<Foundation::Dictionary>& q);
+    // The recorder's file that holds the whole recording when the file handed over cannot (a
+    // failed MPEG-4 export): it goes where undelivered recordings go and into the history, so
+    // the saved path names it; where it is now.
+    std::string keepRecording(const std::string& path) override;
     // Files of the temporary-recordings folder that clearCaches keeps: undelivered recordings.
     const std::set<std::string>& keptRecordings() const { return mKeptRecordings; }
 
@@ -203,19 +207,27 @@ private:
     std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
     std::set<std::string> mKeptRecordings;
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
+    bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
 
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;
     void makeRecorder();
+    void abandonRecorder();
+    void resumeCapture();
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);
     void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
-    void keepUndelivered(const std::string& temporary);
+    void keepUndelivered(const std::string& temporary, const SRSession& session);
+    // Moves an undelivered recording to the Desktop, else into the session's save folder; where
+    // both fail it stays and clearCaches spares it. Where it is now.
+    std::string keepWhereTheUserFindsIt(const std::string& file, const SRSession* session);
     std::optional<std::string> deliverByScript(const std::string& temporary,
                                                const std::string& destination);
     std::optional<std::string> deliverBySession(const std::string& temporary, SRSession& session);
+    // Where a recording for the music library is put before it is added.
+    std::string libraryDeliveryFolder();
     std::optional<std::string> addToiTunes(const std::string& path, const SRSession& session,
                                            const std::string& playlist);
 };

@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <utility>
 
 namespace FM = Foundation::FileManager;
 using Foundation::localizedString;
@@ -147,6 +148,14 @@ std::string formatLocal(Foundation::Date date, const char* format) {
     return std::strftime(text, sizeof text, format, &local) ? text : "";
 }
 
+// A free path on the Desktop for a recording that lands there, none after 1000 taken names.
+std::optional<std::string> desktopPath(const std::string& name, const std::string& extension) {
+    const std::string desktop = Foundation::Folders::desktopFolder();
+    SRUtils::createDir(desktop);
+    return SRUtils::iteratedPath(desktop + "/" + name + (extension.empty() ? "" : "." + extension),
+                                 kMaxNamingTries);
+}
+
 void logError(const char* title, const std::string& message) {
     SRAppServices::shared().logError(localizedString(title), message);
 }
@@ -177,6 +186,7 @@ std::string SRRecController::scratchFolder() const {
 }
 
 void SRRecController::clearCaches() {
+    mWholeRecordingKept = false; // a recording that was never delivered left it set
     const std::string folder = temporaryRecordingsFolder();
     if (auto entries = FM::contentsOfDirectory(folder)) {
         // Undelivered recordings stay: the error log told the user where they are.
@@ -304,12 +314,18 @@ std::optional<std::string> SRRecController::addToiTunes(const std::string& path,
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
-                                                         const SRSession& session) {
+std::string SRRecController::libraryDeliveryFolder() {
+    // A library that does not copy added files keeps pointing at this very file: it must lie in
+    // a folder that lasts, never in the temporary folder that is emptied after each recording.
     const std::string folder =
         miTunesCommands->copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
     SRUtils::createDir(folder);
-    auto path = automaticNamingLocationWithSession(session, folder);
+    return folder;
+}
+
+std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
+                                                         const SRSession& session) {
+    auto path = automaticNamingLocationWithSession(session, libraryDeliveryFolder());
     if (!path || !moveTemp(temp, *path)) {
         return std::nullopt;
     }
@@ -326,14 +342,16 @@ std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& te
     if (!choice) {
         return std::string();
     }
-    std::string path = folderOf(temp) + "/" + choice->filename;
-    if (extensionOf(path) != extensionOf(temp)) {
-        path += "." + extensionOf(temp);
+    std::string name = choice->filename;
+    if (extensionOf(name) != extensionOf(temp)) {
+        name += "." + extensionOf(temp);
     }
-    if (!moveTemp(temp, path)) {
+    // The chosen name is numbered rather than replacing a recording that has it already.
+    auto path = SRUtils::iteratedPath(libraryDeliveryFolder() + "/" + name, kMaxNamingTries);
+    if (!path || !moveTemp(temp, *path)) {
         return std::nullopt;
     }
-    return addToiTunes(path, session, choice->playlist);
+    return addToiTunes(*path, session, choice->playlist);
 }
 
 std::optional<std::string> SRRecController::saveTempRecording(const std::string& temp,
@@ -362,12 +380,17 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
         d += "." + extension;
     }
     auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
-    if (!u || !FM::isDirectory(folderOf(*u))) {
-        const std::string desktop = Foundation::Folders::desktopFolder();
-        SRUtils::createDir(desktop);
-        u = SRUtils::iteratedPath(desktop + "/" + lastComponent(d), kMaxNamingTries);
+    std::optional<std::string> moved;
+    if (u && FM::isDirectory(folderOf(*u))) {
+        moved = moveTemp(temporary, *u);
     }
-    return u ? moveTemp(temporary, *u) : std::nullopt;
+    if (!moved) {
+        // A location that is missing, no folder or refuses the file (read-only, full): the
+        // Desktop, under the script's file name.
+        u = desktopPath(lastComponent(d), "");
+        moved = u ? moveTemp(temporary, *u) : std::nullopt;
+    }
+    return moved;
 }
 
 std::optional<std::string> SRRecController::deliverBySession(const std::string& temporary,
@@ -400,37 +423,51 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
     // music library leaves it moved), else still the temporary file.
     const std::string holder =
         mLastMovedPath && FM::fileExists(*mLastMovedPath) ? *mLastMovedPath : temporary;
-    const std::string desktop = Foundation::Folders::desktopFolder();
-    SRUtils::createDir(desktop);
-    auto u = SRUtils::iteratedPath(desktop + "/" + localizedString(kDefaultRecordingName) + "." +
-                                       extensionOf(temporary),
-                                   kMaxNamingTries);
+    auto u = desktopPath(localizedString(kDefaultRecordingName), extensionOf(temporary));
     return u ? moveTemp(holder, *u) : std::nullopt;
 }
 
-void SRRecController::keepUndelivered(const std::string& temporary) {
-    if (!FM::fileExists(temporary)) {
-        return;
+std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
+                                                     const SRSession* session) {
+    const std::string name = localizedString(kDefaultRecordingName);
+    std::vector<std::optional<std::string>> places{desktopPath(name, extensionOf(file))};
+    if (session && session->saveFilePath()) {
+        const std::string folder = FM::expandTilde(*session->saveFilePath());
+        if (FM::isDirectory(folder)) {
+            places.push_back(SRUtils::iteratedPath(folder + "/" + name + "." + extensionOf(file),
+                                                   kMaxNamingTries));
+        }
     }
-    // Not delivered (a cancelled panel, a failed move): the file goes to the Desktop, or stays
-    // where it is and is spared by clearCaches; the log says where it is.
-    const std::string desktop = Foundation::Folders::desktopFolder();
-    SRUtils::createDir(desktop);
-    auto u = SRUtils::iteratedPath(desktop + "/" + localizedString(kDefaultRecordingName) + "." +
-                                       extensionOf(temporary),
-                                   kMaxNamingTries);
-    if (u && (SRUtils::movePath(temporary, *u) || FM::moveItem(temporary, *u))) {
-        logError("The recording was not delivered.", *u);
-        return;
+    for (const auto& u : places) {
+        if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
+            return *u;
+        }
     }
-    mKeptRecordings.insert(temporary);
-    logError("The recording was not delivered.", temporary);
+    mKeptRecordings.insert(file);
+    return file;
+}
+
+void SRRecController::keepUndelivered(const std::string& temporary, const SRSession& session) {
+    // Not delivered (a cancelled panel, a failed move): the log says where the file is.
+    if (FM::fileExists(temporary)) {
+        logError("The recording was not delivered.", keepWhereTheUserFindsIt(temporary, &session));
+    }
+}
+
+std::string SRRecController::keepRecording(const std::string& path) {
+    const std::string kept = keepWhereTheUserFindsIt(path, mRecordingSession.get());
+    mWholeRecordingKept = true;
+    SRAppServices::shared().addRecordingToHistory(kept);
+    return kept;
 }
 
 std::optional<std::string>
 SRRecController::deliverRecording(const std::string& temporary, SRSession& session,
                                   const std::optional<Foundation::Dictionary>& parameters) {
     const std::string t = FM::expandTilde(temporary);
+    if (std::exchange(mWholeRecordingKept, false) && !FM::fileExists(t)) {
+        return std::nullopt; // nothing but the kept file holds the recording; the log says so
+    }
     mKeptRecordings.erase(t);
     FM::setTypeAndCreator(t, {fileTypeFor(session, t), session.creatorType()});
     std::optional<std::string> delivered;
@@ -445,6 +482,6 @@ SRRecController::deliverRecording(const std::string& temporary, SRSession& sessi
         SRAppServices::shared().addRecordingToHistory(*delivered);
         return delivered;
     }
-    keepUndelivered(t);
+    keepUndelivered(t, session);
     return std::nullopt;
 }

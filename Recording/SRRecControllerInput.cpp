@@ -220,7 +220,8 @@ void SRRecController::startPlayThru() {
     if (mRecordingSession) {
         tuneRadioFor(*mRecordingSession);
     }
-    if (!mAudioInput->isRunning()) {
+    // An input whose readying failed has no graph: nothing would take what its devices capture.
+    if (!mAudioInput->isRunning() && mAudioInput->hasGraph()) {
         mAudioInput->startAllInput();
         mAudioInput->startOutput(nullptr, nullptr);
     }
@@ -237,7 +238,9 @@ void SRRecController::startPlayThru() {
 void SRRecController::stopPlayThru() {
     if (mAudioInput) {
         mAudioInput->stopPlayThru();
-        if (!(currentState() == krec && mAudioInput->isRunning())) {
+        // A recording keeps its input, paused or not: its resume takes audio again at once.
+        const SRRecState state = currentState();
+        if (!((state == krec || state == kpas) && mAudioInput->isRunning())) {
             mAudioInput->stopAllInput();
             mAudioInput->stopOutput();
         }

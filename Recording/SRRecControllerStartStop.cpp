@@ -90,33 +90,45 @@ OSStatus SRRecController::beginRecording() {
     }
     // A failed start releases the session again: a busy session that records nothing would
     // refuse every later run.
-    auto fail = [&](OSStatus status) {
+    OSStatus status = noErr;
+    auto fail = [&](OSStatus failure) {
         session->setBusy(false);
-        return status;
+        return failure;
     };
     if (!mCurRecorder) {
         return fail(1);
+    }
+    // The inputs start before the recorder: a start that fails leaves no encoder behind whose
+    // late finish would close a recording that never ran. An input whose readying failed has no
+    // graph to feed the recorder.
+    const bool feeding = mAudioInput->isRunning(); // play-through hands its buffers over
+    if (!feeding) {
+        status = mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
+        if (status != noErr) {
+            mAudioInput->stopAllInput();
+            return fail(status);
+        }
     }
     mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
     mCurRecorder->setDelegate(this, session);
     const AudioStreamBasicDescription format = mAudioInput->outputDescription();
     const std::string fileFormat = session->fileFormat().value_or("");
-    OSStatus status = fileFormat == "mp3"
-                          ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                       settings, nullptr, nullptr)
-                          : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                       session->audioSettings(), &settings);
+    status = fileFormat == "mp3" ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                              settings, nullptr, nullptr)
+                                 : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                              session->audioSettings(), &settings);
     if (status != noErr) {
+        if (!feeding) {
+            mAudioInput->stopAllInput();
+        }
         return fail(status);
     }
     applyGainOf(*session);
-    if (!mAudioInput->isRunning()) {
-        status = mAudioInput->startAllInput();
-        if (status == noErr) {
-            status = mAudioInput->startOutput(mCurRecorder, nullptr);
-        }
+    if (!feeding) {
+        status = mAudioInput->startOutput(mCurRecorder, nullptr);
         if (status != noErr) {
-            mCurRecorder->stopAudioCapture();
+            mAudioInput->stopAllInput();
+            abandonRecorder();
             return fail(status);
         }
     } else {
@@ -131,8 +143,17 @@ OSStatus SRRecController::beginRecording() {
     mPreventSleepTimer = Foundation::RunLoop::main().scheduleTimer(
         kPreventSleepInterval, true, Foundation::kCommonModes, [this](auto&) { preventSleep(); });
     mRecordingAudio = true;
+    mPaused = false; // a pause belongs to the recording it was asked for
     postStateChanged();
     return noErr;
+}
+
+// A recorder whose start failed after its encoder began: it finishes on its own, told to
+// nobody, and a fresh recorder takes the next recording.
+void SRRecController::abandonRecorder() {
+    mCurRecorder->setDelegate(nullptr, nullptr);
+    mCurRecorder->stopAudioCapture();
+    makeRecorder();
 }
 
 void SRRecController::checkStartupVolume(bool whileRecording) {
@@ -170,10 +191,12 @@ void SRRecController::stopTimers() {
 }
 
 void SRRecController::pauseRecording() {
-    if (!mRecordingAudio) {
+    // A recording that is being saved has stopped taking audio: there is nothing to pause.
+    if (!mRecordingAudio || mConvertingAudio) {
         return;
     }
     if (mPaused) {
+        resumeCapture();
         mCurRecorder->resumeAudioCapture();
         mPaused = false;
     } else {
@@ -181,6 +204,16 @@ void SRRecController::pauseRecording() {
         mPaused = true;
     }
     postStateChanged();
+}
+
+// The inputs and the feeder may have stopped under the pause (play-through ended, or the feeder
+// ended on a failed render): the resumed recording takes audio again.
+void SRRecController::resumeCapture() {
+    if (!mAudioInput || (mAudioInput->isRunning() && mAudioInput->isFeeding())) {
+        return;
+    }
+    mAudioInput->startAllInput();
+    mAudioInput->startOutput(mCurRecorder, nullptr);
 }
 
 void SRRecController::stopRecording(const void*) {

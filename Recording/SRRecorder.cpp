@@ -402,7 +402,9 @@ void SRRecorder::converterFinished() {
     if (_converter->useQuicktime()) {
         const OSStatus finished = finishMovie();
         releaseQuickTime();
-        if (finished != noErr)
+        // A movie without sound has nothing to keep: the controller reports the recording as
+        // too short.
+        if (finished != noErr && _converter->didConvertData())
             finishingError = unfinishedMovie();
     } else if (_converter->useLAME()) {
         finishLame();
@@ -417,10 +419,16 @@ void SRRecorder::converterFinished() {
     SRRecordingFinishedNotification notification{self, mUserInfo};
     Foundation::performOnMainThread(
         [this, &notification, &finishingError] {
-            if (finishingError)
-                SRAppServices::shared().logError(finishingError->title, finishingError->message);
+            if (finishingError) {
+                std::string kept = finishingError->kept;
+                if (!kept.empty() && mDelegate != nullptr)
+                    kept = mDelegate->keepRecording(kept);
+                SRAppServices::shared().logError(finishingError->title,
+                                                 finishingError->message + kept);
+            }
             if (mDelegate != nullptr)
                 mDelegate->recordingFinished(notification);
+            notification = {}; // it may hold the last of the session, which is the main thread's
         },
         true);
     mRecordingAudio.store(false);

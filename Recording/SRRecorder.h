@@ -48,6 +48,9 @@ public:
     virtual void stopRecording(const void* sender) = 0;
     virtual void recordingFinished(const SRRecordingFinishedNotification& notification) = 0;
     virtual void myStopButtonHit(SRRecorder* sender) { (void)sender; }
+    // A file that holds the recording but is not the one handed over (the movie of a failed
+    // MPEG-4 export): the delegate puts it where the user finds it and answers where it is.
+    virtual std::string keepRecording(const std::string& path) { return path; }
 };
 
 // Posted (object none) whenever the saving progress changes, on the thread that changed it.
@@ -176,12 +179,14 @@ private:
     bool isMovieFormat() const { return mFileFormat == "mov" || mFileFormat == "mpeg4"; }
     OSStatus finishMovie();
     OSStatus exportMPEG4();
-    // An entry for the application's error log.
+    // An entry for the application's error log; a kept file's final place ends the message.
     struct LogEntry {
         std::string title, message;
+        std::string kept; // a file that holds the recording, none when empty
     };
     // What the log says about a movie that could not be finished or exported. For "mpeg4" the
-    // movie holding the whole recording is kept under a name of its own, which the log gives.
+    // movie holding the whole recording is kept under a name of its own; the delegate places it
+    // and the log gives where.
     LogEntry unfinishedMovie();
     // Moves the temporary export file out of the way of the next MPEG-4 recording, in its own
     // folder (so that no room is needed); its path afterwards.

@@ -247,7 +247,8 @@ SRRecorder::LogEntry SRRecorder::unfinishedMovie() {
     if (mFileFormat != "mpeg4")
         return {localizedString("Error Finishing Recording"),
                 localizedString("The recording's movie could not be finished, so it may not "
-                                "play to its end.")};
+                                "play to its end."),
+                {}};
     const std::string kept = keepExportMovie();
     mExportFilePath.clear(); // kept, so not removed with the other temporary files
     // A full disk leaves the beginning in the MPEG-4 file; any other failure leaves nothing.
@@ -257,7 +258,7 @@ SRRecorder::LogEntry SRRecorder::unfinishedMovie() {
                                  "because the disk became full. The whole recording is kept in "
                                : "The MPEG-4 file could not be written. The whole recording is "
                                  "kept in ";
-    return {localizedString("Error Exporting MPEG-4 File"), localizedString(what) + kept};
+    return {localizedString("Error Exporting MPEG-4 File"), localizedString(what), kept};
 }
 
 void SRRecorder::releaseQuickTime() {

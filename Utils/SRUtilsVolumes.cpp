@@ -39,26 +39,11 @@ OSStatus refOfPath(const std::string& path, FSRef* ref) {
     return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), ref, nullptr);
 }
 
-// Across volumes: copy under a unique name into the folder, give the copy its name (never
-// over another file), then remove the source. Every failure removes the copy again.
-bool copyAcrossVolumes(const FSRef& source, const FSRef& folder, const std::u16string& name) {
-    UInt32 seed = kUniqueNameSeed;
-    FSUtilUniqueName detour;
-    if (FSUtil_UniqueName(&seed, &folder, &folder, &detour) != noErr) {
-        return false;
-    }
-    std::string sourcePath = FSRefPath(source);
-    std::string folderPath = FSRefPath(folder);
-    std::string detourPath = folderPath + "/" + FSUTF8FromUnicode(detour.unicode, detour.length);
-    if (sourcePath.empty() || folderPath.empty() || !FM::copyItem(sourcePath, detourPath)) {
-        FM::removeItem(detourPath);
-        return false;
-    }
-    FSRef copy;
-    if (refOfPath(detourPath, &copy) != noErr ||
-        renameTo(&copy, UniCharCount(name.size()), reinterpret_cast<const UniChar*>(name.data()),
-                 0) != noErr) {
-        FM::removeItem(detourPath);
+// Across volumes: the file manager's copy (whole or nothing at the destination, never over
+// another file), then the source is removed.
+bool copyAcrossVolumes(const FSRef& source, const std::string& destination) {
+    const std::string sourcePath = FSRefPath(source);
+    if (sourcePath.empty() || !FM::copyItem(sourcePath, destination)) {
         return false;
     }
     // The copy is in place; a source that cannot be removed stays as well, so nothing is lost.
@@ -175,13 +160,11 @@ namespace SRUtils {
 
 bool movePath(const std::string& source, const std::string& destination) {
     std::string expanded = FM::expandTilde(destination);
-    std::string folder = parentOf(expanded);
-    if (folder.empty()) {
-        folder = "."; // a bare name lies in the current folder
-    }
-    if (folder.back() != '/') {
-        folder += "/";
-    }
+    const std::string parent = parentOf(expanded);
+    // A bare name lies in the current folder.
+    const std::string folder = parent.empty()         ? std::string("./")
+                               : parent.back() == '/' ? parent
+                                                      : parent + "/";
     FSRef sourceRef, folderRef;
     if (refOfPath(source, &sourceRef) != noErr || refOfPath(folder, &folderRef) != noErr) {
         return false;
@@ -194,7 +177,7 @@ bool movePath(const std::string& source, const std::string& destination) {
     OSErr status = FSUtil_MoveRename(&sourceRef, &folderRef, UniCharCount(name.size()),
                                      reinterpret_cast<const UniChar*>(name.data()), 0, &moved);
     if (status == diffVolErr) {
-        return copyAcrossVolumes(sourceRef, folderRef, name);
+        return copyAcrossVolumes(sourceRef, expanded);
     }
     return status == noErr;
 }

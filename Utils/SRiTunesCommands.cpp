@@ -14,6 +14,8 @@
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 
+#include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 
 namespace FM = Foundation::FileManager;
@@ -28,9 +30,12 @@ constexpr const char* kCopyOnAddKey = "pref:129:Preferences";
 constexpr std::size_t kCopyOnAddOffset = 2489;
 // The natural-language form in which the library answers a track's date added.
 constexpr const char* kDateAddedFormat = "%A, %B %d, %Y %H:%M:%S";
-// Bounds on the library file's playlists, which come from outside.
+// Bounds on what the library answers and keeps in its file, which come from outside.
 constexpr std::size_t kMaxPlaylists = 20000;
 constexpr std::size_t kMaxPlaylistName = 4096;
+constexpr std::size_t kMaxTrackPath = 4096;
+constexpr std::size_t kMaxTrackName = 4096;
+constexpr std::size_t kMaxDateText = 256;
 
 std::string libraryFilePath() {
     return Foundation::Folders::musicFolder() + "/iTunes/iTunes Music Library.xml";
@@ -59,6 +64,54 @@ bool isAnotherExistingFile(const std::string& copy, const std::string& original)
         return false;
     }
     return stat(original.c_str(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino;
+}
+
+// A text item of a list, when it is text of at most max bytes.
+std::optional<std::string> boundedText(const Descriptor& list, std::size_t index, std::size_t max) {
+    std::optional<Descriptor> item = list.descriptorAtIndex(index);
+    if (!item || item->descriptorType() != typeUnicodeText) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text = item->stringValue();
+    return text && text->size() <= max ? text : std::nullopt;
+}
+
+// An integer item of a list, when it is an integer of at least min.
+std::optional<std::int32_t> integerAtLeast(const Descriptor& list, std::size_t index,
+                                           std::int32_t min) {
+    std::optional<Descriptor> item = list.descriptorAtIndex(index);
+    if (!item || item->descriptorType() != typeSInt32 || item->int32Value() < min) {
+        return std::nullopt;
+    }
+    return item->int32Value();
+}
+
+// The track the library answers an add with; none when the answer is not one.
+struct AddedTrack {
+    std::string path; // POSIX path of the library's file of the track
+    std::int32_t databaseID = 0;
+    std::string name;
+    Foundation::Date dateAdded;
+    std::int32_t size = 0;
+};
+
+std::optional<AddedTrack> addedTrack(const Descriptor& answer) {
+    if (answer.descriptorType() != typeAEList || answer.numberOfItems() < 5) {
+        return std::nullopt;
+    }
+    std::optional<std::string> hfsPath = boundedText(answer, 1, kMaxTrackPath);
+    std::optional<std::int32_t> databaseID = integerAtLeast(answer, 2, 1);
+    std::optional<std::string> name = boundedText(answer, 3, kMaxTrackName);
+    std::optional<std::string> date = boundedText(answer, 4, kMaxDateText);
+    std::optional<std::int32_t> size = integerAtLeast(answer, 5, 0);
+    std::optional<std::string> path =
+        hfsPath ? SRUtils::posixPathFromHFSPath(*hfsPath, false) : std::nullopt;
+    if (!path || path->empty() || (*path)[0] != '/' || !databaseID || !name || !date || !size) {
+        return std::nullopt;
+    }
+    Foundation::Date added =
+        Foundation::Calendar::parse(*date, kDateAddedFormat).value_or(Foundation::Date::now());
+    return AddedTrack{*path, *databaseID, *name, added, *size};
 }
 
 // Runs the main loop in the modal-panel mode; the poll timer fires there and closes it.
@@ -137,6 +190,7 @@ bool SRiTunesCommands::makeSureiTunesIsReady() {
                                             [this](Foundation::Timer&) { checkAgain(); });
     // The library may never answer (not installed, not running): the wait is bounded.
     Foundation::Date deadline = loop.now().addingTimeInterval(kReadyWaitLimit);
+    bool announced = false;
     while (!ready) {
         if (iTunesIsReady(1)) {
             ready = true;
@@ -145,6 +199,10 @@ bool SRiTunesCommands::makeSureiTunesIsReady() {
         if (loop.now() >= deadline) {
             giveUpWaiting("iTunes did not become ready; the request was abandoned.");
             break;
+        }
+        if (!announced) {
+            announced = true;
+            Foundation::log("iTunes Needs Your Attention: waiting for the music library.");
         }
         mNotReadyAlert = true;
         bool stayed = mPanel->runModal(
@@ -191,7 +249,8 @@ std::optional<Descriptor> SRiTunesCommands::callWithSource(const char* handler,
 
 unsigned SRiTunesCommands::numDevicesConnected(const std::string& source) {
     std::optional<Descriptor> result = callWithSource("numberofdevicesconnected", source);
-    return result ? unsigned(result->int32Value()) : 0;
+    std::int32_t count = result ? result->int32Value() : 0;
+    return count > 0 ? unsigned(count) : 0;
 }
 
 std::optional<Descriptor>
@@ -202,8 +261,9 @@ SRiTunesCommands::getPlaylistsStringsFromSource(const std::string& source) {
 std::vector<std::string> SRiTunesCommands::getPlaylistsFromSource(const std::string& source) {
     std::vector<std::string> names;
     std::optional<Descriptor> list = getPlaylistsStringsFromSource(source);
-    for (std::size_t i = 1; list && i <= list->numberOfItems(); ++i) {
-        names.push_back(list->descriptorAtIndex(i)->stringValue().value_or(""));
+    std::size_t count = list ? std::min(list->numberOfItems(), kMaxPlaylists) : 0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        names.push_back(boundedText(*list, i, kMaxPlaylistName).value_or(""));
     }
     return names;
 }
@@ -254,9 +314,15 @@ std::optional<std::string> SRiTunesCommands::ipodConnected() {
 }
 
 void SRiTunesCommands::playTrackWithID(std::uint32_t trackID) {
+    if (trackID == 0 || trackID > std::uint32_t(INT32_MAX)) {
+        return; // no track has that ID
+    }
     Descriptor arguments = Descriptor::listDescriptor();
     arguments.insertDescriptor(Descriptor::descriptorWithInt32(std::int32_t(trackID)), 0);
-    call("playtrackwithid", arguments);
+    // The library's program may have to be started first: then it is waited for once.
+    if (!call("playtrackwithid", arguments) && makeSureiTunesIsReady()) {
+        call("playtrackwithid", arguments);
+    }
 }
 
 bool SRiTunesCommands::addFile(const std::string* path, const std::string* source,
@@ -270,18 +336,20 @@ bool SRiTunesCommands::addFile(const std::string* path, const std::string* sourc
     arguments.insertDescriptor(Descriptor::descriptorWithString(*hfsPath), 0);
     arguments.insertDescriptor(Descriptor::descriptorWithString(*source), 0);
     arguments.insertDescriptor(Descriptor::descriptorWithString(playlist ? *playlist : ""), 0);
-    makeSureiTunesIsReady();
+    bool ready = makeSureiTunesIsReady();
     loadScript();
     std::optional<Descriptor> result;
+    bool toPlayer = *source == "iPod" || *source == "device";
     if (_scripts) {
         Foundation::Dictionary errors;
         result = _scripts->callHandler("addfiletoplaylist", arguments, &errors);
-        if (!result && *source != "iPod" && *source != "device") {
+        if (!result && !(toPlayer && ready)) {
             VXErrorUtils::dumpErrors(&errors);
         }
     }
     if (!result) {
-        if (*source == "iPod" || *source == "device") {
+        // A library that never became ready would only be waited for again.
+        if (toPlayer && ready) {
             const std::string library = "library", none;
             return addFile(path, &library, &none);
         }
@@ -291,28 +359,25 @@ bool SRiTunesCommands::addFile(const std::string* path, const std::string* sourc
         SRAppServices::shared().showLog();
         return false;
     }
-    auto item = [&](std::size_t i) { return result->descriptorAtIndex(i).value_or(Descriptor()); };
-    std::string copyPath =
-        SRUtils::posixPathFromHFSPath(item(1).stringValue().value_or(""), false).value_or("");
-    std::int32_t trackID = item(2).int32Value();
-    std::string name = item(3).stringValue().value_or("");
-    Foundation::Date added =
-        Foundation::Calendar::parse(item(4).stringValue().value_or(""), kDateAddedFormat)
-            .value_or(Foundation::Date::now());
-    std::int32_t size = item(5).int32Value();
+    std::optional<AddedTrack> track = addedTrack(*result);
+    if (!track) {
+        // The file went in, but what came back is no track: the recording stays where it is.
+        Foundation::log("The library answered the add of " + *path + " with no track.");
+        return true;
+    }
     if (copyOnAdd()) {
         Foundation::NotificationCenter::defaultCenter().post(
             SR_Add_File_History, this,
-            Foundation::Dictionary{{SR_File_Path, copyPath},
-                                   {SR_iTunes_Track_DB_ID, trackID},
-                                   {SR_iTunes_Track_Name, name},
-                                   {SR_iTunes_Track_Date_Added, added},
-                                   {SR_iTunes_Track_Size, size}});
+            Foundation::Dictionary{{SR_File_Path, track->path},
+                                   {SR_iTunes_Track_DB_ID, track->databaseID},
+                                   {SR_iTunes_Track_Name, track->name},
+                                   {SR_iTunes_Track_Date_Added, track->dateAdded},
+                                   {SR_iTunes_Track_Size, track->size}});
     }
     // The library holds its own copy: the recording goes only once that copy is really there
     // and is not the recording itself.
     std::string original = FM::expandTilde(*path);
-    if (copyOnAdd() && isAnotherExistingFile(copyPath, original)) {
+    if (copyOnAdd() && isAnotherExistingFile(track->path, original)) {
         FM::removeItem(original);
     }
     return true;

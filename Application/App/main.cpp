@@ -2,10 +2,13 @@
 // running one and ends.
 
 #include "Foundation/UserDefaults.h"
+#include "MediaLibrary/LibraryScript.h"
 #include "SonarelApp.h"
 
 int main(int argc, char** argv) {
     Foundation::UserDefaults::setStandardIdentifier(kSRBundleIdentifier);
+    // The script through which the bridge to the music library tells its application.
+    MediaLibrary::installLibraryScript();
     SonarelAppOptions options;
     options.singleInstance = kSRBundleIdentifier;
     SonarelApp app(argc, argv, std::move(options));

@@ -239,10 +239,12 @@ OSStatus AudioRecord_Dispose(AudioRecord** pointer) {
             first = status;
     };
     keep(AudioRecord_Stop(record));
+    // Other units may capture the same device with the same listener: only this record's own
+    // registration goes, or a freed record would stay registered in place of a living one.
     if (record->listening)
         keep(AudioDeviceRemovePropertyListener(record->device, kAudioPropertyWildcardChannel, true,
                                                kAudioDevicePropertyNominalSampleRate,
-                                               AudioRecord_RateListener));
+                                               AudioRecord_RateListener, record));
     if (record->unit) {
         keep(AudioUnitUninitialize(record->unit));
         keep(AudioComponentInstanceDispose(record->unit));

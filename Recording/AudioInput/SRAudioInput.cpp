@@ -5,6 +5,7 @@
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/Thread.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,9 @@ OSStatus AudioInput_FormatChangedProc(AudioRecord* record, void* refcon,
     }
     return noErr;
 }
+
+// How soon a feeder whose render failed tries again while nobody takes its buffers.
+constexpr std::chrono::milliseconds kFeederRetryInterval(100);
 
 } // namespace
 
@@ -324,6 +328,8 @@ UInt64 SRAudioInput::droppedBytes(UInt32 slot) const {
 
 OSStatus SRAudioInput::startOutput(std::shared_ptr<SRAudioInputDelegate> delegate,
                                    std::shared_ptr<void> userInfo) {
+    if (!hasGraph())
+        return 1;
     setDelegate(std::move(delegate));
     setUserInfo(std::move(userInfo));
     if (mFeederThreadRunning.load())
@@ -336,7 +342,11 @@ OSStatus SRAudioInput::startOutput(std::shared_ptr<SRAudioInputDelegate> delegat
 }
 
 OSStatus SRAudioInput::stopOutput() {
-    mFeederThreadRunning = false;
+    {
+        std::lock_guard<std::mutex> guard(mDelegateLock);
+        mFeederThreadRunning = false;
+    }
+    mDelegateChanged.notify_all();
     for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot)
         if (inputExists(slot))
             mLocks[slot].raise();
@@ -359,14 +369,23 @@ void SRAudioInput::feederThread() {
         UInt32 length = UInt32(buffer.size());
         const OSStatus status = readGraph(buffer.data(), &length, kSRFeederFrames);
         const std::shared_ptr<SRAudioInputDelegate> target = delegate();
-        if (!target)
+        if (!target) {
+            if (status != noErr)
+                awaitDelegate();
             continue;
+        }
         if (status != noErr)
             break;
         target->processAudioBuffer(buffer.data(), length);
     }
     mFeederThreadRunning = false;
     mFeederId = std::thread::id();
+}
+
+void SRAudioInput::awaitDelegate() {
+    std::unique_lock<std::mutex> guard(mDelegateLock);
+    mDelegateChanged.wait_for(guard, kFeederRetryInterval,
+                              [&] { return mDelegate || !mFeederThreadRunning.load(); });
 }
 
 OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frames) {
@@ -402,8 +421,11 @@ std::shared_ptr<SRAudioInputDelegate> SRAudioInput::delegate() const {
 }
 
 void SRAudioInput::setDelegate(std::shared_ptr<SRAudioInputDelegate> delegate) {
-    std::lock_guard<std::mutex> guard(mDelegateLock);
-    mDelegate = std::move(delegate);
+    {
+        std::lock_guard<std::mutex> guard(mDelegateLock);
+        mDelegate = std::move(delegate);
+    }
+    mDelegateChanged.notify_all();
 }
 
 std::shared_ptr<void> SRAudioInput::userInfo() const {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,11 +94,13 @@ public:
 
     // ---- the graph ----
     OSStatus createGraph(AudioStreamBasicDescription format, bool eqEnabled);
+    // Whether createGraph succeeded: the feeder has something to render.
+    bool hasGraph() const { return mGraphStarted; }
     AudioStreamBasicDescription outputDescription() const { return mOutputDesc; }
 
     // ---- the feeder ----
     // Sets the delegate and user info and starts the feeder thread (one at a time: a running
-    // feeder only gets the new delegate). 0.
+    // feeder only gets the new delegate). 0; 1 without a graph, and nothing changes.
     OSStatus startOutput(std::shared_ptr<SRAudioInputDelegate> delegate,
                          std::shared_ptr<void> userInfo);
     // Ends the feeder: wakes every waiting slot reader and, unless called on the feeder thread,
@@ -165,6 +168,9 @@ private:
     // Gives each slot converter whose format changed its new input format. Feeder thread.
     void applyFormatChanges();
     void feederThread();
+    // After a failed render without a delegate: waits until a delegate comes, the feeder is
+    // stopped or a retry is due, so that a graph that cannot render never spins. Feeder thread.
+    void awaitDelegate();
     void joinFeeder();
 
     OSStatus createConverterNodes();
@@ -183,7 +189,8 @@ private:
     OSStatus destroyRingBuffers();
     OSStatus destroyMixerBuffer();
 
-    mutable std::mutex mDelegateLock; // held only to swap or copy the two pointers
+    mutable std::mutex mDelegateLock;         // held only to swap or copy the two pointers
+    std::condition_variable mDelegateChanged; // a delegate came or the feeder was stopped
     std::shared_ptr<SRAudioInputDelegate> mDelegate;
     std::shared_ptr<void> mUserInfo;
     std::atomic<bool> mFeederThreadRunning{false};
@@ -205,6 +212,7 @@ private:
     std::array<AudioUnit, kSRAudioInputSlots> mConverterUnits{};
 
     AUGraph mGraph = nullptr;
+    bool mGraphStarted = false;
     AUNode mMixerNode = 0, mEqualizerNode = 0, mOutputMixerNode = 0, mOutputConverterNode = 0;
     AudioUnit mOutputUnit = nullptr, mMixerUnit = nullptr, mEqualizerUnit = nullptr,
               mOutputMixerUnit = nullptr;

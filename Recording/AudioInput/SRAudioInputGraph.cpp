@@ -88,7 +88,9 @@ OSStatus SRAudioInput::createGraph(AudioStreamBasicDescription format, bool eqEn
     if (const OSStatus status =
             AUGraphNodeInfo(mGraph, mOutputConverterNode, nullptr, &mOutputUnit))
         return status;
-    return AUGraphStart(mGraph);
+    const OSStatus started = AUGraphStart(mGraph);
+    mGraphStarted = started == noErr;
+    return started;
 }
 
 OSStatus SRAudioInput::createConverterNodes() {
@@ -211,6 +213,7 @@ OSStatus SRAudioInput::destroyGraph() {
     const OSStatus closed = AUGraphClose(mGraph);
     const OSStatus disposed = DisposeAUGraph(mGraph);
     mGraph = nullptr;
+    mGraphStarted = false;
     mOutputUnit = mMixerUnit = mEqualizerUnit = mOutputMixerUnit = nullptr;
     mConverterUnits.fill(nullptr);
     return uninitialized ? uninitialized : closed ? closed : disposed;

@@ -4,16 +4,19 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace LaunchServices {
@@ -286,6 +289,83 @@ void registerRunningApplication(const std::string& name, const std::string& appl
 void unregisterRunningApplication(const std::string& name) {
     std::lock_guard lock(gRegisteredMutex);
     eraseRegisteredLocked(name);
+}
+
+namespace {
+
+std::string programNameFor(const std::string& applicationName) {
+    std::string name;
+    for (unsigned char c : applicationName) {
+        if (std::isalnum(c)) {
+            name += char(std::tolower(c));
+        } else if (c == ' ' || c == '-' || c == '_') {
+            name += '-';
+        } else {
+            return {}; // anything else could name a path, not a program
+        }
+    }
+    return name;
+}
+
+std::string ownFolder() {
+    std::optional<std::string> exe = realPath("/proc/self/exe");
+    std::size_t slash = exe ? exe->rfind('/') : std::string::npos;
+    return slash == std::string::npos ? std::string() : exe->substr(0, slash);
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::string applicationProgram(const std::string& applicationName) {
+    if (applicationName == "Sonarel Pro") {
+        if (const char* chosen = std::getenv("SONAREL_APP"); chosen != nullptr && *chosen) {
+            return isExecutableFile(chosen) ? std::string(chosen) : std::string();
+        }
+    }
+    std::string program = programNameFor(applicationName);
+    std::string folder = ownFolder();
+    if (program.empty() || folder.empty()) {
+        return {};
+    }
+    std::string path = folder + "/" + program;
+    return isExecutableFile(path) ? path : std::string();
+}
+
+bool launchApplication(const std::string& applicationName) {
+    std::string program = applicationProgram(applicationName);
+    if (program.empty()) {
+        return false;
+    }
+    // Two forks: the application is nobody's child here, so it never waits as a zombie on
+    // its starter and keeps running when the starter ends.
+    pid_t child = ::fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) {
+            ::_exit(grandchild > 0 ? 0 : 1);
+        }
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int requestQuit(pid_t processIdentifier) {

@@ -50,6 +50,16 @@ std::vector<RunningApplication> runningApplications();
 void registerRunningApplication(const std::string& name, const std::string& applicationPath);
 void unregisterRunningApplication(const std::string& name);
 
+// The program of an application of this product's desktop (the recorder itself and the
+// stand-ins for outside applications): the program named after the application (lower case,
+// blanks as dashes) beside the running program, or for "Sonarel Pro" the program that the
+// environment variable SONAREL_APP names. Empty when there is none.
+std::string applicationProgram(const std::string& applicationName);
+// Starts that program detached from this process (its own session, standard streams on
+// /dev/null), so that it outlives its starter. False when there is no program or it cannot
+// start. Returns without waiting for the application to be ready.
+bool launchApplication(const std::string& applicationName);
+
 // Asks the process to quit (SIGTERM; never another user's process, never this process).
 // Answers 0 or the errno of the failed signal.
 int requestQuit(pid_t processIdentifier);

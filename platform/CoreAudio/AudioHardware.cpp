@@ -535,6 +535,12 @@ OSStatus AudioDeviceRemovePropertyListener(AudioDeviceID id, UInt32 channel, Boo
     return core().removeDeviceListener(id, channel, isInput != 0, property, proc);
 }
 
+OSStatus AudioDeviceRemovePropertyListener(AudioDeviceID id, UInt32 channel, Boolean isInput,
+                                           AudioDevicePropertyID property,
+                                           AudioDevicePropertyListenerProc proc, void* client) {
+    return core().removeDeviceListener(id, channel, isInput != 0, property, proc, client);
+}
+
 // ---- streams ----
 
 namespace {

@@ -159,11 +159,17 @@ OSStatus AudioDeviceSetProperty(AudioDeviceID inDevice, const AudioTimeStamp* in
 OSStatus AudioDeviceAddPropertyListener(AudioDeviceID inDevice, UInt32 inChannel, Boolean isInput,
                                         AudioDevicePropertyID inPropertyID,
                                         AudioDevicePropertyListenerProc inProc, void* inClientData);
-// Removes the registration with the same device, channel, side, property and procedure;
-// kAudioHardwareIllegalOperationError when there is none.
+// Removes the first registration with the same device, channel, side, property and procedure,
+// whatever its client data; kAudioHardwareIllegalOperationError when there is none.
 OSStatus AudioDeviceRemovePropertyListener(AudioDeviceID inDevice, UInt32 inChannel,
                                            Boolean isInput, AudioDevicePropertyID inPropertyID,
                                            AudioDevicePropertyListenerProc inProc);
+// Removes the registration made with this very client data as well: where one procedure is
+// registered by several owners, each removes its own and never another's.
+OSStatus AudioDeviceRemovePropertyListener(AudioDeviceID inDevice, UInt32 inChannel,
+                                           Boolean isInput, AudioDevicePropertyID inPropertyID,
+                                           AudioDevicePropertyListenerProc inProc,
+                                           void* inClientData);
 
 OSStatus AudioStreamGetPropertyInfo(AudioStreamID inStream, UInt32 inChannel,
                                     AudioDevicePropertyID inPropertyID, UInt32* outSize,

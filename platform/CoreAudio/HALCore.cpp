@@ -407,12 +407,13 @@ OSStatus HALCore::addDeviceListener(AudioDeviceID id, UInt32 channel, bool isInp
 
 OSStatus HALCore::removeDeviceListener(AudioDeviceID id, UInt32 channel, bool isInput,
                                        AudioDevicePropertyID property,
-                                       AudioDevicePropertyListenerProc proc) {
+                                       AudioDevicePropertyListenerProc proc,
+                                       std::optional<void*> client) {
     std::unique_lock lock(mListenerMutex);
     auto found = std::find_if(
         mDeviceListeners.begin(), mDeviceListeners.end(), [&](const DeviceListener& l) {
             return l.device == id && l.channel == channel && l.isInput == isInput &&
-                   l.property == property && l.proc == proc;
+                   l.property == property && l.proc == proc && (!client || l.client == *client);
         });
     if (found == mDeviceListeners.end())
         return kAudioHardwareIllegalOperationError;

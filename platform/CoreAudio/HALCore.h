@@ -89,9 +89,11 @@ public:
     OSStatus addDeviceListener(AudioDeviceID device, UInt32 channel, bool isInput,
                                AudioDevicePropertyID property, AudioDevicePropertyListenerProc proc,
                                void* client);
+    // Removes the first registration that matches; with a client, only one made with it.
     OSStatus removeDeviceListener(AudioDeviceID device, UInt32 channel, bool isInput,
                                   AudioDevicePropertyID property,
-                                  AudioDevicePropertyListenerProc proc);
+                                  AudioDevicePropertyListenerProc proc,
+                                  std::optional<void*> client = std::nullopt);
     void notifyHardware(AudioHardwarePropertyID property);
     void notifyDevice(const HALDeviceEvent& event);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -157,6 +158,48 @@ bool removeItem(const std::string& path, Error* error) {
     return true;
 }
 
+namespace {
+
+// Renames from to to unless something is at to already.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL) {
+        return false; // EINVAL: the file system knows no such flag; test, then rename
+    }
+    if (fileExists(to, false)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Makes an empty place for the copy of an item of the kind beside to, hidden and unique, and
+// answers its path (empty with errno set when none can be made).
+std::string makeDetour(const std::string& to, fs::file_type kind) {
+    const auto slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
+    std::string name = folder + "." + to.substr(folder.size()) + ".XXXXXX";
+    if (kind == fs::file_type::directory) {
+        return ::mkdtemp(name.data()) ? name : std::string();
+    }
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return {};
+    }
+    ::close(fd);
+    if (kind != fs::file_type::regular) {
+        ::unlink(name.data()); // a link is made by the copy itself, under the unique name
+    }
+    return name;
+}
+
+} // namespace
+
+// The copy is written under a hidden name beside to and takes its name only once it is whole,
+// so a copy that fails (a full disk, a folder that refuses writes) never leaves a partial item
+// at to; what it wrote is removed.
 bool copyItem(const std::string& from, const std::string& to, Error* error) {
     if (!fileExists(from, false)) {
         return failErrno(error, Error::FileNotFound, "Cannot copy", from, ENOENT);
@@ -165,8 +208,25 @@ bool copyItem(const std::string& from, const std::string& to, Error* error) {
         return failErrno(error, Error::FileExists, "Cannot copy onto", to, EEXIST);
     }
     std::error_code ec;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    const fs::file_status source = fs::symlink_status(from, ec);
+    const std::string detour = ec ? std::string() : makeDetour(to, source.type());
+    if (detour.empty()) {
+        return failErrno(error, Error::FileWriteFailed, "Cannot copy to", to,
+                         ec ? ec.value() : errno);
+    }
+    fs::copy(from, detour,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                 fs::copy_options::overwrite_existing,
+             ec);
+    if (!ec && source.type() == fs::file_type::directory) {
+        fs::permissions(detour, source.permissions(), ec);
+    }
+    if (!ec && !renameWithoutReplacing(detour, to)) {
+        ec.assign(errno, std::generic_category());
+    }
     if (ec) {
+        std::error_code ignored;
+        fs::remove_all(detour, ignored);
         return failErrno(error, Error::FileWriteFailed, "Cannot copy to", to, ec.value());
     }
     return true;

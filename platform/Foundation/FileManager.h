@@ -50,9 +50,11 @@ bool isDirectory(const std::string& path, bool followLinks = true);
 bool createDirectory(const std::string& path, bool withIntermediates, Error* error = nullptr);
 // Removes a file, a link (not its target) or a folder with everything in it.
 bool removeItem(const std::string& path, Error* error = nullptr);
-// Renames; across file systems copies and then removes the source. Fails when to exists.
+// Renames; across file systems copies (as copyItem) and then removes the source. Fails when to
+// exists.
 bool moveItem(const std::string& from, const std::string& to, Error* error = nullptr);
-// Copies a file, a link or a folder tree. Fails when to exists.
+// Copies a file, a link or a folder tree. Fails when to exists. The copy is written under a
+// hidden name beside to and renamed once whole: a failed copy leaves nothing at to.
 bool copyItem(const std::string& from, const std::string& to, Error* error = nullptr);
 // Names in a folder, sorted, without "." and "..".
 std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,

@@ -8,6 +8,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/PropertyList.h"
+#include "MediaLibrary/LibraryScriptCommands.h"
 
 #include <algorithm>
 
@@ -66,6 +67,28 @@ Library loadLibrary() {
     return fresh;
 }
 
+bool openWithDefaultPlayer(const std::string& path) {
+    std::string url = LaunchServices::fileURLFromPath(path);
+    return !url.empty() && LaunchServices::openURLs({url}, "").has_value();
+}
+
+// The folder of a player's volume that its music goes into; none when the volume is no player.
+std::optional<std::string> playerMusicFolder(const VolumeInfo& volume) {
+    if (volume.mountPoint == "/" || volume.readOnly) {
+        return std::nullopt;
+    }
+    std::string home = FM::expandTilde("~");
+    if (home == volume.mountPoint || home.rfind(volume.mountPoint + "/", 0) == 0) {
+        return std::nullopt; // the user's own disk
+    }
+    for (const char* folder : {"/MUSIC", "/Music"}) {
+        if (FM::isDirectory(volume.mountPoint + folder)) {
+            return volume.mountPoint + folder;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string libraryFolder() {
@@ -81,12 +104,14 @@ std::string mediaFolder() {
     return libraryFolder() + "/iTunes Media";
 }
 
-MusicLibraryApp::MusicLibraryApp() {
-    installHandler("checkready", &MusicLibraryApp::checkReady);
-    installHandler("numberofdevicesconnected", &MusicLibraryApp::devicesConnected);
-    installHandler("getplaylistsstrings", &MusicLibraryApp::playlistStrings);
-    installHandler("addfiletoplaylist", &MusicLibraryApp::addFile);
-    installHandler("playtrackwithid", &MusicLibraryApp::playTrack);
+MusicLibraryApp::MusicLibraryApp() : player_(openWithDefaultPlayer) {
+    for (const LibraryCommand& command : kLibraryCommands) {
+        std::string name = command.handler;
+        AppleScriptRegistry::registerHandler(
+            kScriptName, name, [this, name](const Descriptor& args, Dictionary* errorInfo) {
+                return handle(name, args, errorInfo);
+            });
+    }
 }
 
 MusicLibraryApp::~MusicLibraryApp() {
@@ -94,17 +119,31 @@ MusicLibraryApp::~MusicLibraryApp() {
     AppleScriptRegistry::unregisterScript(kScriptName);
 }
 
-void MusicLibraryApp::installHandler(
-    const char* name,
-    std::optional<Descriptor> (MusicLibraryApp::*member)(const Descriptor&, Dictionary*)) {
-    AppleScriptRegistry::registerHandler(
-        kScriptName, name, [this, member](const Descriptor& args, Dictionary* errorInfo) {
-            if (!running_) {
-                return AppleScriptFail(errorInfo, procNotFound,
-                                       "iTunes got an error: Application isn't running.");
-            }
+void MusicLibraryApp::setPlayer(Player player) {
+    player_ = player ? std::move(player) : Player(openWithDefaultPlayer);
+}
+
+std::optional<Descriptor> MusicLibraryApp::handle(const std::string& handler,
+                                                  const Descriptor& args, Dictionary* errorInfo) {
+    using Member = std::optional<Descriptor> (MusicLibraryApp::*)(const Descriptor&, Dictionary*);
+    static const std::pair<const char*, Member> kMembers[] = {
+        {"checkready", &MusicLibraryApp::checkReady},
+        {"numberofdevicesconnected", &MusicLibraryApp::devicesConnected},
+        {"getplaylistsstrings", &MusicLibraryApp::playlistStrings},
+        {"addfiletoplaylist", &MusicLibraryApp::addFile},
+        {"playtrackwithid", &MusicLibraryApp::playTrack},
+    };
+    if (!running_) {
+        return AppleScriptFail(errorInfo, procNotFound,
+                               "iTunes got an error: Application isn't running.");
+    }
+    for (const auto& [name, member] : kMembers) {
+        if (handler == name) {
             return (this->*member)(args, errorInfo);
-        });
+        }
+    }
+    return AppleScriptFail(errorInfo, errAEEventNotHandled,
+                           "iTunes doesn't understand the \"" + handler + "\" message.");
 }
 
 void MusicLibraryApp::launch() {
@@ -154,6 +193,18 @@ std::vector<std::string> MusicLibraryApp::iPodMounts() const {
     return mounts;
 }
 
+std::vector<std::string> MusicLibraryApp::playerFolders() const {
+    std::vector<std::string> folders = players_;
+    VolumeInfo volume;
+    for (std::uint32_t index = 1; Volume_GetIndexed(index, &volume) == noErr; ++index) {
+        std::optional<std::string> music = playerMusicFolder(volume);
+        if (music && !FM::fileExists(volume.mountPoint + kIPodControlFile)) {
+            folders.push_back(*music);
+        }
+    }
+    return folders;
+}
+
 std::optional<Descriptor> MusicLibraryApp::checkReady(const Descriptor&, Dictionary*) {
     ++checks_;
     if (notReadyChecks_ > 0) {
@@ -170,7 +221,7 @@ std::optional<Descriptor> MusicLibraryApp::devicesConnected(const Descriptor& ar
         return Descriptor::descriptorWithInt32(std::int32_t(iPodMounts().size()));
     }
     if (source == "device") {
-        return Descriptor::descriptorWithInt32(std::int32_t(players_.size()));
+        return Descriptor::descriptorWithInt32(std::int32_t(playerFolders().size()));
     }
     if (source == "library") {
         return Descriptor::descriptorWithInt32(1);
@@ -188,7 +239,8 @@ std::optional<Descriptor> MusicLibraryApp::playlistStrings(const Descriptor& arg
         }
         return list;
     }
-    if ((source == "iPod" && !iPodMounts().empty()) || (source == "device" && !players_.empty())) {
+    if ((source == "iPod" && !iPodMounts().empty()) ||
+        (source == "device" && !playerFolders().empty())) {
         return list; // players keep no playlists of their own here
     }
     return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get source.");
@@ -201,7 +253,8 @@ std::optional<std::string> MusicLibraryApp::destinationFolder(const std::string&
                               : std::optional<std::string>(mounts.front() + "/iPod_Control/Music");
     }
     if (source == "device") {
-        return players_.empty() ? std::nullopt : std::optional<std::string>(players_.front());
+        std::vector<std::string> players = playerFolders();
+        return players.empty() ? std::nullopt : std::optional<std::string>(players.front());
     }
     return std::nullopt;
 }
@@ -280,10 +333,15 @@ std::optional<Descriptor> MusicLibraryApp::addFile(const Descriptor& args, Dicti
 std::optional<Descriptor> MusicLibraryApp::playTrack(const Descriptor& args,
                                                      Dictionary* errorInfo) {
     std::optional<Descriptor> id = args.descriptorAtIndex(1);
-    if (!id || !loadLibrary().track(id->int32Value())) {
+    Library library = loadLibrary();
+    const Track* track = id ? library.track(id->int32Value()) : nullptr;
+    if (!track) {
         return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get track.");
     }
-    played_.push_back(id->int32Value());
+    played_.push_back(track->trackID);
+    if (!player_(track->location)) {
+        return AppleScriptFail(errorInfo, -43, "The track's file couldn't be played.");
+    }
     return Descriptor::nullDescriptor();
 }
 

@@ -1,14 +1,19 @@
 #pragma once
-// The music-library application, played in-process: its library folder under the user's music
-// folder with "iTunes Music Library.xml", its preference file with the copy-on-add flag, the
-// handlers of the "itunesscripts" compiled script, iPods (mounted volumes holding
-// "/iPod_Control/iTunes/iTunesControl") and the other players it is told about. While it runs
-// it is listed among the running applications as "iTunes". One at a time; main thread.
+// The music-library application: its library folder under the user's music folder with
+// "iTunes Music Library.xml", its preference file with the copy-on-add flag, the handlers of
+// the "itunesscripts" compiled script, iPods (mounted volumes holding
+// "/iPod_Control/iTunes/iTunesControl") and other players (mounted volumes, other than the one
+// of the root or of the home folder, whose top folder holds "MUSIC" or "Music"; and those it
+// is told about). Playing a track opens its file with the desktop's default player. The
+// library program serves it to scripts of other processes; in-process, its handlers are
+// installed under the script's name, and while it runs it is listed among the running
+// applications as "iTunes". One at a time; main thread.
 
 #include "AppleScript/AppleEventDescriptor.h"
 #include "MediaLibrary/LibraryFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +54,14 @@ public:
     void setAddFails(bool fails) { addFails_ = fails; }
     // Writes the preference file with the copy-on-add flag.
     static bool writeCopyOnAdd(bool copyOnAdd);
+    // Opens a track's file to play it; the default asks the desktop for the file's player.
+    using Player = std::function<bool(const std::string& path)>;
+    void setPlayer(Player player);
+    // Runs a handler of the script by name with its argument list: its result, or none with
+    // *errorInfo filled (as the in-process script answers).
+    std::optional<NSAppleEventDescriptor> handle(const std::string& handler,
+                                                 const NSAppleEventDescriptor& arguments,
+                                                 Foundation::Dictionary* errorInfo);
     // Other MP3 players, by the folder that stands for each (copies of added files go there).
     void addPlayer(const std::string& mountPath);
     void removePlayer(const std::string& mountPath);
@@ -70,10 +83,9 @@ private:
                                                   Foundation::Dictionary* errorInfo);
     std::optional<NSAppleEventDescriptor> playTrack(const NSAppleEventDescriptor& args,
                                                     Foundation::Dictionary* errorInfo);
-    void installHandler(const char* name,
-                        std::optional<NSAppleEventDescriptor> (MusicLibraryApp::*member)(
-                            const NSAppleEventDescriptor&, Foundation::Dictionary*));
     std::vector<std::string> iPodMounts() const;
+    // The folders the music of each player goes into: those told about, then recognised ones.
+    std::vector<std::string> playerFolders() const;
     std::optional<std::string> destinationFolder(const std::string& source) const;
 
     bool running_ = false;
@@ -82,6 +94,7 @@ private:
     unsigned checks_ = 0;
     std::vector<std::string> players_;
     std::vector<std::int64_t> played_;
+    Player player_;
 };
 
 } // namespace MediaLibrary

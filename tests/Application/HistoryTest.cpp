@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace AppKit;
 using Foundation::Dictionary;
@@ -151,6 +152,43 @@ TEST_F(HistoryTest, ATrackEntryPlaysInsteadOfShowingAFile) {
     controller->showInFinder();
     EXPECT_EQ(environment.played, std::vector<std::int64_t>{4711});
     EXPECT_TRUE(environment.revealed.empty());
+}
+
+// Stored entries come from the defaults file: numbers that fit no 32-bit integer play nothing
+// and count as no size.
+TEST_F(HistoryTest, StoredTrackNumbersOutsideTheirRangeAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Foundation::Value id, size;
+        std::vector<std::int64_t> played;
+        const char* sizeText;
+    } cases[] = {
+        {"Whole", 12, 2048, {12}, "2k"},
+        {"Real", 12.75, 4096.5, {12}, "4k"},
+        {"NaN", nan, nan, {}, "0k"},
+        {"Huge", 1e300, 1e300, {}, "0k"},
+        {"Infinite", -inf, inf, {}, "0k"},
+        {"JustPast32Bits", 2147483648.0, -2147483649.0, {}, "0k"},
+        {"Text", "12", "2048", {}, "0k"},
+    };
+    launch();
+    for (const Case& c : cases) {
+        environment.played.clear();
+        ASSERT_TRUE(controller->addRecordingToHistory(Dictionary{{SR_iTunes_Track_DB_ID, c.id},
+                                                                 {SR_iTunes_Track_Name, "take"},
+                                                                 {SR_iTunes_Track_Size, c.size}}))
+            << c.name;
+        std::size_t last = controller->model().count() - 1;
+        EXPECT_EQ(controller->model().getDesc(last).string(), std::string("take\n\t") + c.sizeText)
+            << c.name;
+        controller->model().open(last);
+        controller->model().showInFinder(last);
+        std::vector<std::int64_t> twice = c.played;
+        twice.insert(twice.end(), c.played.begin(), c.played.end());
+        EXPECT_EQ(environment.played, twice) << c.name;
+    }
 }
 
 TEST_F(HistoryTest, AFileEntryIsShownAndDoubleClickingItsIconOpensTheSelection) {

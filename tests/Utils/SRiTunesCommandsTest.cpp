@@ -147,6 +147,113 @@ TEST_F(SRiTunesCommandsTest, AbsentLibraryIsGivenUpOnAndLogged) {
     EXPECT_GE(clock->now(), 1000.0 + SRiTunesCommands::kReadyWaitLimit);
 }
 
+TEST_F(SRiTunesCommandsTest, TimersKeepFiringThroughTheWholeWait) {
+    app.quit();
+    int fired = 0;
+    auto timer = Foundation::RunLoop::main().scheduleTimer(0.5, true, Foundation::kCommonModes,
+                                                           [&](Foundation::Timer&) { ++fired; });
+    SRiTunesCommands bridge;
+    EXPECT_FALSE(bridge.makeSureiTunesIsReady());
+    timer->invalidate();
+    EXPECT_GE(fired, int(SRiTunesCommands::kReadyWaitLimit / 0.5) - 2);
+}
+
+// A player add that fails because the library never became ready is not tried again against
+// the library, which would only wait once more.
+TEST_F(SRiTunesCommandsTest, AnUnreadyLibraryIsWaitedForOnceForAPlayer) {
+    app.quit();
+    SRiTunesCommands bridge;
+    auto panel = std::make_shared<CountingPanel>();
+    panel->cancels = true;
+    bridge.setWaitingPanel(panel);
+    const std::string source = "iPod";
+    EXPECT_FALSE(bridge.addFile(&recording, &source, nullptr));
+    EXPECT_EQ(panel->runs, 1);
+    ASSERT_EQ(services.errors.size(), 2u);
+    EXPECT_EQ(services.errors[1],
+              (Logged{"Error adding file to playlist.", "Unable to find: " + recording}));
+    EXPECT_TRUE(fs::exists(recording));
+}
+
+TEST_F(SRiTunesCommandsTest, AnswersThatAreNoTrackLeaveTheRecordingAndPostNothing) {
+    ASSERT_TRUE(MusicLibraryApp::writeCopyOnAdd(true));
+    home.writeText("Music/iTunes/iTunes Media/take.mp3", "copy");
+    std::string copy = *HFSPath_FromPOSIX(home.file("Music/iTunes/iTunes Media/take.mp3"), false);
+    auto text = [](const std::string& s) { return D::descriptorWithString(s); };
+    auto integer = [](std::int32_t n) { return D::descriptorWithInt32(n); };
+    const std::string date = "Tuesday, November 14, 2023 22:13:20";
+    struct Case {
+        const char* name;
+        std::vector<D> items;
+    } cases[] = {
+        {"FourItems", {text(copy), integer(7), text("take"), text(date)}},
+        {"IDAsText", {text(copy), text("7"), text("take"), text(date), integer(9)}},
+        {"IDZero", {text(copy), integer(0), text("take"), text(date), integer(9)}},
+        {"NegativeSize", {text(copy), integer(7), text("take"), text(date), integer(-1)}},
+        {"PathTooLong",
+         {text("Macintosh HD:" + std::string(5000, 'a')), integer(7), text("take"), text(date),
+          integer(9)}},
+        {"NameTooLong",
+         {text(copy), integer(7), text(std::string(5000, 'n')), text(date), integer(9)}},
+        {"PathNotText", {integer(3), integer(7), text("take"), text(date), integer(9)}},
+    };
+    const std::string source = "library";
+    for (const Case& c : cases) {
+        std::vector<D> items = c.items;
+        AppleScriptRegistry::registerHandler(MediaLibrary::kScriptName, "addfiletoplaylist",
+                                             [items](const D&, Foundation::Dictionary*) {
+                                                 D list = D::listDescriptor();
+                                                 for (const D& item : items) {
+                                                     list.insertDescriptor(item, 0);
+                                                 }
+                                                 return std::optional<D>(list);
+                                             });
+        SRiTunesCommands bridge;
+        EXPECT_TRUE(bridge.addFile(&recording, &source, nullptr)) << c.name;
+        EXPECT_TRUE(historyEntries.empty()) << c.name;
+        EXPECT_EQ(home.readText("Music/Sonarel/take.mp3"), "ID3 audio") << c.name;
+    }
+}
+
+TEST_F(SRiTunesCommandsTest, CountsAndPlaylistsOfTheScriptAreBounded) {
+    AppleScriptRegistry::registerHandler(MediaLibrary::kScriptName, "numberofdevicesconnected",
+                                         [](const D&, Foundation::Dictionary*) {
+                                             return std::optional<D>(D::descriptorWithInt32(-3));
+                                         });
+    AppleScriptRegistry::registerHandler(
+        MediaLibrary::kScriptName, "getplaylistsstrings", [](const D&, Foundation::Dictionary*) {
+            D list = D::listDescriptor();
+            list.insertDescriptor(D::descriptorWithString("Shows"), 0);
+            list.insertDescriptor(D::descriptorWithString(std::string(5000, 'x')), 0);
+            list.insertDescriptor(D::descriptorWithInt32(4), 0);
+            return std::optional<D>(list);
+        });
+    SRiTunesCommands bridge;
+    EXPECT_EQ(bridge.numDevicesConnected("device"), 0u);
+    EXPECT_EQ(bridge.getPlaylistsFromSource("iPod"), (std::vector<std::string>{"Shows", "", ""}));
+}
+
+TEST_F(SRiTunesCommandsTest, PlayingATrackOfAnApplicationThatWasNotReadyWaitsForItOnce) {
+    std::vector<std::int32_t> played;
+    AppleScriptRegistry::registerHandler(
+        MediaLibrary::kScriptName, "playtrackwithid",
+        [&](const D& args, Foundation::Dictionary* errors) -> std::optional<D> {
+            if (!app.isRunning()) {
+                app.launch(); // as telling the application starts it
+                return AppleScriptFail(errors, procNotFound, "not running");
+            }
+            played.push_back(args.descriptorAtIndex(1)->int32Value());
+            return D::nullDescriptor();
+        });
+    app.quit();
+    SRiTunesCommands bridge;
+    bridge.playTrackWithID(7);
+    EXPECT_EQ(played, std::vector<std::int32_t>{7});
+    bridge.playTrackWithID(0);
+    bridge.playTrackWithID(0x80000000u);
+    EXPECT_EQ(played, std::vector<std::int32_t>{7});
+}
+
 TEST_F(SRiTunesCommandsTest, CancelledWaitIsLogged) {
     app.setNotReadyForChecks(1000);
     SRiTunesCommands bridge;

@@ -8,6 +8,7 @@ E2E_PIDS=()
 
 e2e_cleanup() {
     local p
+    e2e_end_detached_programs
     for p in "${E2E_PIDS[@]}"; do
         kill -TERM "$p" 2>/dev/null || true
     done
@@ -114,4 +115,85 @@ e2e_tone_frequency() {
     ffmpeg -v error -y -ss "${2:-1}" -t 1 -i "$1" -ac 1 -ar 44100 -f wav "$wav"
     sox "$wav" -n stat 2>&1 | sed -n 's/^Rough[[:space:]]*frequency:[[:space:]]*//p'
     rm -f "$wav"
+}
+
+# e2e_end_detached_programs: ends the programs that the test's programs started in sessions of
+# their own (as an application starts another): those with the test's home in their
+# environment and another session than the test's.
+e2e_end_detached_programs() {
+    [ -n "${E2E_HOME:-}" ] || return 0
+    local own dir pid session
+    own=$(sed 's/^.*) //' /proc/$$/stat | awk '{ print $4 }')
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        [ -O "$dir" ] || continue
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "HOME=$E2E_HOME" || continue
+        session=$(sed 's/^.*) //' "$dir/stat" 2>/dev/null | awk '{ print $4 }')
+        [ -n "$session" ] && [ "$session" != "$own" ] && kill -TERM "$pid" 2>/dev/null
+    done
+    return 0
+}
+
+# e2e_set_defaults KEY=VALUE...: sets keys of the application's settings, and with session.KEY
+# keys of the default session stored there (the application stores one at its first start and
+# must not be running): texts, or true and false for flags.
+e2e_set_defaults() {
+    python3 - "$XDG_CONFIG_HOME/com.kestrovasw.SonarelPro.plist" "$@" <<'PY'
+import plistlib
+import sys
+
+path = sys.argv[1]
+with open(path, "rb") as f:
+    defaults = plistlib.load(f)
+archive = plistlib.loads(defaults["DefaultSession"])
+objects = archive["$objects"]
+session = objects[archive["$top"]["root"].data]
+
+
+def value(text, table):
+    if text in ("true", "false"):
+        return text == "true"
+    if table is session:
+        objects.append(text)
+        return plistlib.UID(len(objects) - 1)
+    return text
+
+
+for pair in sys.argv[2:]:
+    key, text = pair.split("=", 1)
+    table = defaults
+    if key.startswith("session."):
+        key, table = key[len("session."):], session
+    table[key] = value(text, table)
+defaults["DefaultSession"] = plistlib.dumps(archive, fmt=plistlib.FMT_BINARY)
+with open(path, "wb") as f:
+    plistlib.dump(defaults, f)
+PY
+}
+
+# e2e_default_player: a stand-in for the desktop's default audio player, registered for the
+# audio types in the test's home; it appends each file it is asked to open to $E2E_HOME/played.
+e2e_default_player() {
+    local types="audio/mpeg audio/x-aiff audio/aiff audio/mp4 audio/x-m4a video/quicktime" t
+    mkdir -p "$E2E_HOME/bin" "$XDG_DATA_HOME/applications"
+    printf '#!/bin/sh\nfor f in "$@"; do printf "%%s\\n" "$f" >>"%s/played"; done\n' \
+        "$E2E_HOME" >"$E2E_HOME/bin/e2e-player"
+    chmod +x "$E2E_HOME/bin/e2e-player"
+    printf '[Desktop Entry]\nType=Application\nName=Test Player\nExec=%s %%F\nMimeType=%s;\n' \
+        "$E2E_HOME/bin/e2e-player" "${types// /;}" >"$XDG_DATA_HOME/applications/e2e-player.desktop"
+    {
+        echo "[Default Applications]"
+        for t in $types; do echo "$t=e2e-player.desktop"; done
+    } >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+# e2e_stop_app: ends the application with SIGTERM, as the desktop does at logout, and waits.
+e2e_stop_app() {
+    kill -TERM "$E2E_APP_PID" 2>/dev/null || true
+    local _
+    for _ in $(seq 1 300); do
+        kill -0 "$E2E_APP_PID" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    e2e_fail "the application did not end within 30 s of SIGTERM"
 }

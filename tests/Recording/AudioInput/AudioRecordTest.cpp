@@ -166,6 +166,28 @@ TEST_F(AudioRecordCapture, ARateChangeIsReportedAsOldAndNewFormat) {
     EXPECT_EQ(record->clientFormat.mSampleRate, 44100.0);
 }
 
+TEST_F(AudioRecordCapture, DisposingOneOfTwoUnitsOnADeviceLeavesTheOtherListening) {
+    // The controller's input and the session editor's meter input both capture the default
+    // device; the newer one goes first.
+    install({RampInput("mic")});
+    ASSERT_EQ(create("mic", FloatStereo(44100.0)), noErr);
+    ASSERT_EQ(AudioRecord_SetFormatCallback(record, Captured::Format, &captured), noErr);
+    Captured newerCaptured;
+    AudioRecord* newer = nullptr;
+    AudioStreamBasicDescription newerFormat = FloatStereo(44100.0);
+    ASSERT_EQ(
+        AudioRecord_Create(&newer, Device("mic"), 0, &newerFormat, Captured::Data, &newerCaptured),
+        noErr);
+    ASSERT_EQ(AudioRecord_SetFormatCallback(newer, Captured::Format, &newerCaptured), noErr);
+    ASSERT_EQ(AudioRecord_Dispose(&newer), noErr);
+
+    ASSERT_TRUE(CoreAudio::FakeHALChangeRate("mic", 48000.0));
+    CoreAudio::HALFlushNotifications(); // a freed unit still registered would be called here
+    std::lock_guard<std::mutex> guard(captured.lock);
+    ASSERT_EQ(captured.changes.size(), 1u) << "the remaining unit follows the device's rate";
+    EXPECT_EQ(captured.changes.front().second.mSampleRate, 48000.0);
+}
+
 TEST_F(AudioRecordCapture, AFailedCreateLeavesARecordToDispose) {
     install({RampInput("mic")});
     format = FloatStereo(44100.0);

@@ -133,6 +133,25 @@ protected:
     std::atomic<double> mSeconds{1.0};
 };
 
+// An input with a device slot whose graph was never made (a readying that failed half-way),
+// its inputs started as play-through starts them: the feeder must not run, since it would
+// have nothing to render.
+inline void ExpectNoFeederWithoutAGraph(AudioDeviceID device) {
+    SRAudioInput input;
+    AudioStreamBasicDescription format = FloatStereo(44100.0);
+    SInt32 slot = -1;
+    ASSERT_EQ(input.addAudioInput(device, 0, &format, &slot), noErr);
+    EXPECT_FALSE(input.hasGraph());
+    input.startAllInput();
+    auto collector = std::make_shared<Collector>();
+    EXPECT_NE(input.startOutput(collector, nullptr), noErr);
+    EXPECT_FALSE(input.isFeeding());
+    EXPECT_EQ(input.delegate(), nullptr) << "a refused start changes nothing";
+    EXPECT_NE(input.startOutput(nullptr, nullptr), noErr);
+    EXPECT_FALSE(input.isFeeding());
+    input.stopAllInput();
+}
+
 // Each frame's two channels are equal and every frame is the one before plus `step`.
 inline ::testing::AssertionResult IsRamp(const std::vector<float>& s, std::size_t frames,
                                          float step = 1.0f) {

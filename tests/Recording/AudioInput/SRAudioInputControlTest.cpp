@@ -59,6 +59,11 @@ TEST_F(InputSlots, AGraphNeedsASlotAndRingCallsNeedASource) {
     EXPECT_EQ(input.setConverter(10, FloatStereo(44100.0)), 1);
 }
 
+TEST_F(InputSlots, WithoutAGraphTheFeederNeverRuns) {
+    install({RampInput("mic")});
+    ExpectNoFeederWithoutAGraph(Device("mic"));
+}
+
 // A feeder that waits for a slot must come back when told to stop, whatever the graph pulls.
 struct StopCase {
     const char* name;
@@ -104,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Graphs, FeederStop,
                                            StopCase{"DeviceAndSystemAudio", {"a", ""}, 44100.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A reader that wants 1,024 bytes of a slot holding 600 (the feeder runs, but without a graph
-// it never reads the slot itself).
+// A reader that wants 1,024 bytes of a slot holding 600, while the feeder runs. The slot is
+// added after the graph was made, so the feeder never reads it itself: it waits on the graph's
+// own slot, which nothing writes.
 struct PendingReadCase {
     const char* name;
     bool stop;         // stopOutput wakes the reader; else a writer brings the rest
@@ -117,6 +123,8 @@ class PendingRead : public EngineFixture, public ::testing::WithParamInterface<P
 TEST_P(PendingRead, EndsWithAWriterOrTheStopAndFillsTheRestWithSilence) {
     install({RampInput("mic")});
     SRAudioInput input;
+    addDevice(input, "mic");
+    ASSERT_EQ(input.createGraph(FloatStereo(44100.0), false), noErr);
     AudioStreamBasicDescription format{};
     SInt32 slot = -1;
     ASSERT_EQ(input.addAudioInput(0, 0, &format, &slot), noErr);
@@ -128,7 +136,7 @@ TEST_P(PendingRead, EndsWithAWriterOrTheStopAndFillsTheRestWithSilence) {
     std::vector<float> out(256, -1.0f);
     auto reader = std::async(std::launch::async, [&] {
         UInt32 amount = 1024;
-        input.readRingBuffer(0, out.data(), &amount);
+        input.readRingBuffer(UInt32(slot), out.data(), &amount);
         return amount;
     });
     if (GetParam().stop)

@@ -50,4 +50,14 @@ TEST(EnginePulse, RendersTheSineSourceAtItsFrequencyAndLevel) {
     CoreAudio::HALUseBackend("fake");
 }
 
+TEST(EnginePulse, WithoutAGraphTheFeederNeverRuns) {
+    if (!std::getenv("PULSE_SERVER"))
+        GTEST_SKIP() << "no sound server (PULSE_SERVER unset)";
+    ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
+    AudioDeviceID sine = 0;
+    ASSERT_EQ(AI_GetDeviceWithUID("sonarel_sine", &sine), noErr);
+    ExpectNoFeederWithoutAGraph(sine);
+    CoreAudio::HALUseBackend("fake");
+}
+
 } // namespace

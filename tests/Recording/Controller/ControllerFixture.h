@@ -34,6 +34,9 @@ struct Logged {
     std::string title, message;
     bool operator==(const Logged&) const = default;
 };
+inline void PrintTo(const Logged& logged, std::ostream* os) {
+    *os << '"' << logged.title << "\" / \"" << logged.message << '"';
+}
 
 class RecordingServices : public SRAppServices {
 public:
@@ -125,6 +128,11 @@ protected:
     // increment.
     std::shared_ptr<SRSession> session(const std::string& uid, const std::string& prefix = "take") {
         auto s = std::make_shared<SRSession>();
+        describe(*s, uid, prefix);
+        return s;
+    }
+    static void describe(SRSession& session, const std::string& uid, const std::string& prefix) {
+        SRSession* s = &session;
         s->setRecFromMicAudio(true);
         s->setRecFromMacAudio(false);
         s->setInputDeviceUID(uid);
@@ -141,7 +149,6 @@ protected:
         s->setPreProcessor(std::string(""));
         s->setPostProcessor(std::string(""));
         s->setDesc(prefix + " session");
-        return s;
     }
 
     void makeController() {

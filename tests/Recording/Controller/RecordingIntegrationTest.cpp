@@ -90,13 +90,19 @@ std::unique_ptr<SRSession> sineSession() {
     return made;
 }
 
-// A controller of the stored default session, launched and recording.
-std::unique_ptr<SRRecController> recordingController(Foundation::UserDefaults& defaults) {
+// A controller with its defaults, launched.
+std::unique_ptr<SRRecController> readyController(Foundation::UserDefaults& defaults) {
     SRRecControllerOptions options;
     options.radioBackend = RSSDKController::Backend::InProcess;
     options.defaults = &defaults;
     auto controller = std::make_unique<SRRecController>(options);
     controller->finishedLoading();
+    return controller;
+}
+
+// A controller of the stored default session, launched and recording.
+std::unique_ptr<SRRecController> recordingController(Foundation::UserDefaults& defaults) {
+    auto controller = readyController(defaults);
     Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
     return controller;
 }
@@ -147,6 +153,27 @@ TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     const std::string stats = run("sox '" + wav + "' -n stat 2>&1");
     EXPECT_NEAR(soxStat(stats, "Length (seconds)"), wallClock, 0.2) << stats;
     EXPECT_NEAR(dominantFrequency(file, TestDesktop::root + "/sine.raw"), 1000.0, 20.0);
+    CoreAudio::HALUseBackend("fake");
+}
+
+TEST(RecordingIntegration, PlayThroughAfterAFailedReadyingRunsNoFeeder) {
+    if (!std::getenv("PULSE_SERVER")) {
+        GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
+    }
+    ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
+    Foundation::UserDefaults defaults("com.sonarel.integration.nosource");
+    SRSession session; // no source chosen: readying makes no graph
+    session.setRecFromMicAudio(false);
+    session.setRecFromMacAudio(false);
+    session.setInputDeviceUID(std::string("sonarel_sine"));
+    SRSession::storeDefaultSession(session, defaults);
+    {
+        auto controller = readyController(defaults);
+        Foundation::NotificationCenter::defaultCenter().post(kSRRecorderStartPlayThru);
+        ASSERT_NE(controller->audioInput(), nullptr);
+        EXPECT_FALSE(controller->audioInput()->isFeeding()) << "a feeder without a graph spins";
+        Foundation::NotificationCenter::defaultCenter().post(kSRRecorderStopPlayThru);
+    }
     CoreAudio::HALUseBackend("fake");
 }
 

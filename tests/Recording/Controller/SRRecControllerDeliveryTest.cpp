@@ -4,7 +4,10 @@
 #include "ControllerFixture.h"
 
 #include "AppleScript/CompiledScripts.h"
+#include "MediaLibrary/LibraryFile.h"
 #include "MediaLibrary/MusicLibraryApp.h"
+
+#include "SmallDisk.h"
 
 #include <ctime>
 #include <fstream>
@@ -177,6 +180,20 @@ TEST_F(Delivery, ScriptFolderCollisionsAreNumbered) {
     EXPECT_EQ(deliver(script(inbox)), inbox + "/Sonarel Pro Recording 1.aifc");
 }
 
+TEST_F(Delivery, ScriptFolderThatRefusesTheFileGoesToTheDesktop) {
+    SmallDisk readOnly(base() + "/cd", "1m", true);
+    if (!readOnly.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    auto delivered = deliver(script(readOnly.path()));
+    const std::string kept = desktop() + "/Sonarel Pro Recording.aifc";
+    EXPECT_EQ(delivered, kept);
+    EXPECT_EQ(contents(kept), "FORM recorded audio");
+    EXPECT_EQ(services.history, std::vector<std::string>{kept}) << "the saved path names it";
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].title, "Error Moving File");
+}
+
 TEST_F(Delivery, TypeAndCreatorCodes) {
     if (!FM::setTypeAndCreator(temporary(), {1, 2})) {
         GTEST_SKIP() << "the file system keeps no extended attributes";
@@ -233,9 +250,23 @@ TEST_F(Delivery, CancelledPanelKeepsTheRecordingOnTheDesktop) {
     EXPECT_EQ(services.errors.back().message, kept) << "the log says where it is";
 }
 
+TEST_F(Delivery, CancelledPanelWithoutADesktopKeepsTheRecordingInTheSaveFolder) {
+    s->setSpecifyFileName(true);
+    std::ofstream(desktop()) << "not a folder"; // nothing can be moved to the Desktop
+    const std::string temp = temporary();
+    EXPECT_EQ(controller->deliverRecording(temp, *s, std::nullopt), std::nullopt);
+    controller->clearCaches();
+    fs::remove(desktop());
+    const std::string kept = recordings() + "/Sonarel Pro Recording.aifc";
+    EXPECT_EQ(contents(kept), "FORM recorded audio");
+    ASSERT_FALSE(services.errors.empty());
+    EXPECT_EQ(services.errors.back().message, kept) << "the log says where it is";
+}
+
 TEST_F(Delivery, RecordingThatCannotLeaveTheCacheSurvivesClearing) {
     s->setSpecifyFileName(true);
     std::ofstream(desktop()) << "not a folder"; // nothing can be moved to the Desktop
+    s->setSaveFilePath(base() + "/gone");       // nor into the save folder
     const std::string temp = temporary();
     EXPECT_EQ(controller->deliverRecording(temp, *s, std::nullopt), std::nullopt);
     controller->clearCaches();
@@ -313,15 +344,33 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryDelivery,
                                            LibraryCase{"FailedAdd", "library", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Delivery, ITunesPanelNamesTheFileAndPlaylist) {
+// A library that does not copy added files keeps the recording's own path: the file must outlast
+// the emptying of the temporary folder that follows every recording.
+TEST_F(Delivery, ITunesPanelDeliversIntoAFolderThatLasts) {
     s->setSaveLocation(std::string("iPod"));
     s->setSpecifyFileName(true);
     ui->iTunesChoice = SRiTunesSaveChoice{"episode", "Podcasts"};
+    ASSERT_TRUE(MediaLibrary::MusicLibraryApp::writeCopyOnAdd(false));
     MediaLibrary::MusicLibraryApp app;
     app.launch();
-    auto delivered = deliver();
+    const std::string folder = Foundation::Folders::musicFolder() + "/Sonarel Pro Recordings";
+    auto first = deliver();
+    controller->clearCaches();
     EXPECT_EQ(ui->iTunesImage, "ipod_64x64");
-    EXPECT_EQ(delivered, SRRecController::temporaryRecordingsFolder() + "/episode.aifc");
+    EXPECT_EQ(first, folder + "/episode.aifc");
+    auto second = deliver();
+    controller->clearCaches();
+    EXPECT_EQ(second, folder + "/episode 1.aifc") << "the first episode is not replaced";
+
+    auto library = MediaLibrary::readLibrary(MediaLibrary::libraryFilePath());
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->tracks.size(), 2u);
+    EXPECT_EQ(library->tracks[0].location, *first);
+    EXPECT_EQ(library->tracks[1].location, *second);
+    EXPECT_EQ(services.history, (std::vector<std::string>{*first, *second}));
+    for (const std::string& entry : services.history) {
+        EXPECT_EQ(contents(entry), "FORM recorded audio") << entry;
+    }
 }
 
 } // namespace

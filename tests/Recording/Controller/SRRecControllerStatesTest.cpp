@@ -167,7 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {Do::Quit, kcon},
                 {Do::Finish, kidl}},
                {1, -1, 1, 0, 1}},
-        Script{"QuitWhileIdleOnlyKeepsTheFlag", {{Do::Quit, kidl}}, {0, 0, 0, 0, 0}}),
+        Script{"QuitWhileIdleOnlyKeepsTheFlag", {{Do::Quit, kidl}}, {0, 0, 0, 0, 0}},
+        Script{"PauseWhileSavingLeavesTheNextRecordingUnpaused",
+               {{Do::Record, krec},
+                {Do::Audio, krec},
+                {Do::Stop, kcon},
+                {Do::Pause, kcon},
+                {Do::Finish, kidl},
+                {Do::Record, krec},
+                {Do::Audio, krec},
+                {Do::Stop, kcon},
+                {Do::Finish, kidl}},
+               {2, -1, 2, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, QueuedSessionIsLoggedOnceAndNowRequestsAreNot) {

@@ -6,6 +6,7 @@
 #include "Carbon/Volumes.h"
 #include "Foundation/PropertyList.h"
 
+#include "ScriptArguments.h"
 #include "TempHome.h"
 
 #include <filesystem>
@@ -16,23 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using D = NSAppleEventDescriptor;
 using namespace MediaLibrary;
-
-D args(std::initializer_list<D> items) {
-    D list = D::listDescriptor();
-    for (const D& item : items) {
-        list.insertDescriptor(item, 0);
-    }
-    return list;
-}
-
-D text(const std::string& s) {
-    return D::descriptorWithString(s);
-}
-
-OSStatus errorNumber(const Foundation::Dictionary& info) {
-    const Foundation::Value* n = info.find(NSAppleScriptErrorNumber);
-    return n && n->integer() ? OSStatus(*n->integer()) : 0;
-}
 
 Foundation::Bytes bytesOf(const std::string& s) {
     return Foundation::Bytes(s.begin(), s.end());
@@ -92,6 +76,10 @@ TEST(LibraryFileTest, DamagedOrOddlyTypedInputIsRefusedOrSkipped) {
 class MusicLibraryAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        app.setPlayer([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
         app.launch();
         script = NSAppleScript::compiledScriptNamed(kScriptName, nullptr);
         ASSERT_NE(script, nullptr);
@@ -130,6 +118,7 @@ protected:
     MusicLibraryApp app;
     std::unique_ptr<NSAppleScript> script;
     std::string recording;
+    std::vector<std::string> opened; // what the player was asked to play
 };
 
 TEST_F(MusicLibraryAppTest, QuitApplicationAnswersNotRunningAndIsNotListed) {
@@ -231,6 +220,50 @@ TEST_F(MusicLibraryAppTest, SmartPlaylistRefusesTracksAndPlayNeedsAKnownTrack) {
     EXPECT_TRUE(call("playtrackwithid", args({D::descriptorWithInt32(id)})).has_value());
     EXPECT_FALSE(call("playtrackwithid", args({D::descriptorWithInt32(id + 99)})).has_value());
     EXPECT_EQ(app.playedTrackIDs(), std::vector<std::int64_t>{id});
+    EXPECT_EQ(opened, std::vector<std::string>{recording});
+}
+
+TEST_F(MusicLibraryAppTest, AFailedPlayIsAnError) {
+    std::optional<D> added = add(recording, "library", "");
+    ASSERT_TRUE(added.has_value());
+    app.setPlayer([](const std::string&) { return false; });
+    Foundation::Dictionary errors;
+    EXPECT_FALSE(call("playtrackwithid", args({*added->descriptorAtIndex(2)}), &errors));
+    EXPECT_NE(errorNumber(errors), 0);
+}
+
+TEST_F(MusicLibraryAppTest, VolumesWithAMusicFolderArePlayers) {
+    struct Case {
+        const char* name;
+        const char* folder; // made at the volume's top; none: nothing
+        bool iPod;
+        int players;
+    } cases[] = {
+        {"UpperCaseMusic", "MUSIC", false, 1},
+        {"MixedCaseMusic", "Music", false, 1},
+        {"NoMusicFolder", nullptr, false, 0},
+        {"AnIPodIsNoPlayer", "MUSIC", true, 0},
+    };
+    for (const Case& c : cases) {
+        std::string stick = volume(std::string("Stick ") + c.name);
+        if (c.folder) {
+            fs::create_directories(stick + "/" + c.folder);
+        }
+        if (c.iPod) {
+            ASSERT_TRUE(MusicLibraryApp::makeIPod(stick));
+        }
+        mount({stick});
+        EXPECT_EQ(call("numberofdevicesconnected", args({text("device")}))->int32Value(), c.players)
+            << c.name;
+        if (c.players > 0) {
+            std::optional<D> copy = add(recording, "device", "");
+            ASSERT_TRUE(copy.has_value()) << c.name;
+            EXPECT_EQ(home.readText("Volumes/Stick " + std::string(c.name) + "/" + c.folder +
+                                    "/take.mp3"),
+                      "ID3 audio")
+                << c.name;
+        }
+    }
 }
 
 } // namespace

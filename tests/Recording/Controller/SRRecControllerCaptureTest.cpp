@@ -1,0 +1,112 @@
+// What the controller captures around the edges of a recording: play-through of an input whose
+// readying failed, pauses, starts that fail, play-through ending under a paused recording, and
+// the thread a finished recording's objects are let go on.
+#include "ControllerFixture.h"
+
+namespace ctltest {
+namespace {
+
+TEST_F(ControllerTest, PlayThroughOfAnInputWhoseReadyingFailedRunsNoFeeder) {
+    auto none = session("mic");
+    none->setRecFromMicAudio(false); // no source: readying fails and makes no graph
+    SRSession::storeDefaultSession(*none, defaults);
+    makeController();
+    post(kSRRecorderStartPlayThru);
+    ASSERT_NE(controller->audioInput(), nullptr);
+    EXPECT_FALSE(controller->audioInput()->hasGraph());
+    EXPECT_FALSE(controller->audioInput()->isFeeding()) << "a feeder without a graph spins";
+    post(kSRRecorderStopPlayThru);
+}
+
+TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) {
+    // The encoder takes the queue a block at a time (about 0.74 s here): a second block needs
+    // audio from after the resume, since less than a second came before the pause.
+    constexpr double kBytesPerSecond = 8.0 * 44100.0;
+    constexpr UInt32 kBlock = 262144;
+    makeController();
+    post(kSRRecorderStartPlayThru);
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    auto recorder = controller->currentRecorder();
+    captureAudio(1.0);
+    post(kSR_Pause);
+    ASSERT_EQ(controller->currentState(), kpas);
+    post(kSRRecorderStopPlayThru);
+    post(kSR_Pause);
+    ASSERT_EQ(controller->currentState(), krec);
+    halSeconds = halSeconds.load() + 1.0;
+    CoreAudio::FakeHALClockAdvanced();
+    EXPECT_TRUE(serveUntil([&] { return recorderBytes() >= 2 * kBlock; }, 3000))
+        << "the resumed recording takes no audio";
+    post(kSR_Stop);
+    finish();
+    // At most a second before the pause and one after it; the pause itself was never captured.
+    const double seconds = recorder->bytesProcessed() / kBytesPerSecond;
+    EXPECT_GT(seconds, 1.4);
+    EXPECT_LE(seconds, 2.0);
+    EXPECT_EQ(recordingsOnDisk(recordings()).size(), 1u);
+}
+
+TEST_F(ControllerTest, AStartWhoseInputCannotStartEndsQuietly) {
+    makeController();                // readied for "mic", graph and all
+    CoreAudio::FakeHALUnplug("mic"); // gone before its capture unit is started
+    CoreAudio::HALFlushNotifications();
+    auto failing = controller->currentSession();
+    const OSStatus status = controller->beginRecording();
+    EXPECT_NE(status, noErr);
+    EXPECT_EQ(controller->currentState(), kidl);
+    EXPECT_FALSE(failing->busy());
+    // A recording that starts right after is the failed one's newer neighbour: nothing of the
+    // failed start may close it.
+    controller->readyAudioInputWithSession(session("mic2"));
+    ASSERT_EQ(controller->beginRecording(), noErr);
+    captureAudio(1.0);
+    serveUntil([] { return false; }, 300); // give a late close every chance to arrive
+    EXPECT_EQ(controller->currentState(), krec);
+    for (const Logged& warning : services.warnings) {
+        EXPECT_NE(warning.title, "Recording is too short, no audio was recorded.");
+    }
+    post(kSR_Stop);
+    finish();
+    EXPECT_EQ(recordingsOnDisk(recordings()), std::vector<std::string>{"take.aifc"});
+}
+
+// Notes the thread that lets the object go.
+struct Deletion {
+    std::atomic<bool> done{false};
+    std::thread::id thread;
+};
+
+template <typename T>
+std::shared_ptr<T> Watched(T* object, const std::shared_ptr<Deletion>& deletion) {
+    return std::shared_ptr<T>(object, [deletion](T* gone) {
+        deletion->thread = std::this_thread::get_id();
+        delete gone;
+        deletion->done = true;
+    });
+}
+
+TEST_F(ControllerTest, AFinishedRecordingIsLetGoOnTheMainThread) {
+    makeController();
+    // The recorded session, and a user info of the audio input, which goes with the input when
+    // the last of it goes (the recorder, which has it as its source, holds it longest).
+    auto sessionGone = std::make_shared<Deletion>();
+    auto inputGone = std::make_shared<Deletion>();
+    std::shared_ptr<SRSession> recorded = Watched(new SRSession, sessionGone);
+    describe(*recorded, "mic", "take");
+    controller->readyAudioInputWithSession(recorded);
+    ASSERT_EQ(controller->beginRecording(), noErr);
+    controller->audioInput()->setUserInfo(Watched(new int(0), inputGone));
+    recorded.reset();
+    captureAudio(1.0);
+    post(kSR_Stop);
+    finish();
+    ASSERT_TRUE(serveUntil([&] { return sessionGone->done.load() && inputGone->done.load(); }))
+        << "the recording was never let go";
+    EXPECT_EQ(sessionGone->thread, std::this_thread::get_id()) << "session let go elsewhere";
+    EXPECT_EQ(inputGone->thread, std::this_thread::get_id()) << "audio input let go elsewhere";
+    EXPECT_EQ(recordingsOnDisk(recordings()), std::vector<std::string>{"take.aifc"});
+}
+
+} // namespace
+} // namespace ctltest

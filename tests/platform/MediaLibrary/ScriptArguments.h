@@ -1,0 +1,25 @@
+#pragma once
+// Argument lists for handler calls of the library's script, and the error number of a failed
+// call.
+
+#include "AppleScript/AppleEventDescriptor.h"
+
+#include <initializer_list>
+#include <string>
+
+inline NSAppleEventDescriptor args(std::initializer_list<NSAppleEventDescriptor> items) {
+    NSAppleEventDescriptor list = NSAppleEventDescriptor::listDescriptor();
+    for (const NSAppleEventDescriptor& item : items) {
+        list.insertDescriptor(item, 0);
+    }
+    return list;
+}
+
+inline NSAppleEventDescriptor text(const std::string& s) {
+    return NSAppleEventDescriptor::descriptorWithString(s);
+}
+
+inline OSStatus errorNumber(const Foundation::Dictionary& info) {
+    const Foundation::Value* n = info.find(NSAppleScriptErrorNumber);
+    return n && n->integer() ? OSStatus(*n->integer()) : 0;
+}
