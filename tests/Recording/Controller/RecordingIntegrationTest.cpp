@@ -87,6 +87,9 @@ std::unique_ptr<SRSession> sineSession() {
     session.setFileSuffixType(std::string("INCREMENT"));
     session.setPreProcessor(std::string(""));
     session.setPostProcessor(std::string(""));
+    // The session's gain sets the source's level, which outlasts the test: full scale is the
+    // level the test services give it, and other tests measure it.
+    session.setGain(SRSession::kMaxGain);
     return made;
 }
 
