@@ -217,6 +217,7 @@ private:
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);
+    void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
     void keepUndelivered(const std::string& temporary, const SRSession& session);
     // Moves an undelivered recording to the Desktop, else into the session's save folder; where

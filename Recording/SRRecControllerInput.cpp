@@ -2,11 +2,15 @@
 // equalizer window.
 #include "SRRecController.h"
 
+#include "AudioInput/SRPlayThruOutput.h"
 #include "AudioInputTool/AudioInputUtils.h"
+#include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "SRRecControllerNotifications.h"
+#include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
+using Foundation::localizedString;
 using Foundation::NotificationCenter;
 
 namespace {
@@ -173,20 +177,19 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
         prefs.setObject(kPlayThruDeviceSourceID, 0);
         playThruUID = kDefaultDevice;
     }
-    AudioDeviceID output = 0;
-    if (*playThruUID == kDefaultDevice) {
-        OSStatus found = AI_GetDefaultOutputDevice(&output);
-        if (found != noErr) {
-            return found;
-        }
-    } else {
-        OSStatus found = AI_GetDeviceWithUID(*playThruUID, &output);
-        if (found != noErr) {
-            status = found;
-        }
+    SRPlayThruOutput output;
+    if (OSStatus found = SRFindPlayThruOutput(playThruUID, &output); found != noErr) {
+        return found;
     }
-    mAudioInput->initPlayThru(output,
-                              static_cast<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID)));
+    // The stored source belongs to the stored device; the default output plays its own.
+    UInt32 outputSource = static_cast<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID));
+    if (output.missing != noErr) {
+        status = output.missing;
+        outputSource = 0;
+        SRAppServices::shared().logWarning(localizedString(kSRPlayThruOutputUnavailableTitle),
+                                           localizedString(kSRPlayThruOutputUnavailableMessage));
+    }
+    mAudioInput->initPlayThru(output.device, outputSource);
     if (!mEqualizerController) {
         mEqualizerController = mUI->makeEqualizerWindow();
     }
@@ -222,7 +225,9 @@ void SRRecController::startPlayThru() {
         mAudioInput->startAllInput();
         mAudioInput->startOutput(nullptr, nullptr);
     }
-    mAudioInput->setGain(mRecordingSession ? mRecordingSession->gain() : 0.0f);
+    if (mRecordingSession) {
+        applyGainOf(*mRecordingSession);
+    }
     mAudioInput->startPlayThru();
     NotificationCenter::defaultCenter().post(kSRRecorderPlayThruStarted);
     if (mEqualizerController) {

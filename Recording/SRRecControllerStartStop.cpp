@@ -51,6 +51,14 @@ void SRRecController::tuneRadioFor(const SRSession& session) {
     mRadioSharkController->setRedLight(true);
 }
 
+// The session's gain is its request for the input device's level; a session that records no
+// device asks nothing of any device, so the level the user set stays.
+void SRRecController::applyGainOf(const SRSession& session) {
+    if (mAudioInput && session.recFromMicAudio()) {
+        mAudioInput->setGain(SRSession::deviceGainFraction(session.gain()));
+    }
+}
+
 OSStatus SRRecController::beginRecording() {
     mSessionPending = false;
     if (!mRecordingSession || !mAudioInput) {
@@ -108,14 +116,14 @@ OSStatus SRRecController::beginRecording() {
     status = fileFormat == "mp3" ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
                                                               settings, nullptr, nullptr)
                                  : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                              session->audioSettings());
+                                                              session->audioSettings(), &settings);
     if (status != noErr) {
         if (!feeding) {
             mAudioInput->stopAllInput();
         }
         return fail(status);
     }
-    mAudioInput->setGain(session->gain());
+    applyGainOf(*session);
     if (!feeding) {
         status = mAudioInput->startOutput(mCurRecorder, nullptr);
         if (status != noErr) {

@@ -90,11 +90,16 @@ void SRRecorder::setDelegate(SRRecorderDelegate* delegate, std::shared_ptr<SRSes
 OSStatus SRRecorder::recordToFile(const std::string& path, const std::string& format,
                                   std::shared_ptr<SRAudioInput> source,
                                   const AudioStreamBasicDescription& inputFormat,
-                                  QTAtomContainer atomContainer) {
+                                  QTAtomContainer atomContainer,
+                                  const AudioSettings* sessionSettings) {
     AudioSettings settings;
     Handle cookie = nullptr;
     if (OSStatus s = SRUtils::getSettings(&settings, &cookie, atomContainer); s != noErr)
         return s;
+    if (sessionSettings != nullptr) {
+        settings.bitRate = sessionSettings->bitRate;
+        settings.encoderQuality = sessionSettings->encoderQuality;
+    }
     const OSStatus s =
         recordToFile(path, format, std::move(source), inputFormat, settings, atomContainer, cookie);
     DisposeHandle(cookie);
@@ -140,7 +145,7 @@ OSStatus SRRecorder::recordToFile(const std::string& path, const std::string& fo
     }
     if (status == noErr)
         status = format == "mp3" ? setUpLame(settings, inputFormat)
-                                 : setUpQuickTime(inputFormat, magicCookie);
+                                 : setUpQuickTime(inputFormat, magicCookie, settings);
     if (status == noErr) {
         stopTimer();
         if (mTrimMethod.load() == kTrimNone)

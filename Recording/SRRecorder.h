@@ -88,14 +88,18 @@ public:
     // Encoded bytes the file may take (0: the format's own limit, 4 GiB or 2 GiB for AIFF).
     void setSizeLimit(std::uint64_t bytes) { mSizeLimit = bytes; }
 
-    // Starts a QuickTime-format recording from a sound-settings container. 0 on success; 1
-    // for a folder at the path or an encoder that cannot be made; else the failed call's
-    // status. On failure the temporary files are deleted.
+    // Starts a QuickTime-format recording from a sound-settings container, encoded at the bit
+    // rate and quality of the session's record when one is given (the container holds neither).
+    // 0 on success; 1 for a folder at the path or an encoder that cannot be made; else the failed
+    // call's status. On failure the temporary files are deleted.
     OSStatus recordToFile(const std::string& path, const std::string& format,
                           std::shared_ptr<SRAudioInput> source,
                           const AudioStreamBasicDescription& inputFormat,
-                          QTAtomContainer atomContainer);
+                          QTAtomContainer atomContainer,
+                          const AudioSettings* sessionSettings = nullptr);
     // The common start, and the start of "mp3" recordings (-1 when LAME refuses the settings).
+    // A compressing QuickTime format is encoded at the record's bit rate (kbit/s, 0: the codec's
+    // own) and quality.
     OSStatus recordToFile(const std::string& path, const std::string& format,
                           std::shared_ptr<SRAudioInput> source,
                           const AudioStreamBasicDescription& inputFormat,
@@ -166,7 +170,9 @@ private:
     double now() const;
     void queueBuffer(const void* bytes, UInt32 length, bool loud);
     OSStatus setUpLame(const AudioSettings& settings, const AudioStreamBasicDescription& input);
-    OSStatus setUpQuickTime(const AudioStreamBasicDescription& input, Handle magicCookie);
+    OSStatus setUpQuickTime(const AudioStreamBasicDescription& input, Handle magicCookie,
+                            const AudioSettings& settings);
+    void chooseEncoding(const AudioSettings& settings);
     OSStatus openQuickTimeOutput();
     OSStatus makeQuickTimeEncoder(const AudioStreamBasicDescription& input);
     void fillSoundDescription(const CompressionInfo& info);

@@ -12,10 +12,12 @@
 #include "QuickTime/SoundDescription.h"
 #include "Utils/SRUtilsPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +47,8 @@ constexpr std::uint32_t kKeptNameAttempts = 100;
 
 } // namespace
 
-OSStatus SRRecorder::setUpQuickTime(const AudioStreamBasicDescription& input, Handle magicCookie) {
+OSStatus SRRecorder::setUpQuickTime(const AudioStreamBasicDescription& input, Handle magicCookie,
+                                    const AudioSettings& settings) {
     EnterMovies();
     if (mDstFormat.format == 0 || mDstFormat.format == kSoundNotCompressed ||
         mDstFormat.format == kOffsetBinary) {
@@ -57,6 +60,7 @@ OSStatus SRRecorder::setUpQuickTime(const AudioStreamBasicDescription& input, Ha
     if (OSErr err = SoundConverterOpen(&mSrcFormat, &mDstFormat, &mConverter); err != noErr)
         return err;
     SoundConverterSetInfo(mConverter, siClientAcceptsVBR, reinterpret_cast<void*>(1));
+    chooseEncoding(settings);
 
     hSoundDescription =
         reinterpret_cast<SoundDescriptionV1Handle>(NewHandleClear(sizeof(SoundDescriptionV1)));
@@ -88,6 +92,18 @@ OSStatus SRRecorder::setUpQuickTime(const AudioStreamBasicDescription& input, Ha
     if (OSStatus s = openQuickTimeOutput(); s != noErr)
         return s;
     return makeQuickTimeEncoder(input);
+}
+
+// The record's bit rate (kbit/s; 0 leaves the codec's own) and quality. A choice the codec
+// cannot take leaves its own, as it does for the formats that have none.
+void SRRecorder::chooseEncoding(const AudioSettings& settings) {
+    if (settings.bitRate != 0) {
+        std::uint32_t bitsPerSecond = std::uint32_t(std::min<std::uint64_t>(
+            std::uint64_t(settings.bitRate) * 1000, std::numeric_limits<std::uint32_t>::max()));
+        SoundConverterSetInfo(mConverter, siCompressionBitRate, &bitsPerSecond);
+    }
+    std::uint32_t quality = settings.encoderQuality;
+    SoundConverterSetInfo(mConverter, siCompressionQuality, &quality);
 }
 
 void SRRecorder::fillSoundDescription(const CompressionInfo& info) {

@@ -128,6 +128,10 @@ double SRSession::duration() const {
     return mEndDate->timeIntervalSince(*mStartDate);
 }
 
+float SRSession::deviceGainFraction(float gain) {
+    return std::clamp(gain / kMaxGain, 0.0f, 1.0f);
+}
+
 int SRSession::sourceScore() const {
     return (mRecFromMacAudio ? 1 : 0) + (mRecFromMicAudio ? 2 : 0);
 }

@@ -163,8 +163,13 @@ public:
     void setInputDeviceUID(OptionalString v) { mInputDeviceUID = std::move(v); }
     std::uint32_t inputDeviceSourceID() const { return mInputDeviceSourceID; }
     void setInputDeviceSourceID(std::uint32_t v) { mInputDeviceSourceID = v; }
+    // The input gain on the editor's scale, 0 to kMaxGain.
     float gain() const { return mGain; }
     void setGain(float v) { mGain = v; }
+    static constexpr float kMaxGain = 100.0f;
+    // A gain of that scale as the fraction of a device's input-volume range (0 to 1) that the
+    // audio input takes; values outside the scale are held at its ends.
+    static float deviceGainFraction(float gain);
     float trimLevel() const { return mTrimLevel; }
     void setTrimLevel(float v) { mTrimLevel = v; }
     std::uint32_t trimMethod() const { return mTrimMethod; }

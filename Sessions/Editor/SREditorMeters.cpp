@@ -1,5 +1,6 @@
 #include "Editor/SREditorMeters.h"
 
+#include "AudioInput/SRPlayThruOutput.h"
 #include "AudioInputUtils.h"
 #include "Editor/SRLevelMeterView.h"
 #include "Foundation/RunLoop.h"
@@ -123,15 +124,21 @@ void SREditorMeters::unwatchDevice() {
     mWatchedDevice = 0;
 }
 
-OSStatus SREditorMeters::preparePlayThru() {
-    const auto uid = mDefaults.stringForKey("SelectedPlayThruDeviceUID");
-    AudioDeviceID output = 0;
-    const OSStatus status = !uid || *uid == kDefaultDeviceUID ? AI_GetDefaultOutputDevice(&output)
-                                                              : AI_GetDeviceWithUID(*uid, &output);
-    if (status != noErr)
+OSStatus SREditorMeters::preparePlayThru(OSStatus* missing) {
+    SRPlayThruOutput output;
+    if (OSStatus status =
+            SRFindPlayThruOutput(mDefaults.stringForKey("SelectedPlayThruDeviceUID"), &output);
+        status != noErr)
         return status;
-    const auto source = UInt32(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"));
-    mAudioInput->initPlayThru(output, source);
+    // The stored source belongs to the stored device; the default output plays its own.
+    auto source = UInt32(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"));
+    if (output.missing != noErr) {
+        *missing = output.missing;
+        source = 0;
+        if (mLogWarning)
+            mLogWarning(kSRPlayThruOutputUnavailableTitle, kSRPlayThruOutputUnavailableMessage);
+    }
+    mAudioInput->initPlayThru(output.device, source);
     return noErr;
 }
 
@@ -157,7 +164,7 @@ OSStatus SREditorMeters::runGainMeters() {
     }
     if (OSStatus status = mAudioInput->createGraph(format, false); status != noErr)
         return status;
-    if (OSStatus status = preparePlayThru(); status != noErr)
+    if (OSStatus status = preparePlayThru(&remembered); status != noErr)
         return status;
     for (SInt32 slot : {macSlot, deviceSlot})
         if (slot >= 0)
@@ -244,7 +251,7 @@ bool SREditorMeters::isPlayingThru() const {
 
 void SREditorMeters::setGain(float gain) {
     if (mAudioInput)
-        mAudioInput->setGain(gain);
+        mAudioInput->setGain(SRSession::deviceGainFraction(gain));
 }
 
 void SREditorMeters::retuneRadio() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class SRLevelMeterView;
@@ -41,6 +42,10 @@ public:
     void setPlayingThruObserver(std::function<void(bool)> observer) {
         mPlayingThruObserver = std::move(observer);
     }
+    // Where warnings for the user go (the editor's error log).
+    void setLogWarning(std::function<void(const std::string&, const std::string&)> log) {
+        mLogWarning = std::move(log);
+    }
     // Replaces the USB radio control (made on first use otherwise).
     void setRadioTuner(RadioTuner tuner) { mTuner = std::move(tuner); }
 
@@ -63,7 +68,8 @@ public:
     bool isPlayingThru() const;
     bool playThruBoxChecked() const { return mPlayThruBoxChecked; }
 
-    // The gain slider moved: the engine follows at once.
+    // The gain slider moved (the session's scale, 0 to SRSession::kMaxGain): the devices follow
+    // at once.
     void setGain(float gain);
     // Retunes the radio while playing through (the session's station and band).
     void retuneRadio();
@@ -76,7 +82,9 @@ public:
 private:
     class Delegate;
     OSStatus addDevice(AudioStreamBasicDescription* format, SInt32* slot);
-    OSStatus preparePlayThru();
+    // The play-through output: the stored one, or the default output when it is gone (missing
+    // gets the failed lookup, and the user is told). A failure to find any output is returned.
+    OSStatus preparePlayThru(OSStatus* missing);
     void watchDevice(AudioDeviceID device, OSStatus* status);
     void unwatchDevice();
     void tuneRadio();
@@ -91,6 +99,7 @@ private:
     SRLevelMeterView* mRightMeter = nullptr;
     std::function<void()> mRefreshAll;
     std::function<void(bool)> mPlayingThruObserver;
+    std::function<void(const std::string&, const std::string&)> mLogWarning;
     RadioTuner mTuner;
     std::unique_ptr<SRAudioInput> mAudioInput;
     std::shared_ptr<Foundation::Timer> mMetersTimer;

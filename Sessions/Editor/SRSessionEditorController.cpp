@@ -50,6 +50,9 @@ SRSessionEditorController::SRSessionEditorController(Foundation::UserDefaults& d
               }),
       mOpenWith(catalog), mFormat([this] { updateContents(); }), mProcessing(catalog) {
     mMeters.setRefreshAll([this] { updateContents(); });
+    mMeters.setLogWarning([this](const std::string& title, const std::string& message) {
+        logWarning(title, message);
+    });
     if (!mHooks.updateCalendarEvent) {
         mHooks.updateCalendarEvent = [](SRSession& session) {
             SRiCalCommands calendar;
@@ -58,6 +61,13 @@ SRSessionEditorController::SRSessionEditorController(Foundation::UserDefaults& d
     }
     if (!mHooks.now)
         mHooks.now = [] { return std::time(nullptr); };
+}
+
+void SRSessionEditorController::logWarning(const std::string& title, const std::string& message) {
+    if (mHooks.source.logWarning)
+        mHooks.source.logWarning(title, message);
+    else
+        SRAppServices::shared().logWarning(title, message);
 }
 
 // The tab asks the editor's hooks when it needs them, so a host may supply them later.
@@ -70,10 +80,7 @@ SRSourceTab::Hooks SRSessionEditorController::sourceHooks() {
         return available ? available() : SRUtils::isKextAvailable();
     };
     source.logWarning = [this](const std::string& title, const std::string& message) {
-        if (mHooks.source.logWarning)
-            mHooks.source.logWarning(title, message);
-        else
-            SRAppServices::shared().logWarning(title, message);
+        logWarning(title, message);
     };
     source.radioWarningDialog = [this](bool* doNotShowAgain) {
         const auto& dialog = mHooks.source.radioWarningDialog;

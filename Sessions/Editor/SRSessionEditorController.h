@@ -193,6 +193,8 @@ public:
 private:
     void writeForm(bool okay);
     SRSourceTab::Hooks sourceHooks();
+    // A warning for the user: the host's hook, else the application's error log.
+    void logWarning(const std::string& title, const std::string& message);
     SRiTunesCommands& iTunes();
     std::optional<std::string> connectedIpod();
     int mp3PlayerCount();

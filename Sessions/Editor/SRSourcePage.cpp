@@ -2,6 +2,7 @@
 
 #include "Editor/SRLevelBar.h"
 #include "Foundation/LocalizedString.h"
+#include "SessionModel/SRSession.h"
 #include "Views/SRRadioViewWidget.h"
 
 #include <QCheckBox>
@@ -79,7 +80,7 @@ QWidget* SRSourcePage::makeDeviceView() {
     options->setContentsMargins(0, 0, 0, 0);
     mGain = new QSlider(Qt::Horizontal);
     mGain->setObjectName("gainSlider");
-    mGain->setRange(0, 100);
+    mGain->setRange(0, int(SRSession::kMaxGain));
     connect(mGain, &QSlider::valueChanged, this, [this](int value) {
         if (!filling())
             mEditor.sourceTab().adjustGain(float(value));

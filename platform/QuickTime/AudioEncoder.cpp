@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -26,6 +27,21 @@ constexpr int kRunFrames = 4096;
 constexpr int kMaxChannels = 8;
 static_assert(IMA4Encoder::kMaxChannels >= kMaxChannels);
 constexpr int kAACBitRatePerChannel = 64000;
+// The least an AAC stream is given, and the most one channel's frame can hold (6144 bits per
+// 1024 samples).
+constexpr std::int64_t kAACMinBitRate = 8000;
+constexpr std::int64_t kAACMaxBitsPerChannelFrame = 6144;
+// Qualities from here on trade the encoder's quantiser search for speed.
+constexpr std::uint32_t kFastSearchQuality = 7;
+
+// The bit rate an AAC stream is encoded at: the one asked for (0: 64 kbit/s per channel), held
+// within what the channels can carry at the rate.
+std::int64_t aacBitRate(std::uint32_t asked, int channels, int rate) {
+    if (asked == 0)
+        return std::int64_t(kAACBitRatePerChannel) * channels;
+    const std::int64_t most = kAACMaxBitsPerChannelFrame * channels * rate / 1024;
+    return std::clamp<std::int64_t>(asked, kAACMinBitRate, std::max(most, kAACMinBitRate));
+}
 
 int fixedToInt(UnsignedFixed rate) {
     return int(rate >> 16);
@@ -103,19 +119,25 @@ bool validChannels(short channels) {
 
 OSErr AudioEncoder::create(const SoundComponentData& source, const SoundComponentData& destination,
                            std::unique_ptr<AudioEncoder>* out) {
+    return create(source, destination, EncoderChoices{}, out);
+}
+
+OSErr AudioEncoder::create(const SoundComponentData& source, const SoundComponentData& destination,
+                           const EncoderChoices& choices, std::unique_ptr<AudioEncoder>* out) {
     if (out == nullptr)
         return paramErr;
     // The codecs' progress chatter is no use to a user; errors still reach standard error.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     std::unique_ptr<AudioEncoder> encoder(new AudioEncoder());
-    if (OSErr err = encoder->open(source, destination); err != noErr)
+    if (OSErr err = encoder->open(source, destination, choices); err != noErr)
         return err;
     *out = std::move(encoder);
     return noErr;
 }
 
-OSErr AudioEncoder::open(const SoundComponentData& source, const SoundComponentData& destination) {
+OSErr AudioEncoder::open(const SoundComponentData& source, const SoundComponentData& destination,
+                         const EncoderChoices& choices) {
     if (source.format != kFloat32Format || !validChannels(source.numChannels) ||
         !validChannels(destination.numChannels) || fixedToInt(source.sampleRate) <= 0 ||
         fixedToInt(destination.sampleRate) <= 0)
@@ -140,12 +162,17 @@ OSErr AudioEncoder::open(const SoundComponentData& source, const SoundComponentD
     mCodec->sample_fmt = codec->sample_fmts[0];
     mCodec->time_base = AVRational{1, mOutRate};
     av_channel_layout_default(&mCodec->ch_layout, mOutChannels);
+    AVDictionary* options = nullptr;
     if (mLayout.codecId == AV_CODEC_ID_AAC) {
-        mCodec->bit_rate = std::int64_t(kAACBitRatePerChannel) * mOutChannels;
+        mCodec->bit_rate = aacBitRate(choices.bitRate, mOutChannels, mOutRate);
         mCodec->profile = FF_PROFILE_AAC_LOW;
         mCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (choices.quality >= kFastSearchQuality)
+            av_dict_set(&options, "aac_coder", "fast", 0);
     }
-    if (avcodec_open2(mCodec, codec, nullptr) < 0)
+    const int opened = avcodec_open2(mCodec, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return paramErr;
     if (mCodec->extradata != nullptr && mCodec->extradata_size > 0)
         mCookie.assign(mCodec->extradata, mCodec->extradata + mCodec->extradata_size);

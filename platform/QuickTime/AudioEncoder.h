@@ -19,11 +19,25 @@ namespace QuickTimeCodecs {
 
 class IMA4Encoder;
 
+// How hard a compressing codec works. Uncompressed formats and 'ima4' have nothing to choose.
+struct EncoderChoices {
+    static constexpr std::uint32_t kDefaultQuality = 5;
+    static constexpr std::uint32_t kFastestQuality = 9;
+    // Bits per second of all channels together; 0: 64 kbit/s per channel. Held within the
+    // range the codec can encode at the output rate.
+    std::uint32_t bitRate = 0;
+    // 0 (best, slowest) to 9 (fastest), the MP3 encoder's scale; 7 and above search less.
+    std::uint32_t quality = kDefaultQuality;
+    bool operator==(const EncoderChoices&) const = default;
+};
+
 class AudioEncoder {
 public:
     // noErr and the engine, or the status of the format that cannot be encoded.
     static OSErr create(const SoundComponentData& source, const SoundComponentData& destination,
                         std::unique_ptr<AudioEncoder>* out);
+    static OSErr create(const SoundComponentData& source, const SoundComponentData& destination,
+                        const EncoderChoices& choices, std::unique_ptr<AudioEncoder>* out);
     ~AudioEncoder();
     AudioEncoder(const AudioEncoder&) = delete;
     AudioEncoder& operator=(const AudioEncoder&) = delete;
@@ -50,7 +64,8 @@ public:
 
 private:
     AudioEncoder() = default;
-    OSErr open(const SoundComponentData& source, const SoundComponentData& destination);
+    OSErr open(const SoundComponentData& source, const SoundComponentData& destination,
+               const EncoderChoices& choices);
     const float* mapChannels(const float* frames, long frameCount);
     OSErr encodeAccumulated(bool last);
     OSErr sendFrame(const float* frames, int frameCount);

@@ -34,6 +34,10 @@ constexpr OSType siCompressionOutputSampleRate = FOUR_CHAR("cort");
 constexpr OSType siCompressionMaxPacketSize = FOUR_CHAR("cmxp");
 constexpr OSType siCompressionSampleRate = FOUR_CHAR("cprt");
 constexpr OSType siCompressionChannels = FOUR_CHAR("cpct");
+// The encoder's bit rate in bits per second of all channels (std::uint32_t; 0: the codec's own)
+// and its quality, 0 (best) to 9 (fastest) (std::uint32_t). Compressing codecs use them.
+constexpr OSType siCompressionBitRate = FOUR_CHAR("brat");
+constexpr OSType siCompressionQuality = FOUR_CHAR("cdqu");
 
 // Set in SoundComponentData::flags when the record is the head of an ExtendedSoundComponentData.
 constexpr std::int32_t kExtendedSoundData = 1 << 14;

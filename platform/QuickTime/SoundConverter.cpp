@@ -13,6 +13,8 @@ using QuickTimeCodecs::AudioEncoder;
 struct OpaqueSoundConverter {
     std::unique_ptr<AudioEncoder> encoder;
     SoundComponentData source{};
+    SoundComponentData destination{};
+    QuickTimeCodecs::EncoderChoices choices;
     bool begun = false;
     bool ended = false;
 };
@@ -94,6 +96,7 @@ OSErr SoundConverterOpen(const SoundComponentData* inputFormat,
         err != noErr)
         return err;
     converter->source = *inputFormat;
+    converter->destination = *outputFormat;
     *sc = converter.release();
     return noErr;
 }
@@ -105,7 +108,30 @@ OSErr SoundConverterClose(SoundConverter sc) {
     return noErr;
 }
 
-OSErr SoundConverterSetInfo(SoundConverter sc, OSType selector, void*) {
+namespace {
+
+// Makes the encoder anew for changed choices; nothing may have been converted yet. A choice the
+// codec cannot take leaves the converter as it was.
+OSErr choose(OpaqueSoundConverter* sc, const void* infoPtr,
+             std::uint32_t QuickTimeCodecs::EncoderChoices::*choice) {
+    if (infoPtr == nullptr || sc->begun)
+        return paramErr;
+    QuickTimeCodecs::EncoderChoices choices = sc->choices;
+    choices.*choice = *static_cast<const std::uint32_t*>(infoPtr);
+    if (choices == sc->choices)
+        return noErr;
+    std::unique_ptr<AudioEncoder> encoder;
+    if (OSErr err = AudioEncoder::create(sc->source, sc->destination, choices, &encoder);
+        err != noErr)
+        return err;
+    sc->encoder = std::move(encoder);
+    sc->choices = choices;
+    return noErr;
+}
+
+} // namespace
+
+OSErr SoundConverterSetInfo(SoundConverter sc, OSType selector, void* infoPtr) {
     if (sc == nullptr)
         return paramErr;
     switch (selector) {
@@ -113,6 +139,10 @@ OSErr SoundConverterSetInfo(SoundConverter sc, OSType selector, void*) {
         return noErr;
     case siCompressionParams:
         return noErr;
+    case siCompressionBitRate:
+        return choose(sc, infoPtr, &QuickTimeCodecs::EncoderChoices::bitRate);
+    case siCompressionQuality:
+        return choose(sc, infoPtr, &QuickTimeCodecs::EncoderChoices::quality);
     default:
         return siUnknownInfoType;
     }

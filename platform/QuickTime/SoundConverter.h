@@ -31,7 +31,9 @@ OSErr SoundConverterClose(SoundConverter sc);
 
 // 'cvbr' (the value is the pointer itself: non-null accepts variable packets), 'evaw' (the
 // compression parameters; the encoder derives its own from the format, so they are taken and
-// not read). Other selectors give siUnknownInfoType.
+// not read), 'brat' and 'cdqu' (bit rate and quality, std::uint32_t, before the conversion
+// begins; formats without a choice take and ignore them). Other selectors give
+// siUnknownInfoType.
 OSErr SoundConverterSetInfo(SoundConverter sc, OSType selector, void* infoPtr);
 // 'cmfa' -> CompressionInfo, 'cort' -> UnsignedFixed output rate, 'cmxp' -> std::uint32_t largest
 // packet in bytes, 'wave' -> Handle (new, the caller disposes of it; nullptr when the format has

@@ -11,6 +11,7 @@
 #include "TestDesktop.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -62,6 +63,36 @@ double dominantFrequency(const std::string& file, const std::string& raw) {
     return to > from ? crossings / 2.0 / (double(to - from) / 44100.0) : 0.0;
 }
 
+std::string recordingsFolder() {
+    const std::string folder = TestDesktop::root + "/Recordings";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A session that records the sine source into an AIFF file named "sine".
+std::unique_ptr<SRSession> sineSession() {
+    auto made = std::make_unique<SRSession>();
+    SRSession& session = *made;
+    session.setRecFromMicAudio(true);
+    session.setRecFromMacAudio(false);
+    session.setInputDeviceUID(std::string("sonarel_sine"));
+    session.setFileFormat(std::string("aiff"));
+    session.setSaveFilePath(recordingsFolder());
+    session.setSaveLocation(std::string(""));
+    session.setSpecifyFileName(false);
+    session.setOpenFileEnabled(false);
+    session.setAppNameEnabled(false);
+    session.setPrefixEnabled(true);
+    session.setPrefix(std::string("sine"));
+    session.setFileSuffixType(std::string("INCREMENT"));
+    session.setPreProcessor(std::string(""));
+    session.setPostProcessor(std::string(""));
+    // The session's gain sets the source's level, which outlasts the test: full scale is the
+    // level the test services give it, and other tests measure it.
+    session.setGain(SRSession::kMaxGain);
+    return made;
+}
+
 // A controller with its defaults, launched.
 std::unique_ptr<SRRecController> readyController(Foundation::UserDefaults& defaults) {
     SRRecControllerOptions options;
@@ -72,37 +103,34 @@ std::unique_ptr<SRRecController> readyController(Foundation::UserDefaults& defau
     return controller;
 }
 
+// A controller of the stored default session, launched and recording.
+std::unique_ptr<SRRecController> recordingController(Foundation::UserDefaults& defaults) {
+    auto controller = readyController(defaults);
+    Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
+    return controller;
+}
+
+// Stops the recording and serves the main run loop until it is delivered (bounded).
+void stopAndDeliver(SRRecController& controller) {
+    auto& loop = Foundation::RunLoop::main();
+    Foundation::NotificationCenter::defaultCenter().post(kSR_Stop);
+    for (int i = 0; i < 600 && controller.currentState() != kidl; ++i) {
+        loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
+    }
+}
+
 TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     if (!std::getenv("PULSE_SERVER")) {
         GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
     }
     ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
-    const std::string folder = TestDesktop::root + "/Recordings";
-    std::filesystem::create_directories(folder);
+    const std::string folder = recordingsFolder();
     Foundation::UserDefaults defaults("com.sonarel.integration");
-    SRSession session;
-    session.setRecFromMicAudio(true);
-    session.setRecFromMacAudio(false);
-    session.setInputDeviceUID(std::string("sonarel_sine"));
-    session.setFileFormat(std::string("aiff"));
-    session.setSaveFilePath(folder);
-    session.setSaveLocation(std::string(""));
-    session.setSpecifyFileName(false);
-    session.setOpenFileEnabled(false);
-    session.setAppNameEnabled(false);
-    session.setPrefixEnabled(true);
-    session.setPrefix(std::string("sine"));
-    session.setFileSuffixType(std::string("INCREMENT"));
-    session.setPreProcessor(std::string(""));
-    session.setPostProcessor(std::string(""));
-    SRSession::storeDefaultSession(session, defaults);
+    SRSession::storeDefaultSession(*sineSession(), defaults);
 
-    auto made = readyController(defaults);
-    SRRecController& controller = *made;
-
+    auto started = recordingController(defaults);
+    SRRecController& controller = *started;
     auto& loop = Foundation::RunLoop::main();
-    auto& center = Foundation::NotificationCenter::defaultCenter();
-    center.post(kSR_Record);
     ASSERT_EQ(controller.currentState(), krec);
     auto recorder = controller.currentRecorder();
     // Longer than one burst of the sine source, which delivers two seconds at a time.
@@ -111,10 +139,7 @@ TEST(RecordingIntegration, RecordAndStopDeliverTheSine) {
     // (far from a rounding step, so that both reads agree).
     const double wallClock = recorder->timeRecorded();
     EXPECT_EQ(controller.timeRecorded(), SRRecController::roundedSeconds(wallClock));
-    center.post(kSR_Stop);
-    for (int i = 0; i < 600 && controller.currentState() != kidl; ++i) {
-        loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
-    }
+    stopAndDeliver(controller);
     ASSERT_EQ(controller.currentState(), kidl);
     EXPECT_GT(wallClock, 3.0);
     // What the recorder took in, float stereo at 44100 Hz.
@@ -154,5 +179,56 @@ TEST(RecordingIntegration, PlayThroughAfterAFailedReadyingRunsNoFeeder) {
     }
     CoreAudio::HALUseBackend("fake");
 }
+
+// The sine source's volume as the sound server reports it, in decibels of its first channel
+// (-inf for a muted source); NaN when it cannot be read.
+double sourceDecibels() {
+    const std::string out = run("pactl get-source-volume sonarel_sine");
+    const auto slash = out.find('/', out.find('/') + 1);
+    if (slash == std::string::npos)
+        return std::nan("");
+    const std::string field = out.substr(slash + 1, out.find("dB", slash) - slash - 1);
+    return field.find("inf") != std::string::npos ? -INFINITY : std::atof(field.c_str());
+}
+
+struct PulseGainCase {
+    float gain;
+    double decibels; // the server's range as the hardware layer shows it: -60 dB to 0 dB
+};
+
+void PrintTo(const PulseGainCase& c, std::ostream* os) {
+    *os << "gain " << c.gain << " -> " << c.decibels << " dB";
+}
+
+class PulseGain : public ::testing::TestWithParam<PulseGainCase> {};
+
+TEST_P(PulseGain, RecordingLeavesTheSourceAtItsShareOfTheRange) {
+    if (!std::getenv("PULSE_SERVER")) {
+        GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
+    }
+    // The user's own level (70 % is -9.3 dB), and the services' own level again at the end.
+    struct Restore {
+        ~Restore() { run("pactl set-source-volume sonarel_sine 100%"); }
+    } restore;
+    run("pactl set-source-volume sonarel_sine 70%");
+    ASSERT_NEAR(sourceDecibels(), -9.3, 0.1);
+    ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
+    Foundation::UserDefaults defaults("com.sonarel.integration.gain");
+    auto session = sineSession();
+    session->setGain(GetParam().gain);
+    SRSession::storeDefaultSession(*session, defaults);
+    {
+        auto controller = recordingController(defaults);
+        ASSERT_EQ(controller->currentState(), krec);
+        EXPECT_NEAR(sourceDecibels(), GetParam().decibels, 0.1);
+        stopAndDeliver(*controller);
+    }
+    CoreAudio::HALUseBackend("fake");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, PulseGain,
+                         ::testing::Values(PulseGainCase{10.0f, -54.0}, PulseGainCase{25.0f, -45.0},
+                                           PulseGainCase{50.0f, -30.0},
+                                           PulseGainCase{100.0f, 0.0}));
 
 } // namespace

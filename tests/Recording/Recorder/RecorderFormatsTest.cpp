@@ -188,6 +188,60 @@ TEST_F(RecorderMP3, AverageBitRateFollowsTheChosenRate) {
     EXPECT_NEAR(highRate / 1000.0, 256, 64);
 }
 
+// ---- AAC bit rate and quality ----
+
+struct AACRateCase {
+    const char* name;
+    const char* format;
+    const char* file;
+};
+
+void PrintTo(const AACRateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecorderAACRate : public RecorderTest, public ::testing::WithParamInterface<AACRateCase> {
+protected:
+    // A new recording of the noise at that bit rate (kbit/s) and quality; its audio stream's bit
+    // rate as ffprobe reads it, in kbit/s.
+    double recordAAC(std::uint32_t kbps, std::uint32_t quality, const std::string& name) {
+        controller = FakeController{};
+        recorder = SRRecorder::create(clock);
+        controller.recorder = recorder;
+        recorder->setDelegate(&controller, nullptr);
+        AudioSettings s = aacSettings();
+        s.bitRate = kbps;
+        s.encoderQuality = quality;
+        file = path(name + "." + GetParam().file);
+        Handle cookie = aacCookie(44100, 2);
+        EXPECT_EQ(start(file, GetParam().format, s, cookie), noErr);
+        DisposeHandle(cookie);
+        feed(noise());
+        stopAndFinish();
+        return std::atof(qttest::probeStream(file, "bit_rate").c_str()) / 1000.0;
+    }
+    std::string file;
+};
+
+TEST_P(RecorderAACRate, StreamTakesTheBitRateAskedFor) {
+    const double low = recordAAC(64, 5, "low");
+    const double high = recordAAC(192, 5, "high");
+    EXPECT_NEAR(low, 64, 12);
+    EXPECT_NEAR(high, 192, 36);
+}
+
+TEST_P(RecorderAACRate, FastestQualityEncodesOtherwise) {
+    recordAAC(128, 5, "searching");
+    const auto searching = qttest::readFile(file);
+    recordAAC(128, 9, "fastest");
+    EXPECT_NE(qttest::readFile(file), searching);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecorderAACRate,
+                         ::testing::Values(AACRateCase{"movie", "mov", "mov"},
+                                           AACRateCase{"mpeg4", "mpeg4", "m4a"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 
 namespace {

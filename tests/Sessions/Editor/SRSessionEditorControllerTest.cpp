@@ -5,6 +5,7 @@
 #include "Editor/SRLevelMeterView.h"
 #include "EditorFixture.h"
 
+#include "AudioInputUtils.h"
 #include "CoreAudio/FakeHAL.h"
 #include "CoreAudio/HALControl.h"
 #include "Foundation/Clock.h"
@@ -335,6 +336,32 @@ TEST_F(EditorTest, MeterStartWithAnUnknownDeviceLeavesTheSessionAlone) {
     session->setInputDeviceUID(std::string("nowhere"));
     EXPECT_EQ(editor->meters().runGainMeters(), noErr);
     EXPECT_EQ(session->inputDeviceUID(), "nowhere");
+}
+
+TEST_F(EditorTest, GainSliderSetsTheMeteredDeviceToItsShareOfTheRange) {
+    editor->editSession(session);
+    ASSERT_EQ(editor->meters().runGainMeters(), noErr);
+    editor->sourceTab().adjustGain(25.0f);
+    AudioDeviceID usb = 0;
+    ASSERT_EQ(AI_GetDeviceWithUID("usb", &usb), noErr);
+    Float32 decibels = 1.0f;
+    UInt32 size = sizeof decibels;
+    ASSERT_EQ(
+        AudioDeviceGetProperty(usb, 1, true, kAudioDevicePropertyVolumeDecibels, &size, &decibels),
+        noErr);
+    EXPECT_FLOAT_EQ(decibels, -30.0f) << "a quarter of the range from -40 dB to 0 dB";
+}
+
+TEST_F(EditorTest, GoneOutputDeviceLeavesTheMetersOnTheDefaultOutputAndSaysSo) {
+    defaults.setObject("SelectedPlayThruDeviceUID", std::string("unplugged speakers"));
+    defaults.setObject("SelectedPlayThruDeviceSourceID", 3);
+    editor->editSession(session);
+    editor->meters().runGainMeters();
+    EXPECT_TRUE(editor->meters().timerRunning()) << "the meters run";
+    editor->meters().startPlayThru();
+    EXPECT_TRUE(editor->meters().isPlayingThru()) << "the default output plays the input";
+    EXPECT_EQ(warnings, std::vector<std::string>{"Selected Output Unavailable"});
+    editor->meters().stopGainMeters();
 }
 
 TEST_F(EditorTest, MetersKeepUpdatingUnderASheet) {

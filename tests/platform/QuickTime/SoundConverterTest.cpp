@@ -234,6 +234,21 @@ TEST(SoundConverterTest, AACGivesOnePacketPer1024FramesAndItsCookie) {
     EXPECT_EQ(SoundConverterSetInfo(sc, siCompressionParams, nullptr), noErr);
 }
 
+TEST(SoundConverterTest, BitRateAndQualityAreChosenBeforeTheConversionBegins) {
+    for (OSType format : {kMPEG4AudioFormat, kTwosComplement}) {
+        OpenConverter converter(destination(format, 2, 44100, 16));
+        ASSERT_EQ(converter.status, noErr);
+        std::uint32_t bitRate = 96000, quality = 9;
+        EXPECT_EQ(SoundConverterSetInfo(converter.sc, siCompressionBitRate, &bitRate), noErr);
+        EXPECT_EQ(SoundConverterSetInfo(converter.sc, siCompressionQuality, &quality), noErr);
+        EXPECT_EQ(SoundConverterSetInfo(converter.sc, siCompressionBitRate, nullptr), paramErr);
+        ASSERT_EQ(SoundConverterBeginConversion(converter.sc), noErr);
+        bitRate = 128000;
+        EXPECT_EQ(SoundConverterSetInfo(converter.sc, siCompressionBitRate, &bitRate), paramErr)
+            << "the rate of a conversion under way stays";
+    }
+}
+
 TEST(SoundConverterTest, AACAtARateItDoesNotTakeReportsTheRateItUses) {
     OpenConverter converter(destination(kMPEG4AudioFormat, 2, 44000, 16));
     ASSERT_EQ(converter.status, noErr);
