@@ -19,6 +19,7 @@
 #include "MainWindow/SRToolbarView.h"
 #include "SessionModel/SRSession.h"
 #include "SRAppEditorServices.h"
+#include "SRAppRecordingUI.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
@@ -132,7 +133,17 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     if (recording.defaults == nullptr) {
         recording.defaults = mDefaults;
     }
+    std::shared_ptr<SRAppRecordingUI> windows;
+    if (!recording.ui) {
+        SRAppRecordingUI::Hooks hooks;
+        hooks.repository = [this](const std::string& key) { return getImage(key); };
+        windows = std::make_shared<SRAppRecordingUI>(*mDefaults, std::move(hooks));
+        recording.ui = windows;
+    }
     mRecController = std::make_unique<SRRecController>(std::move(recording));
+    if (windows) {
+        windows->setController(mRecController.get());
+    }
     created("SRRecController");
     mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
     created("SRImageRepository");
@@ -206,7 +217,8 @@ void SonarelApp::awakeFromNib() {
     makeMainController();
     makeSessionsController();
 
-    mEqualizerController = std::make_unique<SREqualizerController>(*mDefaults);
+    mEqualizerController = std::make_unique<SREqualizerController>(
+        *mDefaults, [this](const std::string& key) { return getImage(key); });
     created("SREqualizerController");
     mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
     mHistoryController->awakeFromNib();
@@ -376,7 +388,8 @@ void SonarelApp::makeSessionsController() {
         return timedRecordingController();
     };
     hooks.editor = editorHooks();
-    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(*mDefaults);
+    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(
+        *mDefaults, [this](const std::string& key) { return getImage(key); });
     hooks.editorServices = mSessionsEditorServices->services();
     hooks.reportNull = [](const std::string& message, int lineNumber) {
         VXErrorUtils::reportNull(nullptr, unsigned(lineNumber), message);
@@ -418,7 +431,9 @@ SRSessionEditorController::Hooks SonarelApp::editorHooks() {
 void SonarelApp::readyPrefs() {
     if (!mPrefsController) {
         mPrefsController = std::make_unique<SRPrefsController>(*mDefaults, [this] {
-            return std::make_unique<SRPrefsEditorAdapter>(*mDefaults, editorHooks());
+            return std::make_unique<SRPrefsEditorAdapter>(
+                *mDefaults, editorHooks(),
+                [this](const std::string& key) { return getImage(key); });
         });
         created("SRPrefsController");
     }

@@ -151,11 +151,26 @@ void View::press(QMouseEvent* event, int clicks) {
         return;
     }
     tracking_ = true;
+    passedOn_ = false;
     mouseDown(makeEvent(event->position(), event->globalPosition(), clicks, event->modifiers()));
+    if (passedOn_) {
+        // A view that does not take clicks hands the whole click (its drags and its release
+        // too) to the view it lies in.
+        tracking_ = false;
+        event->ignore();
+    }
+}
+
+void View::mouseDown(const MouseEvent&) {
+    passedOn_ = true;
 }
 
 void View::mouseMoveEvent(QMouseEvent* event) {
-    if (tracking_ && (event->buttons() & Qt::LeftButton)) {
+    if (!tracking_) {
+        event->ignore();
+        return;
+    }
+    if (event->buttons() & Qt::LeftButton) {
         mouseDragged(makeEvent(event->position(), event->globalPosition(), 1, event->modifiers()));
     }
 }

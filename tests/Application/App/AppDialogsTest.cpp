@@ -3,7 +3,7 @@
 // editor's tabs, and the platform's named images it and its menus show.
 #include "AppFixture.h"
 
-#include "AppKit/Slider.h"
+#include "Views/SREQSlider.h"
 #include "Dialogs/SRAboutBoxController.h"
 #include "Dialogs/SRPrefsController.h"
 #include "Editor/SRFormatTab.h"
@@ -262,7 +262,7 @@ TEST_F(PreferencesTest, TheEditorsTabsEditTheDefaultSessionAndOkStoresIt) {
         meters = childrenOfClass<SRLedLevelMeter>(tabs, "leftMeter").size() == 1 &&
                  childrenOfClass<SRLedLevelMeter>(tabs, "rightMeter").size() == 1;
         AppKit::View* effects = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("EFFECTS"));
-        equalizer = effects && childrenOfClass<AppKit::Slider>(effects).size() == 10;
+        equalizer = effects && childrenOfClass<SREQSlider>(effects).size() == 10;
         auto* format = tabs->findChild<QComboBox*>("formatPopUp");
         ASSERT_NE(format, nullptr);
         const int mp3 = format->findData(int(SRFormatTab::kMP3));

@@ -27,6 +27,7 @@ using Foundation::RunLoopMode;
 
 namespace {
 
+
 const std::vector<std::string> kInitObjects = {"Library",         "SRMacAudioSingleton",
                                                "SRRecController", "SRImageRepository",
                                                "DefaultSession",  "VersionQuery"};
@@ -129,6 +130,9 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
                 button->click();
             }
     });
+    // The default session lets the user name the file.
+    const std::string chosen = home.path() + "/Chosen take.aiff";
+    SavePanelWatch savePanel(chosen);
     app->terminate();
     EXPECT_TRUE(asked);
     // The encoder thread finishes the file and hands it to the main loop: serve the loop until
@@ -139,6 +143,10 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count("SR_Recording_Stopped"), 1);
+    // A recording long enough to keep is saved where the user chose.
+    if (savePanel.chosen()) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(chosen)) << "the file is not where it was saved";
+    }
 }
 
 // At quit, with the calendar application running, its events that ended long ago go; a session

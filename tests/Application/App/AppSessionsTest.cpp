@@ -5,7 +5,7 @@
 #include "AppFixture.h"
 
 #include "AppKit/PopUpButton.h"
-#include "AppKit/Slider.h"
+#include "Views/SREQSlider.h"
 #include "Editor/SRFormatTab.h"
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
@@ -108,7 +108,7 @@ TEST_F(LaunchedSessionsTest, TheEditorSheetShowsTheApplicationsMetersEqualizerAn
     EXPECT_EQ(childrenOfClass<SRLedLevelMeter>(tabs, "rightMeter").size(), 1u);
     AppKit::View* effects = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("EFFECTS"));
     ASSERT_NE(effects, nullptr);
-    EXPECT_EQ(childrenOfClass<AppKit::Slider>(effects).size(), 10u);
+    EXPECT_EQ(childrenOfClass<SREQSlider>(effects).size(), 10u);
     // The save-location chooser lists the session's folder, chosen, and "Other...".
     AppKit::View* saving = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("SAVING"));
     ASSERT_NE(saving, nullptr);
