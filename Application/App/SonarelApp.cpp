@@ -35,6 +35,7 @@
 #include "libAVCapture/AVCapture.h"
 #include "net/TrackerSettings.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -102,6 +103,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     : AppKit::Application(argc, argv), mOptions(std::move(options)),
       mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
     gShared = this;
+    // The name the desktop shows for the windows and alerts, whatever the program file is called.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
     if (!mOptions.singleInstance.empty() && !becomeSingleInstance(mOptions.singleInstance)) {
         mHandedOver = true;
