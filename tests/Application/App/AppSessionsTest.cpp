@@ -16,6 +16,7 @@
 #include "Window/SRSessionsApplicationEnvironment.h"
 #include "Window/SRSessionsController.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -120,6 +121,17 @@ TEST_F(LaunchedSessionsTest, TheEditorSheetShowsTheApplicationsMetersEqualizerAn
                             popUp->representedObject(selected) == Foundation::Value(folder));
     }
     EXPECT_TRUE(folderShown);
+    // The source and save-location pop-ups and the play-through box show their images.
+    for (const char* name : {"sourcePopUp", "saveLocationPopUp"}) {
+        auto* popUp = tabs->findChild<QComboBox*>(name);
+        ASSERT_NE(popUp, nullptr) << name;
+        for (int item = 0; item < popUp->count(); ++item) {
+            EXPECT_FALSE(popUp->itemIcon(item).isNull()) << name << " item " << item;
+        }
+    }
+    auto* playThru = tabs->findChild<QCheckBox*>("playThruBox");
+    ASSERT_NE(playThru, nullptr);
+    EXPECT_FALSE(playThru->icon().isNull());
 
     tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier("FORMAT"));
     auto* format = tabs->findChild<QComboBox*>("formatPopUp");
