@@ -5,7 +5,8 @@
 
 SRAppEditorServices::SRAppEditorServices(Foundation::UserDefaults& defaults, Images images,
                                          SRAutoSaveViewController::SourceFactory playlists)
-    : mImages(std::move(images)), mChooser(defaults, std::move(playlists)), mEqualizer(defaults, mImages) {}
+    : mImages(std::move(images)), mChooser(defaults, std::move(playlists)),
+      mEqualizer(defaults, mImages) {}
 
 SRSessionEditorServices SRAppEditorServices::services() {
     SRSessionEditorServices services;

@@ -3,4 +3,5 @@
 SRPrefsEditorAdapter::SRPrefsEditorAdapter(Foundation::UserDefaults& defaults,
                                            SRSessionEditorController::Hooks hooks,
                                            SRAppEditorServices::Images images)
-    : mServices(defaults, std::move(images)), mEditor(defaults, std::move(hooks), mServices.services()) {}
+    : mServices(defaults, std::move(images)),
+      mEditor(defaults, std::move(hooks), mServices.services()) {}

@@ -9,6 +9,7 @@
 #include "Dialogs/SREqualizerController.h"
 #include "Dialogs/SRPrefsController.h"
 #include "Dialogs/SRVersionNotice.h"
+#include "Dialogs/SRWaitingPanel.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "IOKit/IOKitHIDWatcher.h"
@@ -17,16 +18,17 @@
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
 #include "MainWindow/SRToolbarView.h"
-#include "SessionModel/SRSession.h"
 #include "SRAppEditorServices.h"
 #include "SRAppRecordingUI.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
 #include "SRPrefsEditorAdapter.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 #include "VXErrorAlerts.h"
 #include "Views/SRImageRepository.h"
+#include "Views/SRMainWindow.h"
 #include "Views/SRTimedRecordingWindow.h"
 #include "Window/SRSessionsAppDelegate.h"
 #include "Window/SRSessionsApplicationEnvironment.h"
@@ -110,6 +112,9 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
         mHandedOver = true;
         return;
     }
+    // Every helper-application bridge made from now on waits in a window that keeps the
+    // others alive.
+    SRWaitingPanel::installForBridges();
     auto& center = Foundation::NotificationCenter::defaultCenter();
     mObservers.push_back(center.addObserver(AppKit::kApplicationDidBecomeActiveNotification,
                                             nullptr, [this](auto&) { appBecameFrontmost(); }));
@@ -176,6 +181,8 @@ SonarelApp::~SonarelApp() {
     mServices.reset();
     mRecController.reset();
     SRSetApplicationMacAudioSingleton(nullptr);
+    SRiTunesCommands::setDefaultWaitingPanel({});
+    SRiCalCommands::setDefaultWaitingPanel({});
     if (gShared == this) {
         gShared = nullptr;
     }
@@ -595,6 +602,14 @@ void SonarelApp::handleCloseWindow() {
     if (AppKit::Window* window = keyWindow()) {
         window->performClose();
     }
+}
+
+void SonarelApp::reopen() {
+    // Shown as the menu's show item shows it, so the show/hide items follow.
+    if (mMainWindowController && !mMainWindowController->window().isVisible()) {
+        mMainWindowController->toggleShowController();
+    }
+    AppKit::Application::reopen();
 }
 
 void SonarelApp::showPrefs() {

@@ -98,9 +98,8 @@ void SREqualizerController::createSliders() {
     float x = 0;
     const float step = (mView->frame().size.width + 10) / float(labels.size());
     for (std::size_t band = 0; band < labels.size(); ++band) {
-        auto* slider =
-            new SREQSlider(AppKit::Rect(x, 20, kSliderWidth, kSliderHeight),
-                           SREqualizerPresets::kMinValue, SREqualizerPresets::kMaxValue);
+        auto* slider = new SREQSlider(AppKit::Rect(x, 20, kSliderWidth, kSliderHeight),
+                                      SREqualizerPresets::kMinValue, SREqualizerPresets::kMaxValue);
         slider->setBackgroundImage(image("EQ Background"));
         slider->setKnobImage(image("EQ Knob"));
         slider->setBackgroundKnobImage(image("EQ Knob In Background"));

@@ -167,6 +167,10 @@ void SRMainController::awakeFromNib() {
     if (!kextAvailable()) {
         disableMacAudio();
     }
+    // The window has no menu bar: a right click anywhere in it opens the main menu.
+    if (auto* app = AppKit::Application::shared(); app != nullptr && app->mainMenu() != nullptr) {
+        mWindow->setMenu(app->mainMenu());
+    }
     mWindow->orderFront();
 }
 

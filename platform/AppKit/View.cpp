@@ -144,6 +144,11 @@ void View::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void View::press(QMouseEvent* event, int clicks) {
+    // Only the main button clicks; the others go to the window (its menu, for the right one).
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     QPointF inParent = mapToParent(event->position());
     Point p = superview() ? superview()->fromQt(inParent) : fromQt(event->position());
     if (hitTest(p) == nullptr) {

@@ -35,6 +35,16 @@ done
 [ -n "$changed" ] || e2e_fail "a click on the status display did not show another message"
 e2e_screenshot status_advanced
 
+# A right click on the controller opens the main menu; its "Window" menu has the history.
+e2e_window_count() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | wc -l; }
+windows=$(e2e_window_count)
+xdotool mousemove --window "$controller" 150 30 sleep 0.1 click 3
+for _ in $(seq 1 30); do [ "$(e2e_window_count)" -gt "$windows" ] && break; sleep 0.1; done
+[ "$(e2e_window_count)" -gt "$windows" ] || e2e_fail "a right click on the controller opened no menu"
+e2e_screenshot main_menu
+xdotool key Escape
+sleep 0.3
+
 # Record with the mouse.
 e2e_click "$controller" 34 26
 e2e_wait_state recording 10
@@ -89,3 +99,14 @@ done
 [ "$ny" -eq "$cy" ] || e2e_fail "the window's top moved from $cy to $ny"
 e2e_screenshot controller_collapsed
 echo "status click, equalizer, save panel and collapse work by mouse"
+
+# Put away and started again: the running application shows its controller again, and the
+# second start ends.
+e2e_tell "hide controller" >/dev/null
+for _ in $(seq 1 50); do
+    xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name "^Sonarel Pro$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+timeout 20 "$E2E_APP" >>"$E2E_HOME/second.log" 2>&1 || e2e_fail "the second start did not end by itself"
+e2e_window "^Sonarel Pro$" 10 >/dev/null
+echo "a second start brings the controller back"

@@ -3,15 +3,15 @@
 // editor's tabs, and the platform's named images it and its menus show.
 #include "AppFixture.h"
 
-#include "Views/SREQSlider.h"
 #include "Dialogs/SRAboutBoxController.h"
 #include "Dialogs/SRPrefsController.h"
 #include "Editor/SRFormatTab.h"
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
-#include "SessionModel/SRSession.h"
 #include "SRLedLevelMeter.h"
+#include "SessionModel/SRSession.h"
+#include "Views/SREQSlider.h"
 #include "Views/SRTimedRecordingController.h"
 
 #include <QComboBox>
@@ -299,8 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Images, NamedImageTest,
                              "SRP-icon", "appicon_recording_active", "main_menu_record",
                              "main_menu_pause", "main_menu_stop", "main_menu_timed",
                              // window backgrounds
-                             "controller", "dim_controller", "drawer", "dim_drawer",
-                             "stopwatch_bg", "prefs_bg", "editor_bg",
+                             "controller", "dim_controller", "drawer", "dim_drawer", "stopwatch_bg",
+                             "prefs_bg", "editor_bg",
                              // the history's reveal button
                              "DownloadReveal", "DownloadRevealPressed",
                              // the session editor's save locations

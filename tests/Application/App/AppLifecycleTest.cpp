@@ -9,10 +9,10 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
-#include "SessionModel/SRSession.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRAppServices.h"
 
 #include <QPushButton>
@@ -26,7 +26,6 @@ using Foundation::RunLoop;
 using Foundation::RunLoopMode;
 
 namespace {
-
 
 const std::vector<std::string> kInitObjects = {"Library",         "SRMacAudioSingleton",
                                                "SRRecController", "SRImageRepository",
@@ -145,7 +144,8 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     EXPECT_EQ(count("SR_Recording_Stopped"), 1);
     // A recording long enough to keep is saved where the user chose.
     if (savePanel.chosen()) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(chosen)) << "the file is not where it was saved";
+        EXPECT_TRUE(std::filesystem::is_regular_file(chosen))
+            << "the file is not where it was saved";
     }
 }
 

@@ -5,14 +5,14 @@
 #include "AppFixture.h"
 
 #include "AppKit/PopUpButton.h"
-#include "Views/SREQSlider.h"
 #include "Editor/SRFormatTab.h"
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
-#include "SessionModel/SRSession.h"
 #include "SRLedLevelMeter.h"
 #include "SRRecControllerNotifications.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
+#include "Views/SREQSlider.h"
 #include "Window/SRSessionsApplicationEnvironment.h"
 #include "Window/SRSessionsController.h"
 

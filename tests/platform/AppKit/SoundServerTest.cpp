@@ -29,8 +29,9 @@ TEST(SoundServerTest, TheStopSoundPlaysToItsEndOnTheSoundServer) {
         changed.notify_all();
     }));
     std::unique_lock<std::mutex> hold(lock);
-    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return played.has_value(); }))
-        << "the sound server never finished the sound";
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] {
+        return played.has_value();
+    })) << "the sound server never finished the sound";
     EXPECT_TRUE(*played) << "the sound server did not play the sound to its end";
 }
 
