@@ -4,7 +4,11 @@
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/Log.h"
+#include "Foundation/UserDefaults.h"
+#include "Utils/SRUtilsLists.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <filesystem>
 
 std::optional<std::string> SRHistoryEnvironment::resolvePath(const std::string& path) {
@@ -39,8 +43,14 @@ std::shared_ptr<AppKit::Image> SRHistoryEnvironment::iTunesIcon() {
     return AppKit::Image::named("NSApplicationIcon");
 }
 
+// The user's own short date-and-time format when the settings hold one, else the short date
+// and time of the user's locale.
 std::string SRHistoryEnvironment::formatDate(Foundation::Date date) {
-    return Foundation::Calendar::format(date, "%m/%d/%y %I:%M %p");
+    if (Foundation::UserDefaults::standard().stringForKey(SRUtils::kShortTimeDateFormatKey)) {
+        return Foundation::Calendar::format(date, SRUtils::shortDateTimeFormat());
+    }
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(date.unixTime()));
+    return QLocale::system().toString(when, QLocale::ShortFormat).toStdString();
 }
 
 void SRHistoryEnvironment::reveal(const std::string& path) {

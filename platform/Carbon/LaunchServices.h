@@ -54,7 +54,8 @@ void unregisterRunningApplication(const std::string& name);
 // Answers 0 or the errno of the failed signal.
 int requestQuit(pid_t processIdentifier);
 
-// The name of the frontmost application; empty when it is not known.
+// The name of the frontmost application: the desktop application whose process owns the
+// display's active window, else that window's class; empty when no window is active.
 std::string frontmostApplicationName();
 
 } // namespace LaunchServices
