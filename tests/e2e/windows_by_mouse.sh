@@ -100,6 +100,27 @@ done
 e2e_screenshot controller_collapsed
 echo "status click, equalizer, save panel and collapse work by mouse"
 
+# Every window of the main menu's "Window" menu, and the about box, opened from the menu that a
+# right click on the controller shows (walked with the arrow keys once it is open).
+open_from_menu() {
+    xdotool mousemove --window "$controller" 150 30 sleep 0.1 click 3 sleep 0.4
+    xdotool key "$@" sleep 0.2 key Return
+}
+open_from_menu Down Right
+e2e_window "^About" >/dev/null
+sleep 0.5
+e2e_screenshot about_box
+window_items=("Sessions" "History" "Equalizer" "Error Log")
+for index in 0 1 2 3; do
+    downs=()
+    for _ in $(seq 1 "$index"); do downs+=(Down); done
+    open_from_menu Down Down Down Down Right "${downs[@]}"
+    e2e_window "${window_items[$index]}" >/dev/null
+    sleep 0.5
+    e2e_screenshot "window_$(echo "${window_items[$index]}" | tr 'A-Z ' 'a-z_')"
+done
+echo "the main menu opens the about box and every window"
+
 # Put away and started again: the running application shows its controller again, and the
 # second start ends.
 e2e_tell "hide controller" >/dev/null
