@@ -3,8 +3,13 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/Log.h"
+#include "Foundation/UserDefaults.h"
+#include "Utils/SRUtilsLists.h"
 #include "Utils/SRiTunesCommands.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <climits>
 #include <filesystem>
 
@@ -40,8 +45,14 @@ std::shared_ptr<AppKit::Image> SRHistoryEnvironment::iTunesIcon() {
     return AppKit::Image::named("NSApplicationIcon");
 }
 
+// The user's own short date-and-time format when the settings hold one, else the short date
+// and time of the user's locale.
 std::string SRHistoryEnvironment::formatDate(Foundation::Date date) {
-    return Foundation::Calendar::format(date, "%m/%d/%y %I:%M %p");
+    if (Foundation::UserDefaults::standard().stringForKey(SRUtils::kShortTimeDateFormatKey)) {
+        return Foundation::Calendar::format(date, SRUtils::shortDateTimeFormat());
+    }
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(date.unixTime()));
+    return QLocale::system().toString(when, QLocale::ShortFormat).toStdString();
 }
 
 void SRHistoryEnvironment::reveal(const std::string& path) {

@@ -126,7 +126,12 @@ public:
 
 } // namespace
 
-SRiTunesCommands::SRiTunesCommands() : mPanel(std::make_shared<RunLoopWaitingPanel>()) {}
+void SRiTunesCommands::setDefaultWaitingPanel(WaitingPanelFactory factory) {
+    SRDefaultPanel<SRiTunesWaitingPanel>::set(std::move(factory));
+}
+
+SRiTunesCommands::SRiTunesCommands()
+    : mPanel(SRDefaultPanel<SRiTunesWaitingPanel>::make<RunLoopWaitingPanel>()) {}
 
 SRiTunesCommands::~SRiTunesCommands() {
     if (mKeepCheckingTimer) {

@@ -9,8 +9,10 @@
 #include "Foundation/Date.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
+#include "Utils/SRDefaultPanel.h"
 #include "Utils/SRHistoryKeys.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,11 @@ public:
     // Replaces the waiting panel (the application gives one with a window); nullptr restores
     // the one without a window.
     void setWaitingPanel(std::shared_ptr<SRiTunesWaitingPanel> panel);
+    // What every bridge made from now on shows while it waits (the application gives its
+    // windowed panel at start-up); an empty factory restores the windowless one.
+    using WaitingPanelFactory = SRDefaultPanel<SRiTunesWaitingPanel>::Factory;
+    static void setDefaultWaitingPanel(WaitingPanelFactory factory);
+    const std::shared_ptr<SRiTunesWaitingPanel>& waitingPanel() const { return mPanel; }
 
     // Loads the script once; a failure is dumped and tried again on the next call.
     void loadScript();

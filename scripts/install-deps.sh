@@ -10,11 +10,12 @@ PACKAGES=(
     zlib1g-dev libmp3lame-dev qt6-base-dev qt6-svg-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     libsoxr-dev libsndfile1-dev libplist-dev libical-dev libhidapi-dev libudev-dev
-    libpulse-dev libglib2.0-dev
+    libpulse-dev libglib2.0-dev libcanberra-dev libcanberra-pulse
     libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libpixman-1-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils xvfb xauth x11-utils ffmpeg sox unicode-data
+    openbox xdotool
     # benchmarks compare against the command-line encoders
     lame
 )

@@ -3,9 +3,10 @@
 #include "SRLameSettingsDialog.h"
 #include "SRLedLevelMeter.h"
 
-SRAppEditorServices::SRAppEditorServices(Foundation::UserDefaults& defaults,
+SRAppEditorServices::SRAppEditorServices(Foundation::UserDefaults& defaults, Images images,
                                          SRAutoSaveViewController::SourceFactory playlists)
-    : mChooser(defaults, std::move(playlists)), mEqualizer(defaults) {}
+    : mImages(std::move(images)), mChooser(defaults, std::move(playlists)),
+      mEqualizer(defaults, mImages) {}
 
 SRSessionEditorServices SRAppEditorServices::services() {
     SRSessionEditorServices services;
@@ -14,6 +15,7 @@ SRSessionEditorServices SRAppEditorServices::services() {
         return SRSessionEditorServices::Meter{meter, meter};
     };
     services.mp3Dialog = [] { return std::make_unique<SRLameSettingsDialog>(); };
+    services.images = mImages;
     services.saveLocationChooser = &mChooser;
     services.equalizer = &mEqualizer;
     return services;

@@ -10,8 +10,11 @@
 
 class SRAppEditorServices {
 public:
+    using Images = std::function<std::shared_ptr<AppKit::Image>(const std::string& key)>;
+
+    // images: the application's named images (empty: the platform's images of those names).
     explicit SRAppEditorServices(
-        Foundation::UserDefaults& defaults,
+        Foundation::UserDefaults& defaults, Images images = {},
         SRAutoSaveViewController::SourceFactory playlists = makeiTunesPlaylistSource);
     SRAppEditorServices(const SRAppEditorServices&) = delete;
     SRAppEditorServices& operator=(const SRAppEditorServices&) = delete;
@@ -23,6 +26,7 @@ public:
     SREditorEqualizer& equalizer() { return mEqualizer; }
 
 private:
+    Images mImages;
     SRSaveLocationChooserAdapter mChooser;
     SREditorEqualizer mEqualizer;
 };

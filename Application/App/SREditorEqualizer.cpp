@@ -1,6 +1,8 @@
 #include "SREditorEqualizer.h"
 
-SREditorEqualizer::SREditorEqualizer(Foundation::UserDefaults& defaults) : mController(defaults) {}
+SREditorEqualizer::SREditorEqualizer(Foundation::UserDefaults& defaults,
+                                     SREqualizerController::Images images)
+    : mController(defaults, std::move(images)) {}
 
 SREditorEqualizer::~SREditorEqualizer() {
     mController.setDelegate(nullptr);

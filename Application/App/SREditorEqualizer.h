@@ -8,7 +8,8 @@
 
 class SREditorEqualizer final : public SRSessionEditorEqualizer, private SREqualizerDelegate {
 public:
-    explicit SREditorEqualizer(Foundation::UserDefaults& defaults);
+    explicit SREditorEqualizer(Foundation::UserDefaults& defaults,
+                               SREqualizerController::Images images = {});
     ~SREditorEqualizer() override;
 
     AppKit::View* mainView() override { return mController.mainView(); }

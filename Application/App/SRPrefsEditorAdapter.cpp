@@ -1,5 +1,7 @@
 #include "SRPrefsEditorAdapter.h"
 
 SRPrefsEditorAdapter::SRPrefsEditorAdapter(Foundation::UserDefaults& defaults,
-                                           SRSessionEditorController::Hooks hooks)
-    : mServices(defaults), mEditor(defaults, std::move(hooks), mServices.services()) {}
+                                           SRSessionEditorController::Hooks hooks,
+                                           SRAppEditorServices::Images images)
+    : mServices(defaults, std::move(images)),
+      mEditor(defaults, std::move(hooks), mServices.services()) {}

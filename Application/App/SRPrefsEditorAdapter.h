@@ -9,7 +9,8 @@
 class SRPrefsEditorAdapter final : public SRPrefsSessionEditor {
 public:
     explicit SRPrefsEditorAdapter(Foundation::UserDefaults& defaults,
-                                  SRSessionEditorController::Hooks hooks = {});
+                                  SRSessionEditorController::Hooks hooks = {},
+                                  SRAppEditorServices::Images images = {});
 
     void setWindow(AppKit::Window* window) override { mEditor.setWindow(window); }
     void setMicAudioHeight(float height) override { mEditor.setMicAudioHeight(height); }

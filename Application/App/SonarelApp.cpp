@@ -9,6 +9,7 @@
 #include "Dialogs/SREqualizerController.h"
 #include "Dialogs/SRPrefsController.h"
 #include "Dialogs/SRVersionNotice.h"
+#include "Dialogs/SRWaitingPanel.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "IOKit/IOKitHIDWatcher.h"
@@ -17,15 +18,17 @@
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
 #include "MainWindow/SRToolbarView.h"
-#include "SessionModel/SRSession.h"
 #include "SRAppEditorServices.h"
+#include "SRAppRecordingUI.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
 #include "SRPrefsEditorAdapter.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 #include "VXErrorAlerts.h"
 #include "Views/SRImageRepository.h"
+#include "Views/SRMainWindow.h"
 #include "Views/SRTimedRecordingWindow.h"
 #include "Window/SRSessionsAppDelegate.h"
 #include "Window/SRSessionsApplicationEnvironment.h"
@@ -34,6 +37,7 @@
 #include "libAVCapture/AVCapture.h"
 #include "net/TrackerSettings.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -101,11 +105,16 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     : AppKit::Application(argc, argv), mOptions(std::move(options)),
       mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
     gShared = this;
+    // The name the desktop shows for the windows and alerts, whatever the program file is called.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
     if (!mOptions.singleInstance.empty() && !becomeSingleInstance(mOptions.singleInstance)) {
         mHandedOver = true;
         return;
     }
+    // Every helper-application bridge made from now on waits in a window that keeps the
+    // others alive.
+    SRWaitingPanel::installForBridges();
     auto& center = Foundation::NotificationCenter::defaultCenter();
     mObservers.push_back(center.addObserver(AppKit::kApplicationDidBecomeActiveNotification,
                                             nullptr, [this](auto&) { appBecameFrontmost(); }));
@@ -132,7 +141,17 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     if (recording.defaults == nullptr) {
         recording.defaults = mDefaults;
     }
+    std::shared_ptr<SRAppRecordingUI> windows;
+    if (!recording.ui) {
+        SRAppRecordingUI::Hooks hooks;
+        hooks.repository = [this](const std::string& key) { return getImage(key); };
+        windows = std::make_shared<SRAppRecordingUI>(*mDefaults, std::move(hooks));
+        recording.ui = windows;
+    }
     mRecController = std::make_unique<SRRecController>(std::move(recording));
+    if (windows) {
+        windows->setController(mRecController.get());
+    }
     created("SRRecController");
     mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
     created("SRImageRepository");
@@ -162,6 +181,8 @@ SonarelApp::~SonarelApp() {
     mServices.reset();
     mRecController.reset();
     SRSetApplicationMacAudioSingleton(nullptr);
+    SRiTunesCommands::setDefaultWaitingPanel({});
+    SRiCalCommands::setDefaultWaitingPanel({});
     if (gShared == this) {
         gShared = nullptr;
     }
@@ -206,7 +227,8 @@ void SonarelApp::awakeFromNib() {
     makeMainController();
     makeSessionsController();
 
-    mEqualizerController = std::make_unique<SREqualizerController>(*mDefaults);
+    mEqualizerController = std::make_unique<SREqualizerController>(
+        *mDefaults, [this](const std::string& key) { return getImage(key); });
     created("SREqualizerController");
     mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
     mHistoryController->awakeFromNib();
@@ -376,7 +398,8 @@ void SonarelApp::makeSessionsController() {
         return timedRecordingController();
     };
     hooks.editor = editorHooks();
-    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(*mDefaults);
+    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(
+        *mDefaults, [this](const std::string& key) { return getImage(key); });
     hooks.editorServices = mSessionsEditorServices->services();
     hooks.reportNull = [](const std::string& message, int lineNumber) {
         VXErrorUtils::reportNull(nullptr, unsigned(lineNumber), message);
@@ -418,7 +441,9 @@ SRSessionEditorController::Hooks SonarelApp::editorHooks() {
 void SonarelApp::readyPrefs() {
     if (!mPrefsController) {
         mPrefsController = std::make_unique<SRPrefsController>(*mDefaults, [this] {
-            return std::make_unique<SRPrefsEditorAdapter>(*mDefaults, editorHooks());
+            return std::make_unique<SRPrefsEditorAdapter>(
+                *mDefaults, editorHooks(),
+                [this](const std::string& key) { return getImage(key); });
         });
         created("SRPrefsController");
     }
@@ -577,6 +602,14 @@ void SonarelApp::handleCloseWindow() {
     if (AppKit::Window* window = keyWindow()) {
         window->performClose();
     }
+}
+
+void SonarelApp::reopen() {
+    // Shown as the menu's show item shows it, so the show/hide items follow.
+    if (mMainWindowController && !mMainWindowController->window().isVisible()) {
+        mMainWindowController->toggleShowController();
+    }
+    AppKit::Application::reopen();
 }
 
 void SonarelApp::showPrefs() {

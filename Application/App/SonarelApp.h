@@ -133,6 +133,8 @@ public:
     // ---- menus and windows ----
     bool validateMenuItem(AppKit::MenuItem& item) override;
     void handleCloseWindow();
+    // A second start shows the controller window again, wherever the user had put it away.
+    void reopen() override;
     void showPrefs();
     // Makes the about box on the first call, then shows it.
     void showAboutBox();

@@ -6,6 +6,8 @@
 #include "Foundation/RunLoop.h"
 #include "SRPopUpItems.h"
 #include "SRUtilsWindows.h"
+#include "Utils/SRUtilsDevices.h"
+#include "Views/SRImageRepository.h"
 
 #include <QLineEdit>
 
@@ -15,17 +17,14 @@ constexpr float kSliderAreaHeight = 148;
 constexpr float kSliderWidth = 20;
 constexpr float kSliderHeight = 128;
 
-AppKit::Button* imageButton(const AppKit::Rect& frame, AppKit::Button::Type type, const char* image,
-                            const char* alternate) {
-    auto* button = new AppKit::Button(frame, type);
-    button->setImage(AppKit::Image::named(image));
-    button->setAlternateImage(AppKit::Image::named(alternate));
-    return button;
-}
 } // namespace
 
-SREqualizerController::SREqualizerController(Foundation::UserDefaults& defaults)
-    : mModel(defaults) {
+SREqualizerController::SREqualizerController(Foundation::UserDefaults& defaults, Images images)
+    : mModel(defaults), mImages(std::move(images)) {
+    if (!mImages) {
+        mOwnImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
+        mImages = [this](const std::string& key) { return mOwnImages->valueForKey(key); };
+    }
     const AppKit::Rect content(0, 0, 310, 236);
     mOwnWindow = std::make_unique<AppKit::Window>(
         content, AppKit::kTitledWindowMask | AppKit::kClosableWindowMask,
@@ -48,16 +47,16 @@ SREqualizerController::SREqualizerController(Foundation::UserDefaults& defaults)
     mEnabledCheckBox->setTitle(Foundation::localizedString("On"));
     mEnabledCheckBox->setAction(
         [this](AppKit::Button& box) { mModel.enabledChanged(SRUtils::checkBoxState(box)); });
-    mAddButton = imageButton(AppKit::Rect(10, 8, 28, 28), AppKit::Button::Type::MomentaryPush,
-                             "add_eq_lit_AQUA", "add_eq_dim_AQUA");
-    mAddButton->setAction([this](AppKit::Button&) { newEQPreset(); });
-    mDeleteButton = imageButton(AppKit::Rect(42, 8, 28, 28), AppKit::Button::Type::MomentaryPush,
-                                "delete_eq_lit_AQUA", "delete_eq_dim_AQUA");
-    mDeleteButton->setAction([this](AppKit::Button&) { deletePreset(); });
-    mPlayThruButton = imageButton(AppKit::Rect(262, 8, 38, 28), AppKit::Button::Type::Toggle,
-                                  "playthru_off", "playthru_on_AQUA");
+    mAddButton = imageButton(AppKit::Rect(10, 8, 28, 28), KVShapedButton::Type::MomentaryPush,
+                             "EQ Add Lit", "EQ Add Dim");
+    mAddButton->setAction([this](KVShapedButton&) { newEQPreset(); });
+    mDeleteButton = imageButton(AppKit::Rect(42, 8, 28, 28), KVShapedButton::Type::MomentaryPush,
+                                "EQ Delete Lit", "EQ Delete Dim");
+    mDeleteButton->setAction([this](KVShapedButton&) { deletePreset(); });
+    mPlayThruButton = imageButton(AppKit::Rect(262, 8, 38, 28), KVShapedButton::Type::Toggle,
+                                  "Playthru Off", "Playthru On");
     mPlayThruButton->setAction(
-        [this](AppKit::Button& button) { mModel.playThru(button.state() == AppKit::kOnState); });
+        [this](KVShapedButton& button) { mModel.playThru(button.state() == AppKit::kOnState); });
     for (AppKit::View* view : std::initializer_list<AppKit::View*>{
              mPresetsPopup, mEnabledCheckBox, mAddButton, mDeleteButton, mPlayThruButton}) {
         mMainView->addSubview(view);
@@ -81,15 +80,30 @@ SREqualizerController::~SREqualizerController() {
     }
 }
 
+std::shared_ptr<AppKit::Image> SREqualizerController::image(const std::string& key) const {
+    return mImages(key);
+}
+
+KVShapedButton* SREqualizerController::imageButton(const AppKit::Rect& frame,
+                                                   KVShapedButton::Type type, const char* image,
+                                                   const char* alternate) const {
+    auto* button = new KVShapedButton(frame, type);
+    button->setImage(this->image(image));
+    button->setAlternateImage(this->image(alternate));
+    return button;
+}
+
 void SREqualizerController::createSliders() {
     const auto& labels = SREqualizerPresets::bandLabels();
     float x = 0;
     const float step = (mView->frame().size.width + 10) / float(labels.size());
     for (std::size_t band = 0; band < labels.size(); ++band) {
-        auto* slider =
-            new AppKit::Slider(AppKit::Rect(x, 20, kSliderWidth, kSliderHeight),
-                               SREqualizerPresets::kMinValue, SREqualizerPresets::kMaxValue, true);
-        slider->setAction([this, band](AppKit::Slider& s) {
+        auto* slider = new SREQSlider(AppKit::Rect(x, 20, kSliderWidth, kSliderHeight),
+                                      SREqualizerPresets::kMinValue, SREqualizerPresets::kMaxValue);
+        slider->setBackgroundImage(image("EQ Background"));
+        slider->setKnobImage(image("EQ Knob"));
+        slider->setBackgroundKnobImage(image("EQ Knob In Background"));
+        slider->setAction([this, band](SREQSlider& s) {
             if (!mRefreshing) {
                 mModel.adjustSlider(band, s.floatValue());
             }
@@ -181,10 +195,10 @@ void SREqualizerController::refresh() {
     for (std::size_t band = 0; band < mSliders.size() && band < values.size(); ++band) {
         mSliders[band]->setFloatValue(values[band]);
     }
-    mDeleteButton->setControlEnabled(mModel.deleteEnabled());
+    mDeleteButton->setButtonEnabled(mModel.deleteEnabled());
     SRUtils::setCheckBox(*mEnabledCheckBox, mModel.eqEnabled());
-    SRUtils::setCheckBox(*mPlayThruButton, mModel.playingThru());
-    mPlayThruButton->setControlEnabled(mModel.playThruEnabled());
+    mPlayThruButton->setState(mModel.playingThru() ? AppKit::kOnState : AppKit::kOffState);
+    mPlayThruButton->setButtonEnabled(mModel.playThruEnabled());
     mRefreshing = false;
 }
 

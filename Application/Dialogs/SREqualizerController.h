@@ -8,19 +8,29 @@
 
 #include "AppKit/Button.h"
 #include "AppKit/PopUpButton.h"
-#include "AppKit/Slider.h"
 #include "AppKit/TextField.h"
 #include "AppKit/Window.h"
 #include "SREqualizerModel.h"
+#include "Views/KVShapedButton.h"
+#include "Views/SREQSlider.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+class SRImageRepository;
 
 class SREqualizerController {
 public:
+    // The application's named images by key ("EQ Knob", "Playthru On"...).
+    using Images = std::function<std::shared_ptr<AppKit::Image>(const std::string& key)>;
+
+    // images empty: a repository of the panel's own, with the desktop's tint.
     explicit SREqualizerController(
-        Foundation::UserDefaults& defaults = Foundation::UserDefaults::standard());
+        Foundation::UserDefaults& defaults = Foundation::UserDefaults::standard(),
+        Images images = {});
     ~SREqualizerController();
     SREqualizerController(const SREqualizerController&) = delete;
     SREqualizerController& operator=(const SREqualizerController&) = delete;
@@ -59,17 +69,20 @@ public:
     void deletePreset();
 
     // The controls, for the owner's layout and for tests.
-    const std::vector<AppKit::Slider*>& sliders() const { return mSliders; }
+    const std::vector<SREQSlider*>& sliders() const { return mSliders; }
     AppKit::PopUpButton& presetsPopup() const { return *mPresetsPopup; }
     AppKit::Button& enabledCheckBox() const { return *mEnabledCheckBox; }
-    AppKit::Button& playThruButton() const { return *mPlayThruButton; }
-    AppKit::Button& addButton() const { return *mAddButton; }
-    AppKit::Button& deleteButton() const { return *mDeleteButton; }
+    KVShapedButton& playThruButton() const { return *mPlayThruButton; }
+    KVShapedButton& addButton() const { return *mAddButton; }
+    KVShapedButton& deleteButton() const { return *mDeleteButton; }
     AppKit::Window& newPresetSheet() const { return *mNewEQSheet; }
     AppKit::TextField& newPresetNameField() const { return *mNewEQNameField; }
     AppKit::Button& newPresetOkayButton() const { return *mOkayButton; }
 
 private:
+    std::shared_ptr<AppKit::Image> image(const std::string& key) const;
+    KVShapedButton* imageButton(const AppKit::Rect& frame, KVShapedButton::Type type,
+                                const char* image, const char* alternate) const;
     void createSliders();
     void buildSheet();
     void refresh();
@@ -78,20 +91,22 @@ private:
     void sheetDidEnd(int returnCode);
 
     SREqualizerModel mModel;
+    std::unique_ptr<SRImageRepository> mOwnImages;
+    Images mImages;
     std::unique_ptr<AppKit::Window> mOwnWindow;
     AppKit::Window* mWindow = nullptr;
     AppKit::View* mMainView = nullptr;
     QPointer<AppKit::View> mMainViewAlive; // the panel may go with another window
     AppKit::View* mView = nullptr;
     AppKit::PopUpButton* mPresetsPopup = nullptr;
-    AppKit::Button* mDeleteButton = nullptr;
-    AppKit::Button* mAddButton = nullptr;
+    KVShapedButton* mDeleteButton = nullptr;
+    KVShapedButton* mAddButton = nullptr;
     AppKit::Button* mEnabledCheckBox = nullptr;
-    AppKit::Button* mPlayThruButton = nullptr;
+    KVShapedButton* mPlayThruButton = nullptr;
     std::unique_ptr<AppKit::Window> mNewEQSheet;
     AppKit::TextField* mNewEQNameField = nullptr;
     AppKit::Button* mOkayButton = nullptr;
-    std::vector<AppKit::Slider*> mSliders;
+    std::vector<SREQSlider*> mSliders;
     std::vector<SREqualizerModel::PopupItem> mShownItems;
     bool mFirstShow = true;
     bool mRefreshing = false;

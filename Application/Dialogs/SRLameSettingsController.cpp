@@ -134,6 +134,9 @@ bool SRLameSettingsController::getSettings(AudioSettings* settings) {
     }
     mModel.begin(*settings);
     show();
+    // Over the middle of the screen, as its options window is, not wherever the platform puts
+    // a new window.
+    mMainWindow->center();
     if (auto* app = AppKit::Application::shared()) {
         app->runModalForWindow(*mMainWindow);
     }

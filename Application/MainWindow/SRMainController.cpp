@@ -11,6 +11,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "SessionModel/SRSession.h"
+#include "Utils/SRProductInfo.h"
 #include "Utils/SRUtilsDevices.h"
 #include "Views/KVShapedButton.h"
 #include "Views/SRControllerGeometry.h"
@@ -92,6 +93,8 @@ SRMainController::~SRMainController() = default;
 void SRMainController::buildWindow() {
     mWindow = std::make_unique<SRMainWindow>(AppKit::Rect(20, 200, kWindowWidth, kHeight),
                                              env_.isFirstRun);
+    // Shown by the desktop's task list and window switcher, though the window has no title bar.
+    mWindow->setTitle(kSRApplicationName);
     auto* content = new SRControllerContentView(AppKit::Rect(0, 0, kWindowWidth, kHeight));
     mContentView = content;
     mWindow->setContentView(content);
@@ -163,6 +166,10 @@ void SRMainController::awakeFromNib() {
 
     if (!kextAvailable()) {
         disableMacAudio();
+    }
+    // The window has no menu bar: a right click anywhere in it opens the main menu.
+    if (auto* app = AppKit::Application::shared(); app != nullptr && app->mainMenu() != nullptr) {
+        mWindow->setMenu(app->mainMenu());
     }
     mWindow->orderFront();
 }

@@ -215,6 +215,14 @@ void SRMenuController::buildDockMenu() {
     add(dock, "Equalizer", 0, [this](AppKit::MenuItem&) { showEqualizer(); });
     add(dock, "Error Log", 0, [this](AppKit::MenuItem&) { showErrorLog(); });
     add(dock, "Preferences...", 0, [this](AppKit::MenuItem&) { showPrefs(); });
+    // The tray icon is the only menu of the application some desktops show.
+    dock.addItem(AppKit::MenuItem::separator());
+    add(dock, "About Sonarel Pro", 0, [this](AppKit::MenuItem&) {
+        if (env_.showAboutBox) {
+            env_.showAboutBox();
+        }
+    });
+    add(dock, "Quit Sonarel Pro", 0, [this](AppKit::MenuItem&) { env_.quit(); });
 }
 
 void SRMenuController::setupMainMenu() {

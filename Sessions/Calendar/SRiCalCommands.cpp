@@ -46,7 +46,12 @@ std::optional<std::string> itemText(const std::optional<Descriptor>& event, std:
 
 } // namespace
 
-SRiCalCommands::SRiCalCommands() : mPanel(std::make_shared<RunLoopWaitingPanel>()) {}
+void SRiCalCommands::setDefaultWaitingPanel(WaitingPanelFactory factory) {
+    SRDefaultPanel<SRiCalWaitingPanel>::set(std::move(factory));
+}
+
+SRiCalCommands::SRiCalCommands()
+    : mPanel(SRDefaultPanel<SRiCalWaitingPanel>::make<RunLoopWaitingPanel>()) {}
 
 SRiCalCommands::~SRiCalCommands() {
     stopRetryTimer();

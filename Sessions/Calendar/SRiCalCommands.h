@@ -12,8 +12,10 @@
 #include "Foundation/Date.h"
 #include "Foundation/Timer.h"
 #include "SessionModel/SRSession.h"
+#include "Utils/SRDefaultPanel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +56,11 @@ public:
     // Replaces the waiting panel (the application gives one with a window); nullptr restores
     // the windowless one.
     void setWaitingPanel(std::shared_ptr<SRiCalWaitingPanel> panel);
+    // What every bridge made from now on shows while it waits (the application gives its
+    // windowed panel at start-up); an empty factory restores the windowless one.
+    using WaitingPanelFactory = SRDefaultPanel<SRiCalWaitingPanel>::Factory;
+    static void setDefaultWaitingPanel(WaitingPanelFactory factory);
+    const std::shared_ptr<SRiCalWaitingPanel>& waitingPanel() const { return mPanel; }
 
     // Loads the script once; a load failure is dumped and the field stays empty.
     void loadScript();

@@ -54,16 +54,18 @@ void setItemEnabled(QComboBox* popUp, int index, bool enabled) {
         item->setEnabled(enabled);
 }
 
-namespace {
 QIcon iconOf(const std::shared_ptr<AppKit::Image>& image) {
     if (!image || !image->hasPixels())
         return {};
     return QIcon(QPixmap::fromImage(image->bitmap()));
 }
-} // namespace
 
 QIcon namedIcon(const std::string& name) {
     return iconOf(AppKit::Image::named(name));
+}
+
+QIcon repositoryIcon(const SRSessionEditorServices& services, const std::string& key) {
+    return services.images ? iconOf(services.images(key)) : namedIcon(key);
 }
 
 void fillApplications(QComboBox* popUp, const std::vector<SRApplicationMenuItem>& items,

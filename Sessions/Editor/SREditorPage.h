@@ -7,9 +7,11 @@
 #include "AppKit/View.h"
 #include "Editor/SRApplicationMenuItem.h"
 #include "Editor/SRSessionEditorController.h"
+#include "Editor/SRSessionEditorServices.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +60,12 @@ void selectData(QComboBox* popUp, const QVariant& value);
 // Sets the text unless the field holds it already (so typing keeps its cursor), quietly.
 void setText(QLineEdit* field, const QString& value);
 void setItemEnabled(QComboBox* popUp, int index, bool enabled);
+// The image as an icon; null when there is none or it has no pixels.
+QIcon iconOf(const std::shared_ptr<AppKit::Image>& image);
 // The named image of the application's resources as an icon; null when there is none.
 QIcon namedIcon(const std::string& name);
+// The application's image under a key of its named images, as an icon.
+QIcon repositoryIcon(const SRSessionEditorServices& services, const std::string& key);
 // Fills a pop-up with application items (title, icon of the application at 16 x 16 points,
 // the identifier as data), a separator and the command items, and selects an item.
 void fillApplications(QComboBox* popUp, const std::vector<SRApplicationMenuItem>& items,

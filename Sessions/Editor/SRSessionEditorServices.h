@@ -10,6 +10,7 @@
 #include "Foundation/Value.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 class QWidget;
 
 namespace AppKit {
+class Image;
 class View;
 class Window;
 } // namespace AppKit
@@ -72,6 +74,9 @@ struct SRSessionEditorServices {
     std::function<Meter()> makeMeter;
     // The MP3 settings dialog, made on first use.
     SRFormatTab::MP3DialogFactory mp3Dialog;
+    // The application's named images by key ("Playthru On", "Mac Audio Active Small"...);
+    // empty: the platform's images of those names.
+    std::function<std::shared_ptr<AppKit::Image>(const std::string& key)> images;
     // Not owned; must outlive the window.
     SRSaveLocationChooser* saveLocationChooser = nullptr;
     SRSessionEditorEqualizer* equalizer = nullptr;

@@ -46,13 +46,15 @@ SRSourcePage::SRSourcePage(SRSessionEditorController& editor,
     mSource = new QComboBox;
     mSource->setObjectName("sourcePopUp");
     for (const SourceItem& item : kSourceItems)
-        mSource->addItem(namedIcon(item.image), loc(item.title), item.tag);
+        mSource->addItem(repositoryIcon(services, item.image), loc(item.title), item.tag);
     connect(mSource, &QComboBox::activated, this, [this](int index) {
         mEditor.sourceTab().changeInputSource(mSource->itemData(index).toInt());
     });
     mPlayThru = new QCheckBox(loc("Play Through"));
     mPlayThru->setObjectName("playThruBox");
-    mPlayThru->setIcon(namedIcon("Playthru Off"));
+    mPlayThruOff = repositoryIcon(services, "Playthru Off");
+    mPlayThruOn = repositoryIcon(services, "Playthru On");
+    mPlayThru->setIcon(mPlayThruOff);
     connect(mPlayThru, &QCheckBox::clicked, this,
             [this](bool checked) { mEditor.sourceTab().playThru(checked); });
     QFormLayout* form = formLayout();
@@ -159,7 +161,7 @@ void SRSourcePage::showSession(const SRSession& session,
     // The box stays checked once checked, also while no meter input plays through.
     const bool checked = shown.playThruChecked || mEditor.meters().playThruBoxChecked();
     mPlayThru->setChecked(checked);
-    mPlayThru->setIcon(namedIcon(checked ? "Playthru On" : "Playthru Off"));
+    mPlayThru->setIcon(checked ? mPlayThruOn : mPlayThruOff);
     if (shown.radioViewShown) {
         mRadio.setStation(session.station(), session.band());
         mRadioView->refresh();

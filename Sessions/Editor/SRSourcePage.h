@@ -7,6 +7,8 @@
 #include "Editor/SRSessionEditorServices.h"
 #include "Views/SRRadioViewController.h"
 
+#include <QIcon>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -47,4 +49,6 @@ private:
     QLabel* mTrimLabel = nullptr;
     QSlider* mTrim = nullptr;
     QCheckBox* mPlayThru = nullptr;
+    QIcon mPlayThruOn;
+    QIcon mPlayThruOff;
 };

@@ -1,6 +1,7 @@
 #include "Window/SRSessionsWindowWidget.h"
 
 #include "AppKit/AttributedString.h"
+#include "Foundation/LocalizedString.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -52,9 +53,10 @@ SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, SRSession
     : QWidget(parent), table_(table), env_(env), view_(new QTableWidget(this)) {
     view_->setObjectName("sessionsTable");
     view_->setColumnCount(int(columns().size()));
+    // The check-box column needs no title; the identifiers are not for the user to read.
     QStringList headers;
-    for (const std::string& id : columns())
-        headers << QString::fromStdString(id);
+    for (const char* title : {"", "Description", "Start Time", "Duration", "Status"})
+        headers << QString::fromStdString(*title ? Foundation::localizedString(title) : "");
     view_->setHorizontalHeaderLabels(headers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -126,9 +126,7 @@ Application::Application(int& argc, char** argv) {
 }
 
 Application::~Application() {
-    while (innermostRunning() != nullptr) {
-        abortModal();
-    }
+    endModalRuns();
     if (signalFds_[0] >= 0) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
@@ -175,6 +173,10 @@ void Application::finishLaunching() {
     openFiles(fileArguments_);
 }
 
+void Application::reopen() {
+    activateIgnoringOtherApps();
+}
+
 void Application::openFiles(const std::vector<std::string>& paths) {
     if (delegate_ == nullptr) {
         return;
@@ -217,9 +219,7 @@ void Application::finishTerminate() {
     Foundation::UserDefaults::standard().synchronize();
     // Every modal run returns, then the main event loop ends (when it runs: quitting Qt
     // outside of it would refuse every later event loop of the process).
-    while (innermostRunning() != nullptr) {
-        abortModal();
-    }
+    endModalRuns();
     if (inExec_) {
         QCoreApplication::exit(0);
     }
@@ -283,6 +283,17 @@ int Application::runModalForWindow(Window& window) {
     loop.leaveMode();
     std::erase(sessions_, &session);
     return session.code;
+}
+
+void Application::endModalRuns() {
+    while (ModalSession* session = innermostRunning()) {
+        abortModal();
+        // An abortModal of a subclass may end nothing (its own record of modal windows can be
+        // empty while a run goes on); the run ends all the same, or the process never could.
+        if (innermostRunning() == session) {
+            Application::stopModalWithCode(kModalResponseAbort);
+        }
+    }
 }
 
 Application::ModalSession* Application::innermostRunning() const {
@@ -404,8 +415,10 @@ unsigned Application::currentKeyModifiers() {
 
 bool Application::becomeSingleInstance(const std::string& identifier) {
     instance_ = std::make_unique<SingleInstance>(identifier);
-    auto result = instance_->claim(
-        fileArguments_, [this](const std::vector<std::string>& paths) { openFiles(paths); });
+    auto result = instance_->claim(fileArguments_, [this](const std::vector<std::string>& paths) {
+        reopen();
+        openFiles(paths);
+    });
     if (result == SingleInstance::Result::HandedOver) {
         instance_.reset();
         return false;

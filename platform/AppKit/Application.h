@@ -127,6 +127,9 @@ public:
     // per-user local socket and answers false: that start should exit. Later arguments reach
     // the delegate's openFile.
     bool becomeSingleInstance(const std::string& identifier);
+    // Another start of the program was handed over to this one: the running application comes
+    // forward (before the start's files are opened).
+    virtual void reopen();
 
     // For windows: registers the main menu's key equivalents on a new window.
     void windowCreated(Window& window);
@@ -134,6 +137,8 @@ public:
 private:
     struct ModalSession;
     class EventWatcher;
+    // Ends every modal run, innermost first, through abortModal.
+    void endModalRuns();
     ModalSession* innermostRunning() const;
     void setActive(bool active);
     void finishTerminate();

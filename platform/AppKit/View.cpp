@@ -144,6 +144,11 @@ void View::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void View::press(QMouseEvent* event, int clicks) {
+    // Only the main button clicks; the others go to the window (its menu, for the right one).
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     QPointF inParent = mapToParent(event->position());
     Point p = superview() ? superview()->fromQt(inParent) : fromQt(event->position());
     if (hitTest(p) == nullptr) {
@@ -151,11 +156,26 @@ void View::press(QMouseEvent* event, int clicks) {
         return;
     }
     tracking_ = true;
+    passedOn_ = false;
     mouseDown(makeEvent(event->position(), event->globalPosition(), clicks, event->modifiers()));
+    if (passedOn_) {
+        // A view that does not take clicks hands the whole click (its drags and its release
+        // too) to the view it lies in.
+        tracking_ = false;
+        event->ignore();
+    }
+}
+
+void View::mouseDown(const MouseEvent&) {
+    passedOn_ = true;
 }
 
 void View::mouseMoveEvent(QMouseEvent* event) {
-    if (tracking_ && (event->buttons() & Qt::LeftButton)) {
+    if (!tracking_) {
+        event->ignore();
+        return;
+    }
+    if (event->buttons() & Qt::LeftButton) {
         mouseDragged(makeEvent(event->position(), event->globalPosition(), 1, event->modifiers()));
     }
 }

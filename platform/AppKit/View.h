@@ -45,7 +45,9 @@ public:
     // Point in the superview's coordinates; the view that takes a click there, or nullptr to
     // let it through to what lies beneath.
     virtual View* hitTest(Point inSuperview);
-    virtual void mouseDown(const MouseEvent&) {}
+    // A view that does not replace mouseDown passes the click, with its drags and release, to
+    // its superview.
+    virtual void mouseDown(const MouseEvent& event);
     virtual void mouseDragged(const MouseEvent&) {}
     virtual void mouseUp(const MouseEvent&) {}
     virtual void mouseEntered(const MouseEvent&) {}
@@ -76,6 +78,7 @@ private:
 
     Rect frame_;
     bool tracking_ = false;
+    bool passedOn_ = false;
 };
 
 } // namespace AppKit

@@ -1,12 +1,14 @@
 #include "AppKit/Window.h"
 
 #include "AppKit/Application.h"
+#include "AppKit/Menu.h"
 #include "AppKit/Screen.h"
 #include "Foundation/UserDefaults.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QVariant>
 #include <algorithm>
 #include <vector>
@@ -150,6 +152,21 @@ std::string Window::title() const {
 
 void Window::setTitle(const std::string& title) {
     widget_->setWindowTitle(QString::fromStdString(title));
+}
+
+void Window::setMenu(Menu* menu) {
+    const bool connect = menu_ == nullptr && menu != nullptr;
+    menu_ = menu;
+    widget_->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    if (connect) {
+        // The right click of any view or control that has no menu of its own comes here.
+        QObject::connect(widget_, &QWidget::customContextMenuRequested, widget_,
+                         [this](const QPoint& at) {
+                             if (menu_ != nullptr && menu_->qtMenu() != nullptr) {
+                                 menu_->qtMenu()->popup(widget_->mapToGlobal(at));
+                             }
+                         });
+    }
 }
 
 Rect Window::frame() const {

@@ -26,6 +26,7 @@ enum WindowStyle : unsigned {
 
 enum class WindowLevel { Normal, Floating, ModalPanel, Status };
 
+class Menu;
 class Window;
 
 class WindowDelegate {
@@ -64,6 +65,9 @@ public:
 
     std::string title() const;
     void setTitle(const std::string& title);
+    // The menu a right click anywhere in the window pops up (not owned; nullptr: none).
+    void setMenu(Menu* menu);
+    Menu* menu() const { return menu_; }
 
     Rect frame() const;
     void setFrame(const Rect& frame, bool display = true);
@@ -120,6 +124,7 @@ private:
     void abortIfModal();
 
     QWidget* widget_ = nullptr;
+    Menu* menu_ = nullptr;
     View* contentView_ = nullptr;
     Kind kind_;
     unsigned styleMask_ = kTitledWindowMask;

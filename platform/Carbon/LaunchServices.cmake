@@ -1,7 +1,10 @@
 # Launch Services over GIO: desktop applications for bundle identifiers and creator codes,
 # default applications, opening files and URLs, running applications and quit requests.
+# The frontmost application is the owner of the X server's active window.
 pkg_check_modules(GIO_UNIX REQUIRED IMPORTED_TARGET gio-unix-2.0)
+pkg_check_modules(X11_CLIENT REQUIRED IMPORTED_TARGET x11)
 sonarel_library(sonarel_carbon_apps
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LaunchServices.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/ActiveWindowX11.cpp
     PUBLIC_LIBS sonarel_carbon_base
-    PRIVATE_LIBS PkgConfig::GIO_UNIX)
+    PRIVATE_LIBS PkgConfig::GIO_UNIX PkgConfig::X11_CLIENT)

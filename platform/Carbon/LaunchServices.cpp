@@ -1,5 +1,7 @@
 #include "Carbon/LaunchServices.h"
 
+#include "Carbon/ActiveWindowX11.h"
+
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -384,7 +386,20 @@ int requestQuit(pid_t processIdentifier) {
 }
 
 std::string frontmostApplicationName() {
-    return std::string();
+    std::optional<ActiveWindow> active = activeWindow();
+    if (!active) {
+        return std::string();
+    }
+    // The desktop application whose program owns the window, else the window's own class.
+    // Applications registered in this process are stand-ins and own no window.
+    if (active->processIdentifier > 0 && active->processIdentifier != getpid()) {
+        for (const RunningApplication& app : runningApplications()) {
+            if (app.processIdentifier == active->processIdentifier && !app.name.empty()) {
+                return app.name;
+            }
+        }
+    }
+    return active->windowClass;
 }
 
 } // namespace LaunchServices

@@ -64,7 +64,8 @@ bool launchApplication(const std::string& applicationName);
 // Answers 0 or the errno of the failed signal.
 int requestQuit(pid_t processIdentifier);
 
-// The name of the frontmost application; empty when it is not known.
+// The name of the frontmost application: the desktop application whose process owns the
+// display's active window, else that window's class; empty when no window is active.
 std::string frontmostApplicationName();
 
 } // namespace LaunchServices

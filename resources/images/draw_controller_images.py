@@ -313,7 +313,8 @@ def application_images():
         button("main_menu_" + stem, 16, GREY, True, glyph)
 
 
-plain_images()
-themed_images()
-backgrounds()
-application_images()
+if __name__ == "__main__":
+    plain_images()
+    themed_images()
+    backgrounds()
+    application_images()

@@ -2,10 +2,12 @@
 
 #include "AppKit/Application.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
 #include "SRHistoryController.h"
 #include "SRNotificationNames.h"
 
 #include <QTableView>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
@@ -310,6 +312,30 @@ TEST_F(HistoryTest, ClearEmptiesTheHistoryOnDisk) {
     EXPECT_EQ(controller->model().count(), 0u);
     EXPECT_EQ(storedCount(), 0u);
     EXPECT_FALSE(controller->mostRecentEntry().has_value());
+}
+
+} // namespace
+
+namespace {
+
+// The date of an entry is written in the user's own short format when the settings hold one.
+TEST(HistoryDateTest, TheUsersShortDateAndTimeFormatWritesTheDate) {
+    TestHome home;
+    Foundation::UserDefaults::standard().setObject("NSShortTimeDateFormatString",
+                                                   Foundation::Value("%Y-%m-%d %H.%M"));
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 4;
+    local.tm_hour = 13;
+    local.tm_min = 2;
+    local.tm_isdst = -1;
+    const auto date = Foundation::Date::fromUnixTime(double(std::mktime(&local)));
+    SRHistoryEnvironment environment;
+    EXPECT_EQ(environment.formatDate(date), "2026-05-04 13.02");
+    Foundation::UserDefaults::standard().removeObject("NSShortTimeDateFormatString");
+    EXPECT_NE(environment.formatDate(date), "2026-05-04 13.02")
+        << "without a format of the user's the locale's short form is used";
 }
 
 } // namespace

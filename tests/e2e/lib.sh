@@ -99,6 +99,61 @@ e2e_window_manager() {
     sleep 0.5
 }
 
+# e2e_screenshot NAME: the whole test display as NAME.png in $E2E_SHOTS (when it is set), for
+# a person to look at; nothing compares it.
+e2e_screenshot() {
+    [ -n "${E2E_SHOTS:-}" ] || return 0
+    mkdir -p "$E2E_SHOTS"
+    ffmpeg -v error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$E2E_SHOTS/$1.png" || true
+}
+
+# e2e_region_sum X Y WIDTH HEIGHT: a checksum of the pixels of a rectangle of the display.
+e2e_region_sum() {
+    ffmpeg -v error -f x11grab -video_size "$3x$4" -i "$DISPLAY+$1,$2" -frames:v 1 \
+        -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1
+}
+
+# e2e_window NAME [SECONDS]: waits until a visible window of the application has the name;
+# prints its id.
+e2e_window() {
+    local id= _
+    for _ in $(seq 1 $((${2:-20} * 10))); do
+        id=$(xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name "$1" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    e2e_fail "no window named '$1' appeared"
+}
+
+# e2e_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the display.
+e2e_geometry() {
+    xdotool getwindowgeometry --shell "$1" |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+# e2e_click WINDOW X Y [REPEAT]: moves the pointer to the point of the window and clicks.
+e2e_click() {
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click --repeat "${4:-1}" --delay 120 1
+}
+
+# e2e_drag WINDOW X Y TO_X TO_Y: presses at the point, moves in steps and releases.
+e2e_drag() {
+    local step
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove --window "$1" $(($2 + ($4 - $2) * step / 5)) $(($3 + ($5 - $3) * step / 5)) sleep 0.05
+    done
+    xdotool mouseup 1
+}
+
+# e2e_rms FILE START LENGTH: the RMS amplitude sox finds in that part of the decoded file.
+e2e_rms() {
+    local wav=$E2E_HOME/part.$$.wav
+    ffmpeg -v error -y -ss "$2" -t "$3" -i "$1" -ac 1 -ar 44100 -f wav "$wav"
+    sox "$wav" -n stat 2>&1 | sed -n 's/^RMS[[:space:]]*amplitude:[[:space:]]*//p'
+    rm -f "$wav"
+}
+
 # e2e_duration FILE: the duration ffprobe reads from the file's container, in seconds.
 e2e_duration() {
     ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"

@@ -3,15 +3,15 @@
 // editor's tabs, and the platform's named images it and its menus show.
 #include "AppFixture.h"
 
-#include "AppKit/Slider.h"
 #include "Dialogs/SRAboutBoxController.h"
 #include "Dialogs/SRPrefsController.h"
 #include "Editor/SRFormatTab.h"
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
-#include "SessionModel/SRSession.h"
 #include "SRLedLevelMeter.h"
+#include "SessionModel/SRSession.h"
+#include "Views/SREQSlider.h"
 #include "Views/SRTimedRecordingController.h"
 
 #include <QComboBox>
@@ -262,7 +262,7 @@ TEST_F(PreferencesTest, TheEditorsTabsEditTheDefaultSessionAndOkStoresIt) {
         meters = childrenOfClass<SRLedLevelMeter>(tabs, "leftMeter").size() == 1 &&
                  childrenOfClass<SRLedLevelMeter>(tabs, "rightMeter").size() == 1;
         AppKit::View* effects = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("EFFECTS"));
-        equalizer = effects && childrenOfClass<AppKit::Slider>(effects).size() == 10;
+        equalizer = effects && childrenOfClass<SREQSlider>(effects).size() == 10;
         auto* format = tabs->findChild<QComboBox*>("formatPopUp");
         ASSERT_NE(format, nullptr);
         const int mp3 = format->findData(int(SRFormatTab::kMP3));
@@ -281,6 +281,8 @@ TEST_F(PreferencesTest, TheEditorsTabsEditTheDefaultSessionAndOkStoresIt) {
 
 // ---- the platform's named images ----
 
+// Every image the windows ask the platform for by name (not through the named-image table):
+// each is a file among the resources with pixels.
 class NamedImageTest : public AppFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(NamedImageTest, LoadsByName) {
@@ -292,9 +294,22 @@ TEST_P(NamedImageTest, LoadsByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, NamedImageTest,
-                         testing::Values("SRP-icon", "appicon_recording_active", "main_menu_record",
-                                         "main_menu_pause", "main_menu_stop", "main_menu_timed",
-                                         "stopwatch_bg", "prefs_bg"),
+                         testing::Values(
+                             // the application, its tray icon and its menus
+                             "SRP-icon", "appicon_recording_active", "main_menu_record",
+                             "main_menu_pause", "main_menu_stop", "main_menu_timed",
+                             // window backgrounds
+                             "controller", "dim_controller", "drawer", "dim_drawer", "stopwatch_bg",
+                             "prefs_bg", "editor_bg",
+                             // the history's reveal button
+                             "DownloadReveal", "DownloadRevealPressed",
+                             // the session editor's save locations
+                             "menu_icon_hard_drive", "menu_icon_iTunes", "menu_icon_iPod",
+                             "menu_icon_mp3_player",
+                             // the music-library save panel and the waiting panels
+                             "itunes_64x64", "ipod_64x64", "mp3_player_64x64", "ical_64x64",
+                             // the platform's alert icons
+                             "AlertStopIcon", "AlertCautionIcon", "AlertNoteIcon"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -9,10 +9,12 @@
 #include "Foundation/UserDefaults.h"
 #include "SonarelApp.h"
 
+#include <QFileDialog>
 #include <QObject>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,10 +32,44 @@ std::vector<T*> childrenOfClass(const QObject* parent, const QString& name = {})
     return out;
 }
 
+// Answers every save panel that comes up while it lives, however many other modal windows come
+// first: with the path, or with Cancel when there is none. chosen() tells whether one came.
+class SavePanelWatch {
+public:
+    explicit SavePanelWatch(std::optional<std::string> path = std::nullopt) {
+        watch(std::move(path), mEnded, mChosen);
+    }
+    ~SavePanelWatch() { *mEnded = true; }
+    bool chosen() const { return *mChosen; }
+
+private:
+    static void watch(std::optional<std::string> path, std::shared_ptr<bool> ended,
+                      std::shared_ptr<bool> chosen) {
+        whenModal([path, ended, chosen](QWidget* modal) {
+            if (*ended) {
+                return;
+            }
+            if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
+                if (path) {
+                    panel->selectFile(QString::fromStdString(*path));
+                }
+                QMetaObject::invokeMethod(panel, path ? "accept" : "reject");
+                *chosen = true;
+            }
+            watch(path, ended, chosen);
+        });
+    }
+
+    std::shared_ptr<bool> mEnded = std::make_shared<bool>(false);
+    std::shared_ptr<bool> mChosen = std::make_shared<bool>(false);
+};
+
 class AppFixture : public testing::Test {
 protected:
     ~AppFixture() override {
         if (app && app->recController()) {
+            // A recording still running is stopped and its file not kept.
+            SavePanelWatch cancel;
             app->recController()->applicationWillTerminate();
         }
         app.reset();

@@ -9,10 +9,10 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
-#include "SessionModel/SRSession.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRRecControllerNotifications.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRAppServices.h"
 
 #include <QPushButton>
@@ -129,6 +129,9 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
                 button->click();
             }
     });
+    // The default session lets the user name the file.
+    const std::string chosen = home.path() + "/Chosen take.aiff";
+    SavePanelWatch savePanel(chosen);
     app->terminate();
     EXPECT_TRUE(asked);
     // The encoder thread finishes the file and hands it to the main loop: serve the loop until
@@ -139,6 +142,11 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count("SR_Recording_Stopped"), 1);
+    // A recording long enough to keep is saved where the user chose.
+    if (savePanel.chosen()) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(chosen))
+            << "the file is not where it was saved";
+    }
 }
 
 // At quit, with the calendar application running, its events that ended long ago go; a session

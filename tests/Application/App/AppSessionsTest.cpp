@@ -5,17 +5,18 @@
 #include "AppFixture.h"
 
 #include "AppKit/PopUpButton.h"
-#include "AppKit/Slider.h"
 #include "Editor/SRFormatTab.h"
 #include "MainWindow/SRMenuController.h"
 #include "MainWindow/SRToolbarController.h"
-#include "SessionModel/SRSession.h"
 #include "SRLedLevelMeter.h"
 #include "SRRecControllerNotifications.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
+#include "Views/SREQSlider.h"
 #include "Window/SRSessionsApplicationEnvironment.h"
 #include "Window/SRSessionsController.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -108,7 +109,7 @@ TEST_F(LaunchedSessionsTest, TheEditorSheetShowsTheApplicationsMetersEqualizerAn
     EXPECT_EQ(childrenOfClass<SRLedLevelMeter>(tabs, "rightMeter").size(), 1u);
     AppKit::View* effects = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("EFFECTS"));
     ASSERT_NE(effects, nullptr);
-    EXPECT_EQ(childrenOfClass<AppKit::Slider>(effects).size(), 10u);
+    EXPECT_EQ(childrenOfClass<SREQSlider>(effects).size(), 10u);
     // The save-location chooser lists the session's folder, chosen, and "Other...".
     AppKit::View* saving = tabs->viewAtIndex(tabs->indexOfTabWithIdentifier("SAVING"));
     ASSERT_NE(saving, nullptr);
@@ -120,6 +121,17 @@ TEST_F(LaunchedSessionsTest, TheEditorSheetShowsTheApplicationsMetersEqualizerAn
                             popUp->representedObject(selected) == Foundation::Value(folder));
     }
     EXPECT_TRUE(folderShown);
+    // The source and save-location pop-ups and the play-through box show their images.
+    for (const char* name : {"sourcePopUp", "saveLocationPopUp"}) {
+        auto* popUp = tabs->findChild<QComboBox*>(name);
+        ASSERT_NE(popUp, nullptr) << name;
+        for (int item = 0; item < popUp->count(); ++item) {
+            EXPECT_FALSE(popUp->itemIcon(item).isNull()) << name << " item " << item;
+        }
+    }
+    auto* playThru = tabs->findChild<QCheckBox*>("playThruBox");
+    ASSERT_NE(playThru, nullptr);
+    EXPECT_FALSE(playThru->icon().isNull());
 
     tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier("FORMAT"));
     auto* format = tabs->findChild<QComboBox*>("formatPopUp");

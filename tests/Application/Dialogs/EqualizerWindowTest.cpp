@@ -22,7 +22,7 @@ TEST_F(SREqualizerControllerTest, TheControlsShowThePresetAndFollowTheUser) {
     EXPECT_NEAR(eq.sliders()[0]->floatValue(), 2.5f, 0.01);
     EXPECT_NEAR(eq.sliders()[7]->floatValue(), -2.0f, 0.01);
     EXPECT_EQ(eq.presetsPopup().titleOfSelectedItem(), "Loudness");
-    EXPECT_FALSE(eq.deleteButton().isEnabled());
+    EXPECT_FALSE(eq.deleteButton().buttonEnabled());
     auto* items = qobject_cast<QStandardItemModel*>(eq.presetsPopup().qtCombo()->model());
     ASSERT_NE(items, nullptr);
     EXPECT_FALSE(items->item(1)->isEnabled()) << "separators cannot be chosen";
@@ -34,7 +34,7 @@ TEST_F(SREqualizerControllerTest, TheControlsShowThePresetAndFollowTheUser) {
     eq.enabledCheckBox().performClick();
     EXPECT_TRUE(eq.eqEnabled());
     eq.setPlayThruEnabled(false);
-    EXPECT_FALSE(eq.playThruButton().isEnabled());
+    EXPECT_FALSE(eq.playThruButton().buttonEnabled());
 }
 
 TEST_F(SREqualizerControllerTest, TheNamingSheetStoresANewPresetUnderTheTypedName) {
@@ -51,7 +51,7 @@ TEST_F(SREqualizerControllerTest, TheNamingSheetStoresANewPresetUnderTheTypedNam
     eq.newEQOkay();
     EXPECT_EQ(eq.selectedPreset(), "Mine");
     EXPECT_EQ(eq.presetsPopup().itemTitle(2), "Mine");
-    EXPECT_TRUE(eq.deleteButton().isEnabled());
+    EXPECT_TRUE(eq.deleteButton().buttonEnabled());
     EXPECT_TRUE(defaults.dictionaryForKey(kSREqualizerCustomPresets)->contains("Mine"));
 }
 

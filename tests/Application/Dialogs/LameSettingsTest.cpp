@@ -1,5 +1,6 @@
 #include "SRLameSettingsController.h"
 
+#include "AppKit/Screen.h"
 #include "AppKitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,25 @@ TEST_F(SRLameSettingsControllerTest, MainCancelAfterOptionsOkReturnsTheRecordUnc
     });
     EXPECT_FALSE(controller.getSettings(&settings));
     EXPECT_EQ(settings, newSessionRecord());
+}
+
+TEST_F(SRLameSettingsControllerTest, TheDialogOpensOverTheMiddleOfTheScreen) {
+    auto screen = AppKit::Screen::mainScreen();
+    ASSERT_TRUE(screen);
+    controller.mainWindow().setFrameOrigin(AppKit::Point{0, 0});
+    AppKit::Rect shown;
+    whenModal([&](QWidget*) {
+        shown = controller.mainWindow().frame();
+        controller.cancel();
+    });
+    AudioSettings settings = newSessionRecord();
+    controller.getSettings(&settings);
+    const AppKit::Rect visible = screen->visibleFrame;
+    const auto middle = [](const AppKit::Rect& r) {
+        return AppKit::Point{r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
+    };
+    EXPECT_NEAR(middle(shown).x, middle(visible).x, 1.0);
+    EXPECT_NEAR(middle(shown).y, middle(visible).y, 1.0);
 }
 
 } // namespace

@@ -10,9 +10,21 @@
 #include "Views/SRMainWindow.h"
 #include "Views/SRResizeView.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 using namespace AppKit;
 
 namespace {
+
+// A mouse event as the window system delivers it to the widget under the pointer; Qt hands an
+// event the widget ignores on to its parents.
+void sendMouse(QWidget* target, QEvent::Type type, QPointF local) {
+    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
 
 MouseEvent at(Point location, int clicks = 1, float screenY = 0) {
     MouseEvent event;
@@ -209,6 +221,22 @@ TEST_F(ControllerWindowTest, AClickOnTheStatusDisplayCyclesAQuarterSecondLater) 
     strip->mouseUp(at(Point{20, 35}));
     runFor(0.5, 0.05);
     EXPECT_EQ(cycles, 1) << "a click beside the display cycled it";
+}
+
+TEST_F(ControllerWindowTest, ClicksOnTheStatusDisplayItselfReachTheStrip) {
+    const QPointF onStatus(20, 10); // in the status display's own widget
+    sendMouse(status, QEvent::MouseButtonPress, onStatus);
+    sendMouse(status, QEvent::MouseButtonRelease, onStatus);
+    runFor(0.3, 0.05);
+    EXPECT_EQ(cycles, 1) << "a click on the status display did not cycle the message";
+
+    float top = window.frame().maxY();
+    sendMouse(status, QEvent::MouseButtonPress, onStatus);
+    sendMouse(status, QEvent::MouseButtonRelease, onStatus);
+    sendMouse(status, QEvent::MouseButtonDblClick, onStatus);
+    sendMouse(status, QEvent::MouseButtonRelease, onStatus);
+    EXPECT_EQ(window.frame().size.height, 102) << "a double click did not collapse the window";
+    EXPECT_FLOAT_EQ(window.frame().maxY(), top);
 }
 
 TEST_F(ControllerWindowTest, DraggingTheBackgroundMovesTheWindowButNotOffTheTop) {

@@ -102,4 +102,25 @@ TEST_F(ModalRunTest, TerminatingEndsTheModalRunAndPostsWillTerminate) {
     EXPECT_EQ(willTerminate, 1);
 }
 
+// An application whose abort keeps its own record of modal windows and ends nothing when that
+// record is empty.
+class RecordKeepingApplication : public Application {
+public:
+    using Application::Application;
+    void abortModal() override { ++aborts; }
+    int aborts = 0;
+};
+
+TEST_F(ModalRunTest, TerminatingEndsARunThatTheApplicationsOwnAbortLeavesRunning) {
+    app.reset();
+    RecordKeepingApplication keeping(arguments.argc, arguments.pointers.data());
+    Window window(Rect(0, 0, 200, 100), kTitledWindowMask, Window::Kind::Panel);
+    RunLoop::main().performAfterDelay(
+        this, 0, [&] { keeping.terminate(); }, RunLoopMode::ModalPanel);
+    keeping.runModalForWindow(window);
+    EXPECT_TRUE(keeping.hasTerminated());
+    EXPECT_EQ(keeping.aborts, 1)
+        << "the application was not asked to abort, or asked again and again";
+}
+
 } // namespace

@@ -158,7 +158,16 @@ TEST(LaunchServicesTest, InProcessApplicationsAreListedButNeverSignalled) {
     for (const auto& app : LaunchServices::runningApplications()) {
         EXPECT_NE(app.name, "iTunes");
     }
+}
+
+TEST(LaunchServicesTest, WithoutADisplayNoApplicationIsFrontmost) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
     EXPECT_EQ(LaunchServices::frontmostApplicationName(), "");
+    if (display) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    }
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+#include "SRAppRecordingUI.h"
+
+#include "AppKit/Application.h"
+#include "AppKit/FilePanels.h"
+#include "Dialogs/SREqualizerController.h"
+#include "Dialogs/SRiTunesSavePanel.h"
+#include "Foundation/FileManager.h"
+
+#include <cstdio>
+
+namespace {
+
+// The recording equalizer: one equalizer window whose delegate is the recording controller.
+class SRRecordingEqualizer final : public SREqualizerWindow, private SREqualizerDelegate {
+public:
+    SRRecordingEqualizer(Foundation::UserDefaults& defaults, SREqualizerController::Images images,
+                         std::shared_ptr<SRRecController* const> controller)
+        : mController(std::move(controller)), mWindow(defaults, std::move(images)) {
+        mWindow.setDelegate(this);
+    }
+    ~SRRecordingEqualizer() override { mWindow.setDelegate(nullptr); }
+
+    void setManualEQ(const std::vector<float>& gains) override { mWindow.setManualEQ(gains); }
+    // A session without a preset name records with its manual settings.
+    void loadPresetWithName(const std::string& name, bool animate) override {
+        mWindow.loadPresetWithName(name.empty() ? std::nullopt : std::optional(name), animate);
+    }
+    void setEQEnabled(bool enabled) override { mWindow.setEQEnabled(enabled); }
+    void setPlayThruEnabled(bool enabled) override { mWindow.setPlayThruEnabled(enabled); }
+    void setPlayingThru(bool playing) override { mWindow.setPlayingThru(playing); }
+    void show() override { mWindow.show(); }
+
+private:
+    void eqUpdated(const Foundation::Dictionary& update) override {
+        if (*mController) {
+            (*mController)->eqUpdated(&update);
+        }
+    }
+    void startPlayThru() override {
+        if (*mController) {
+            (*mController)->startPlayThru();
+        }
+    }
+    void stopPlayThru() override {
+        if (*mController) {
+            (*mController)->stopPlayThru();
+        }
+    }
+
+    std::shared_ptr<SRRecController* const> mController;
+    SREqualizerController mWindow;
+};
+
+} // namespace
+
+SRAppRecordingUI::SRAppRecordingUI(Foundation::UserDefaults& defaults, Hooks hooks)
+    : mDefaults(defaults), mHooks(std::move(hooks)), mStopSound(AppKit::Sound::named("Morse")) {
+    if (!mHooks.images) {
+        mHooks.images = [](const std::string& name) { return AppKit::Image::named(name); };
+    }
+    if (!mHooks.makeiTunesSavePanel) {
+        mHooks.makeiTunesSavePanel = [] { return SRiTunesSavePanel::savePanel(); };
+    }
+}
+
+SRAppRecordingUI::~SRAppRecordingUI() = default;
+
+std::optional<std::string> SRAppRecordingUI::runSavePanel(const std::string& folder,
+                                                          const std::string& extension) {
+    AppKit::SavePanel panel;
+    panel.setRequiredFileType(extension);
+    panel.setCanCreateDirectories(true);
+    if (auto* app = AppKit::Application::shared()) {
+        app->activateIgnoringOtherApps();
+    }
+    if (panel.runModal(Foundation::FileManager::expandTilde(folder)) !=
+        AppKit::kFileHandlingPanelOKButton) {
+        return std::nullopt;
+    }
+    std::string chosen = panel.filename();
+    if (chosen.empty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::optional<SRiTunesSaveChoice>
+SRAppRecordingUI::runiTunesSavePanel(const std::string& image, const std::string& saveLocation) {
+    std::unique_ptr<SRiTunesSavePanel> panel = mHooks.makeiTunesSavePanel();
+    panel->setImage(mHooks.images(image));
+    if (auto* app = AppKit::Application::shared()) {
+        app->activateIgnoringOtherApps();
+    }
+    if (!panel->runModalForSource(saveLocation)) {
+        return std::nullopt;
+    }
+    return SRiTunesSaveChoice{panel->filename(), panel->playlist()};
+}
+
+void SRAppRecordingUI::playStopSound() {
+    if (!mStopSound || !mStopSound->play()) {
+        std::fprintf(stderr, "The stop sound could not be played.\n");
+    }
+}
+
+std::shared_ptr<SREqualizerWindow> SRAppRecordingUI::makeEqualizerWindow() {
+    return std::make_shared<SRRecordingEqualizer>(mDefaults, mHooks.repository, mController);
+}
