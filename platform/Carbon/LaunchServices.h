@@ -31,6 +31,19 @@ std::optional<std::string> defaultApplicationForURL(const std::string& url);
 std::optional<std::string> openURLs(const std::vector<std::string>& urls,
                                     const std::string& applicationPath);
 
+// Applications this installation carries as programs of their own are found by name: the
+// program "sonarel-" + the name in lower case with blanks as dashes, beside the running program
+// ("Sonarel Pro" -> sonarel-pro, the prefix not doubled). None when there is no such program.
+std::optional<std::string> applicationProgram(const std::string& applicationName);
+// Starts the program detached from this process (its own session, standard streams on
+// /dev/null) with the arguments, so that it outlives this process. False when it cannot start.
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments = {});
+// Starts an application by name or identifier: this installation's program of that name, else
+// the desktop application of that identifier. False when none is found or it cannot start.
+bool launchApplication(const std::string& nameOrIdentifier);
+// Whether a process of this user runs this installation's program of the application.
+bool isApplicationProgramRunning(const std::string& applicationName);
+
 // A file URL of an absolute path (its bytes escaped), and whether a text is a URL we can open.
 std::string fileURLFromPath(const std::string& path);
 std::optional<std::string> pathFromFileURL(const std::string& url);
