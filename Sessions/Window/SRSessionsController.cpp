@@ -2,12 +2,15 @@
 
 #include "SessionModel/SRSession.h"
 #include "Utils/SRFileWatcher.h"
+
 #include "Utils/SRUtilsPaths.h"
 #include "Window/SRSessionsNotifications.h"
 
 #include "Recording/SRRecControllerNotifications.h"
 
+#include "Calendar/CalendarApp.h"
 #include "Foundation/Date.h"
+#include "Foundation/LocalizedString.h"
 #include "Foundation/FileManager.h"
 
 #include <algorithm>
@@ -20,8 +23,6 @@ constexpr std::uint32_t kSessionType = 0x734E7346;    // 'sNsF'
 // The one-time timed recording's ID; never handed out to a saved session.
 constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
 
-const char* const kCalendarFolder = "~/Library/Calendars/";
-const char* const kCalendarName = "Sonarel Pro Recording Sessions";
 
 } // namespace
 
@@ -73,7 +74,11 @@ void SRSessionsController::showSessions() {
 }
 
 std::string SRSessionsController::calendarPath() {
-    return SRUtils::resolveAlias(std::string(kCalendarFolder) + kCalendarName + ".ics", false);
+    // The calendar application keeps its calendars in its own folder of this desktop.
+    return SRUtils::resolveAlias(Calendars::calendarsFolder() + "/" +
+                                     Foundation::localizedString(Calendars::kSessionsCalendarName) +
+                                     ".ics",
+                                 false);
 }
 
 void SRSessionsController::startCalendarWatch(const std::string& path, Foundation::RunLoop& loop) {

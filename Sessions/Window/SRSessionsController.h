@@ -40,7 +40,8 @@ public:
     SRSessionsController(const SRSessionsController&) = delete;
     SRSessionsController& operator=(const SRSessionsController&) = delete;
 
-    // "~/Library/Calendars/Sonarel Pro Recording Sessions.ics", aliases resolved.
+    // The calendar application's file of "Sonarel Pro Recording Sessions" (localized), in the
+    // calendar's folder of this desktop, aliases resolved.
     static std::string calendarPath();
     // Reads the calendar file's events and polls it on the loop's timer.
     void startCalendarWatch(const std::string& path,

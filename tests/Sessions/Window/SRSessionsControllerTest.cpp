@@ -2,6 +2,7 @@
 
 #include "SessionModel/SRSession.h"
 
+#include "Calendar/CalendarApp.h"
 #include "FakeSessionsEnvironment.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
@@ -375,6 +376,27 @@ TEST_F(CalendarWatchTest, RefreshesOnlyWhenEventsChange) {
     runFor(6.5);
     EXPECT_EQ(env.refreshed.size(), 1u);
     EXPECT_EQ(env.warnings.size(), 0u);
+}
+
+TEST_F(CalendarWatchTest, WatchesTheFileTheCalendarApplicationWrites) {
+    addSession("Morning");
+    controller.startCalendarWatch(SRSessionsController::calendarPath());
+    Calendars::CalendarApp calendar(Calendars::kSessionsCalendarName,
+                                    Calendars::CalendarApp::Script::Served);
+    ASSERT_EQ(SRSessionsController::calendarPath(), calendar.calendarPath());
+
+    Calendars::CalendarDocument document(Calendars::kSessionsCalendarName);
+    Calendars::CalendarEvent event;
+    event.summary = "Morning";
+    event.start = at(3600);
+    document.addEvent(event);
+    ASSERT_TRUE(document.write(calendar.calendarPath()));
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time_t(kStartUnix + 5);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, calendar.calendarPath().c_str(), times, 0), 0);
+    runFor(10.5);
+    EXPECT_EQ(env.refreshed.size(), 1u);
 }
 
 } // namespace
