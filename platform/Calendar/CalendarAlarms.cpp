@@ -47,8 +47,11 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
     if (!it) {
         return true;
     }
-    if (from && rule.count == 0 && *from > event.start) {
-        icalrecur_iterator_set_start(it, floatingTime(from->addingTimeInterval(-1)));
+    // A day early: an occurrence in a daylight-saving gap lies later as a date than on the
+    // wall clock the iterator walks; callers compare dates themselves.
+    Date early = from ? from->addingTimeInterval(-86401) : event.start;
+    if (from && rule.count == 0 && early > event.start) {
+        icalrecur_iterator_set_start(it, floatingTime(early));
     }
     bool complete = false;
     for (std::size_t step = 0; step < kMaxOccurrenceSteps; ++step) {
@@ -84,6 +87,21 @@ std::vector<Date> occurrencesBetween(const CalendarEvent& event, Date after, Dat
             return true;
         },
         after);
+    return found;
+}
+
+std::optional<Date> firstOccurrenceFrom(const CalendarEvent& event, Date from) {
+    std::optional<Date> found;
+    walkOccurrences(
+        event,
+        [&](Date date) {
+            if (date >= from) {
+                found = date;
+                return false;
+            }
+            return true;
+        },
+        from);
     return found;
 }
 
