@@ -1,6 +1,7 @@
 #include "Window/SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
 
 #include "Utils/SRUtilsPaths.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSessionCreator = 0x734E6372; // 'sNcr'
-constexpr std::uint32_t kSessionType = 0x734E7346;    // 'sNsF'
 
 // The one-time timed recording's ID; never handed out to a saved session.
 constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
@@ -129,15 +128,14 @@ bool SRSessionsController::openFile(const std::string& path) {
     const std::string resolved = SRUtils::resolveAlias(path, false);
     if (resolved.empty())
         return false;
-    // The codes are read from the file itself, never through a link.
-    const auto codes = Foundation::FileManager::typeAndCreator(resolved);
-    if (!codes || codes->type == 0 || codes->creator == 0)
+    const SRSessionFileKind kind = SRSessionFileKindOf(resolved);
+    if (kind == SRSessionFileKind::None)
         return false;
 
     mEnv.loadSessions();
     updateSessions();
 
-    if (codes->creator == kSessionCreator && codes->type == kSessionType)
+    if (kind == SRSessionFileKind::Session)
         return openSessionFile(resolved);
     return openPackageFile(resolved);
 }
@@ -166,18 +164,19 @@ bool SRSessionsController::openSessionFile(const std::string& path) {
 
 bool SRSessionsController::openPackageFile(const std::string& path) {
     mEnv.orderSessionsWindowFront();
-    const std::optional<bool> hasProcessors = mEnv.packageHasProcessors(path);
-    if (!hasProcessors)
+    std::optional<SRSessionsEnvironment::PackageReading> package = mEnv.readPackage(path);
+    if (!package)
         return false;
-    if (!*hasProcessors) {
-        const bool opened = mEnv.openPackagedSession(path);
+    if (!package->hasProcessors) {
+        const bool opened = mEnv.openPackagedSession(package->bytes);
         mTable.resort();
         return opened;
     }
-    // Processors run programs on this machine: the user confirms the package's source first.
-    mEnv.askPackageTrust([this, path](bool ok) {
+    // Processors run programs on this machine: the user confirms the package's source first,
+    // and what is imported is what was read then, whatever the file holds by the answer.
+    mEnv.askPackageTrust([this, bytes = std::move(package->bytes)](bool ok) {
         if (ok)
-            mEnv.openPackagedSession(path);
+            mEnv.openPackagedSession(bytes);
         mTable.resort();
     });
     mTable.resort();

@@ -50,6 +50,10 @@ protected:
         return home.file(name);
     }
 
+    static Foundation::Bytes bytes(const std::string& text) {
+        return Foundation::Bytes(text.begin(), text.end());
+    }
+
     TempHome home;
     std::shared_ptr<Foundation::VirtualClock> clock =
         std::make_shared<Foundation::VirtualClock>(at(0).timeIntervalSinceReferenceDate());
@@ -163,7 +167,7 @@ TEST_F(SessionsControllerTest, PackagesOpenAtOnceOrAfterTheTrustSheet) {
 
     env.packageProcessors = false;
     EXPECT_TRUE(controller.openFile(package));
-    EXPECT_EQ(env.openedPackages, std::vector<std::string>{package});
+    EXPECT_EQ(env.openedPackages, std::vector<Foundation::Bytes>{bytes("contents")});
 
     env.packageProcessors = true;
     EXPECT_TRUE(controller.openFile(package));
@@ -176,6 +180,39 @@ TEST_F(SessionsControllerTest, PackagesOpenAtOnceOrAfterTheTrustSheet) {
     env.pendingTrust(true);
     EXPECT_EQ(env.openedPackages.size(), 2u);
     EXPECT_EQ(env.list.front()->sessionDesc(), "Alpha");
+}
+
+TEST_F(SessionsControllerTest, TheTrustSheetImportsTheBytesTheUserSaw) {
+    const std::string package = writeFile("shared.snps", kPackageType);
+    env.packageProcessors = true;
+    EXPECT_TRUE(controller.openFile(package));
+    ASSERT_TRUE(env.pendingTrust);
+    home.writeText("shared.snps", "swapped while the sheet was up");
+    env.pendingTrust(true);
+    EXPECT_EQ(env.openedPackages, std::vector<Foundation::Bytes>{bytes("contents")});
+}
+
+TEST_F(SessionsControllerTest, CopiesThatLostTheirCodesAreKnownByNameAndContent) {
+    auto session = std::make_shared<SRSession>(std::nullopt, std::nullopt);
+    session->setDesc("Copied");
+    const std::string copy = home.file("Copied.snrl");
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(copy, session->data()));
+    session->setSessionFilePath(copy);
+    env.list.push_back(session);
+    EXPECT_TRUE(controller.openFile(copy));
+    ASSERT_EQ(env.recorded.size(), 1u);
+    EXPECT_EQ(env.recorded[0].first, session);
+
+    // A session archive under another name, and a text under the session's name, are not.
+    const std::string renamed = home.file("Copied.txt");
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(renamed, session->data()));
+    EXPECT_FALSE(controller.openFile(renamed));
+    EXPECT_FALSE(controller.openFile(writeFile("text.snrl", std::nullopt)));
+
+    env.packageProcessors = false;
+    EXPECT_TRUE(controller.openFile(writeFile("mailed.snps", std::nullopt)));
+    EXPECT_EQ(env.openedPackages.size(), 1u);
+    EXPECT_EQ(env.recorded.size(), 1u);
 }
 
 // Quitting: only a running recording asks, and the answer is never "now" while it runs.
