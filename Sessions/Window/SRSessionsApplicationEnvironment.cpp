@@ -1,5 +1,6 @@
 #include "Window/SRSessionsApplicationEnvironment.h"
 
+#include "Calendar/SRCalendarAgentLogin.h"
 #include "Files/SRPackagedSession.h"
 #include "SessionModel/SRSession.h"
 #include "Views/SRSavePackageAccessoryWidget.h"
@@ -174,6 +175,13 @@ void SRSessionsApplicationEnvironment::updateSessionFromiCal(SRSession& session)
 
 void SRSessionsApplicationEnvironment::removeEventsWithPath(const std::string& path) {
     mCalendar.removeEventsWithPath(path);
+}
+
+void SRSessionsApplicationEnvironment::setCalendarAgentNeeded(bool needed) {
+    if (needed)
+        SRCalendarAgentLogin::install();
+    else
+        SRCalendarAgentLogin::remove();
 }
 
 bool SRSessionsApplicationEnvironment::isCalendarAppRunning() const {

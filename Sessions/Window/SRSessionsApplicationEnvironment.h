@@ -100,6 +100,7 @@ public:
     void removeEventsWithPath(const std::string& path) override;
     void removeOldEvents() override { mCalendar.removeOldEvents(1); }
     bool isCalendarAppRunning() const override;
+    void setCalendarAgentNeeded(bool needed) override;
     bool sessionsWindowVisibleAtQuit() const override;
     std::shared_ptr<SRSession> newDefaultSession() override;
     std::optional<std::pair<Foundation::Date, Foundation::Date>> runTimedRecordingDialog() override;

@@ -1,5 +1,6 @@
 #include "Window/SRSessionsController.h"
 
+#include "Calendar/SRiCalCommands.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
@@ -140,11 +141,36 @@ bool SRSessionsController::openFile(const std::string& path) {
     return openPackageFile(resolved);
 }
 
+namespace {
+
+// A scheduled session that comes without its next start (its alarm opened it while the calendar
+// did not answer) takes the occurrence its own stored schedule gives, with that occurrence's
+// end: a recording its alarm started always ends.
+void takeOwnSchedule(SRSession& session) {
+    if (session.startDate() || !session.eventID() || !session.scheduledDate())
+        return;
+    const SRSession::DateList none;
+    const auto next = SRiCalCommands::determineNextStartDate(
+        *session.scheduledDate(), session.recurrence(),
+        session.excludedDates() ? *session.excludedDates() : none);
+    if (!next)
+        return;
+    const double length = session.scheduledEndDate()
+                              ? session.scheduledEndDate()->timeIntervalSince(
+                                    *session.scheduledDate())
+                              : 0.0;
+    session.setStartDate(next);
+    session.setEndDate(next->addingTimeInterval(std::max(0.0, length)));
+}
+
+} // namespace
+
 bool SRSessionsController::openSessionFile(const std::string& path) {
     mEnv.postStopPlayThru();
     std::shared_ptr<SRSession> session = getSessionWithPath(path);
     if (!session)
         return false;
+    takeOwnSchedule(*session);
 
     if (mEnv.currentState() != kidl) {
         mEnv.addQueuedSession(session);
@@ -232,6 +258,13 @@ void SRSessionsController::updateSessions() {
     }
     mEnv.reloadTable();
     checkForOverlappingSessions();
+    followScheduledSessions();
+}
+
+void SRSessionsController::followScheduledSessions() {
+    const auto& sessions = mEnv.sessions();
+    mEnv.setCalendarAgentNeeded(std::any_of(sessions.begin(), sessions.end(),
+                                            [](const auto& s) { return s->eventID().has_value(); }));
 }
 
 void SRSessionsController::checkForOverlappingSessions() {
@@ -263,6 +296,7 @@ void SRSessionsController::scheduleSession(const std::vector<std::size_t>& selec
     mEnv.scheduleSession(*session);
     mEnv.saveSession(*session);
     mEnv.reloadTable();
+    followScheduledSessions();
 }
 
 void SRSessionsController::unscheduleSession(const std::vector<std::size_t>& selectedRows) {

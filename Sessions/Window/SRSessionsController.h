@@ -88,6 +88,9 @@ public:
     // Refreshes every session from the calendar, writes those not scheduled, warns of overlaps.
     void updateSessions();
     void checkForOverlappingSessions();
+    // Tells the environment whether the calendar agent must start at login: while some session
+    // is scheduled (has its calendar event).
+    void followScheduledSessions();
     // Window actions on the table's selected rows (ascending row numbers).
     void scheduleSession(const std::vector<std::size_t>& selectedRows);
     void unscheduleSession(const std::vector<std::size_t>& selectedRows);

@@ -60,6 +60,8 @@ public:
     // Removes the application's events that ended more than a day ago.
     virtual void removeOldEvents() = 0;
     virtual bool isCalendarAppRunning() const = 0;
+    // Whether the calendar agent must start at login (some session is scheduled).
+    virtual void setCalendarAgentNeeded(bool needed) = 0;
 
     // The user defaults: whether the window was visible at the last quit, and a new session
     // made from the default session (none when it cannot be read).

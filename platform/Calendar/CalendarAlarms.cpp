@@ -141,15 +141,21 @@ std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Date after, Date upT
     return due;
 }
 
+bool openWithRecorder(const std::string& path) {
+    const std::string url = LaunchServices::fileURLFromPath(path);
+    if (std::optional<std::string> handler = LaunchServices::defaultApplicationForURL(url)) {
+        return LaunchServices::openURLs({url}, *handler).has_value();
+    }
+    std::optional<std::string> recorder = LaunchServices::applicationProgram(kRecorderName);
+    return recorder && LaunchServices::launchProgram(*recorder, {path});
+}
+
 AlarmAgent::AlarmAgent(Options options) : options_(std::move(options)) {
     if (options_.calendarsFolder.empty()) {
         options_.calendarsFolder = calendarsFolder();
     }
     if (!options_.opener) {
-        options_.opener = [](const std::string& path) {
-            return LaunchServices::openURLs({LaunchServices::fileURLFromPath(path)}, "")
-                .has_value();
-        };
+        options_.opener = &openWithRecorder;
     }
 }
 

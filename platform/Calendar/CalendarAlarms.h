@@ -43,6 +43,12 @@ struct DueAlarm {
 std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Foundation::Date after,
                                 Foundation::Date upTo);
 
+// The recorder whose session files the alarms open.
+inline constexpr const char* kRecorderName = "Sonarel Pro";
+// Opens a file with the desktop's application for its type, or, when the desktop has none,
+// with the recorder's program of this installation (which hands it to a running recorder).
+bool openWithRecorder(const std::string& path);
+
 class AlarmAgent {
 public:
     // Opens a file; false when it could not.
@@ -50,7 +56,7 @@ public:
     struct Options {
         std::string calendarsFolder; // empty: calendarsFolder()
         std::string statePath;       // empty: <caches folder>/sonarel-calendar-agent/last-pass
-        Opener opener;               // none: Launch Services opens the file
+        Opener opener;               // none: openWithRecorder
     };
     explicit AlarmAgent(Options options);
 

@@ -37,10 +37,11 @@ inline constexpr const char* kScriptName = "icalscripts";
 inline constexpr const char* kSessionsCalendarName = "Sonarel Pro Recording Sessions";
 // The form of dates sent to the handlers (C locale).
 inline constexpr const char* kDateTextFormat = "%A, %B %d, %Y %I:%M:%S %p";
-// A new event without dates of its own starts at the next full hour and lasts an hour; its
-// alarm opens the file this long before the start.
+// A new event without dates of its own starts at the next full hour and lasts an hour. Its
+// alarm opens the file this long before the start: time for the agent's 10 s pass and the
+// recorder's start, which then waits for the start on its own timer.
 inline constexpr double kNewEventLength = 3600;
-inline constexpr double kAlarmLead = 300;
+inline constexpr double kAlarmLead = 30;
 
 // Computed from the environment at each call.
 std::string calendarsFolder();                                 // $XDG_DATA_HOME/Calendars

@@ -115,3 +115,35 @@ e2e_tone_frequency() {
     sox "$wav" -n stat 2>&1 | sed -n 's/^Rough[[:space:]]*frequency:[[:space:]]*//p'
     rm -f "$wav"
 }
+
+# e2e_session_file [NAME]: the default session the application stored in its preferences at its
+# first start, written as a session file into the sessions folder (default name Sonarel_1.snrl)
+# that names its recordings itself instead of asking for each name; prints its path. The
+# application must have run once in this home.
+e2e_session_file() {
+    local name=${1:-Sonarel_1.snrl}
+    local folder="$XDG_DATA_HOME/Sonarel Pro/Sessions"
+    mkdir -p "$folder"
+    python3 - "$XDG_CONFIG_HOME/com.kestrovasw.SonarelPro.plist" "$folder/$name" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    defaults = plistlib.load(f)
+archive = plistlib.loads(defaults["DefaultSession"])
+root = archive["$objects"][archive["$top"]["root"].data]
+root["SpecifyFileName"] = False
+with open(sys.argv[2], "wb") as f:
+    f.write(plistlib.dumps(archive, fmt=plistlib.FMT_BINARY))
+PY
+    echo "$folder/$name"
+}
+
+# e2e_quit_app: ends the application as the desktop does at log-out (SIGTERM) and waits for it.
+e2e_quit_app() {
+    kill -TERM "$E2E_APP_PID" 2>/dev/null || true
+    local _
+    for _ in $(seq 1 100); do
+        kill -0 "$E2E_APP_PID" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    e2e_fail "the application did not end on SIGTERM"
+}

@@ -21,6 +21,7 @@ public:
     std::vector<const SRSession*> saved, refreshed, scheduled;
     std::vector<std::string> removedEvents;
     std::vector<Foundation::Bytes> openedPackages;
+    std::vector<bool> agentNeeded;
     std::optional<bool> packageProcessors;
     std::function<void(bool)> pendingTrust;
     bool stopAndQuitAnswer = false;
@@ -61,6 +62,7 @@ public:
     }
     void updateSessionFromiCal(SRSession& s) override { refreshed.push_back(&s); }
     void createSonarelCalendar() override { ++calendarsMade; }
+    void setCalendarAgentNeeded(bool needed) override { agentNeeded.push_back(needed); }
     void scheduleSession(SRSession& s) override {
         scheduled.push_back(&s);
         s.setEventID(std::string("EVENT"));

@@ -128,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"PendingQueuesEvenWhenLate", kpen, -60.0, -1.0, Outcome::Queue}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SessionsControllerTest, AnAlarmWithoutANextStartRecordsItsOccurrenceAndEnds) {
+    // The calendar did not answer the refresh: the session has its event but no next start.
+    auto session = addSession("Nightly");
+    session->setEventID(std::string("EVENT"));
+    session->setScheduledDate(at(-86400 * 3 + 30));
+    session->setScheduledEndDate(at(-86400 * 3 + 30 + 600));
+    session->setRecurrence(std::string("FREQ=DAILY"));
+    EXPECT_TRUE(controller.openFile(*session->sessionFilePath()));
+    ASSERT_EQ(env.recorded.size(), 1u);
+    EXPECT_FALSE(env.recorded[0].second); // armed, not recording for ever
+    EXPECT_EQ(session->startDate(), at(30));
+    EXPECT_EQ(session->endDate(), at(630));
+}
+
 TEST_F(SessionsControllerTest, RefusesFilesItCannotRunWithoutResorting) {
     addSession("Zulu");
     addSession("Morning");
@@ -328,6 +342,14 @@ TEST_F(SessionsControllerTest, UnschedulingClearsTheDatesAndWritesThroughTheRefr
     EXPECT_FALSE(first->eventID());
     EXPECT_TRUE(second->startDate());
     EXPECT_EQ(env.saved, std::vector<const SRSession*>{first.get()});
+}
+
+TEST_F(SessionsControllerTest, TheCalendarAgentIsNeededWhileASessionIsScheduled) {
+    auto session = addSession("Only");
+    controller.scheduleSession({0});
+    EXPECT_EQ(env.agentNeeded, std::vector<bool>{true});
+    controller.unscheduleSession({0});
+    EXPECT_EQ(env.agentNeeded, (std::vector<bool>{true, false}));
 }
 
 TEST_F(SessionsControllerTest, LaunchReadsRefreshesSortsAndShowsTheWindow) {
