@@ -96,8 +96,8 @@ public:
     static OptionalString getDescription(const std::optional<Descriptor>& event);
     // Every readable date list of item 7, in order; empty when there is none.
     static DateList getExcludedDates(const std::optional<Descriptor>& event);
-    // {year, month 1-12, day, seconds since local midnight} as a local date with the seconds
-    // within the minute dropped; none for any other list.
+    // {year, month 1-12, day, seconds since local midnight} as a local date; none for any
+    // other list.
     static OptionalDate dateFromOurASDateList(const std::optional<Descriptor>& list);
 
     // --- text forms sent to the script ---
