@@ -6,8 +6,20 @@
 
 E2E_PIDS=()
 
+# e2e_home_pids: the processes that run in this test's home (the application and whatever it or
+# another program of the test started, such as the calendar and its agent).
+e2e_home_pids() {
+    local d
+    for d in /proc/[0-9]*; do
+        { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qx "HOME=$E2E_HOME" &&
+            echo "${d#/proc/}"
+    done
+    return 0
+}
+
 e2e_cleanup() {
     local p
+    [ -n "${E2E_HOME:-}" ] && E2E_PIDS+=($(e2e_home_pids))
     for p in "${E2E_PIDS[@]}"; do
         kill -TERM "$p" 2>/dev/null || true
     done
