@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A scheduled recording, end to end: a session is scheduled from the sessions window (real X
-# input), which starts the calendar program and the calendar agent and installs the agent as a
-# login item; the session's event is moved, through the calendar's script interface, to start
+# input), which starts the calendar program (its window of events comes forward) and the
+# calendar agent and installs the agent as a login item; the session's event is moved, through the calendar's script interface, to start
 # 60 s ahead and last 10 s; the application quits; the agent fires the event's alarm, which
 # starts the application on the session file; it records the occurrence and delivers a 10 s
 # file, then quits on SIGTERM.
@@ -43,6 +43,14 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 grep -q "BEGIN:VEVENT" "$calendar" 2>/dev/null || e2e_fail "scheduling made no event"
+# Scheduling brings the calendar's window of events forward.
+for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name '^iCal - Sonarel Pro Recording Sessions$' >/dev/null 2>&1 &&
+        break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name '^iCal - Sonarel Pro Recording Sessions$' >/dev/null 2>&1 ||
+    e2e_fail "the calendar's window did not come forward"
 entry="$XDG_CONFIG_HOME/autostart/sonarel-calendar-agent.desktop"
 grep -qx "Exec=sonarel-calendar-agent" "$entry" || e2e_fail "no login item for the agent"
 

@@ -1,10 +1,14 @@
 // sonarel-ical: the calendar application. One instance per user: it answers the calendar's
 // script commands on its script socket (a second start finds the socket taken and ends) and
-// ends on SIGTERM, SIGINT or when its last window is closed after being shown.
+// shows its window of events, which "bringicaltofront" brings forward; closing the window
+// leaves it running for scripts. It ends on SIGTERM or SIGINT.
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptServer.h"
 #include "Calendar/CalendarApp.h"
 #include "Calendar/CalendarScripting.h"
+#include "EventWindow.h"
+
+#include <QApplication>
 
 #include <cstdio>
 
@@ -22,6 +26,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sonarel-ical: %s\n", error.message.c_str());
         return 1;
     }
+    QApplication::setQuitOnLastWindowClosed(false);
+    EventWindow window(calendar);
+    calendar.setFrontAction([&window] { window.bringToFront(); });
+    calendar.setChangeAction([&window] { window.reload(); });
+    window.show();
     int status = application.run();
     server->stop();
     return status;
