@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -151,6 +152,19 @@ bool isExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
+}
+
+// The HOME a process of this user runs with: a program started for another home (a sandbox,
+// a test) is not this desktop's application.
+std::string homeOf(pid_t pid) {
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environ, entry, '\0')) {
+        if (entry.rfind("HOME=", 0) == 0) {
+            return entry.substr(5);
+        }
+    }
+    return {};
 }
 
 struct Registered {
@@ -342,13 +356,14 @@ bool isApplicationProgramRunning(const std::string& applicationName) {
     if (!real) {
         return false;
     }
+    const char* home = std::getenv("HOME");
     for (pid_t pid : processIdentifiers()) {
         std::string proc = "/proc/" + std::to_string(pid);
         struct stat st {};
         if (::stat(proc.c_str(), &st) != 0 || st.st_uid != getuid()) {
             continue;
         }
-        if (realPath(proc + "/exe") == real) {
+        if (realPath(proc + "/exe") == real && homeOf(pid) == std::string(home ? home : "")) {
             return true;
         }
     }
