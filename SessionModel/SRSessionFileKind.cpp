@@ -10,8 +10,7 @@ namespace {
 bool hasExtension(const std::string& path, const char* extension) {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == slash + 1)
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return false;
     return strcasecmp(path.c_str() + dot + 1, extension) == 0;
 }

@@ -146,9 +146,10 @@ RepeatChoice repeatChoice(const std::string& rule) {
         const std::string name = part.substr(0, eq);
         const std::string value = part.substr(eq + 1);
         if (name == "FREQ") {
-            static const std::pair<const char*, F> kFrequencies[] = {
-                {"DAILY", F::Daily}, {"WEEKLY", F::Weekly},
-                {"MONTHLY", F::Monthly}, {"YEARLY", F::Yearly}};
+            static const std::pair<const char*, F> kFrequencies[] = {{"DAILY", F::Daily},
+                                                                     {"WEEKLY", F::Weekly},
+                                                                     {"MONTHLY", F::Monthly},
+                                                                     {"YEARLY", F::Yearly}};
             auto it = std::find_if(std::begin(kFrequencies), std::end(kFrequencies),
                                    [&](const auto& f) { return value == f.first; });
             if (it == std::end(kFrequencies)) {

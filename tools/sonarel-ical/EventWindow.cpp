@@ -46,8 +46,8 @@ std::string shownDate(Date date) {
 
 EventWindow::EventWindow(Calendars::CalendarApp& calendar) : calendar_(calendar) {
     setObjectName("eventWindow");
-    setWindowTitle(text(Calendars::kApplicationName + std::string(" - ") +
-                        Calendars::kSessionsCalendarName));
+    setWindowTitle(
+        text(Calendars::kApplicationName + std::string(" - ") + Calendars::kSessionsCalendarName));
     buildForm();
     reload();
 }
@@ -117,7 +117,8 @@ void EventWindow::buildForm() {
     status_->setObjectName("status");
     right->addWidget(status_);
 
-    connect(eventsList_, &QListWidget::currentRowChanged, this, [this](int row) { showEvent(row); });
+    connect(eventsList_, &QListWidget::currentRowChanged, this,
+            [this](int row) { showEventAt(row); });
     connect(repeat_, &QComboBox::currentIndexChanged, this, [this] { updateEnabled(); });
     connect(ending_, &QComboBox::currentIndexChanged, this, [this] { updateEnabled(); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
@@ -140,7 +141,7 @@ void EventWindow::reload() {
         }
     }
     eventsList_->setCurrentRow(chosen);
-    showEvent(chosen);
+    showEventAt(chosen);
 }
 
 void EventWindow::bringToFront() {
@@ -149,7 +150,7 @@ void EventWindow::bringToFront() {
     activateWindow();
 }
 
-void EventWindow::showEvent(int row) {
+void EventWindow::showEventAt(int row) {
     const bool any = row >= 0 && std::size_t(row) < events_.size();
     chosenUID_ = any ? events_[std::size_t(row)].uid : std::string();
     occurrencesList_->clear();
@@ -160,9 +161,9 @@ void EventWindow::showEvent(int row) {
         end_->setDateTime(qtDate(event.end.value_or(event.start)));
         showChoice(Calendars::repeatChoice(event.recurrence));
         const Date now = Date::now();
-        occurrences_ = Calendars::occurrencesBetween(
-            event, now.addingTimeInterval(-1), now.addingTimeInterval(kOccurrenceHorizon),
-            kShownOccurrences);
+        occurrences_ = Calendars::occurrencesBetween(event, now.addingTimeInterval(-1),
+                                                     now.addingTimeInterval(kOccurrenceHorizon),
+                                                     kShownOccurrences);
         for (Date occurrence : occurrences_) {
             occurrencesList_->addItem(text(shownDate(occurrence)));
         }
@@ -177,14 +178,13 @@ void EventWindow::showChoice(const RepeatChoice& choice) {
     repeat_->setCurrentIndex(int(choice.frequency));
     interval_->setValue(choice.interval);
     for (int day = 0; day < 7; ++day) {
-        weekdays_[day]->setChecked(std::find(choice.weekdays.begin(), choice.weekdays.end(),
-                                             day) != choice.weekdays.end());
+        weekdays_[day]->setChecked(std::find(choice.weekdays.begin(), choice.weekdays.end(), day) !=
+                                   choice.weekdays.end());
     }
     monthlyBy_->setCurrentIndex(int(choice.monthlyBy));
     ending_->setCurrentIndex(int(choice.ending));
-    until_->setDate(choice.ending == RepeatChoice::Ending::Until
-                        ? qtDate(choice.until).date()
-                        : start_->date().addMonths(1));
+    until_->setDate(choice.ending == RepeatChoice::Ending::Until ? qtDate(choice.until).date()
+                                                                 : start_->date().addMonths(1));
     count_->setValue(choice.count);
 }
 
@@ -233,7 +233,7 @@ bool EventWindow::perform(const char* handler, const std::vector<std::string>& t
     }
     const Foundation::Value* message = errors.find(NSAppleScriptErrorMessage);
     status_->setText(message && message->string() ? text(*message->string())
-                                                   : QString("The change was not saved."));
+                                                  : QString("The change was not saved."));
     return false;
 }
 
@@ -243,7 +243,9 @@ void EventWindow::save() {
     }
     const Date start = dateOf(start_->dateTime());
     const Date end = dateOf(end_->dateTime());
-    auto dateText = [](Date d) { return Foundation::Calendar::format(d, Calendars::kDateTextFormat); };
+    auto dateText = [](Date d) {
+        return Foundation::Calendar::format(d, Calendars::kDateTextFormat);
+    };
     perform("changeevent",
             {chosenUID_, dateText(start), dateText(end), Calendars::ruleText(choice(), start)});
 }

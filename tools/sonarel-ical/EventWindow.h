@@ -35,7 +35,7 @@ public:
 
 private:
     void buildForm();
-    void showEvent(int row);
+    void showEventAt(int row);
     void showChoice(const Calendars::RepeatChoice& choice);
     Calendars::RepeatChoice choice() const;
     void updateEnabled();

@@ -50,9 +50,8 @@ std::vector<Date> expand(const std::string& rule, const Wall& start, std::size_t
     icalrecur_iterator* it =
         icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), dtstart);
     std::vector<Date> found;
-    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) &&
-                                                        found.size() < limit;
-         t = icalrecur_iterator_next(it)) {
+    for (icaltimetype t = icalrecur_iterator_next(it);
+         !icaltime_is_null_time(t) && found.size() < limit; t = icalrecur_iterator_next(it)) {
         found.push_back(dateOf(t));
     }
     icalrecur_iterator_free(it);
@@ -93,8 +92,8 @@ std::vector<ExpansionCase> generatedCases() {
         "FREQ=YEARLY;BYMONTH=4,9;BYDAY=1WE",
     };
     const std::vector<std::string> endings = {"", ";COUNT=12", ";UNTIL=20261231T235959Z"};
-    const std::vector<Wall> starts = {{2025, 9, 3, 2, 30}, {2026, 1, 14, 9, 0},
-                                      {2026, 2, 28, 23, 30}};
+    const std::vector<Wall> starts = {
+        {2025, 9, 3, 2, 30}, {2026, 1, 14, 9, 0}, {2026, 2, 28, 23, 30}};
     std::vector<ExpansionCase> cases;
     std::size_t n = 0;
     for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
@@ -104,8 +103,8 @@ std::vector<ExpansionCase> generatedCases() {
                     // Each rule is judged at two of the four moments, all four moments in turn.
                     for (int k = 0; k < 2; ++k) {
                         Now now = Now((n + std::size_t(k) * 2) % 4);
-                        cases.push_back({zone, body + ending, starts[n % starts.size()], now,
-                                         excluded});
+                        cases.push_back(
+                            {zone, body + ending, starts[n % starts.size()], now, excluded});
                     }
                     ++n;
                 }
@@ -161,8 +160,7 @@ TEST_P(ExpansionTest, NextStartIsLibicalsNextOccurrence) {
         << (next ? " gave " + caltest::localText(*next) : std::string(" gave none"));
     if (expected) {
         EXPECT_EQ(caltest::localText(*next), caltest::localText(*expected))
-            << c.rule << " from " << caltest::localText(start) << " at "
-            << caltest::localText(now);
+            << c.rule << " from " << caltest::localText(start) << " at " << caltest::localText(now);
     }
 }
 

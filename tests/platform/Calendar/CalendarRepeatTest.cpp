@@ -42,27 +42,27 @@ TEST_P(RepeatTest, ChoicesAndRuleTextsStandForEachOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, RepeatTest,
-    ::testing::Values(
-        RepeatCase{"Never", make(F::Never), ""},
-        RepeatCase{"Daily", make(F::Daily), "FREQ=DAILY"},
-        RepeatCase{"EveryThirdDay", make(F::Daily, 3), "FREQ=DAILY;INTERVAL=3"},
-        RepeatCase{"WeeklyOnTheStartsDay", make(F::Weekly), "FREQ=WEEKLY;BYDAY=TU"},
-        RepeatCase{"FortnightlyMondayAndWednesday", make(F::Weekly, 2, {3, 1}),
-                   "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE"},
-        RepeatCase{"MonthlyOnTheTenth", make(F::Monthly), "FREQ=MONTHLY;BYMONTHDAY=10"},
-        RepeatCase{"MonthlyOnTheSecondTuesday",
-                   make(F::Monthly, 1, {}, RepeatChoice::MonthlyBy::Weekday),
-                   "FREQ=MONTHLY;BYDAY=2TU"},
-        RepeatCase{"YearlyFiveTimes",
-                   make(F::Yearly, 1, {}, RepeatChoice::MonthlyBy::DayOfMonth,
-                        RepeatChoice::Ending::Count, 5),
-                   "FREQ=YEARLY;COUNT=5"}),
+    ::testing::Values(RepeatCase{"Never", make(F::Never), ""},
+                      RepeatCase{"Daily", make(F::Daily), "FREQ=DAILY"},
+                      RepeatCase{"EveryThirdDay", make(F::Daily, 3), "FREQ=DAILY;INTERVAL=3"},
+                      RepeatCase{"WeeklyOnTheStartsDay", make(F::Weekly), "FREQ=WEEKLY;BYDAY=TU"},
+                      RepeatCase{"FortnightlyMondayAndWednesday", make(F::Weekly, 2, {3, 1}),
+                                 "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE"},
+                      RepeatCase{"MonthlyOnTheTenth", make(F::Monthly),
+                                 "FREQ=MONTHLY;BYMONTHDAY=10"},
+                      RepeatCase{"MonthlyOnTheSecondTuesday",
+                                 make(F::Monthly, 1, {}, RepeatChoice::MonthlyBy::Weekday),
+                                 "FREQ=MONTHLY;BYDAY=2TU"},
+                      RepeatCase{"YearlyFiveTimes",
+                                 make(F::Yearly, 1, {}, RepeatChoice::MonthlyBy::DayOfMonth,
+                                      RepeatChoice::Ending::Count, 5),
+                                 "FREQ=YEARLY;COUNT=5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepeatChoiceTest, TheLastWeekdayOfAMonthAndUntilADay) {
     caltest::ScopedTimeZone zone("Europe/Berlin");
-    RepeatChoice c = make(F::Monthly, 1, {}, RepeatChoice::MonthlyBy::Weekday,
-                          RepeatChoice::Ending::Until);
+    RepeatChoice c =
+        make(F::Monthly, 1, {}, RepeatChoice::MonthlyBy::Weekday, RepeatChoice::Ending::Until);
     c.until = caltest::local(2026, 12, 31);
     // 2026-03-27 is the last Friday of March.
     EXPECT_EQ(Calendars::ruleText(c, caltest::local(2026, 3, 27, 18)),
