@@ -177,7 +177,7 @@ bool isApplicationRunning(const std::string& name) {
             return true;
         }
     }
-    return false;
+    return LaunchServices::isApplicationProgramRunning(name);
 }
 
 void quitApplicationsWithBundleIdentifier(const std::string& app) {

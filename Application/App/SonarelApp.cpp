@@ -4,6 +4,7 @@
 #include "AppleScript/ScriptServer.h"
 #include "AudioInput/SRMacAudioSingleton.h"
 #include "AudioSupport/AudioSupport.h"
+#include "Calendar/CalendarScripting.h"
 #include "Calendar/SRiCalCommands.h"
 #include "Dialogs/SRAboutBoxController.h"
 #include "Dialogs/SREqualizerController.h"
@@ -204,6 +205,8 @@ void SonarelApp::startPlatformServices() {
     AudioSupport_Register();
     mRadioWatcher = IOKitHIDWatcher::Start(kRadioVendorID, kRadioProductID);
     SRUtils::setKextProbe(&AVCapture::AudioSupportAvailable);
+    // The compiled script the calendar bridge calls, carried among the resources.
+    Calendars::installCalendarScript();
 }
 
 void SonarelApp::beginVersionCheck() {

@@ -258,7 +258,9 @@ SRiCalCommands::dateFromOurASDateList(const std::optional<Descriptor>& list) {
     c.day = values[2];
     c.hour = values[3] / 3600;
     c.minute = (values[3] % 3600) / 60;
-    c.second = 0;
+    // The seconds are kept: the calendar fires at its event's second, and an occurrence or an
+    // excluded date a few seconds off the calendar's would be a different one.
+    c.second = values[3] % 60;
     return Foundation::Calendar::dateFromLocalComponents(c);
 }
 

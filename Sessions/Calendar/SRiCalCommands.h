@@ -103,8 +103,8 @@ public:
     static OptionalString getDescription(const std::optional<Descriptor>& event);
     // Every readable date list of item 7, in order; empty when there is none.
     static DateList getExcludedDates(const std::optional<Descriptor>& event);
-    // {year, month 1-12, day, seconds since local midnight} as a local date with the seconds
-    // within the minute dropped; none for any other list.
+    // {year, month 1-12, day, seconds since local midnight} as a local date; none for any
+    // other list.
     static OptionalDate dateFromOurASDateList(const std::optional<Descriptor>& list);
 
     // --- text forms sent to the script ---
@@ -126,8 +126,9 @@ public:
     // Brings the session's scheduled dates, next start and end, recurrence, excluded dates,
     // description and event ID up to date from its events; nothing for none or no event ID.
     void updateSessionFromiCal(SRSession* session);
-    // The next occurrence at or after the current time (judged by Date::now()), the start
-    // itself without a rule, none when the rule gives none.
+    // The calendar's next occurrence of the rule from the start that began at most 60 s before
+    // Date::now() (excluded dates skipped), the start itself without a rule, none when the
+    // rule gives none. The four evaluators take the parts after FREQ of their frequency.
     static OptionalDate determineNextStartDate(Foundation::Date start, const OptionalString& rule,
                                                const DateList& excludeDates);
     static OptionalDate nextStartDateDaily(Foundation::Date start,

@@ -1,11 +1,13 @@
-// Session files are found by their codes, not their names, so a file the user renamed still
-// loads and a stray file named like one does not. Imported processors are programs or
+// Session files are found by their codes, so a file the user renamed still loads; a copy that
+// lost its codes is found by its name and content and gets them back. A new session's file
+// never takes the place of a file the folder already holds. Imported processors are programs or
 // documents from another user: they are written only inside the processors folder and only
 // when they pass the same safety test that decides what may be shared.
 
 #include "Files/SRSessionFiles.h"
 
 #include "Files/SRSessionFolders.h"
+#include "SessionModel/SRSessionFileKind.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
@@ -62,6 +64,35 @@ bool isAppletBundle(const std::string& path) {
     return signature && signature->string() && *signature->string() == kAppletSignature;
 }
 
+// Whether every symbolic link of the tree written at root, resolved against the folders as
+// they are on disk (through the links before it too), stays inside the tree. A link's text
+// alone cannot tell: relative links that each look inside can climb out together.
+bool linksStayInside(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_symlink(root, ec))
+        return false;
+    if (!fs::is_directory(root, ec))
+        return !ec;
+    const fs::path top = fs::canonical(root, ec);
+    if (ec)
+        return false;
+    fs::recursive_directory_iterator it(root, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_symlink(ec))
+            continue;
+        const fs::path target = fs::read_symlink(it->path(), ec);
+        const fs::path folder = ec ? fs::path() : fs::canonical(it->path().parent_path(), ec);
+        const fs::path resolved = ec ? fs::path() : fs::weakly_canonical(folder / target, ec);
+        if (ec)
+            return false;
+        const fs::path inside = resolved.lexically_relative(top);
+        if (inside.empty() || *inside.begin() == "..")
+            return false;
+    }
+    return !ec;
+}
+
 } // namespace
 
 SRSessionFiles::SRSessionFiles(Foundation::UserDefaults& defaults, SRSessionFilesHost& host,
@@ -107,8 +138,8 @@ std::int32_t SRSessionFiles::loadSessions() {
 void SRSessionFiles::loadEntry(const std::string& path) {
     if (!Foundation::FileManager::attributesOfItem(path, false))
         return;
-    const auto codes = Foundation::FileManager::typeAndCreator(path);
-    if (!codes || codes->creator != kSessionFileCreator || codes->type != kSessionFileType)
+    const bool coded = SRHasSessionFileCodes(path);
+    if (!coded && SRSessionFileKindOf(path) != SRSessionFileKind::Session)
         return;
     std::shared_ptr<SRSession> session;
     if (const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes))
@@ -117,6 +148,8 @@ void SRSessionFiles::loadEntry(const std::string& path) {
         mHost.reportNull("null session", kNullSessionLine);
         return;
     }
+    if (!coded)
+        Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
     session->setSessionFilePath(path);
     mSessions.push_back(std::move(session));
 }
@@ -135,10 +168,10 @@ std::uint32_t SRSessionFiles::nextSessionID() {
 
 void SRSessionFiles::writeArchive(const Foundation::Coding& root, const std::string& path,
                                   std::uint32_t type) {
-    // A failed write leaves no message; the next change of the session writes it again.
-    Foundation::FileManager::writeFileAtomically(path,
-                                                 Foundation::KeyedArchiver::archivedData(root));
-    Foundation::FileManager::setTypeAndCreator(path, {type, kSessionFileCreator});
+    // A failed write leaves no message; the next change of the session writes it again. The
+    // codes are on the file before it takes its name.
+    Foundation::FileManager::writeFileAtomically(
+        path, Foundation::KeyedArchiver::archivedData(root), {type, kSessionFileCreator});
 }
 
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
@@ -147,9 +180,22 @@ std::int32_t SRSessionFiles::saveSession(SRSession& session) {
         return status;
     if (session.sessionID() == 0)
         session.setSessionID(nextSessionID());
-    std::string path = folder + "/" + sessionFileName(session.sessionID());
-    if (session.sessionFilePath() && !session.sessionFilePath()->empty())
+    std::string path;
+    if (session.sessionFilePath() && !session.sessionFilePath()->empty()) {
         path = *session.sessionFilePath();
+    } else {
+        // The counter may have been reset or copied from elsewhere: an ID whose file exists
+        // belongs to another session, and the next free one is taken.
+        path = folder + "/" + sessionFileName(session.sessionID());
+        for (std::size_t tries = 0;
+             Foundation::FileManager::attributesOfItem(path, false) && tries < kMaxIDTries;
+             ++tries) {
+            session.setSessionID(nextSessionID());
+            path = folder + "/" + sessionFileName(session.sessionID());
+        }
+        if (Foundation::FileManager::attributesOfItem(path, false))
+            return 0; // nothing free: nothing is written over
+    }
     writeArchive(session, path, kSessionFileType);
     if (session.sessionFilePath() != path)
         session.setSessionFilePath(path);
@@ -227,8 +273,9 @@ std::optional<std::string> SRSessionFiles::installProcessor(
     bool installed = Foundation::FileWrapper::isValidName(name) &&
                      SRPackagedSession::isSafeWrapper(*wrapper, nullptr) &&
                      wrapper->writeToPath(destination);
-    // A program that could run unchecked is not installed, whatever the package claims.
-    if (installed && !procIsSafe(destination)) {
+    // A program that could run unchecked, or a link that leads out of the installed folder,
+    // is not installed, whatever the package claims.
+    if (installed && (!linksStayInside(destination) || !procIsSafe(destination))) {
         Foundation::FileManager::removeItem(destination);
         installed = false;
     }

@@ -9,6 +9,7 @@
 #include "Files/SRSavePackageAccessory.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionFileKind.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,15 +44,17 @@ class SRSessionFiles {
 public:
     using SessionList = std::vector<std::shared_ptr<SRSession>>;
 
-    static constexpr std::uint32_t kSessionFileType = 0x734E7346;    // 'sNsF'
-    static constexpr std::uint32_t kPackageFileType = 0x734E7051;    // 'sNpQ'
-    static constexpr std::uint32_t kSessionFileCreator = 0x734E6372; // 'sNcr'
+    static constexpr std::uint32_t kSessionFileType = kSRSessionFileType;
+    static constexpr std::uint32_t kPackageFileType = kSRPackageFileType;
+    static constexpr std::uint32_t kSessionFileCreator = kSRSessionFileCreator;
+    // IDs tried for a new session's file before saving gives up.
+    static constexpr std::size_t kMaxIDTries = 100000;
     // The one-time timed recording's ID; never handed out to a saved session.
     static constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
     static constexpr const char* kNextSessionIDKey = "NextSessionID";
-    static constexpr const char* kPackageExtension = "snps";
+    static constexpr const char* kPackageExtension = kSRPackageExtension;
     // Largest session file read.
-    static constexpr std::size_t kMaxSessionFileBytes = 64u << 20;
+    static constexpr std::size_t kMaxSessionFileBytes = kSRMaxSessionFileBytes;
     // The share panel's OK.
     static constexpr int kOKReturnCode = 1;
 
@@ -71,7 +74,8 @@ public:
     std::int32_t checkSaveDir();
     // Reads every session file of the sessions folder once; 1 when a path cannot be resolved.
     std::int32_t loadSessions();
-    // Gives the session an ID when it has none and writes its file; 0 or checkSaveDir's status.
+    // Gives the session an ID when it has none and writes its file; a session without a file
+    // takes the first ID whose file the folder does not hold. 0 or checkSaveDir's status.
     std::int32_t saveSession(SRSession& session);
     // Writes every session; the first non-zero status, else 0.
     std::int32_t saveSessions();

@@ -62,6 +62,7 @@ void SRSessionsController::duplicateSession() {
 void SRSessionsController::removeSession() {
     mTable.removeSessions(mEnv.selectedRows());
     updateSessionsMenus();
+    followScheduledSessions();
 }
 
 void SRSessionsController::editSession() {

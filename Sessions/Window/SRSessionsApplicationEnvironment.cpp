@@ -1,5 +1,6 @@
 #include "Window/SRSessionsApplicationEnvironment.h"
 
+#include "Calendar/SRCalendarAgentLogin.h"
 #include "Files/SRPackagedSession.h"
 #include "SessionModel/SRSession.h"
 #include "Views/SRSavePackageAccessoryWidget.h"
@@ -9,6 +10,7 @@
 #include "AppKit/Alert.h"
 #include "AppKit/Application.h"
 #include "AppKit/FilePanels.h"
+#include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
@@ -153,17 +155,18 @@ void SRSessionsApplicationEnvironment::logError(const std::string& title,
 
 // ---- packages and the calendar ----
 
-std::optional<bool>
-SRSessionsApplicationEnvironment::packageHasProcessors(const std::string& path) {
-    const auto package = SRPackagedSession::packageWithContentsOfFile(path);
+std::optional<SRSessionsEnvironment::PackageReading>
+SRSessionsApplicationEnvironment::readPackage(const std::string& path) {
+    auto bytes = Foundation::FileManager::readFile(path, SRPackagedSession::kMaxFileBytes);
+    const auto package = bytes ? SRPackagedSession::packageWithData(*bytes) : nullptr;
     if (!package)
         return std::nullopt;
-    return names(package->preProcessor()) || names(package->postProcessor());
+    return PackageReading{std::move(*bytes),
+                          names(package->preProcessor()) || names(package->postProcessor())};
 }
 
-bool SRSessionsApplicationEnvironment::openPackagedSession(const std::string& path) {
-    // Read again: the package is not kept while the trust sheet is up.
-    return mFiles.openPackagedSession(SRPackagedSession::packageWithContentsOfFile(path));
+bool SRSessionsApplicationEnvironment::openPackagedSession(const Foundation::Bytes& package) {
+    return mFiles.openPackagedSession(SRPackagedSession::packageWithData(package));
 }
 
 void SRSessionsApplicationEnvironment::updateSessionFromiCal(SRSession& session) {
@@ -172,6 +175,13 @@ void SRSessionsApplicationEnvironment::updateSessionFromiCal(SRSession& session)
 
 void SRSessionsApplicationEnvironment::removeEventsWithPath(const std::string& path) {
     mCalendar.removeEventsWithPath(path);
+}
+
+void SRSessionsApplicationEnvironment::setCalendarAgentNeeded(bool needed) {
+    if (needed)
+        SRCalendarAgentLogin::install();
+    else
+        SRCalendarAgentLogin::remove();
 }
 
 bool SRSessionsApplicationEnvironment::isCalendarAppRunning() const {

@@ -92,14 +92,15 @@ public:
     void loadSessions() override { mFiles.loadSessions(); }
     void saveSession(SRSession& session) override { mFiles.saveSession(session); }
     void checkSaveDir() override { mFiles.checkSaveDir(); }
-    std::optional<bool> packageHasProcessors(const std::string& path) override;
-    bool openPackagedSession(const std::string& path) override;
+    std::optional<PackageReading> readPackage(const std::string& path) override;
+    bool openPackagedSession(const Foundation::Bytes& package) override;
     void updateSessionFromiCal(SRSession& session) override;
     void createSonarelCalendar() override { mCalendar.createSonarelCalendar(); }
     void scheduleSession(SRSession& session) override { mCalendar.scheduleSession(session); }
     void removeEventsWithPath(const std::string& path) override;
     void removeOldEvents() override { mCalendar.removeOldEvents(1); }
     bool isCalendarAppRunning() const override;
+    void setCalendarAgentNeeded(bool needed) override;
     bool sessionsWindowVisibleAtQuit() const override;
     std::shared_ptr<SRSession> newDefaultSession() override;
     std::optional<std::pair<Foundation::Date, Foundation::Date>> runTimedRecordingDialog() override;

@@ -1,27 +1,28 @@
 #include "Window/SRSessionsController.h"
 
+#include "Calendar/SRiCalCommands.h"
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
+
 #include "Utils/SRUtilsPaths.h"
 #include "Window/SRSessionsNotifications.h"
 
 #include "Recording/SRRecControllerNotifications.h"
 
+#include "Calendar/CalendarApp.h"
 #include "Foundation/Date.h"
+#include "Foundation/LocalizedString.h"
 #include "Foundation/FileManager.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::uint32_t kSessionCreator = 0x734E6372; // 'sNcr'
-constexpr std::uint32_t kSessionType = 0x734E7346;    // 'sNsF'
 
 // The one-time timed recording's ID; never handed out to a saved session.
 constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
 
-const char* const kCalendarFolder = "~/Library/Calendars/";
-const char* const kCalendarName = "Sonarel Pro Recording Sessions";
 
 } // namespace
 
@@ -73,7 +74,11 @@ void SRSessionsController::showSessions() {
 }
 
 std::string SRSessionsController::calendarPath() {
-    return SRUtils::resolveAlias(std::string(kCalendarFolder) + kCalendarName + ".ics", false);
+    // The calendar application keeps its calendars in its own folder of this desktop.
+    return SRUtils::resolveAlias(Calendars::calendarsFolder() + "/" +
+                                     Foundation::localizedString(Calendars::kSessionsCalendarName) +
+                                     ".ics",
+                                 false);
 }
 
 void SRSessionsController::startCalendarWatch(const std::string& path, Foundation::RunLoop& loop) {
@@ -124,24 +129,48 @@ bool SRSessionsController::openFile(const std::string& path) {
     const std::string resolved = SRUtils::resolveAlias(path, false);
     if (resolved.empty())
         return false;
-    // The codes are read from the file itself, never through a link.
-    const auto codes = Foundation::FileManager::typeAndCreator(resolved);
-    if (!codes || codes->type == 0 || codes->creator == 0)
+    const SRSessionFileKind kind = SRSessionFileKindOf(resolved);
+    if (kind == SRSessionFileKind::None)
         return false;
 
     mEnv.loadSessions();
     updateSessions();
 
-    if (codes->creator == kSessionCreator && codes->type == kSessionType)
+    if (kind == SRSessionFileKind::Session)
         return openSessionFile(resolved);
     return openPackageFile(resolved);
 }
+
+namespace {
+
+// A scheduled session that comes without its next start (its alarm opened it while the calendar
+// did not answer) takes the occurrence its own stored schedule gives, with that occurrence's
+// end: a recording its alarm started always ends.
+void takeOwnSchedule(SRSession& session) {
+    if (session.startDate() || !session.eventID() || !session.scheduledDate())
+        return;
+    const SRSession::DateList none;
+    const auto next = SRiCalCommands::determineNextStartDate(
+        *session.scheduledDate(), session.recurrence(),
+        session.excludedDates() ? *session.excludedDates() : none);
+    if (!next)
+        return;
+    const double length = session.scheduledEndDate()
+                              ? session.scheduledEndDate()->timeIntervalSince(
+                                    *session.scheduledDate())
+                              : 0.0;
+    session.setStartDate(next);
+    session.setEndDate(next->addingTimeInterval(std::max(0.0, length)));
+}
+
+} // namespace
 
 bool SRSessionsController::openSessionFile(const std::string& path) {
     mEnv.postStopPlayThru();
     std::shared_ptr<SRSession> session = getSessionWithPath(path);
     if (!session)
         return false;
+    takeOwnSchedule(*session);
 
     if (mEnv.currentState() != kidl) {
         mEnv.addQueuedSession(session);
@@ -161,18 +190,19 @@ bool SRSessionsController::openSessionFile(const std::string& path) {
 
 bool SRSessionsController::openPackageFile(const std::string& path) {
     mEnv.orderSessionsWindowFront();
-    const std::optional<bool> hasProcessors = mEnv.packageHasProcessors(path);
-    if (!hasProcessors)
+    std::optional<SRSessionsEnvironment::PackageReading> package = mEnv.readPackage(path);
+    if (!package)
         return false;
-    if (!*hasProcessors) {
-        const bool opened = mEnv.openPackagedSession(path);
+    if (!package->hasProcessors) {
+        const bool opened = mEnv.openPackagedSession(package->bytes);
         mTable.resort();
         return opened;
     }
-    // Processors run programs on this machine: the user confirms the package's source first.
-    mEnv.askPackageTrust([this, path](bool ok) {
+    // Processors run programs on this machine: the user confirms the package's source first,
+    // and what is imported is what was read then, whatever the file holds by the answer.
+    mEnv.askPackageTrust([this, bytes = std::move(package->bytes)](bool ok) {
         if (ok)
-            mEnv.openPackagedSession(path);
+            mEnv.openPackagedSession(bytes);
         mTable.resort();
     });
     mTable.resort();
@@ -228,6 +258,13 @@ void SRSessionsController::updateSessions() {
     }
     mEnv.reloadTable();
     checkForOverlappingSessions();
+    followScheduledSessions();
+}
+
+void SRSessionsController::followScheduledSessions() {
+    const auto& sessions = mEnv.sessions();
+    mEnv.setCalendarAgentNeeded(std::any_of(sessions.begin(), sessions.end(),
+                                            [](const auto& s) { return s->eventID().has_value(); }));
 }
 
 void SRSessionsController::checkForOverlappingSessions() {
@@ -259,6 +296,7 @@ void SRSessionsController::scheduleSession(const std::vector<std::size_t>& selec
     mEnv.scheduleSession(*session);
     mEnv.saveSession(*session);
     mEnv.reloadTable();
+    followScheduledSessions();
 }
 
 void SRSessionsController::unscheduleSession(const std::vector<std::size_t>& selectedRows) {

@@ -40,7 +40,8 @@ public:
     SRSessionsController(const SRSessionsController&) = delete;
     SRSessionsController& operator=(const SRSessionsController&) = delete;
 
-    // "~/Library/Calendars/Sonarel Pro Recording Sessions.ics", aliases resolved.
+    // The calendar application's file of "Sonarel Pro Recording Sessions" (localized), in the
+    // calendar's folder of this desktop, aliases resolved.
     static std::string calendarPath();
     // Reads the calendar file's events and polls it on the loop's timer.
     void startCalendarWatch(const std::string& path,
@@ -87,6 +88,9 @@ public:
     // Refreshes every session from the calendar, writes those not scheduled, warns of overlaps.
     void updateSessions();
     void checkForOverlappingSessions();
+    // Tells the environment whether the calendar agent must start at login: while some session
+    // is scheduled (has its calendar event).
+    void followScheduledSessions();
     // Window actions on the table's selected rows (ascending row numbers).
     void scheduleSession(const std::vector<std::size_t>& selectedRows);
     void unscheduleSession(const std::vector<std::size_t>& selectedRows);

@@ -7,6 +7,7 @@
 #include "Recording/SRRecController.h"
 
 #include "Foundation/Date.h"
+#include "Foundation/Value.h"
 
 #include <functional>
 #include <memory>
@@ -41,10 +42,15 @@ public:
     virtual void saveSession(SRSession& session) = 0;
     // Makes the save, support, sessions and processors folders.
     virtual void checkSaveDir() = 0;
-    // A packaged session file: none when it cannot be read, else whether it names a pre- or
-    // post-processor.
-    virtual std::optional<bool> packageHasProcessors(const std::string& path) = 0;
-    virtual bool openPackagedSession(const std::string& path) = 0;
+    // A packaged session file read once: none when it cannot be read as a package, else its
+    // bytes and whether it names a pre- or post-processor.
+    struct PackageReading {
+        Foundation::Bytes bytes;
+        bool hasProcessors = false;
+    };
+    virtual std::optional<PackageReading> readPackage(const std::string& path) = 0;
+    // Imports the package of those bytes: the ones the user saw, not a later reading.
+    virtual bool openPackagedSession(const Foundation::Bytes& package) = 0;
 
     // The calendar bridge.
     virtual void updateSessionFromiCal(SRSession& session) = 0;
@@ -54,6 +60,8 @@ public:
     // Removes the application's events that ended more than a day ago.
     virtual void removeOldEvents() = 0;
     virtual bool isCalendarAppRunning() const = 0;
+    // Whether the calendar agent must start at login (some session is scheduled).
+    virtual void setCalendarAgentNeeded(bool needed) = 0;
 
     // The user defaults: whether the window was visible at the last quit, and a new session
     // made from the default session (none when it cannot be read).

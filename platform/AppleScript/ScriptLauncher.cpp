@@ -2,10 +2,30 @@
 
 #include "Carbon/LaunchServices.h"
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
 std::string ScriptApplicationProgram(const std::string& applicationName) {
-    return LaunchServices::applicationProgram(applicationName);
+    if (applicationName == "Sonarel Pro") {
+        if (const char* chosen = std::getenv("SONAREL_APP"); chosen != nullptr && *chosen) {
+            return isExecutableFile(chosen) ? std::string(chosen) : std::string();
+        }
+    }
+    return LaunchServices::applicationProgram(applicationName).value_or(std::string());
 }
 
 bool ScriptLaunchApplication(const std::string& applicationName) {
-    return LaunchServices::launchApplication(applicationName);
+    std::string program = ScriptApplicationProgram(applicationName);
+    return !program.empty() && LaunchServices::launchProgram(program);
 }

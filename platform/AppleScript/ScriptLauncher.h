@@ -1,8 +1,9 @@
 #pragma once
 // Starting an application that a script tells but that is not running, as telling an
-// application does on the desktop. The program of an application is found by its name:
-// "Sonarel Pro" is the program "sonarel-pro" (lower case, spaces as dashes) beside the running
-// program, or the program that the environment variable SONAREL_APP names for "Sonarel Pro".
+// application does on the desktop. The program of an application is found by its name through
+// Launch Services ("Sonarel Pro" is sonarel-pro beside the running program, "iCal"
+// sonarel-ical), or is the program that the environment variable SONAREL_APP names for
+// "Sonarel Pro".
 
 #include <string>
 

@@ -47,8 +47,11 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
     if (!it) {
         return true;
     }
-    if (from && rule.count == 0 && *from > event.start) {
-        icalrecur_iterator_set_start(it, floatingTime(from->addingTimeInterval(-1)));
+    // A day early: an occurrence in a daylight-saving gap lies later as a date than on the
+    // wall clock the iterator walks; callers compare dates themselves.
+    Date early = from ? from->addingTimeInterval(-86401) : event.start;
+    if (from && rule.count == 0 && early > event.start) {
+        icalrecur_iterator_set_start(it, floatingTime(early));
     }
     bool complete = false;
     for (std::size_t step = 0; step < kMaxOccurrenceSteps; ++step) {
@@ -84,6 +87,21 @@ std::vector<Date> occurrencesBetween(const CalendarEvent& event, Date after, Dat
             return true;
         },
         after);
+    return found;
+}
+
+std::optional<Date> firstOccurrenceFrom(const CalendarEvent& event, Date from) {
+    std::optional<Date> found;
+    walkOccurrences(
+        event,
+        [&](Date date) {
+            if (date >= from) {
+                found = date;
+                return false;
+            }
+            return true;
+        },
+        from);
     return found;
 }
 
@@ -123,15 +141,21 @@ std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Date after, Date upT
     return due;
 }
 
+bool openWithRecorder(const std::string& path) {
+    const std::string url = LaunchServices::fileURLFromPath(path);
+    if (std::optional<std::string> handler = LaunchServices::defaultApplicationForURL(url)) {
+        return LaunchServices::openURLs({url}, *handler).has_value();
+    }
+    std::optional<std::string> recorder = LaunchServices::applicationProgram(kRecorderName);
+    return recorder && LaunchServices::launchProgram(*recorder, {path});
+}
+
 AlarmAgent::AlarmAgent(Options options) : options_(std::move(options)) {
     if (options_.calendarsFolder.empty()) {
         options_.calendarsFolder = calendarsFolder();
     }
     if (!options_.opener) {
-        options_.opener = [](const std::string& path) {
-            return LaunchServices::openURLs({LaunchServices::fileURLFromPath(path)}, "")
-                .has_value();
-        };
+        options_.opener = &openWithRecorder;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ inline constexpr double kAlarmCatchUp = 86400;
 // The occurrence starts of the event that lie in (after, upTo], in order, at most limit.
 std::vector<Foundation::Date> occurrencesBetween(const CalendarEvent& event, Foundation::Date after,
                                                  Foundation::Date upTo, std::size_t limit);
+// The first occurrence start of the event at or after the date (excluded dates skipped),
+// walked as the alarms are; none when the rule gives none there or is not a rule.
+std::optional<Foundation::Date> firstOccurrenceFrom(const CalendarEvent& event,
+                                                    Foundation::Date from);
 // Whether every occurrence of the event has ended before the date (a rule without an end
 // never has).
 bool endedBefore(const CalendarEvent& event, Foundation::Date date);
@@ -38,6 +43,12 @@ struct DueAlarm {
 std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Foundation::Date after,
                                 Foundation::Date upTo);
 
+// The recorder whose session files the alarms open.
+inline constexpr const char* kRecorderName = "Sonarel Pro";
+// Opens a file with the desktop's application for its type, or, when the desktop has none,
+// with the recorder's program of this installation (which hands it to a running recorder).
+bool openWithRecorder(const std::string& path);
+
 class AlarmAgent {
 public:
     // Opens a file; false when it could not.
@@ -45,7 +56,7 @@ public:
     struct Options {
         std::string calendarsFolder; // empty: calendarsFolder()
         std::string statePath;       // empty: <caches folder>/sonarel-calendar-agent/last-pass
-        Opener opener;               // none: Launch Services opens the file
+        Opener opener;               // none: openWithRecorder
     };
     explicit AlarmAgent(Options options);
 

@@ -96,40 +96,73 @@ Descriptor eventDescriptor(const CalendarEvent& event) {
     return list;
 }
 
-CalendarApp::CalendarApp(std::string calendarName) : name_(std::move(calendarName)) {
-    installHandler("launchical", &CalendarApp::launchHandler);
-    installHandler("bringicaltofront", &CalendarApp::frontHandler);
-    installHandler("createsonarelcalendar", &CalendarApp::createCalendar);
-    installHandler("checkready", &CalendarApp::checkReady);
-    installHandler("geteventdescriptionswithpath", &CalendarApp::eventsWithPath);
-    installHandler("geteventdescriptionwithuid", &CalendarApp::eventWithUID);
-    installHandler("updateeventswithpath", &CalendarApp::updateWithPath);
-    installHandler("updateeventwithuid", &CalendarApp::updateWithUID);
-    installHandler("makenewevent", &CalendarApp::makeEvent);
-    installHandler("makeneweventextra", &CalendarApp::makeEventExtra);
-    installHandler("removeeventswithpath", &CalendarApp::removeWithPath);
-    installHandler("removeoldevents", &CalendarApp::removeOld);
-    installHandler("removeeventwithuid", &CalendarApp::removeWithUID);
-    installHandler("getuidwithpath", &CalendarApp::uidWithPath);
+const std::vector<CalendarApp::HandlerEntry>& CalendarApp::handlers() {
+    static const std::vector<HandlerEntry> table = {
+        {"launchical", &CalendarApp::launchHandler},
+        {"bringicaltofront", &CalendarApp::frontHandler},
+        {"createsonarelcalendar", &CalendarApp::createCalendar},
+        {"checkready", &CalendarApp::checkReady},
+        {"geteventdescriptionswithpath", &CalendarApp::eventsWithPath},
+        {"geteventdescriptionwithuid", &CalendarApp::eventWithUID},
+        {"updateeventswithpath", &CalendarApp::updateWithPath},
+        {"updateeventwithuid", &CalendarApp::updateWithUID},
+        {"makenewevent", &CalendarApp::makeEvent},
+        {"makeneweventextra", &CalendarApp::makeEventExtra},
+        {"removeeventswithpath", &CalendarApp::removeWithPath},
+        {"removeoldevents", &CalendarApp::removeOld},
+        {"removeeventwithuid", &CalendarApp::removeWithUID},
+        {"getuidwithpath", &CalendarApp::uidWithPath},
+        {"changeevent", &CalendarApp::changeEvent},
+        {"removeoccurrence", &CalendarApp::removeOccurrence},
+    };
+    return table;
+}
+
+std::vector<std::string> CalendarApp::handlerNames() {
+    std::vector<std::string> names;
+    for (const HandlerEntry& entry : handlers()) {
+        names.emplace_back(entry.name);
+    }
+    return names;
+}
+
+CalendarApp::CalendarApp(std::string calendarName, Script script)
+    : name_(std::move(calendarName)), script_(script) {
+    if (script_ != Script::InProcess) {
+        return;
+    }
+    for (const HandlerEntry& entry : handlers()) {
+        std::string handler = entry.name;
+        AppleScriptRegistry::registerHandler(
+            kScriptName, handler, [this, handler](const Descriptor& args, Dictionary* errorInfo) {
+                return perform(handler, args, errorInfo);
+            });
+    }
 }
 
 CalendarApp::~CalendarApp() {
     quit();
-    AppleScriptRegistry::unregisterScript(kScriptName);
+    if (script_ == Script::InProcess) {
+        AppleScriptRegistry::unregisterScript(kScriptName);
+    }
 }
 
-void CalendarApp::installHandler(const char* name, Member member) {
-    AppleScriptRegistry::registerHandler(
-        kScriptName, name, [this, member](const Descriptor& args, Dictionary* errorInfo) {
-            if (broken_) {
-                return AppleScriptFail(errorInfo, procNotFound,
-                                       "iCal got an error: Application isn't running.");
-            }
-            if (!running_) {
-                launch();
-            }
-            return (this->*member)(args, errorInfo);
-        });
+std::optional<Descriptor> CalendarApp::perform(const std::string& handler, const Descriptor& args,
+                                               Dictionary* errorInfo) {
+    auto entry = std::find_if(handlers().begin(), handlers().end(),
+                              [&](const HandlerEntry& e) { return handler == e.name; });
+    if (entry == handlers().end()) {
+        return AppleScriptFail(errorInfo, errAEEventNotHandled,
+                               "iCal doesn't understand the \"" + handler + "\" message.");
+    }
+    if (broken_) {
+        return AppleScriptFail(errorInfo, procNotFound,
+                               "iCal got an error: Application isn't running.");
+    }
+    if (!running_) {
+        launch();
+    }
+    return (this->*(entry->member))(args, errorInfo);
 }
 
 void CalendarApp::launch() {
@@ -168,6 +201,9 @@ CalendarApp::Reply CalendarApp::save(const CalendarDocument& calendar, Dictionar
                                "The calendar \"" + name_ +
                                    "\" could not be saved: " + error.message);
     }
+    if (onChange_) {
+        onChange_();
+    }
     return reply;
 }
 
@@ -177,6 +213,9 @@ CalendarApp::Reply CalendarApp::launchHandler(const Descriptor&, Dictionary*) {
 
 CalendarApp::Reply CalendarApp::frontHandler(const Descriptor&, Dictionary*) {
     ++fronts_;
+    if (onFront_) {
+        onFront_();
+    }
     return Descriptor::nullDescriptor();
 }
 
@@ -395,6 +434,63 @@ CalendarApp::Reply CalendarApp::uidWithPath(const Descriptor& args, Dictionary* 
         }
     }
     return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get the event of " + *path + ".");
+}
+
+CalendarApp::Reply CalendarApp::editEvent(const std::optional<std::string>& uid,
+                                          const std::function<Reply(CalendarEvent&)>& change,
+                                          Dictionary* errorInfo) {
+    if (!uid) {
+        return AppleScriptFail(errorInfo, errAECoercionFail, "Can't make the UID text.");
+    }
+    std::optional<CalendarDocument> calendar = open(errorInfo);
+    if (!calendar) {
+        return std::nullopt;
+    }
+    std::optional<CalendarEvent> event = calendar->event(*uid);
+    if (!event) {
+        return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get event \"" + *uid + "\".");
+    }
+    if (Reply refused = change(*event); !refused) {
+        return refused;
+    }
+    calendar->replaceEvent(*event);
+    std::optional<CalendarEvent> stored = calendar->event(*uid);
+    return save(*calendar, errorInfo, eventDescriptor(stored ? *stored : *event));
+}
+
+CalendarApp::Reply CalendarApp::changeEvent(const Descriptor& args, Dictionary* errorInfo) {
+    std::optional<Date> start = dateArgument(textArgument(args, 2));
+    std::optional<Date> end = dateArgument(textArgument(args, 3));
+    std::optional<std::string> rule = textArgument(args, 4);
+    return editEvent(
+        textArgument(args, 1),
+        [&](CalendarEvent& event) -> Reply {
+            if (!start || !end || *end < *start) {
+                return AppleScriptFail(errorInfo, kParameterError, "Invalid start or end date.");
+            }
+            if (rule && !rule->empty() && !isRecurrenceRule(*rule)) {
+                return AppleScriptFail(errorInfo, kParameterError, "Invalid recurrence rule.");
+            }
+            event.start = *start;
+            event.end = *end;
+            event.recurrence = rule.value_or("");
+            return Descriptor::nullDescriptor();
+        },
+        errorInfo);
+}
+
+CalendarApp::Reply CalendarApp::removeOccurrence(const Descriptor& args, Dictionary* errorInfo) {
+    std::optional<Date> occurrence = dateArgument(textArgument(args, 2));
+    return editEvent(
+        textArgument(args, 1),
+        [&](CalendarEvent& event) -> Reply {
+            if (!occurrence || event.excludedDates.size() >= kMaxExcludedDates) {
+                return AppleScriptFail(errorInfo, kParameterError, "Invalid occurrence date.");
+            }
+            event.excludedDates.push_back(*occurrence);
+            return Descriptor::nullDescriptor();
+        },
+        errorInfo);
 }
 
 } // namespace Calendars

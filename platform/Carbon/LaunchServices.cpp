@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -104,6 +105,68 @@ std::optional<std::string> programOf(GAppInfo* info) {
     }
     GString_ found(g_find_program_in_path(executable));
     return found ? realPath(found.get()) : std::nullopt;
+}
+
+// Every process id of /proc, in ascending order.
+std::vector<pid_t> processIdentifiers() {
+    std::vector<pid_t> pids;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            char* end = nullptr;
+            long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid > 0 && end && *end == '\0') {
+                pids.push_back(pid_t(pid));
+            }
+        }
+        closedir(proc);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// The program name of an application of this installation; empty when the name holds
+// anything that could make it a path.
+std::string programNameFor(const std::string& applicationName) {
+    std::string name;
+    for (unsigned char c : applicationName) {
+        if (std::isalnum(c)) {
+            name += char(std::tolower(c));
+        } else if (c == ' ' || c == '-' || c == '_') {
+            name += '-';
+        } else {
+            return {};
+        }
+    }
+    const std::string prefix = "sonarel-";
+    if (name.empty() || name.rfind(prefix, 0) == 0) {
+        return name;
+    }
+    return prefix + name;
+}
+
+std::string ownFolder() {
+    std::optional<std::string> exe = realPath("/proc/self/exe");
+    std::size_t slash = exe ? exe->rfind('/') : std::string::npos;
+    return slash == std::string::npos ? std::string() : exe->substr(0, slash);
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The HOME a process of this user runs with: a program started for another home (a sandbox,
+// a test) is not this desktop's application.
+std::string homeOf(pid_t pid) {
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environ, entry, '\0')) {
+        if (entry.rfind("HOME=", 0) == 0) {
+            return entry.substr(5);
+        }
+    }
+    return {};
 }
 
 struct Registered {
@@ -232,6 +295,83 @@ std::optional<std::string> openURLs(const std::vector<std::string>& urls,
     return launched ? std::optional<std::string>(applicationPath) : std::nullopt;
 }
 
+std::optional<std::string> applicationProgram(const std::string& applicationName) {
+    std::string program = programNameFor(applicationName);
+    std::string folder = ownFolder();
+    if (program.empty() || folder.empty()) {
+        return std::nullopt;
+    }
+    std::string path = folder + "/" + program;
+    return isExecutableFile(path) ? std::optional<std::string>(path) : std::nullopt;
+}
+
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    // Two forks: the program is nobody's child here, so it never waits as a zombie on this
+    // process and keeps running when this process ends.
+    pid_t child = ::fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) {
+            ::_exit(grandchild > 0 ? 0 : 1);
+        }
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool launchApplication(const std::string& nameOrIdentifier) {
+    if (std::optional<std::string> program = applicationProgram(nameOrIdentifier)) {
+        return launchProgram(*program);
+    }
+    std::optional<std::string> desktop = applicationForBundleIdentifier(nameOrIdentifier);
+    if (!desktop) {
+        return false;
+    }
+    GPtr<GAppInfo> info = appInfoAt(*desktop);
+    return info && g_app_info_launch(info.get(), nullptr, nullptr, nullptr);
+}
+
+bool isApplicationProgramRunning(const std::string& applicationName) {
+    std::optional<std::string> program = applicationProgram(applicationName);
+    std::optional<std::string> real = program ? realPath(*program) : std::nullopt;
+    if (!real) {
+        return false;
+    }
+    const char* home = std::getenv("HOME");
+    for (pid_t pid : processIdentifiers()) {
+        std::string proc = "/proc/" + std::to_string(pid);
+        struct stat st {};
+        if (::stat(proc.c_str(), &st) != 0 || st.st_uid != getuid()) {
+            continue;
+        }
+        if (realPath(proc + "/exe") == real && homeOf(pid) == std::string(home ? home : "")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<RunningApplication> runningApplications() {
     // Programs of the installed desktop applications, by real path.
     std::map<std::string, std::pair<std::string, std::string>> byProgram;
@@ -248,19 +388,7 @@ std::vector<RunningApplication> runningApplications() {
     g_list_free_full(all, g_object_unref);
 
     std::vector<RunningApplication> running;
-    std::vector<pid_t> pids;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            char* end = nullptr;
-            long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid > 0 && end && *end == '\0') {
-                pids.push_back(pid_t(pid));
-            }
-        }
-        closedir(proc);
-    }
-    std::sort(pids.begin(), pids.end());
-    for (pid_t pid : pids) {
+    for (pid_t pid : processIdentifiers()) {
         std::optional<std::string> exe = realPath("/proc/" + std::to_string(pid) + "/exe");
         auto it = exe ? byProgram.find(*exe) : byProgram.end();
         if (it != byProgram.end()) {
@@ -291,83 +419,6 @@ void registerRunningApplication(const std::string& name, const std::string& appl
 void unregisterRunningApplication(const std::string& name) {
     std::lock_guard lock(gRegisteredMutex);
     eraseRegisteredLocked(name);
-}
-
-namespace {
-
-std::string programNameFor(const std::string& applicationName) {
-    std::string name;
-    for (unsigned char c : applicationName) {
-        if (std::isalnum(c)) {
-            name += char(std::tolower(c));
-        } else if (c == ' ' || c == '-' || c == '_') {
-            name += '-';
-        } else {
-            return {}; // anything else could name a path, not a program
-        }
-    }
-    return name;
-}
-
-std::string ownFolder() {
-    std::optional<std::string> exe = realPath("/proc/self/exe");
-    std::size_t slash = exe ? exe->rfind('/') : std::string::npos;
-    return slash == std::string::npos ? std::string() : exe->substr(0, slash);
-}
-
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
-} // namespace
-
-std::string applicationProgram(const std::string& applicationName) {
-    if (applicationName == "Sonarel Pro") {
-        if (const char* chosen = std::getenv("SONAREL_APP"); chosen != nullptr && *chosen) {
-            return isExecutableFile(chosen) ? std::string(chosen) : std::string();
-        }
-    }
-    std::string program = programNameFor(applicationName);
-    std::string folder = ownFolder();
-    if (program.empty() || folder.empty()) {
-        return {};
-    }
-    std::string path = folder + "/" + program;
-    return isExecutableFile(path) ? path : std::string();
-}
-
-bool launchApplication(const std::string& applicationName) {
-    std::string program = applicationProgram(applicationName);
-    if (program.empty()) {
-        return false;
-    }
-    // Two forks: the application is nobody's child here, so it never waits as a zombie on
-    // its starter and keeps running when the starter ends.
-    pid_t child = ::fork();
-    if (child < 0) {
-        return false;
-    }
-    if (child == 0) {
-        ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild != 0) {
-            ::_exit(grandchild > 0 ? 0 : 1);
-        }
-        int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int requestQuit(pid_t processIdentifier) {

@@ -31,6 +31,20 @@ std::optional<std::string> defaultApplicationForURL(const std::string& url);
 std::optional<std::string> openURLs(const std::vector<std::string>& urls,
                                     const std::string& applicationPath);
 
+// Applications this installation carries as programs of their own are found by name: the
+// program "sonarel-" + the name in lower case with blanks as dashes, beside the running program
+// ("Sonarel Pro" -> sonarel-pro, the prefix not doubled). None when there is no such program.
+std::optional<std::string> applicationProgram(const std::string& applicationName);
+// Starts the program detached from this process (its own session, standard streams on
+// /dev/null) with the arguments, so that it outlives this process. False when it cannot start.
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments = {});
+// Starts an application by name or identifier: this installation's program of that name, else
+// the desktop application of that identifier. False when none is found or it cannot start.
+bool launchApplication(const std::string& nameOrIdentifier);
+// Whether a process of this user, with this process's home, runs this installation's program
+// of the application.
+bool isApplicationProgramRunning(const std::string& applicationName);
+
 // A file URL of an absolute path (its bytes escaped), and whether a text is a URL we can open.
 std::string fileURLFromPath(const std::string& path);
 std::optional<std::string> pathFromFileURL(const std::string& url);
@@ -49,16 +63,6 @@ std::vector<RunningApplication> runningApplications();
 // run or stopped; they are listed with the process's own id.
 void registerRunningApplication(const std::string& name, const std::string& applicationPath);
 void unregisterRunningApplication(const std::string& name);
-
-// The program of an application of this product's desktop (the recorder itself and the
-// stand-ins for outside applications): the program named after the application (lower case,
-// blanks as dashes) beside the running program, or for "Sonarel Pro" the program that the
-// environment variable SONAREL_APP names. Empty when there is none.
-std::string applicationProgram(const std::string& applicationName);
-// Starts that program detached from this process (its own session, standard streams on
-// /dev/null), so that it outlives its starter. False when there is no program or it cannot
-// start. Returns without waiting for the application to be ready.
-bool launchApplication(const std::string& applicationName);
 
 // Asks the process to quit (SIGTERM; never another user's process, never this process).
 // Answers 0 or the errno of the failed signal.

@@ -22,12 +22,27 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
+bool sameWallClock(const tm& a, const tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+           a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// A wall-clock time the autumn change repeats is its first occurrence, on every call: the C
+// library's own guess for it depends on the conversions made before.
 std::optional<Date> fromTm(tm parts, double fraction) {
     parts.tm_isdst = -1;
     errno = 0;
     time_t t = mktime(&parts);
     if (t == time_t(-1) && errno != 0) {
         return std::nullopt;
+    }
+    for (int dst : {1, 0}) {
+        tm other = parts;
+        other.tm_isdst = dst;
+        time_t u = mktime(&other);
+        if (u != time_t(-1) && u < t && other.tm_isdst == dst && sameWallClock(other, parts)) {
+            t = u;
+        }
     }
     return Date::fromUnixTime(double(t) + fraction);
 }

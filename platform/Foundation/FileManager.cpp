@@ -390,7 +390,10 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const Bytes& contents, Error* error) {
+namespace {
+
+bool writeAtomically(const std::string& path, const Bytes& contents,
+                     std::optional<TypeAndCreator> codes, Error* error) {
     std::string temp = path + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -413,12 +416,26 @@ bool writeFileAtomically(const std::string& path, const Bytes& contents, Error* 
         ::unlink(name.data());
         return failErrno(error, Error::FileWriteFailed, "Cannot write", path, err);
     }
+    if (codes) {
+        setTypeAndCreator(name.data(), *codes);
+    }
     if (::rename(name.data(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(name.data());
         return failErrno(error, Error::FileWriteFailed, "Cannot write", path, err);
     }
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const std::string& path, const Bytes& contents, Error* error) {
+    return writeAtomically(path, contents, std::nullopt, error);
+}
+
+bool writeFileAtomically(const std::string& path, const Bytes& contents, TypeAndCreator codes,
+                         Error* error) {
+    return writeAtomically(path, contents, codes, error);
 }
 
 } // namespace Foundation::FileManager

@@ -82,6 +82,10 @@ bool writeAll(int fd, const void* data, std::size_t size);
 std::optional<Bytes> readFile(const std::string& path, std::size_t maxBytes,
                               Error* error = nullptr);
 bool writeFileAtomically(const std::string& path, const Bytes& contents, Error* error = nullptr);
+// The same with the codes set on the temporary file before it takes the name, so that the
+// file never appears without them (a file system without extended attributes gets none).
+bool writeFileAtomically(const std::string& path, const Bytes& contents, TypeAndCreator codes,
+                         Error* error = nullptr);
 
 } // namespace FileManager
 } // namespace Foundation

@@ -6,9 +6,20 @@
 
 E2E_PIDS=()
 
+# e2e_home_pids: the processes that run in this test's home (the application and whatever it or
+# another program of the test started, such as the calendar and its agent).
+e2e_home_pids() {
+    local d
+    for d in /proc/[0-9]*; do
+        { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qx "HOME=$E2E_HOME" &&
+            echo "${d#/proc/}"
+    done
+    return 0
+}
+
 e2e_cleanup() {
     local p
-    e2e_end_detached_programs
+    [ -n "${E2E_HOME:-}" ] && E2E_PIDS+=($(e2e_home_pids))
     for p in "${E2E_PIDS[@]}"; do
         kill -TERM "$p" 2>/dev/null || true
     done
@@ -172,23 +183,6 @@ e2e_tone_frequency() {
     rm -f "$wav"
 }
 
-# e2e_end_detached_programs: ends the programs that the test's programs started in sessions of
-# their own (as an application starts another): those with the test's home in their
-# environment and another session than the test's.
-e2e_end_detached_programs() {
-    [ -n "${E2E_HOME:-}" ] || return 0
-    local own dir pid session
-    own=$(sed 's/^.*) //' /proc/$$/stat | awk '{ print $4 }')
-    for dir in /proc/[0-9]*; do
-        pid=${dir#/proc/}
-        [ -O "$dir" ] || continue
-        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "HOME=$E2E_HOME" || continue
-        session=$(sed 's/^.*) //' "$dir/stat" 2>/dev/null | awk '{ print $4 }')
-        [ -n "$session" ] && [ "$session" != "$own" ] && kill -TERM "$pid" 2>/dev/null
-    done
-    return 0
-}
-
 # e2e_set_defaults KEY=VALUE...: sets keys of the application's settings, and with session.KEY
 # keys of the default session stored there (the application stores one at its first start and
 # must not be running): texts, or true and false for flags.
@@ -252,3 +246,30 @@ e2e_stop_app() {
     done
     e2e_fail "the application did not end within 30 s of SIGTERM"
 }
+
+# e2e_session_file [NAME]: the default session the application stored in its preferences at its
+# first start, written as a session file into the sessions folder (default name Sonarel_1.snrl)
+# that names its recordings itself instead of asking for each name; prints its path. The
+# application must have run once in this home.
+e2e_session_file() {
+    local name=${1:-Sonarel_1.snrl}
+    local folder="$XDG_DATA_HOME/Sonarel Pro/Sessions"
+    mkdir -p "$folder"
+    python3 - "$XDG_CONFIG_HOME/com.kestrovasw.SonarelPro.plist" "$folder/$name" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    defaults = plistlib.load(f)
+archive = plistlib.loads(defaults["DefaultSession"])
+root = archive["$objects"][archive["$top"]["root"].data]
+root["SpecifyFileName"] = False
+with open(sys.argv[2], "wb") as f:
+    f.write(plistlib.dumps(archive, fmt=plistlib.FMT_BINARY))
+PY
+    echo "$folder/$name"
+}
+
+# e2e_quit_app: ends the application as the desktop does at log-out (SIGTERM) and waits for it.
+e2e_quit_app() {
+    e2e_stop_app
+}
+

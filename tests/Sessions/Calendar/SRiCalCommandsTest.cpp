@@ -57,10 +57,10 @@ TEST_P(DateListTest, ReadsAsLocalDateOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, DateListTest,
-    ::testing::Values(DateListCase{"SecondsWithinTheMinuteDropped", ints({2026, 3, 15, 125}),
-                                   "2026-03-15 00:02:00"},
+    ::testing::Values(DateListCase{"SecondsWithinTheMinuteKept", ints({2026, 3, 15, 125}),
+                                   "2026-03-15 00:02:05"},
                       DateListCase{"Afternoon", ints({2026, 7, 1, 14 * 3600 + 30 * 60 + 59}),
-                                   "2026-07-01 14:30:00"},
+                                   "2026-07-01 14:30:59"},
                       DateListCase{"ThreeItems", ints({2026, 3, 15}), std::nullopt},
                       DateListCase{"FiveItems", ints({2026, 3, 15, 0, 0}), std::nullopt},
                       DateListCase{"Missing", std::nullopt, std::nullopt},

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 using filestest::HostCall;
 using filestest::makeBundle;
@@ -167,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LoadCase{"NamedWithCodes", "Sonarel_1.snrl", kSessionCodes, true},
                     LoadCase{"AnyNameWithCodes", "my recording set-up", kSessionCodes, true},
                     LoadCase{"InSubfolderWithCodes", "Processors/inner", kSessionCodes, true},
-                    LoadCase{"NamedWithoutCodes", "Sonarel_1.snrl", {0, 0}, false},
+                    // A copy that lost its codes is known by its extension and content.
+                    LoadCase{"NamedWithoutCodes", "Sonarel_1.snrl", {0, 0}, true},
+                    LoadCase{"AnyExtensionWithoutCodes", "Sonarel_1.snrl.bak", {0, 0}, false},
                     LoadCase{
                         "PackageCodes",
                         "Sonarel_1.snrl",
@@ -178,6 +181,30 @@ INSTANTIATE_TEST_SUITE_P(
                              {SRSessionFiles::kSessionFileType, 0x6F746872},
                              false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionFilesTest, ACopyWithoutCodesGetsThemBackWhenLoaded) {
+    const std::string path = storedSession("copied");
+    EXPECT_EQ(Foundation::FileManager::typeAndCreator(path), kSessionCodes);
+    ASSERT_TRUE(Foundation::FileManager::setTypeAndCreator(path, {0, 0}));
+    writeFile(sessionsFolder() + "/notes.snrl", "not a session");
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_EQ(files.sessions()[0]->sessionDesc(), "copied");
+    EXPECT_EQ(Foundation::FileManager::typeAndCreator(path), kSessionCodes);
+    EXPECT_TRUE(host.calls.size() == 1u); // no null alert for a text that only has the name
+}
+
+TEST_F(SessionFilesTest, ANewSessionNeverTakesTheFileOfAnother) {
+    const std::string first = storedSession("first");
+    EXPECT_EQ(first, sessionsFolder() + "/Sonarel_1.snrl");
+    defaults.removeObject(SRSessionFiles::kNextSessionIDKey); // the counter starts again
+    const std::string second = storedSession("second");
+    EXPECT_EQ(second, sessionsFolder() + "/Sonarel_2.snrl");
+    auto kept = SRSession::sessionWithData(*Foundation::FileManager::readFile(first, 1 << 20));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->sessionDesc(), "first");
+    EXPECT_EQ(defaults.integerForKey(SRSessionFiles::kNextSessionIDKey), 3);
+}
 
 TEST_F(SessionFilesTest, LoadingTwiceReadsTheFolderOnce) {
     storedSession("first");
@@ -333,6 +360,27 @@ protected:
         Foundation::FileManager::removeItem(preProcessor);
         return SRPackagedSession::packageWithContentsOfFile(path);
     }
+    void expectRefusedLeavingNothing(const std::shared_ptr<SRPackagedSession>& package) {
+        EXPECT_FALSE(files.openPackagedSession(package));
+        EXPECT_TRUE(files.sessions().empty());
+        EXPECT_EQ(*Foundation::FileManager::contentsOfDirectory(processorsFolder()),
+                  std::vector<std::string>{});
+        EXPECT_EQ(*Foundation::FileManager::contentsOfDirectory(sessionsFolder()),
+                  std::vector<std::string>{"Processors"});
+    }
+    // A package whose pre-processor is an applet carrying the links (path inside it, text).
+    std::shared_ptr<SRPackagedSession>
+    appletPackageWithLinks(const std::vector<std::pair<std::string, std::string>>& links) {
+        const std::string applet = home.file("sender/x.app");
+        makeBundle(applet, "aplt");
+        Foundation::FileManager::createDirectory(applet + "/sub", true);
+        for (const auto& [where, text] : links)
+            EXPECT_EQ(symlink(text.c_str(), (applet + "/" + where).c_str()), 0);
+        filestest::CraftedPackage crafted;
+        crafted.setPreProcessor(std::string("/Users/friend/x.app"));
+        crafted.pre = Foundation::FileWrapper::readFromPath(applet);
+        return SRPackagedSession::packageWithData(Foundation::KeyedArchiver::archivedData(crafted));
+    }
 };
 
 TEST_F(ImportTest, ProcessorIsInstalledNamedAfterTheNewSessionFile) {
@@ -379,17 +427,27 @@ TEST_F(ImportTest, ExecutableProcessorIsRefusedAndNothingIsLeft) {
         SRPackagedSession::packageWithData(Foundation::KeyedArchiver::archivedData(crafted));
     ASSERT_TRUE(package);
 
-    EXPECT_FALSE(files.openPackagedSession(package));
-    EXPECT_TRUE(files.sessions().empty());
-    EXPECT_EQ(*Foundation::FileManager::contentsOfDirectory(processorsFolder()),
-              std::vector<std::string>{});
-    EXPECT_EQ(*Foundation::FileManager::contentsOfDirectory(sessionsFolder()),
-              std::vector<std::string>{"Processors"});
+    expectRefusedLeavingNothing(package);
     EXPECT_EQ(services.entries,
               (std::vector<std::string>{"warning Error Unarchiving Shared Session: Unable to "
                                         "save preprocessor: " +
                                             processorsFolder() + "/Sonarel_1_pre",
                                         "showLog"}));
+}
+
+TEST_F(ImportTest, LinksThatClimbOutTogetherAreRefusedAndNothingIsLeft) {
+    // Each link's text stays inside the applet; followed one after the other on disk they
+    // lead two folders above it.
+    auto package = appletPackageWithLinks({{"sub/up", ".."}, {"sub/esc", "up/../.."}});
+    ASSERT_TRUE(package);
+    expectRefusedLeavingNothing(package);
+}
+
+TEST_F(ImportTest, LinksThatStayInsideAreInstalled) {
+    auto package = appletPackageWithLinks({{"sub/info", "../Contents/Info.plist"}});
+    ASSERT_TRUE(package);
+    ASSERT_TRUE(files.openPackagedSession(package));
+    EXPECT_TRUE(fileExists(processorsFolder() + "/Sonarel_1_pre.app/sub/info"));
 }
 
 TEST_F(ImportTest, ProcessorThatCannotBeWrittenFailsTheImport) {

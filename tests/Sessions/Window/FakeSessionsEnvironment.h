@@ -2,6 +2,7 @@
 
 #include "Window/SRSessionsEnvironment.h"
 
+#include "Foundation/FileManager.h"
 #include "SessionModel/SRSession.h"
 
 #include <functional>
@@ -18,7 +19,9 @@ public:
     std::vector<std::shared_ptr<SRSession>> queued;
     std::vector<std::pair<std::string, std::string>> warnings, errors;
     std::vector<const SRSession*> saved, refreshed, scheduled;
-    std::vector<std::string> removedEvents, openedPackages;
+    std::vector<std::string> removedEvents;
+    std::vector<Foundation::Bytes> openedPackages;
+    std::vector<bool> agentNeeded;
     std::optional<bool> packageProcessors;
     std::function<void(bool)> pendingTrust;
     bool stopAndQuitAnswer = false;
@@ -47,15 +50,19 @@ public:
     SessionList& sessions() override { return list; }
     void loadSessions() override { ++loads; }
     void saveSession(SRSession& s) override { saved.push_back(&s); }
-    std::optional<bool> packageHasProcessors(const std::string&) override {
-        return packageProcessors;
+    std::optional<PackageReading> readPackage(const std::string& path) override {
+        auto bytes = Foundation::FileManager::readFile(path, 1u << 20);
+        if (!packageProcessors || !bytes)
+            return std::nullopt;
+        return PackageReading{*bytes, *packageProcessors};
     }
-    bool openPackagedSession(const std::string& path) override {
-        openedPackages.push_back(path);
+    bool openPackagedSession(const Foundation::Bytes& package) override {
+        openedPackages.push_back(package);
         return true;
     }
     void updateSessionFromiCal(SRSession& s) override { refreshed.push_back(&s); }
     void createSonarelCalendar() override { ++calendarsMade; }
+    void setCalendarAgentNeeded(bool needed) override { agentNeeded.push_back(needed); }
     void scheduleSession(SRSession& s) override {
         scheduled.push_back(&s);
         s.setEventID(std::string("EVENT"));

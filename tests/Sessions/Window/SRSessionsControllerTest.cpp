@@ -2,6 +2,7 @@
 
 #include "SessionModel/SRSession.h"
 
+#include "Calendar/CalendarApp.h"
 #include "FakeSessionsEnvironment.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
@@ -47,6 +48,10 @@ protected:
                 Foundation::FileManager::setTypeAndCreator(home.file(name), {*type, kCreator}));
         }
         return home.file(name);
+    }
+
+    static Foundation::Bytes bytes(const std::string& text) {
+        return Foundation::Bytes(text.begin(), text.end());
     }
 
     TempHome home;
@@ -123,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"PendingQueuesEvenWhenLate", kpen, -60.0, -1.0, Outcome::Queue}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SessionsControllerTest, AnAlarmWithoutANextStartRecordsItsOccurrenceAndEnds) {
+    // The calendar did not answer the refresh: the session has its event but no next start.
+    auto session = addSession("Nightly");
+    session->setEventID(std::string("EVENT"));
+    session->setScheduledDate(at(-86400 * 3 + 30));
+    session->setScheduledEndDate(at(-86400 * 3 + 30 + 600));
+    session->setRecurrence(std::string("FREQ=DAILY"));
+    EXPECT_TRUE(controller.openFile(*session->sessionFilePath()));
+    ASSERT_EQ(env.recorded.size(), 1u);
+    EXPECT_FALSE(env.recorded[0].second); // armed, not recording for ever
+    EXPECT_EQ(session->startDate(), at(30));
+    EXPECT_EQ(session->endDate(), at(630));
+}
+
 TEST_F(SessionsControllerTest, RefusesFilesItCannotRunWithoutResorting) {
     addSession("Zulu");
     addSession("Morning");
@@ -162,7 +181,7 @@ TEST_F(SessionsControllerTest, PackagesOpenAtOnceOrAfterTheTrustSheet) {
 
     env.packageProcessors = false;
     EXPECT_TRUE(controller.openFile(package));
-    EXPECT_EQ(env.openedPackages, std::vector<std::string>{package});
+    EXPECT_EQ(env.openedPackages, std::vector<Foundation::Bytes>{bytes("contents")});
 
     env.packageProcessors = true;
     EXPECT_TRUE(controller.openFile(package));
@@ -175,6 +194,39 @@ TEST_F(SessionsControllerTest, PackagesOpenAtOnceOrAfterTheTrustSheet) {
     env.pendingTrust(true);
     EXPECT_EQ(env.openedPackages.size(), 2u);
     EXPECT_EQ(env.list.front()->sessionDesc(), "Alpha");
+}
+
+TEST_F(SessionsControllerTest, TheTrustSheetImportsTheBytesTheUserSaw) {
+    const std::string package = writeFile("shared.snps", kPackageType);
+    env.packageProcessors = true;
+    EXPECT_TRUE(controller.openFile(package));
+    ASSERT_TRUE(env.pendingTrust);
+    home.writeText("shared.snps", "swapped while the sheet was up");
+    env.pendingTrust(true);
+    EXPECT_EQ(env.openedPackages, std::vector<Foundation::Bytes>{bytes("contents")});
+}
+
+TEST_F(SessionsControllerTest, CopiesThatLostTheirCodesAreKnownByNameAndContent) {
+    auto session = std::make_shared<SRSession>(std::nullopt, std::nullopt);
+    session->setDesc("Copied");
+    const std::string copy = home.file("Copied.snrl");
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(copy, session->data()));
+    session->setSessionFilePath(copy);
+    env.list.push_back(session);
+    EXPECT_TRUE(controller.openFile(copy));
+    ASSERT_EQ(env.recorded.size(), 1u);
+    EXPECT_EQ(env.recorded[0].first, session);
+
+    // A session archive under another name, and a text under the session's name, are not.
+    const std::string renamed = home.file("Copied.txt");
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(renamed, session->data()));
+    EXPECT_FALSE(controller.openFile(renamed));
+    EXPECT_FALSE(controller.openFile(writeFile("text.snrl", std::nullopt)));
+
+    env.packageProcessors = false;
+    EXPECT_TRUE(controller.openFile(writeFile("mailed.snps", std::nullopt)));
+    EXPECT_EQ(env.openedPackages.size(), 1u);
+    EXPECT_EQ(env.recorded.size(), 1u);
 }
 
 // Quitting: only a running recording asks, and the answer is never "now" while it runs.
@@ -292,6 +344,14 @@ TEST_F(SessionsControllerTest, UnschedulingClearsTheDatesAndWritesThroughTheRefr
     EXPECT_EQ(env.saved, std::vector<const SRSession*>{first.get()});
 }
 
+TEST_F(SessionsControllerTest, TheCalendarAgentIsNeededWhileASessionIsScheduled) {
+    auto session = addSession("Only");
+    controller.scheduleSession({0});
+    EXPECT_EQ(env.agentNeeded, std::vector<bool>{true});
+    controller.unscheduleSession({0});
+    EXPECT_EQ(env.agentNeeded, (std::vector<bool>{true, false}));
+}
+
 TEST_F(SessionsControllerTest, LaunchReadsRefreshesSortsAndShowsTheWindow) {
     addSession("Zulu");
     addSession("Alpha");
@@ -375,6 +435,27 @@ TEST_F(CalendarWatchTest, RefreshesOnlyWhenEventsChange) {
     runFor(6.5);
     EXPECT_EQ(env.refreshed.size(), 1u);
     EXPECT_EQ(env.warnings.size(), 0u);
+}
+
+TEST_F(CalendarWatchTest, WatchesTheFileTheCalendarApplicationWrites) {
+    addSession("Morning");
+    controller.startCalendarWatch(SRSessionsController::calendarPath());
+    Calendars::CalendarApp calendar(Calendars::kSessionsCalendarName,
+                                    Calendars::CalendarApp::Script::Served);
+    ASSERT_EQ(SRSessionsController::calendarPath(), calendar.calendarPath());
+
+    Calendars::CalendarDocument document(Calendars::kSessionsCalendarName);
+    Calendars::CalendarEvent event;
+    event.summary = "Morning";
+    event.start = at(3600);
+    document.addEvent(event);
+    ASSERT_TRUE(document.write(calendar.calendarPath()));
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time_t(kStartUnix + 5);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, calendar.calendarPath().c_str(), times, 0), 0);
+    runFor(10.5);
+    EXPECT_EQ(env.refreshed.size(), 1u);
 }
 
 } // namespace

@@ -81,6 +81,35 @@ TEST_F(CalendarAppTest, TheCalendarLivesInTheDataFolderAndIsMadeEmptyOnce) {
     EXPECT_TRUE(contains(calendarText(), "BEGIN:VEVENT")); // not emptied again
 }
 
+TEST_F(CalendarAppTest, TheUserMovesRepeatsAndThinsOutAnEvent) {
+    ASSERT_TRUE(call("makenewevent", args({text("t"), text("Show"), text(session)})));
+    const std::string uid = onlyEvent()->uid;
+    const Foundation::Date start = local(2026, 4, 1, 7, 30);
+    std::optional<D> reply =
+        call("changeevent", args({text(uid), dateText(start), dateText(local(2026, 4, 1, 8)),
+                                  text("FREQ=WEEKLY;BYDAY=MO,WE")}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->descriptorAtIndex(1)->stringValue(), uid);
+    ASSERT_TRUE(call("removeoccurrence", args({text(uid), dateText(local(2026, 4, 6, 7, 30))})));
+    std::optional<CalendarEvent> e = onlyEvent();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->start, start);
+    EXPECT_EQ(e->end, local(2026, 4, 1, 8));
+    EXPECT_EQ(e->recurrence, "FREQ=WEEKLY;BYDAY=MO,WE");
+    EXPECT_EQ(e->excludedDates, std::vector<Foundation::Date>{local(2026, 4, 6, 7, 30)});
+    EXPECT_EQ(e->alarms.at(0).path, session); // the alarm still opens the session
+
+    Foundation::Dictionary errors;
+    EXPECT_FALSE(call("changeevent",
+                      args({text(uid), dateText(start), dateText(local(2026, 3, 1)), text("")}),
+                      &errors)); // ends before it starts
+    EXPECT_FALSE(call("changeevent", args({text(uid), dateText(start), dateText(start),
+                                           text("NOT A RULE")})));
+    EXPECT_FALSE(call("removeoccurrence", args({text("nobody"), dateText(start)}), &errors));
+    EXPECT_EQ(errorNumber(errors), -1728);
+    EXPECT_EQ(onlyEvent()->start, start);
+}
+
 TEST_F(CalendarAppTest, NewEventStartsAtTheNextHourWithAnAlarmThatOpensTheFile) {
     std::optional<D> reply =
         call("makenewevent", args({text("IMA 4:1"), text("Show"), text(session)}));
@@ -104,7 +133,7 @@ TEST_F(CalendarAppTest, NewEventStartsAtTheNextHourWithAnAlarmThatOpensTheFile) 
     std::string textOnDisk = calendarText();
     EXPECT_TRUE(
         contains(textOnDisk, "ATTACH:file:///home/u/Sonarel%20Pro/Sessions/Sonarel_1A.snrl"));
-    EXPECT_TRUE(contains(textOnDisk, "TRIGGER:-PT5M"));
+    EXPECT_TRUE(contains(textOnDisk, "TRIGGER:-PT30S"));
 }
 
 TEST_F(CalendarAppTest, EventWithItsOwnScheduleKeepsDatesRuleAndExcludedDates) {

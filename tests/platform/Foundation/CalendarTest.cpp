@@ -55,6 +55,17 @@ TEST_F(PinnedZone, DayArithmeticKeepsTheWallClockAcrossDaylightSaving) {
     EXPECT_EQ(Calendar::localComponents(autumn).minute, 30);
 }
 
+TEST_F(PinnedZone, TheRepeatedAutumnHourIsItsFirstOccurrenceWhateverCameBefore) {
+    // 2026-10-25 02:30 happens twice in Berlin: 00:30 UTC (summer time), then 01:30 UTC.
+    const double first = 1792888200; // 2026-10-25 00:30:00 UTC
+    local(2026, 1, 10, 12, 0);       // a winter conversion first
+    EXPECT_EQ(local(2026, 10, 25, 2, 30).unixTime(), first);
+    local(2026, 7, 10, 12, 0); // a summer one
+    EXPECT_EQ(local(2026, 10, 25, 2, 30).unixTime(), first);
+    EXPECT_EQ(local(2026, 10, 25, 3, 30).unixTime(), first + 2 * 3600);
+    EXPECT_EQ(local(2026, 10, 25, 1, 30).unixTime(), first - 3600);
+}
+
 TEST_F(PinnedZone, MonthArithmeticClampsTheDay) {
     Date jan31 = local(2024, 1, 31, 8, 0);
     DateComponents c = Calendar::localComponents(Calendar::addingLocal(jan31, 0, 1, 0));

@@ -1,0 +1,25 @@
+#pragma once
+// What a file is to the sessions: a session file (HFS type 'sNsF', creator 'sNcr') or a
+// packaged session file (creator 'sNcr' with another type), told by its codes; a copy that lost
+// them (a backup, a sync, a mail attachment) is still told by its extension and content: a
+// ".snrl" file holding a session archive, a ".snps" file (read as a package when opened).
+// Codes are read from the file itself, never through a link. Any thread.
+
+#include <cstdint>
+#include <string>
+
+enum class SRSessionFileKind { None, Session, Package };
+
+inline constexpr std::uint32_t kSRSessionFileType = 0x734E7346;    // 'sNsF'
+inline constexpr std::uint32_t kSRPackageFileType = 0x734E7051;    // 'sNpQ'
+inline constexpr std::uint32_t kSRSessionFileCreator = 0x734E6372; // 'sNcr'
+inline constexpr const char* kSRSessionExtension = "snrl";
+inline constexpr const char* kSRPackageExtension = "snps";
+// Largest session file read.
+inline constexpr std::size_t kSRMaxSessionFileBytes = 64u << 20;
+
+// Without codes and with codes, as the sessions controller opens files: any file with both
+// codes that is not a session file counts as a package.
+SRSessionFileKind SRSessionFileKindOf(const std::string& path);
+// Whether the file has the two codes of a session file.
+bool SRHasSessionFileCodes(const std::string& path);
