@@ -60,6 +60,40 @@ INSTANTIATE_TEST_SUITE_P(Flags, TapWake,
                                                          kAVCaptureFlagNoMemoryLock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two blocks wake the consumer wherever the ring wraps between them, whether the writer's
+// rounded cycle time is a little longer (64-frame blocks at 44.1 kHz) or a little shorter
+// (256-frame blocks) than its 8 blocks.
+struct WrapCase {
+    const char* name;
+    UInt32 blockFrames;
+    bool cycleShorterThanBlocks;
+};
+
+class TapWrap : public CaptureFixture, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(TapWrap, TwoBlocksAcrossTheWrapAreDelivered) {
+    const UInt32 frames = GetParam().blockFrames;
+    registerWriter(frames);
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_EQ(writer->layout().cycleTime < 8 * blockTime(), GetParam().cycleShorterThanBlocks);
+    for (UInt64 pair = 1; pair <= 8; ++pair) { // twice round the ring
+        ASSERT_TRUE(writer->writeBlocks(2));
+        ASSERT_TRUE(Eventually([&] { return deliveredFrames() == 2 * pair * frames; }))
+            << "pair " << pair;
+    }
+    UInt64 first = 0;
+    for (const Delivery& d : recorder.deliveries()) {
+        EXPECT_TRUE(HoldsPattern(d, first));
+        first += d.frames;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, TapWrap,
+                         ::testing::Values(WrapCase{"CycleLongerThanBlocks", 64, false},
+                                           WrapCase{"CycleShorterThanBlocks", 256, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TapDelivery, EverythingWaitingGoesOutInOneDelivery) {
     ASSERT_NO_FATAL_FAILURE(holdFirstDelivery());
     ASSERT_TRUE(writer->writeBlocks(3)); // three waiting, above the two-block threshold
