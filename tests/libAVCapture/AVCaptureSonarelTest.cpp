@@ -130,8 +130,12 @@ TEST_F(TapDelivery, WriterRestartResyncsAndKeepsTheTime) {
     ASSERT_EQ(capture->Resume(), kLibNoErr);
     ASSERT_TRUE(writer->writeBlocks(2));
     ASSERT_TRUE(recorder.waitFor(1));
-    ASSERT_TRUE(writer->writeBlocks(6)); // the reader ends at cycle 1, index 0
-    ASSERT_TRUE(Eventually([&] { return deliveredFrames() == 8 * kBlockFrames; }));
+    // Two blocks at a time, each pair taken before the next: the reader ends at cycle 1, index
+    // 0 (a single block would wait for the next).
+    for (UInt64 blocks = 4; blocks <= 8; blocks += 2) {
+        ASSERT_TRUE(writer->writeBlocks(2));
+        ASSERT_TRUE(Eventually([&] { return deliveredFrames() == blocks * kBlockFrames; }));
+    }
     ASSERT_TRUE(writer->restart());
     ASSERT_TRUE(writer->writeBlocks(1));
     ASSERT_TRUE(Eventually([&] { return tap().ResyncCount() == 1; }));
