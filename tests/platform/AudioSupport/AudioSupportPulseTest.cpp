@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -52,6 +59,59 @@ TEST_F(AudioSupportPulse, DefaultOutputNameReachesTheDefaultSink) {
     ASSERT_EQ(client.open(), kIOReturnSuccess);
     ASSERT_EQ(client.configure(kRate44100, 1, {kAudioSupportDefaultDeviceUID}), kIOReturnSuccess);
     EXPECT_EQ(client.map(), kIOReturnSuccess);
+}
+
+// Plays silence into the default output with the sound server's own player and its default
+// buffering (seconds, as most programs ask), until destroyed.
+class Player {
+public:
+    Player() {
+        const char* argv[] = {"pacat",        "--playback",   "--raw",     "--format=s16le",
+                              "--rate=44100", "--channels=2", "/dev/zero", nullptr};
+        if (posix_spawnp(&pid_, "pacat", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            pid_ = 0;
+        }
+    }
+    ~Player() {
+        if (pid_ != 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool playing() const { return pid_ != 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// Something has been playing into the default output (a null sink here) for a second when a
+// capture begins. Left to itself, such an output renders seconds ahead and then has nothing
+// new for its monitor until real time catches up; the service keeps it prompt, so the capture
+// gets blocks at once.
+TEST_F(AudioSupportPulse, ACaptureBegunWhileSomethingPlaysGetsBlocksAtOnce) {
+    for (int i = 0; i < 500 && AudioSupport_KeptOutput().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Player player;
+    ASSERT_TRUE(player.playing());
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // what the output renders ahead meanwhile
+    AudioSupportTestClient client;
+    ASSERT_EQ(client.open(), kIOReturnSuccess);
+    ASSERT_EQ(client.configure(kRate44100, 2, {kAudioSupportDefaultDeviceUID}), kIOReturnSuccess);
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(client.map(), kIOReturnSuccess);
+    const auto deadline = begun + std::chrono::seconds(10);
+    while (client.word(AudioSupportState::kWritePosition + 4) < 4 * 512 &&
+           client.word(AudioSupportState::kWritePosition) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    std::printf("first four blocks after %.3f s\n", waited);
+    EXPECT_LT(waited, 0.5);
+    client.close();
 }
 
 } // namespace
