@@ -8,6 +8,9 @@ namespace {
 
 // What the reader asks of the output: about as prompt as the tap itself.
 constexpr pa_usec_t kLatencyUsec = 20000;
+// An output this far ahead when the reader comes has rendered for nobody: asking for less
+// does not take that back, so it is set back to real time at once.
+constexpr pa_usec_t kFarAheadUsec = 100000;
 
 } // namespace
 
@@ -153,6 +156,16 @@ void PulseOutputKeeper::Connection::readMonitorOf(const pa_sink_info& sink) {
         return;
     }
     reading = sink.name;
+    if (sink.state != PA_SINK_SUSPENDED && sink.latency > kFarAheadUsec) {
+        // A virtual output starts again from the present when it resumes; the server handles
+        // the requests in order, so it then renders only as far ahead as the reader asks.
+        for (int suspend : {1, 0}) {
+            if (pa_operation* op = pa_context_suspend_sink_by_name(context, sink.name, suspend,
+                                                                   nullptr, nullptr)) {
+                pa_operation_unref(op);
+            }
+        }
+    }
 }
 
 PulseOutputKeeper::PulseOutputKeeper() {

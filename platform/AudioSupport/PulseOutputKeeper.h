@@ -6,7 +6,9 @@
 // and a virtual one (a null sink used to route programs' sound) does not take back what it
 // rendered when a capture of its monitor later asks for less: that capture would receive
 // nothing for as long, and a recording would begin seconds late. A sound card's output takes
-// it back, so a hardware output is left alone (and may still suspend when idle).
+// it back, so a hardware output is left alone (and may still suspend when idle). A virtual
+// output found already far ahead when the reader comes is suspended and resumed once, which
+// sets it back to real time (what it had rendered ahead was rendered for nobody).
 //
 // Runs on its own server connection's thread and follows the default output when it changes.
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -85,17 +87,41 @@ private:
     pid_t pid_ = 0;
 };
 
-// Something has been playing into the default output (a null sink here) for a second when a
-// capture begins. Left to itself, such an output renders seconds ahead and then has nothing
-// new for its monitor until real time catches up; the service keeps it prompt, so the capture
-// gets blocks at once.
-TEST_F(AudioSupportPulse, ACaptureBegunWhileSomethingPlaysGetsBlocksAtOnce) {
+// Waits, bounded, until the service keeps the default output prompt; the seconds it took.
+double WaitUntilKept() {
+    const auto begun = std::chrono::steady_clock::now();
     for (int i = 0; i < 500 && AudioSupport_KeptOutput().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Player player;
-    ASSERT_TRUE(player.playing());
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // what the output renders ahead meanwhile
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+}
+
+struct PromptCase {
+    const char* name;
+    bool playingBeforeTheService; // else the service is there before anything plays
+};
+
+class AudioSupportPrompt : public AudioSupportPulse,
+                           public ::testing::WithParamInterface<PromptCase> {};
+
+// Something has been playing into the default output (a null sink here) for a second when a
+// capture begins. Left to itself, such an output renders seconds ahead and then has nothing
+// new for its monitor until real time catches up; the service keeps it prompt from the moment
+// it is offered, so the capture gets blocks at once.
+TEST_P(AudioSupportPrompt, ACaptureBegunWhileSomethingPlaysGetsBlocksAtOnce) {
+    std::unique_ptr<Player> player;
+    if (GetParam().playingBeforeTheService) {
+        AudioSupport_Unregister();
+        player = std::make_unique<Player>();
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // what the output renders ahead
+        ASSERT_TRUE(AudioSupport_Register());
+        EXPECT_LT(WaitUntilKept(), 0.5);
+    } else {
+        WaitUntilKept();
+        player = std::make_unique<Player>();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(player->playing());
     AudioSupportTestClient client;
     ASSERT_EQ(client.open(), kIOReturnSuccess);
     ASSERT_EQ(client.configure(kRate44100, 2, {kAudioSupportDefaultDeviceUID}), kIOReturnSuccess);
@@ -113,5 +139,10 @@ TEST_F(AudioSupportPulse, ACaptureBegunWhileSomethingPlaysGetsBlocksAtOnce) {
     EXPECT_LT(waited, 0.5);
     client.close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, AudioSupportPrompt,
+                         ::testing::Values(PromptCase{"PlayingBeforeTheService", true},
+                                           PromptCase{"ServiceBeforeThePlaying", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
