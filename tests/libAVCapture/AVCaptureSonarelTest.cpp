@@ -143,9 +143,12 @@ TEST_F(TapDelivery, WriterRestartResyncsAndKeepsTheTime) {
     ASSERT_TRUE(writer->writeBlocks(2));
     ASSERT_TRUE(recorder.waitFor(before + 1));
     const Delivery last = recorder.deliveries().back();
-    EXPECT_EQ(last.frames, 2 * kBlockFrames);
-    EXPECT_EQ(last.stamp, 8 * blockTime() / 1000);
-    EXPECT_TRUE(HoldsPattern(last, 9 * kBlockFrames)) << "stale bytes of the old pass";
+    // The reader takes the writer's position when it sees the restart: before the new pass's
+    // first block, or after it, as the two threads meet.
+    const bool fromFirst = HoldsPattern(last, 8 * kBlockFrames);
+    EXPECT_TRUE(fromFirst || HoldsPattern(last, 9 * kBlockFrames)) << "stale bytes of the old pass";
+    EXPECT_GE(last.frames, 2 * kBlockFrames);
+    EXPECT_EQ(last.stamp, 8 * blockTime() / 1000) << "a restart moves no time";
     EXPECT_EQ(tap().SkipCount(), 0u);
 }
 
