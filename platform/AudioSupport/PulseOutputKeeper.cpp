@@ -47,7 +47,7 @@ struct PulseOutputKeeper::Connection {
         output = std::move(name);
     }
 
-    // The calls below run on the connection's thread.
+    // The calls below run on the connection's thread, or with its loop locked.
     void dropReader() {
         if (reader != nullptr) {
             pa_stream_set_read_callback(reader, nullptr, nullptr);
