@@ -18,8 +18,10 @@ struct PulseOutputKeeper::Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* reader = nullptr;
-    std::string reading; // the output whose monitor the reader is connected to, or ""
-    std::string output;  // the same once its first data came (the output is prompt), or ""
+    std::string reading;      // the output whose monitor the reader is connected to, or ""
+    std::string output;       // the same once the output is prompt, or ""
+    bool setBack = false;     // the output is far ahead: set it back once the reader is in place
+    bool settingBack = false; // the set-back is on its way; data until then does not count
     mutable std::mutex outputLock;
 
     ~Connection() {
@@ -50,17 +52,20 @@ struct PulseOutputKeeper::Connection {
     // The calls below run on the connection's thread, or with its loop locked.
     void dropReader() {
         if (reader != nullptr) {
+            pa_stream_set_state_callback(reader, nullptr, nullptr);
             pa_stream_set_read_callback(reader, nullptr, nullptr);
             pa_stream_disconnect(reader);
             pa_stream_unref(reader);
             reader = nullptr;
         }
         reading.clear();
+        setBack = settingBack = false;
         setOutput("");
     }
 
     void askDefaultOutput();
     void readMonitorOf(const pa_sink_info& sink);
+    void setOutputBack();
 };
 
 namespace {
@@ -79,7 +84,24 @@ void DropWhatArrives(pa_stream* stream, std::size_t, void* userdata) {
         any = true;
     }
     auto* c = static_cast<Connection*>(userdata);
-    if (any && c->output.empty()) {
+    if (any && !c->setBack && !c->settingBack && c->output.empty()) {
+        c->setOutput(c->reading);
+    }
+}
+
+// The reader's short latency is in force once it is ready; an output far ahead can be set
+// back then and stays prompt.
+void ReaderState(pa_stream* stream, void* userdata) {
+    auto* c = static_cast<Connection*>(userdata);
+    if (pa_stream_get_state(stream) == PA_STREAM_READY && c->setBack) {
+        c->setOutputBack();
+    }
+}
+
+void ResumeAnswer(pa_context*, int success, void* userdata) {
+    auto* c = static_cast<Connection*>(userdata);
+    c->settingBack = false;
+    if (success != 0) {
         c->setOutput(c->reading);
     }
 }
@@ -145,6 +167,7 @@ void PulseOutputKeeper::Connection::readMonitorOf(const pa_sink_info& sink) {
     if (reader == nullptr) {
         return;
     }
+    pa_stream_set_state_callback(reader, ReaderState, this);
     pa_stream_set_read_callback(reader, DropWhatArrives, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -156,15 +179,23 @@ void PulseOutputKeeper::Connection::readMonitorOf(const pa_sink_info& sink) {
         return;
     }
     reading = sink.name;
-    if (sink.state != PA_SINK_SUSPENDED && sink.latency > kFarAheadUsec) {
-        // A virtual output starts again from the present when it resumes; the server handles
-        // the requests in order, so it then renders only as far ahead as the reader asks.
-        for (int suspend : {1, 0}) {
-            if (pa_operation* op = pa_context_suspend_sink_by_name(context, sink.name, suspend,
-                                                                   nullptr, nullptr)) {
-                pa_operation_unref(op);
-            }
-        }
+    setBack = sink.state != PA_SINK_SUSPENDED && sink.latency > kFarAheadUsec;
+}
+
+void PulseOutputKeeper::Connection::setOutputBack() {
+    // A virtual output starts again from the present when it resumes, and renders only as far
+    // ahead as its readers ask; the server handles the two requests in order.
+    setBack = false;
+    settingBack = true;
+    if (pa_operation* op =
+            pa_context_suspend_sink_by_name(context, reading.c_str(), 1, nullptr, nullptr)) {
+        pa_operation_unref(op);
+    }
+    if (pa_operation* op =
+            pa_context_suspend_sink_by_name(context, reading.c_str(), 0, ResumeAnswer, this)) {
+        pa_operation_unref(op);
+    } else {
+        settingBack = false;
     }
 }
 
