@@ -44,7 +44,11 @@ TEST_F(AudioSupportPulse, MonitorOfTheNullSinkFillsTheRing) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_GE(client.word(AudioSupportState::kWritePosition + 4), 2048u);
+    // A loaded machine may look only after the writer has gone round the ring.
+    const std::uint64_t written = std::uint64_t(client.word(AudioSupportState::kWritePosition)) *
+                                      client.word(AudioSupportState::kRingFrames) +
+                                  client.word(AudioSupportState::kWritePosition + 4);
+    EXPECT_GE(written, 2048u);
     EXPECT_EQ(client.word(AudioSupportState::kWritePosition + 4) % 512, 0u);
     client.close();
 }
