@@ -114,3 +114,20 @@ UInt64 AVCaptureRing_Distance(const AVCaptureRingGeometry& geometry, AVCaptureRi
     Wide earlier = OffsetTime(geometry, a.index);
     return later > earlier ? Saturate(later - earlier) : 0;
 }
+
+UInt64 AVCaptureRing_WaitingTime(const AVCaptureRingGeometry& geometry, AVCaptureRingPosition a,
+                                 AVCaptureRingPosition b) {
+    if (geometry.blockFrames == 0) {
+        return 0;
+    }
+    if (AVCaptureRing_Before(b, a)) {
+        std::swap(a, b);
+    }
+    const Wide frames = Wide(b.cycle - a.cycle) * geometry.ringFrames + b.index - a.index;
+    const Wide blocks = frames / geometry.blockFrames;
+    if (blocks > Wide(UINT64_MAX)) {
+        return UINT64_MAX; // and the product below stays inside 128 bits
+    }
+    return Saturate(blocks * geometry.blockTime +
+                    frames % geometry.blockFrames * geometry.frameTime);
+}

@@ -43,3 +43,9 @@ AVCaptureRingPosition AVCaptureRing_OldestPosition(AVCaptureRingPosition write, 
 // cycles in cycle time, whole blocks in block time, frames in frame time; saturating.
 UInt64 AVCaptureRing_Distance(const AVCaptureRingGeometry& geometry, AVCaptureRingPosition a,
                               AVCaptureRingPosition b);
+// Nanoseconds of the frames between two positions, whichever comes first, counted as the
+// reader reads them: whole blocks in block time, the rest in frame time. A writer's rounded
+// cycle time can differ from its blocks' sum, so n blocks weigh n block times here wherever
+// the ring wraps between them; saturating.
+UInt64 AVCaptureRing_WaitingTime(const AVCaptureRingGeometry& geometry, AVCaptureRingPosition a,
+                                 AVCaptureRingPosition b);

@@ -386,7 +386,9 @@ void AVCaptureSonarel::ConsumerThread() {
                      SR_DEBUG_STR(__LINE__));
                 break;
             }
-            available = AVCaptureRing_Distance(mGeometry, mRead, write);
+            // Measured block by block, as the threshold is: a cycle time rounded below its
+            // blocks' sum must not make two whole blocks across the wrap weigh less than two.
+            available = AVCaptureRing_WaitingTime(mGeometry, mRead, write);
             if (available < threshold) {
                 break;
             }

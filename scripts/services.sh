@@ -34,8 +34,6 @@ PA
         if ! pactl info >/dev/null 2>&1; then
             echo "warning: PulseAudio did not start; see $SONAREL_SERVICES_DIR/pulse.log" >&2
             cat "$SONAREL_SERVICES_DIR/pulse.log" >&2 || true
-        else
-            services_prompt_sinks
         fi
     fi
 
@@ -57,30 +55,7 @@ PA
     export QT_QPA_PLATFORM=offscreen
 }
 
-# A null sink renders up to two seconds ahead while nothing asks it for less, and when a
-# recording of its monitor asks for less later, it does not take back what it rendered (a sound
-# card's output does): that recording would begin up to two seconds late. One reader of each
-# monitor that asks for a low latency keeps the null sinks as prompt as a real output.
-services_prompt_sinks() {
-    SONAREL_MONITOR_PIDS=""
-    local sink
-    for sink in sonarel_null sonarel_null2; do
-        parec --latency-msec=20 --device="$sink.monitor" >/dev/null 2>&1 &
-        SONAREL_MONITOR_PIDS="$SONAREL_MONITOR_PIDS $!"
-    done
-    # The block a sink rendered before the readers came plays out first.
-    for _ in $(seq 1 40); do
-        pactl list sinks | awk '/^[[:space:]]*Latency:/ && $2 > 100000 { slow = 1 } END { exit slow }' &&
-            break
-        sleep 0.1
-    done
-}
-
 services_stop() {
-    local pid
-    for pid in ${SONAREL_MONITOR_PIDS:-}; do
-        { kill "$pid" && wait "$pid"; } 2>/dev/null || true
-    done
     [ -n "${SONAREL_PULSE_PID:-}" ] && kill "$SONAREL_PULSE_PID" 2>/dev/null && wait "$SONAREL_PULSE_PID" 2>/dev/null
     [ -n "${SONAREL_XVFB_PID:-}" ] && kill "$SONAREL_XVFB_PID" 2>/dev/null && wait "$SONAREL_XVFB_PID" 2>/dev/null
     [ -n "${SONAREL_SERVICES_DIR:-}" ] && rm -rf "$SONAREL_SERVICES_DIR"

@@ -2,6 +2,7 @@
 #include "AudioSupportSteppedWriter.h"
 #include "AudioSupportUserClient.h"
 #include "PulseMonitorSource.h"
+#include "PulseOutputKeeper.h"
 
 #include <functional>
 #include <mutex>
@@ -32,14 +33,18 @@ private:
 
 std::mutex gLock;
 std::uint64_t gRegistration = 0;
+// While the sound server's service is offered, its default output stays prompt, so that a
+// capture receives what plays from the moment it begins.
+std::unique_ptr<PulseOutputKeeper> gKeeper;
 
-void Replace(SourceMaker maker) {
+void Replace(SourceMaker maker, std::unique_ptr<PulseOutputKeeper> keeper) {
     std::lock_guard<std::mutex> hold(gLock);
     if (gRegistration != 0) {
         IOKitUnregisterService(gRegistration);
     }
     gRegistration = IOKitRegisterService(kAudioSupportClassName,
                                          std::make_shared<AudioSupportService>(std::move(maker)));
+    gKeeper = std::move(keeper);
 }
 
 } // namespace
@@ -48,12 +53,13 @@ bool AudioSupport_Register() {
     if (!PulseMonitorSource::ServerHasMonitor()) {
         return AudioSupport_IsRegistered();
     }
-    Replace([] { return std::make_unique<PulseMonitorSource>(); });
+    Replace([] { return std::make_unique<PulseMonitorSource>(); },
+            std::make_unique<PulseOutputKeeper>());
     return true;
 }
 
 void AudioSupport_RegisterSteppedWriter(std::shared_ptr<AudioSupportSteppedWriter> writer) {
-    Replace([writer] { return AudioSupportSteppedWriter::MakeSource(writer); });
+    Replace([writer] { return AudioSupportSteppedWriter::MakeSource(writer); }, nullptr);
 }
 
 void AudioSupport_Unregister() {
@@ -62,6 +68,12 @@ void AudioSupport_Unregister() {
         IOKitUnregisterService(gRegistration);
         gRegistration = 0;
     }
+    gKeeper.reset();
+}
+
+std::string AudioSupport_KeptOutput() {
+    std::lock_guard<std::mutex> hold(gLock);
+    return gKeeper ? gKeeper->keptOutput() : "";
 }
 
 bool AudioSupport_IsRegistered() {

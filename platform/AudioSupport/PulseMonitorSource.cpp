@@ -1,40 +1,41 @@
 #include "PulseMonitorSource.h"
+#include "AudioSupportMixer.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kProbeSeconds = 3;
-// A stream this far ahead of a silent one mixes without it rather than waiting.
-constexpr std::size_t kMaxLeadBlocks = 8;
-
-struct Stream {
-    pa_stream* stream = nullptr;
-    std::vector<float> pending; // interleaved samples not yet written
-};
+// A stream this far ahead of a silent one mixes without it rather than waiting. A loaded
+// server can deliver one output's monitor a good fraction of a second after another's, and
+// mixing without a stream that is only late shifts its audio against the others; the blocks
+// held back then go out at once, so the lead stays well inside the ring beyond the quarter
+// the consumer may still have to read.
+constexpr std::size_t kMaxLeadBlocks = 32;
 
 } // namespace
 
 struct PulseMonitorSource::Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
-    std::vector<Stream> streams;
+    std::vector<pa_stream*> streams;
     AudioSupportRing* ring = nullptr;
-    std::vector<float> mix;
+    std::unique_ptr<AudioSupportMixer> mixer;
     std::string monitorName; // filled by the sink-info answer
 
     ~Connection() {
         if (loop != nullptr) {
             pa_threaded_mainloop_stop(loop);
         }
-        for (Stream& s : streams) {
-            if (s.stream != nullptr) {
-                pa_stream_unref(s.stream);
+        for (pa_stream* s : streams) {
+            if (s != nullptr) {
+                pa_stream_unref(s);
             }
         }
         if (context != nullptr) {
@@ -48,27 +49,7 @@ struct PulseMonitorSource::Connection {
 
     // Called on the connection's thread after any stream got data.
     void pump() {
-        const std::size_t block = ring->layout().blockSamples();
-        for (;;) {
-            bool allHaveBlock = true;
-            bool oneFarAhead = false;
-            for (Stream& s : streams) {
-                allHaveBlock = allHaveBlock && s.pending.size() >= block;
-                oneFarAhead = oneFarAhead || s.pending.size() >= block * kMaxLeadBlocks;
-            }
-            if (!allHaveBlock && !oneFarAhead) {
-                return;
-            }
-            std::fill(mix.begin(), mix.end(), 0.0f);
-            for (Stream& s : streams) {
-                std::size_t n = std::min(block, s.pending.size());
-                for (std::size_t i = 0; i < n; ++i) {
-                    mix[i] += s.pending[i];
-                }
-                s.pending.erase(s.pending.begin(), s.pending.begin() + std::ptrdiff_t(n));
-            }
-            ring->writeBlock(mix.data());
-        }
+        mixer->drain([this](const float* block) { ring->writeBlock(block); });
     }
 };
 
@@ -124,49 +105,43 @@ std::string MonitorOf(PulseMonitorSource::Connection* c, const std::string& sink
 
 void ReadStream(pa_stream* stream, std::size_t, void* userdata) {
     auto* c = static_cast<PulseMonitorSource::Connection*>(userdata);
-    for (Stream& s : c->streams) {
-        if (s.stream != stream) {
-            continue;
+    const auto at = std::find(c->streams.begin(), c->streams.end(), stream);
+    if (at == c->streams.end()) {
+        return;
+    }
+    const std::size_t index = std::size_t(at - c->streams.begin());
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
+        if (bytes == 0) {
+            break;
         }
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
-            if (bytes == 0) {
-                break;
-            }
-            const std::size_t samples = bytes / sizeof(float);
-            if (data != nullptr) {
-                const auto* f = static_cast<const float*>(data);
-                s.pending.insert(s.pending.end(), f, f + samples);
-            } else {
-                s.pending.insert(s.pending.end(), samples, 0.0f); // a hole: keep the time
-            }
-            pa_stream_drop(stream);
-        }
+        c->mixer->append(index, static_cast<const float*>(data), bytes / sizeof(float));
+        pa_stream_drop(stream);
     }
     c->pump();
 }
 
-bool ConnectStream(PulseMonitorSource::Connection* c, Stream* s, const std::string& monitor,
+bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::string& monitor,
                    const AudioSupportLayout& layout) {
     pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, layout.config.rateHz(),
                         static_cast<std::uint8_t>(layout.config.channels)};
     pa_channel_map map;
     pa_channel_map_init_auto(&map, layout.config.channels, PA_CHANNEL_MAP_DEFAULT);
-    s->stream = pa_stream_new(c->context, "System audio", &spec, &map);
-    if (s->stream == nullptr) {
+    *s = pa_stream_new(c->context, "System audio", &spec, &map);
+    if (*s == nullptr) {
         return false;
     }
-    pa_stream_set_state_callback(s->stream, SignalOnStreamState, c->loop);
-    pa_stream_set_read_callback(s->stream, ReadStream, c);
+    pa_stream_set_state_callback(*s, SignalOnStreamState, c->loop);
+    pa_stream_set_read_callback(*s, ReadStream, c);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(layout.blockSamples() * sizeof(float));
-    if (pa_stream_connect_record(s->stream, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    if (pa_stream_connect_record(*s, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         return false;
     }
     for (;;) {
-        pa_stream_state_t state = pa_stream_get_state(s->stream);
+        pa_stream_state_t state = pa_stream_get_state(*s);
         if (state == PA_STREAM_READY) {
             return true;
         }
@@ -187,7 +162,6 @@ PulseMonitorSource::~PulseMonitorSource() {
 IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
     auto c = std::make_unique<Connection>();
     c->ring = ring;
-    c->mix.resize(ring->layout().blockSamples());
     c->loop = pa_threaded_mainloop_new();
     if (c->loop == nullptr) {
         return kIOReturnNoResources;
@@ -214,7 +188,9 @@ IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
     ok = ok && !monitors.empty();
     // Every stream exists before the first one can deliver, so the read call-back never sees
     // the list change.
-    c->streams.resize(monitors.size());
+    c->streams.resize(monitors.size(), nullptr);
+    c->mixer = std::make_unique<AudioSupportMixer>(monitors.size(), ring->layout().blockSamples(),
+                                                   kMaxLeadBlocks);
     for (std::size_t i = 0; ok && i < monitors.size(); ++i) {
         ok = ConnectStream(c.get(), &c->streams[i], monitors[i], ring->layout());
     }
@@ -229,10 +205,10 @@ IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
 void PulseMonitorSource::stop() {
     if (connection_) {
         pa_threaded_mainloop_lock(connection_->loop);
-        for (Stream& s : connection_->streams) {
-            if (s.stream != nullptr) {
-                pa_stream_set_read_callback(s.stream, nullptr, nullptr);
-                pa_stream_disconnect(s.stream);
+        for (pa_stream* s : connection_->streams) {
+            if (s != nullptr) {
+                pa_stream_set_read_callback(s, nullptr, nullptr);
+                pa_stream_disconnect(s);
             }
         }
         pa_threaded_mainloop_unlock(connection_->loop);

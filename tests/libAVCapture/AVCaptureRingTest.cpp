@@ -55,6 +55,47 @@ TEST(RingDistance, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(AVCaptureRing_Distance(g, {0, 448}, {1, 0}), 0u);
 }
 
+// What is waiting for the reader weighs as the reader's blocks do, whatever the writer says a
+// cycle takes: the geometry's cycle time (10500) is longer than its 8 blocks, and a writer's
+// rounding can as well make it shorter.
+struct WaitingCase {
+    const char* name;
+    UInt64 cycleTime;
+    AVCaptureRingPosition a, b;
+    UInt64 expected;
+};
+
+class RingWaiting : public ::testing::TestWithParam<WaitingCase> {};
+
+TEST_P(RingWaiting, CountsBlocksAcrossTheWrap) {
+    const WaitingCase& c = GetParam();
+    AVCaptureRingGeometry g = Geometry();
+    g.cycleTime = c.cycleTime;
+    EXPECT_EQ(AVCaptureRing_WaitingTime(g, c.a, c.b), c.expected);
+    EXPECT_EQ(AVCaptureRing_WaitingTime(g, c.b, c.a), c.expected) << "not symmetric";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, RingWaiting,
+    ::testing::Values(
+        WaitingCase{"Same", 10500, {3, 128}, {3, 128}, 0},
+        WaitingCase{"TwoBlocks", 10500, {0, 64}, {0, 192}, 2600},
+        WaitingCase{"PartBlock", 10500, {0, 0}, {0, 70}, 1300 + 6 * 20},
+        WaitingCase{"WrapLongCycle", 10500, {4, 384}, {5, 0}, 2600},
+        WaitingCase{"WrapShortCycle", 10397, {4, 384}, {5, 0}, 2600},
+        WaitingCase{"ThreeCycles", 10397, {1, 0}, {4, 0}, 3 * 8 * 1300},
+        WaitingCase{"FarApart", 10500, {0, 0}, {0xFFFFFFFF, 0}, UInt64(0xFFFFFFFF) * 8 * 1300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RingWaiting, SaturatesInsteadOfWrapping) {
+    AVCaptureRingGeometry g = Geometry();
+    g.blockTime = UINT64_MAX / 2;
+    EXPECT_EQ(AVCaptureRing_WaitingTime(g, {0, 0}, {0, 192}), UINT64_MAX);
+    g.blockFrames = 1;
+    g.ringFrames = 0xFFFFFFFF;
+    EXPECT_EQ(AVCaptureRing_WaitingTime(g, {0, 0}, {0xFFFFFFFF, 0}), UINT64_MAX);
+}
+
 struct OldestCase {
     const char* name;
     AVCaptureRingPosition write;

@@ -60,6 +60,40 @@ INSTANTIATE_TEST_SUITE_P(Flags, TapWake,
                                                          kAVCaptureFlagNoMemoryLock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two blocks wake the consumer wherever the ring wraps between them, whether the writer's
+// rounded cycle time is a little longer (64-frame blocks at 44.1 kHz) or a little shorter
+// (256-frame blocks) than its 8 blocks.
+struct WrapCase {
+    const char* name;
+    UInt32 blockFrames;
+    bool cycleShorterThanBlocks;
+};
+
+class TapWrap : public CaptureFixture, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(TapWrap, TwoBlocksAcrossTheWrapAreDelivered) {
+    const UInt32 frames = GetParam().blockFrames;
+    registerWriter(frames);
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_EQ(writer->layout().cycleTime < 8 * blockTime(), GetParam().cycleShorterThanBlocks);
+    for (UInt64 pair = 1; pair <= 8; ++pair) { // twice round the ring
+        ASSERT_TRUE(writer->writeBlocks(2));
+        ASSERT_TRUE(Eventually([&] { return deliveredFrames() == 2 * pair * frames; }))
+            << "pair " << pair;
+    }
+    UInt64 first = 0;
+    for (const Delivery& d : recorder.deliveries()) {
+        EXPECT_TRUE(HoldsPattern(d, first));
+        first += d.frames;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, TapWrap,
+                         ::testing::Values(WrapCase{"CycleLongerThanBlocks", 64, false},
+                                           WrapCase{"CycleShorterThanBlocks", 256, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TapDelivery, EverythingWaitingGoesOutInOneDelivery) {
     ASSERT_NO_FATAL_FAILURE(holdFirstDelivery());
     ASSERT_TRUE(writer->writeBlocks(3)); // three waiting, above the two-block threshold
@@ -96,8 +130,12 @@ TEST_F(TapDelivery, WriterRestartResyncsAndKeepsTheTime) {
     ASSERT_EQ(capture->Resume(), kLibNoErr);
     ASSERT_TRUE(writer->writeBlocks(2));
     ASSERT_TRUE(recorder.waitFor(1));
-    ASSERT_TRUE(writer->writeBlocks(6)); // the reader ends at cycle 1, index 0
-    ASSERT_TRUE(Eventually([&] { return deliveredFrames() == 8 * kBlockFrames; }));
+    // Two blocks at a time, each pair taken before the next: the reader ends at cycle 1, index
+    // 0 (a single block would wait for the next).
+    for (UInt64 blocks = 4; blocks <= 8; blocks += 2) {
+        ASSERT_TRUE(writer->writeBlocks(2));
+        ASSERT_TRUE(Eventually([&] { return deliveredFrames() == blocks * kBlockFrames; }));
+    }
     ASSERT_TRUE(writer->restart());
     ASSERT_TRUE(writer->writeBlocks(1));
     ASSERT_TRUE(Eventually([&] { return tap().ResyncCount() == 1; }));
@@ -105,9 +143,12 @@ TEST_F(TapDelivery, WriterRestartResyncsAndKeepsTheTime) {
     ASSERT_TRUE(writer->writeBlocks(2));
     ASSERT_TRUE(recorder.waitFor(before + 1));
     const Delivery last = recorder.deliveries().back();
-    EXPECT_EQ(last.frames, 2 * kBlockFrames);
-    EXPECT_EQ(last.stamp, 8 * blockTime() / 1000);
-    EXPECT_TRUE(HoldsPattern(last, 9 * kBlockFrames)) << "stale bytes of the old pass";
+    // The reader takes the writer's position when it sees the restart: before the new pass's
+    // first block, or after it, as the two threads meet.
+    const bool fromFirst = HoldsPattern(last, 8 * kBlockFrames);
+    EXPECT_TRUE(fromFirst || HoldsPattern(last, 9 * kBlockFrames)) << "stale bytes of the old pass";
+    EXPECT_GE(last.frames, 2 * kBlockFrames);
+    EXPECT_EQ(last.stamp, 8 * blockTime() / 1000) << "a restart moves no time";
     EXPECT_EQ(tap().SkipCount(), 0u);
 }
 

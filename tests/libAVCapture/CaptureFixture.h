@@ -1,6 +1,6 @@
 #pragma once
-// A capture over the stepped writer: a ring of 8 blocks of 64 stereo frames, deliveries of at
-// most 4 blocks, and a recorder of what arrives.
+// A capture over the stepped writer: a ring of 8 blocks of 64 stereo frames (unless a test asks
+// for other blocks), deliveries of at most 4 blocks, and a recorder of what arrives.
 
 #include "CaptureRecorder.h"
 
@@ -24,13 +24,17 @@ protected:
     static constexpr AVCaptureAudioFormat kFloatStereo{kAVCaptureFormatFloat32, 0xAC440000u, 2};
 
     void SetUp() override {
+        registerWriter(kBlockFrames);
+        baseline = IOKitLiveObjectCount();
+    }
+    // A new stepped writer behind the service: 8 blocks of blockFrames, deliveries of 4.
+    void registerWriter(UInt32 blockFrames) {
         AudioSupportGeometry g;
-        g.blockFrames = kBlockFrames;
+        g.blockFrames = blockFrames;
         g.ringBlocks = 8;
-        g.deliveryFrames = 4 * kBlockFrames;
+        g.deliveryFrames = 4 * blockFrames;
         writer = std::make_shared<AudioSupportSteppedWriter>(g);
         AudioSupport_RegisterSteppedWriter(writer);
-        baseline = IOKitLiveObjectCount();
     }
     void TearDown() override {
         recorder.open();

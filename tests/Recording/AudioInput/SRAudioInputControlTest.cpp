@@ -206,12 +206,17 @@ TEST_F(SystemAudioSlot, TheRenderedStreamIsWhatTheComputerPlayed) {
     ASSERT_EQ(input.startAllInput(), noErr);
     auto collector = std::make_shared<Collector>();
     ASSERT_EQ(input.startOutput(collector, nullptr), noErr);
+    // The capture's consumer takes blocks once two are waiting, so the newest block of a round
+    // may wait for the next round; two more blocks after the last round bring it out.
+    constexpr std::size_t kBlock = 256;
     std::size_t written = 0;
     for (int round = 0; round < 40; ++round) {
         ASSERT_TRUE(writer->writeBlocks(4));
-        written += 4 * 256;
-        ASSERT_TRUE(collector->waitForFrames(written)) << "round " << round;
+        written += 4 * kBlock;
+        ASSERT_TRUE(collector->waitForFrames(written - kBlock)) << "round " << round;
     }
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(collector->waitForFrames(written));
     input.stopOutput();
     input.stopAllInput();
     const auto s = collector->samples();

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         AVCaptureRingPosition oldest = AVCaptureRing_OldestPosition(write, words[2]);
         (void)AVCaptureRing_Distance(g, read, write);
+        (void)AVCaptureRing_WaitingTime(g, read, write);
         if (AVCaptureRing_Before(read, oldest) || !AVCaptureRing_ValidIndex(g, read.index)) {
             read = oldest;
         }
