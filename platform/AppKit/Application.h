@@ -127,6 +127,9 @@ public:
     // per-user local socket and answers false: that start should exit. Later arguments reach
     // the delegate's openFile.
     bool becomeSingleInstance(const std::string& identifier);
+    // This process is the running instance: no other instance of the identifier runs (false
+    // also when the claim could not be made at all).
+    bool holdsInstanceClaim() const { return instanceClaimed_; }
 
     // For windows: registers the main menu's key equivalents on a new window.
     void windowCreated(Window& window);
@@ -138,6 +141,7 @@ private:
     void setActive(bool active);
     void finishTerminate();
     void openFiles(const std::vector<std::string>& paths);
+    bool instanceClaimed_ = false;
 
     std::unique_ptr<QApplication> ownedQt_;
     std::unique_ptr<QObject> bridge_;
