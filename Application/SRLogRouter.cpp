@@ -1,6 +1,7 @@
 #include "SRLogRouter.h"
 
 #include "AppKit/Image.h"
+#include "Foundation/Log.h"
 #include "Foundation/RunLoop.h"
 #include "SRErrorLogController.h"
 
@@ -34,6 +35,8 @@ void SRLogRouter::log(Kind kind, const std::string& title, const std::string& me
                                         false);
         return;
     }
+    // The console keeps what the window shows, for a session that nobody watches.
+    Foundation::log(title + ": " + message);
     auto icon = AppKit::Image::named(iconName(kind));
     if (icon) {
         icon->setSize(AppKit::Size{32, 32});

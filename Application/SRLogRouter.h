@@ -1,8 +1,8 @@
 #pragma once
 // Where the application object sends what the user should see: an error, a warning or a note
 // becomes one entry of the error log, with the stop, caution or note icon (32 by 32 points),
-// and the log comes forward. Callable from any thread: off the main thread the entry is
-// handed to the main run loop before it is logged.
+// and the log comes forward; each entry also goes to the console log. Callable from any
+// thread: off the main thread the entry is handed to the main run loop before it is logged.
 
 #include <string>
 

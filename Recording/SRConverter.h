@@ -18,6 +18,7 @@
 #include "Utils/AudioSettings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <lame/lame.h>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     virtual void updateConverterProgress(float fraction) = 0;
     // Once, when the thread has finished its encoder.
     virtual void converterFinished() = 0;
+    // Every few seconds while an AIFF file grows: the file's header is brought up to what was
+    // written, so that a recording cut off by a crash is whole up to then.
+    virtual void fileGrew() {}
 };
 
 class SRConverter : public std::enable_shared_from_this<SRConverter> {
@@ -48,6 +52,8 @@ public:
     static constexpr std::uint64_t kAIFFSizeLimit = 1ull << 31;
     // Progress is reported during the drain once the chunk count is above this.
     static constexpr unsigned kProgressInterval = 50;
+    // How often, at most, the AIFF header is brought up to date while the file grows.
+    static constexpr double kHeaderRefreshSeconds = 2.0;
 
     // The MP3 encoder writing to the open file descriptor; nullptr when memory runs out. The
     // settings records are not kept.
@@ -155,6 +161,8 @@ private:
     bool storeQuickTimeOutput(unsigned long bytes, unsigned long frames);
     void fail(OSStatus status);
     void callFinished();
+    // Tells the delegate that the AIFF file grew, at most once per kHeaderRefreshSeconds.
+    void refreshHeaderWhenDue();
 
     std::shared_ptr<RingBufferFile> _buffer;
     std::atomic<bool> _keepRunning{false};
@@ -192,6 +200,7 @@ private:
     std::uint64_t mSizeLimit = 0;
     std::atomic<bool> _limitReached{false};
     std::atomic<OSStatus> _failure{0};
+    std::chrono::steady_clock::time_point mHeaderRefreshed{};
 };
 
 // Writes *count bytes at the file's current position and moves the position past them. Written

@@ -91,6 +91,17 @@ void SRConverter::finishEncodeWithQuickTime() {
         storeQuickTimeOutput(bytes, frames);
 }
 
+void SRConverter::refreshHeaderWhenDue() {
+    if (_useQuicktime || !mDidConvertData.load())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mHeaderRefreshed < std::chrono::duration<double>(kHeaderRefreshSeconds))
+        return;
+    mHeaderRefreshed = now;
+    if (auto delegate = _delegate.lock())
+        delegate->fileGrew();
+}
+
 void SRConverter::runWith(std::shared_ptr<RingBufferFile> queue) {
     startThread(&SRConverter::quickTimeThread, std::move(queue));
 }
@@ -103,6 +114,7 @@ void SRConverter::quickTimeThread() {
         if (fetchNextChunk() && _buffer->acceptsData()) {
             takeChunk();
             encodeWithQuickTime();
+            refreshHeaderWhenDue();
         }
         if (shouldEndRecordingPhase())
             break;

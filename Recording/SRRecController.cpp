@@ -13,6 +13,9 @@ using Foundation::NotificationCenter;
 SRRecController::SRRecController(SRRecControllerOptions options)
     : mOptions(std::move(options)), mAlive(std::make_shared<bool>(true)) {
     mUI = mOptions.ui ? mOptions.ui : std::make_shared<SRRecControllerUI>();
+    if (mOptions.recoverLeftRecordings) {
+        takeLeftRecordings();
+    }
     clearCaches();
     makeRecorder();
     mRadioSharkController = std::make_unique<RSSDKController>(mOptions.radioBackend);
@@ -78,6 +81,7 @@ void SRRecController::finishedLoading() {
     if (!mInitialLoadDone) {
         readyAudioInputWithSession(defaultSession());
     }
+    deliverLeftRecordings();
     if (!mSettingsObserver.active()) {
         mSettingsObserver = NotificationCenter::defaultCenter().addObserver(
             kSRDefaultAudioSettingsChangedName, nullptr,

@@ -77,6 +77,10 @@ struct SRRecControllerOptions {
     std::shared_ptr<Foundation::Clock> recorderClock;
     std::shared_ptr<SRRecControllerUI> ui;        // nullptr: the default one
     Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
+    // No other instance runs (the caller holds the single-instance claim): recordings that an
+    // earlier run left unfinished in the temporary folders are kept at init and delivered when
+    // launching has finished, and the buffer folders of ended processes are removed.
+    bool recoverLeftRecordings = false;
 };
 
 class SRRecController final : public SRSessionDelegate, public SRRecorderDelegate {
@@ -166,6 +170,8 @@ public:
     // failed MPEG-4 export): it goes where undelivered recordings go and into the history, so
     // the saved path names it; where it is now.
     std::string keepRecording(const std::string& path) override;
+    // Recordings an earlier run left unfinished, kept until launching has finished.
+    const std::vector<std::string>& leftRecordings() const { return mLeftRecordings; }
     // Files of the temporary-recordings folder that clearCaches keeps: undelivered recordings.
     const std::set<std::string>& keptRecordings() const { return mKeptRecordings; }
 
@@ -206,8 +212,10 @@ private:
     std::vector<std::shared_ptr<AliveRegistration>> mRetiredRegistrations;
     std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
     std::set<std::string> mKeptRecordings;
+    std::vector<std::string> mLeftRecordings;
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
     bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
+    bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
 
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;
@@ -220,6 +228,11 @@ private:
     void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
     void keepUndelivered(const std::string& temporary, const SRSession& session);
+    // The user learns what stopped the recording and where its file is.
+    void reportFaultStop(const std::optional<std::string>& delivered);
+    void takeLeftRecordings();
+    // Each left recording goes where undelivered recordings go; the log says where and when.
+    void deliverLeftRecordings();
     // Moves an undelivered recording to the Desktop, else into the session's save folder; where
     // both fail it stays and clearCaches spares it. Where it is now.
     std::string keepWhereTheUserFindsIt(const std::string& file, const SRSession* session);

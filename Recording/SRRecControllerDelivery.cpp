@@ -7,6 +7,7 @@
 #include "Foundation/Folders.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
+#include "RingBuffer/RingBufferDiskFile.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
@@ -445,6 +446,39 @@ std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
     }
     mKeptRecordings.insert(file);
     return file;
+}
+
+void SRRecController::takeLeftRecordings() {
+    RingBufferDiskFile::removeOrphans();
+    std::set<std::string> folders{temporaryRecordingsFolder(), scratchFolder()};
+    // Formats whose file is readable as far as it was written; a movie is not.
+    for (const std::string& folder : folders) {
+        for (const char* extension : {"mp3", "aiff", "aifc"}) {
+            const std::string path = folder + "/" + kTempFileName + "." + extension;
+            auto attributes = FM::attributesOfItem(path, false);
+            if (attributes && attributes->type == Foundation::FileType::Regular &&
+                attributes->size > 0) {
+                mLeftRecordings.push_back(path);
+                mKeptRecordings.insert(path);
+            }
+        }
+    }
+}
+
+void SRRecController::deliverLeftRecordings() {
+    const auto session = mLeftRecordings.empty() ? nullptr : defaultSession();
+    for (const std::string& path : std::exchange(mLeftRecordings, {})) {
+        auto attributes = FM::attributesOfItem(path, false);
+        if (!attributes) {
+            continue;
+        }
+        mKeptRecordings.erase(path);
+        const std::string kept = keepWhereTheUserFindsIt(path, session.get());
+        logError("Recording Recovered",
+                 localizedString("Sonarel Pro ended during a recording. What was recorded until ") +
+                     formatLocal(attributes->modificationDate, "%Y-%m-%d %H:%M:%S") +
+                     localizedString(" is in ") + kept);
+    }
 }
 
 void SRRecController::keepUndelivered(const std::string& temporary, const SRSession& session) {

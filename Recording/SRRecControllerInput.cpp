@@ -76,6 +76,7 @@ void SRRecController::deviceWentAway(const AliveRegistration* registration) {
         return; // an input that was replaced meanwhile
     }
     mAliveRegistration.reset();
+    mStoppedByFault = mStoppedByFault || currentState() == krec || currentState() == kpas;
     stopRecording(nullptr);
 }
 

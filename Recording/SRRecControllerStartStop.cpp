@@ -10,6 +10,8 @@
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
+#include <utility>
+
 using Foundation::localizedString;
 using Foundation::NotificationCenter;
 
@@ -267,6 +269,19 @@ void SRRecController::stopRecording(const void*) {
     postStateChanged();
 }
 
+void SRRecController::reportFaultStop(const std::optional<std::string>& delivered) {
+    if (!std::exchange(mStoppedByFault, false)) {
+        return;
+    }
+    // An undelivered recording has its own entry that says where it is kept.
+    std::string message = Foundation::localizedString(
+        "The recording was stopped because its audio device or the sound server went away.");
+    if (delivered) {
+        message += " " + Foundation::localizedString("The recording is in ") + *delivered + ".";
+    }
+    SRAppServices::shared().logError(Foundation::localizedString("Recording Stopped"), message);
+}
+
 void SRRecController::recordingFinished(const SRRecordingFinishedNotification& notification) {
     std::shared_ptr<SRRecorder> recorder = notification.object;
     std::shared_ptr<SRSession> session = notification.userInfo;
@@ -275,6 +290,7 @@ void SRRecController::recordingFinished(const SRRecordingFinishedNotification& n
     mRecordParameters.reset();
     NotificationCenter::defaultCenter().post(kSR_Recording_Stopped);
     const std::string temporary = recorder ? recorder->filePath() : std::string();
+    std::optional<std::string> delivered;
     if (recorder && recorder->bytesProcessed() == 0) {
         warn("Recording is too short, no audio was recorded.", "");
         if (session) {
@@ -282,8 +298,9 @@ void SRRecController::recordingFinished(const SRRecordingFinishedNotification& n
         }
     } else if (session) {
         session->setBusy(false);
-        deliverRecording(temporary, *session, parameters);
+        delivered = deliverRecording(temporary, *session, parameters);
     }
+    reportFaultStop(delivered);
     if (session && session->postProcessor() && !session->postProcessor()->empty()) {
         session->runPostProcessor();
     }

@@ -363,13 +363,24 @@ void SRRecorder::finishAIFF() {
         return;
     if ((position % 2) != 0 && ::ftruncate(mAudioFileFRef, position + 1) != 0)
         return;
-    if (::lseek(mAudioFileFRef, 0, SEEK_SET) != 0)
+    writeAIFFHeader();
+}
+
+void SRRecorder::writeAIFFHeader() {
+    const off_t position = ::lseek(mAudioFileFRef, 0, SEEK_CUR);
+    if (position < 0 || ::lseek(mAudioFileFRef, 0, SEEK_SET) != 0)
         return;
     SetupAIFFHeader(short(mAudioFileFRef), mDstFormat.numChannels, mOutputSampleRate,
                     mDstFormat.sampleSize,
                     mSoundIsUncompressed ? kSoundNotCompressed : mDstFormat.format,
                     (unsigned long)(std::uint32_t(_converter->bytesConverted())),
                     _converter->framesConverted());
+    ::lseek(mAudioFileFRef, position, SEEK_SET);
+}
+
+void SRRecorder::fileGrew() {
+    if (mFileFormat == "aiff" && mAudioFileFRef >= 0 && _converter != nullptr)
+        writeAIFFHeader();
 }
 
 void SRRecorder::closeAudioFile() {

@@ -135,6 +135,8 @@ public:
     // Encoder thread.
     void updateConverterProgress(float fraction) override;
     void converterFinished() override;
+    // Called on the encoder thread, which alone writes the file while it runs.
+    void fileGrew() override;
 
     // Any thread.
     void setProgress(float progress);
@@ -193,6 +195,9 @@ private:
     std::string keepExportMovie();
     void finishLame();
     void finishAIFF();
+    // Writes the AIFF header for what the encoder has written so far at the file's start and
+    // leaves the file's position where it was.
+    void writeAIFFHeader();
     void releaseQuickTime();
     void closeAudioFile();
     void cleanUpFailedStart();

@@ -149,6 +149,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
         windows = std::make_shared<SRAppRecordingUI>(*mDefaults, std::move(hooks));
         recording.ui = windows;
     }
+    // What an earlier run left is safe to take only when no other instance can be writing it.
+    recording.recoverLeftRecordings = recording.recoverLeftRecordings || holdsInstanceClaim();
     mRecController = std::make_unique<SRRecController>(std::move(recording));
     if (windows) {
         windows->setController(mRecController.get());
@@ -496,8 +498,28 @@ int SonarelApp::runApplication() {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
     }
-    terminateOnSignals();
-    return run();
+    Library_SetQuitHandler([](int) {
+        Foundation::performOnMainThread(
+            [] {
+                if (SonarelApp* app = SonarelApp::shared()) {
+                    app->quitOnSignal();
+                }
+            },
+            false);
+    });
+    const int status = run();
+    Library_SetQuitHandler(nullptr);
+    return status;
+}
+
+void SonarelApp::quitOnSignal() {
+    const SRRecState state = mRecController ? mRecController->currentState() : kidl;
+    if (state == krec || state == kpas || state == kcon) {
+        // The controller quits once the recording is delivered.
+        mRecController->stopAndQuit();
+        return;
+    }
+    terminate();
 }
 
 // ---- modal-window stack ----

@@ -103,6 +103,9 @@ public:
     // Starts the application: reports a failed start-up and quits with status 1, else finishes
     // launching and runs until it terminates.
     int runApplication();
+    // An interrupt or terminate signal (unattended, at logout): the running recording is
+    // stopped and delivered, then the application quits without asking.
+    void quitOnSignal();
     // Whether the common library started (everything that depends on it exists).
     bool libraryStarted() const { return mLibraryStatus == 0; }
     // Another instance runs and has the file arguments; this one only ends.

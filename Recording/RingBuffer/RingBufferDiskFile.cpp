@@ -3,7 +3,10 @@
 #include "Foundation/Folders.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +41,37 @@ std::unique_ptr<RingBufferDiskFile> RingBufferDiskFile::createPrivate(int* error
         return nullptr;
     }
     file->privateFolder_ = pattern;
+    ::flock(file->fd_, LOCK_EX | LOCK_NB);
     return file;
+}
+
+int RingBufferDiskFile::removeOrphans() {
+    const std::string folder = Foundation::Folders::temporaryFolder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    constexpr std::string_view kPrefix = "sonarel-";
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != kPrefix.size() + 6 || name.substr(0, kPrefix.size()) != kPrefix)
+            continue;
+        const std::string path = folder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const std::string file = path + "/" + kFileName;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A lock that is free has no holder left: the process that made the folder has ended.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(file.c_str()) == 0 &&
+            ::rmdir(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 RingBufferDiskFile::RingBufferDiskFile(int fd, std::string path, std::string privateFolder)

@@ -13,8 +13,11 @@ public:
     // The file at path; nullptr with *error (an errno value) when it cannot be created.
     static std::unique_ptr<RingBufferDiskFile> create(const std::string& path, int* error);
     // The file kFileName in a new private folder (mode 0700) of the temporary folder; the
-    // folder goes when the file is removed.
+    // folder goes when the file is removed. The file stays locked while it is open, so that
+    // the folder of a process that ended without removing it can be told apart.
     static std::unique_ptr<RingBufferDiskFile> createPrivate(int* error);
+    // Removes the private folders of the temporary folder whose file no process holds; how many.
+    static int removeOrphans();
 
     ~RingBufferDiskFile() override;
 

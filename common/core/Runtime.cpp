@@ -86,8 +86,9 @@ void idleTimerFired(EventLoopTimerRef, void*) {
 //
 // The handler does only what is safe in a signal context: it records the signal by writing its
 // number to a pipe. A watcher thread reads it and ends the process from ordinary code, after the
-// exit procedures. A thread that took a hardware fault cannot go on, so it waits there for the
-// watcher to end the process.
+// exit procedures, or hands an interrupt or terminate signal to the program's quit handler. A
+// thread that took a hardware fault cannot go on, so it waits there for the watcher to end the
+// process.
 
 enum class SignalAction : std::uint8_t { Ignore, Terminate, Fault };
 
@@ -97,13 +98,12 @@ SignalAction gSignalActions[kSignalSlots] = {};
 int gSignalPipe[2] = {-1, -1};
 std::atomic<pid_t> gWatcherProcess{0};
 thread_local bool tIsWatcher = false;
+std::atomic<LibrarySignalProc> gQuitHandler{nullptr};
 
 SignalAction actionFor(int number) {
     switch (number) {
     case SIGINT:
     case SIGTERM:
-    case SIGHUP:
-    case SIGQUIT:
         return SignalAction::Terminate;
     case SIGILL:
     case SIGABRT:
@@ -156,6 +156,10 @@ void* watchSignals(void*) {
         ssize_t got = read(gSignalPipe[0], &byte, 1);
         if (got == 1) {
             bool fault = actionFor(byte) == SignalAction::Fault;
+            if (LibrarySignalProc quit = gQuitHandler.load(); quit != nullptr && !fault) {
+                quit(byte);
+                continue;
+            }
             Interrupt_Enter(!fault);
             Library_RunExitProcs();
             std::fflush(nullptr);
@@ -403,6 +407,10 @@ void Library_RemoveIdleTimer() {
         gState.idleTimerUPP = nullptr;
     }
     gState.atexitRegistered = false;
+}
+
+void Library_SetQuitHandler(LibrarySignalProc handler) {
+    gQuitHandler.store(handler);
 }
 
 void Library_RunExitProcs() {

@@ -41,6 +41,15 @@ void Library_RunExitProcs();
 OSStatus Library_InstallExitHandling();
 void Library_RemoveIdleTimer();
 
+// The program's own way out for the interrupt and terminate signals. With a handler set, these
+// signals no longer end the process from the library: the signal watcher calls the handler with
+// the signal's number, and the handler hands the work to the program's main thread and returns
+// (called on the signal watcher thread; it must not wait for the main thread). nullptr gives the
+// ending back to the library. Hang-up and quit are ignored either way, so a program started from
+// a terminal goes on when the terminal closes.
+using LibrarySignalProc = void (*)(int signal);
+void Library_SetQuitHandler(LibrarySignalProc handler);
+
 // Interrupt level: code running in a notifier, timer or signal context marks itself (nesting
 // counted per thread) and, with takeLock, holds the process-wide lock meanwhile. Any thread.
 void Interrupt_Enter(bool takeLock);

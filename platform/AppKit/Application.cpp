@@ -423,6 +423,7 @@ bool Application::becomeSingleInstance(const std::string& identifier) {
         instance_.reset();
         return false;
     }
+    instanceClaimed_ = result == SingleInstance::Result::Primary;
     return true;
 }
 

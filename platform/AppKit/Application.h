@@ -130,6 +130,9 @@ public:
     // Another start of the program was handed over to this one: the running application comes
     // forward (before the start's files are opened).
     virtual void reopen();
+    // This process is the running instance: no other instance of the identifier runs (false
+    // also when the claim could not be made at all).
+    bool holdsInstanceClaim() const { return instanceClaimed_; }
 
     // For windows: registers the main menu's key equivalents on a new window.
     void windowCreated(Window& window);
@@ -143,6 +146,7 @@ private:
     void setActive(bool active);
     void finishTerminate();
     void openFiles(const std::vector<std::string>& paths);
+    bool instanceClaimed_ = false;
 
     std::unique_ptr<QApplication> ownedQt_;
     std::unique_ptr<QObject> bridge_;

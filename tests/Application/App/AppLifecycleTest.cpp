@@ -149,6 +149,39 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     }
 }
 
+// An interrupt or terminate signal comes with nobody there to answer: the recording is stopped,
+// delivered, and the application ends without a question.
+TEST_F(QuitTest, QuitOnASignalWhileRecordingDeliversWithoutAsking) {
+    start();
+    app->awakeFromNib();
+    app->finishLaunching();
+    Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
+    ASSERT_EQ(app->currentState(), krec);
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+        asked = true;
+        for (auto* button : modal->findChildren<QPushButton*>())
+            if (button->text() == "Cancel")
+                button->click();
+    });
+    app->quitOnSignal();
+    for (int pass = 0; pass < 100 && !app->hasTerminated(); ++pass) {
+        spinUntil([&] { return app->hasTerminated(); }, 2000);
+    }
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(app->hasTerminated());
+    EXPECT_EQ(app->currentState(), kidl);
+    EXPECT_EQ(count("SR_Recording_Stopped"), 1);
+}
+
+TEST_F(QuitTest, QuitOnASignalWhileIdleQuitsAtOnce) {
+    start();
+    app->awakeFromNib();
+    app->finishLaunching();
+    app->quitOnSignal();
+    EXPECT_TRUE(app->hasTerminated());
+}
+
 // At quit, with the calendar application running, its events that ended long ago go; a session
 // scheduled ahead keeps its event.
 TEST_F(QuitTest, QuitWithTheCalendarRunningRemovesItsOldEvents) {

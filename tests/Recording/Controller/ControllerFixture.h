@@ -152,11 +152,16 @@ protected:
     }
 
     void makeController() {
+        makeControllerOnly();
+        controller->finishedLoading();
+    }
+    // The controller as made at launch, before launching has finished.
+    void makeControllerOnly(bool recoverLeftRecordings = false) {
         SRRecControllerOptions options;
         options.radioBackend = RSSDKController::Backend::InProcess;
         options.defaults = &defaults;
+        options.recoverLeftRecordings = recoverLeftRecordings;
         controller = std::make_unique<SRRecController>(options);
-        controller->finishedLoading();
     }
 
     // Lets the devices capture `seconds` more (at least one block of the recording queue) and

@@ -11,10 +11,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -226,8 +229,6 @@ INSTANTIATE_TEST_SUITE_P(Endings, ExitProcs,
                          ::testing::Values(ExitCase{"NormalExit", 0, 0},
                                            ExitCase{"Interrupt", SIGINT, 128 + SIGINT},
                                            ExitCase{"Terminate", SIGTERM, 128 + SIGTERM},
-                                           ExitCase{"HangUp", SIGHUP, 128 + SIGHUP},
-                                           ExitCase{"Quit", SIGQUIT, 128 + SIGQUIT},
                                            ExitCase{"SegmentationFault", SIGSEGV, 255},
                                            ExitCase{"BusError", SIGBUS, 255},
                                            ExitCase{"Abort", SIGABRT, 255}),
@@ -245,9 +246,12 @@ TEST(Signals, HardwareFaultEndsTheProcessInsteadOfLooping) {
     EXPECT_EQ(child.output, "first,");
 }
 
+// Hang-up and quit included: a program started from a terminal goes on when it closes.
 TEST(Signals, OtherSignalsAreIgnored) {
     ChildResult child = RunInChild([] {
         Library_AddExitProc(exitFirst);
+        std::raise(SIGHUP);
+        std::raise(SIGQUIT);
         std::raise(SIGUSR1);
         std::raise(SIGPIPE);
         std::raise(SIGALRM);
@@ -292,6 +296,51 @@ TEST(Signals, TheWatcherThreadNeverTakesAnEndingSignal) {
         return 0;
     });
     EXPECT_EQ(child.output, "blocked,first,");
+}
+
+std::atomic<int> gQuitSignals{0};
+std::atomic<bool> gQuitOnWatcher{true};
+
+void recordQuit(int number) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    gQuitOnWatcher = gQuitOnWatcher && std::string(name) == "signal-watcher";
+    gQuitSignals.fetch_add(number == SIGTERM ? 1 : number == SIGINT ? 100 : 10000);
+}
+
+// A program with a quit handler of its own is told of interrupt and terminate on the watcher
+// thread and ends its own way: the library does not end it, and hang-up stays ignored.
+TEST(Signals, QuitHandlerIsToldInsteadOfEnding) {
+    ChildResult child = RunInChild([] {
+        Library_AddExitProc(exitFirst);
+        Library_SetQuitHandler(recordQuit);
+        for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+            std::raise(number);
+        }
+        for (int i = 0; i < 1000 && gQuitSignals.load() < 101; ++i) {
+            usleep(10000);
+        }
+        std::printf("told %d %s,", gQuitSignals.load(), gQuitOnWatcher ? "watcher" : "other");
+        return 4;
+    });
+    EXPECT_EQ(child.status, 4);
+    EXPECT_EQ(child.output, "told 101 watcher,first,");
+}
+
+// Without the handler the library ends the process again.
+TEST(Signals, ClearedQuitHandlerGivesTheEndingBack) {
+    ChildResult child = RunInChild([] {
+        Library_AddExitProc(exitFirst);
+        Library_SetQuitHandler(recordQuit);
+        Library_SetQuitHandler(nullptr);
+        std::raise(SIGTERM);
+        for (;;) {
+            pause();
+        }
+        return 0;
+    });
+    EXPECT_EQ(child.status, 128 + SIGTERM);
+    EXPECT_EQ(child.output, "first,");
 }
 
 TEST(ExitProcs, StopRunsThemAndLaterExitDoesNotRunThemAgain) {

@@ -1,0 +1,143 @@
+// What is kept when a recording ends by a fault: a device that goes away is reported with the
+// file's place, an AIFF file being written is readable at every moment, and what a run that
+// ended during a recording left is delivered by the next one.
+#include "ControllerFixture.h"
+
+#include "RingBuffer/RingBufferDiskFile.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace ctltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | std::uint8_t(bytes.at(at + i));
+    }
+    return value;
+}
+
+// The frame count that the COMM chunk of the AIFF or AIFF-C file at path declares.
+std::uint32_t declaredFrames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    const auto comm = head.find("COMM");
+    return comm == std::string::npos ? 0 : bigEndian32(head, comm + 10);
+}
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ControllerTest, ADeviceThatGoesAwayIsReportedWithTheFilesPlace) {
+    makeController();
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    captureAudio(1.0);
+    CoreAudio::FakeHALUnplug("mic");
+    CoreAudio::HALFlushNotifications();
+    ASSERT_TRUE(serveUntil([&] { return controller->currentState() == kidl; }));
+    ASSERT_EQ(services.history.size(), 1u);
+    const std::string delivered = services.history.back();
+    EXPECT_TRUE(fs::exists(delivered));
+    const Logged expected{"Recording Stopped",
+                          "The recording was stopped because its audio device or the sound server "
+                          "went away. The recording is in " +
+                              delivered + "."};
+    EXPECT_EQ(std::count(services.errors.begin(), services.errors.end(), expected), 1)
+        << "errors: " << ::testing::PrintToString(services.errors);
+}
+
+TEST_F(ControllerTest, AStopOfTheUsersOwnIsNotReportedAsAFault) {
+    makeController();
+    post(kSR_Record);
+    captureAudio(1.0);
+    post(kSR_Stop);
+    finish();
+    for (const Logged& error : services.errors) {
+        EXPECT_NE(error.title, "Recording Stopped") << error.message;
+    }
+}
+
+// The header follows the file while it grows, so a crash leaves a file that plays to near its end.
+TEST_F(ControllerTest, TheAIFFHeaderFollowsTheFileWhileItGrows) {
+    makeController();
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    const std::string file = controller->currentRecorder()->filePath();
+    captureAudio(1.0);
+    // Each step gives the encoder more audio; the header follows within a few seconds.
+    std::uint32_t first = 0, later = 0;
+    for (int i = 0; i < 40 && (first == 0 || later <= first); ++i) {
+        captureAudio(1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        (first == 0 ? first : later) = declaredFrames(file);
+    }
+    EXPECT_GT(first, 0u) << "the header still says 0 frames";
+    EXPECT_GT(later, first) << "the header was written once only";
+    post(kSR_Stop);
+    finish();
+}
+
+class LeftRecordings : public ControllerTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string leftFile() const {
+        return SRRecController::temporaryRecordingsFolder() + "/Sonarel_Temp." + GetParam();
+    }
+    void leaveRecording(const std::string& bytes) {
+        fs::create_directories(SRRecController::temporaryRecordingsFolder());
+        std::ofstream(leftFile(), std::ios::binary) << bytes;
+    }
+};
+
+TEST_P(LeftRecordings, AreDeliveredToTheDesktopWhenLaunchingHasFinished) {
+    const std::string bytes(5000, 'a');
+    leaveRecording(bytes);
+    makeControllerOnly(true);
+    EXPECT_TRUE(fs::exists(leftFile())) << "removed before it could be delivered";
+    controller->finishedLoading();
+    const std::string desktop =
+        Foundation::Folders::desktopFolder() + "/Sonarel Pro Recording." + std::string(GetParam());
+    EXPECT_FALSE(fs::exists(leftFile()));
+    EXPECT_EQ(contentsOf(desktop), bytes);
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].title, "Recording Recovered");
+    const std::string& message = services.errors[0].message;
+    EXPECT_EQ(message.rfind("Sonarel Pro ended during a recording. What was recorded until ", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(" is in " + desktop), std::string::npos) << message;
+}
+
+TEST_P(LeftRecordings, AreRemovedWhenAnotherInstanceMayStillWriteThem) {
+    leaveRecording(std::string(5000, 'a'));
+    makeController();
+    EXPECT_FALSE(fs::exists(leftFile()));
+    EXPECT_TRUE(services.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LeftRecordings, ::testing::Values("mp3", "aiff", "aifc"));
+
+TEST_F(ControllerTest, BufferFoldersOfEndedProcessesAreRemovedAtLaunch) {
+    const std::string orphan = Foundation::Folders::temporaryFolder() + "/sonarel-Orphan";
+    fs::create_directories(orphan);
+    std::ofstream(orphan + "/" + RingBufferDiskFile::kFileName) << "left";
+    int error = 0;
+    auto held = RingBufferDiskFile::createPrivate(&error);
+    ASSERT_NE(held, nullptr) << error;
+    makeControllerOnly(true);
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(fs::exists(held->path())) << "the buffer of a running recorder went";
+    held->remove();
+}
+
+} // namespace
+} // namespace ctltest

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# A recording that something other than the user ends, one row per run, on the test sound
+# server's sine source (1000 Hz):
+#   kill9 FORMAT   the application is killed 10 s into the recording: the next launch delivers
+#                  what was recorded to the Desktop and the error log says where
+#   term           SIGTERM: the recording is stopped and delivered, the application ends
+#   hup            SIGHUP: the application records on
+#   unload         the recorded source goes away: a valid file, and the error log says why the
+#                  recording stopped and where the file is
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_home "$1" "$2"
+row=$3
+format=${4:-MP3}
+[ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
+unset SONAREL_AUDIO_BACKEND
+export QT_QPA_PLATFORM=offscreen
+recordings=$E2E_HOME/Recordings
+
+# check_recording FILE LOW HIGH: the file plays for LOW to HIGH seconds and holds the tone.
+check_recording() {
+    local file=$1 duration frequency
+    [ -f "$file" ] || e2e_fail "no recording at $file"
+    duration=$(e2e_duration "$file")
+    frequency=$(e2e_tone_frequency "$file" 1)
+    echo "$(basename "$file"): $duration s, $frequency Hz"
+    e2e_within "$duration" "$2" "$3" || e2e_fail "duration $duration s, not $2 to $3 s"
+    e2e_within "$frequency" 950 1050 || e2e_fail "tone of $frequency Hz, not 1000 Hz"
+}
+
+# choose_source ID [FORMAT]: the source of that unique id records from now on, in the format
+# (setting the format readies the input for the new settings).
+choose_source() {
+    e2e_tell "set srcs to available sources" \
+        "repeat with s in srcs" \
+        "if unique id of s is \"$1\" then set current source to s" \
+        "end repeat" \
+        "set current format to ${2:-MP3}" >/dev/null
+    [ "$(e2e_tell "get unique id of current source")" = "$1" ] || e2e_fail "source $1 not chosen"
+}
+
+# wait_for_log TEXT [SECONDS]: waits until the application's log holds the text.
+wait_for_log() {
+    local _
+    for _ in $(seq 1 $((${2:-30} * 10))); do
+        grep -qF -- "$1" "$E2E_HOME/app.log" && return 0
+        sleep 0.1
+    done
+    e2e_fail "the log does not say: $1"
+}
+
+# wait_for_end PID [SECONDS]: waits until the process has ended.
+wait_for_end() {
+    local _
+    for _ in $(seq 1 $((${2:-30} * 10))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    e2e_fail "the application did not end within ${2:-30} s"
+}
+
+case $row in
+kill9)
+    e2e_start_app
+    choose_source sonarel_sine "$format"
+    e2e_tell "start recording" >/dev/null
+    e2e_wait_state recording 10
+    sleep 10 # the recording that the crash cuts off
+    kill -KILL "$E2E_APP_PID"
+    wait_for_end "$E2E_APP_PID"
+    orphans=$(find "$TMPDIR" -maxdepth 1 -name 'sonarel-??????')
+    [ -n "$orphans" ] || e2e_fail "the killed run left no buffer folder (none was made?)"
+
+    e2e_start_app
+    wait_for_log "Recording Recovered: "
+    kept=$(sed -n 's/^.*Recording Recovered: .* is in //p' "$E2E_HOME/app.log" | tail -1)
+    echo "recovered: $kept"
+    case $kept in "$HOME/Desktop/Sonarel Pro Recording."*) ;; *) e2e_fail "not on the Desktop" ;; esac
+    grep -qE "What was recorded until [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} is in" \
+        "$E2E_HOME/app.log" || e2e_fail "the log does not say when it was recorded"
+    check_recording "$kept" 8.0 11.0
+    for d in $orphans; do
+        [ ! -e "$d" ] || e2e_fail "the killed run's buffer folder is left: $d"
+    done
+    ;;
+term)
+    e2e_start_app
+    choose_source sonarel_sine
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    kill -TERM "$E2E_APP_PID"
+    wait_for_end "$E2E_APP_PID"
+    status=0
+    wait "$E2E_APP_PID" || status=$?
+    echo "ended with status $status"
+    [ "$status" = 0 ] || e2e_fail "the application ended with status $status"
+    check_recording "$(find "$recordings" -name 'Sonarel Pro Recording*' | head -1)" 2.5 4.5
+    ;;
+hup)
+    e2e_start_app
+    choose_source sonarel_sine
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 1
+    kill -HUP "$E2E_APP_PID"
+    sleep 2
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the application ended on SIGHUP"
+    [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not go on"
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle 30
+    check_recording "$(e2e_tell "get saved path")" 2.5 4.5
+    ;;
+unload)
+    module=$(pactl load-module module-sine-source source_name=sonarel_e2e_sine frequency=1000 \
+        rate=44100)
+    trap 'pactl unload-module "$module" 2>/dev/null || true; e2e_cleanup' EXIT
+    e2e_start_app
+    choose_source sonarel_e2e_sine
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    pactl unload-module "$module"
+    e2e_wait_state idle 30
+    saved=$(e2e_tell "get saved path")
+    check_recording "$saved" 2.5 4.5
+    wait_for_log "Recording Stopped: The recording was stopped because its audio device or the sound server went away. The recording is in $saved."
+    ;;
+*)
+    echo "unknown row $row" >&2
+    exit 2
+    ;;
+esac
+echo "PASS"
