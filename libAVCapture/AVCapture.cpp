@@ -111,7 +111,7 @@ OSStatus AVCapture::Resume() {
     if (mInfo.videoPresent) {
         // With video the first frame resumes the tap, so sound and picture start together.
         SetTimeConstraintThreadPolicy();
-        mFrameTimer = new AVCaptureFrameTimer{mLastFrameTime};
+        return StartFrameTimer();
     }
     return kLibNoErr;
 }

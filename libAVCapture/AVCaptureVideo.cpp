@@ -63,6 +63,21 @@ void AVCaptureFrameTimerFire(AVCaptureFrameTimer* timer, void* capture) {
     static_cast<AVCapture*>(capture)->CaptureFrame(timer);
 }
 
+namespace {
+
+// What the event loop calls: the capture's own frame timer carries the schedule.
+void FrameTimerFired(EventLoopTimerRef, void* capture) {
+    auto* owner = static_cast<AVCapture*>(capture);
+    if (owner->FrameTimer() != nullptr)
+        AVCaptureFrameTimerFire(owner->FrameTimer(), owner);
+}
+
+// The first frame is due at once; each frame re-arms the timer for the next, so the interval
+// only matters should a frame never re-arm it.
+constexpr EventTimerInterval kFrameTimerInterval = 31536000.0; // one year
+
+} // namespace
+
 void AVCaptureRefreshCallback(CGRectCount count, const CGRect* rects, void* capture) {
     static_cast<AVCapture*>(capture)->AddRefreshRects(count, rects);
 }
@@ -349,7 +364,18 @@ void AVCapture::WriteFrameDuration(double now) {
     mInfo.videoDuration += microseconds;
 }
 
+OSStatus AVCapture::StartFrameTimer() {
+    mFrameTimer = new AVCaptureFrameTimer{mLastFrameTime, nullptr};
+    const OSStatus status = InstallEventLoopTimer(GetCurrentEventLoop(), 0, kFrameTimerInterval,
+                                                  FrameTimerFired, this, &mFrameTimer->loopTimer);
+    if (status != noErr)
+        SR_THROW("--> InstallEventLoopTimer() failed", status);
+    return status;
+}
+
 void AVCapture::StopFrameTimer() {
+    if (mFrameTimer != nullptr && mFrameTimer->loopTimer != nullptr)
+        RemoveEventLoopTimer(mFrameTimer->loopTimer);
     delete mFrameTimer;
     mFrameTimer = nullptr;
 }
@@ -428,6 +454,8 @@ void AVCapture::ReArm(AVCaptureFrameTimer* timer, double now) {
     mNextFrameTime += period;
     const double current = AVCaptureNow();
     timer->fireDate = mNextFrameTime > current ? mNextFrameTime : current + 0.0025;
+    if (timer->loopTimer != nullptr)
+        SetEventLoopTimerNextFireTime(timer->loopTimer, timer->fireDate - current);
 }
 
 void AVCapture::AddRefreshRects(CGRectCount count, const CGRect* rects) {
