@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sched.h>
 #include <string>
 
 namespace {
@@ -245,6 +246,28 @@ TEST_F(FakeScreenCapture, ALateFrameRestartsTheScheduleAndASlightlyLateOneKeepsI
     EXPECT_NEAR(capture->FrameTimer()->fireDate, start + 0.36, 1e-9);
     ASSERT_EQ(capture->Pause(), kLibNoErr);
     EXPECT_EQ(capture->FrameTimer(), nullptr);
+}
+
+// The policy of the calling thread, without the flag that threads it makes start normal.
+int CallerPolicy() {
+    return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+}
+
+TEST_F(FakeScreenCapture, TheOwnersThreadNeverRunsUnderAnUnboundedRealTimePolicy) {
+    ASSERT_EQ(AVCapture::CreateVideoWithStore(&capture, nullptr, nullptr, nullptr, nullptr, 10,
+                                              Rect{0, 0, 64, 64}, 0x21),
+              kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    EXPECT_THAT(CallerPolicy(), ::testing::AnyOf(SCHED_DEADLINE, SCHED_OTHER))
+        << "while waiting for the first frame";
+    Frame(0);
+    Frame(0.1);
+    EXPECT_THAT(CallerPolicy(), ::testing::AnyOf(SCHED_DEADLINE, SCHED_OTHER)) << "between frames";
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
+    EXPECT_EQ(CallerPolicy(), SCHED_OTHER);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_EQ(capture->Stop(), kLibNoErr);
+    EXPECT_EQ(CallerPolicy(), SCHED_OTHER);
 }
 
 TEST_F(FakeScreenCapture, CursorImageIsRecordedSquareAndDrawnIntoPlayedFrames) {
