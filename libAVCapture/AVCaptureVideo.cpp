@@ -552,19 +552,25 @@ OSStatus AVCapture::LoadCursor(const UInt8* record, UInt32 length) {
 }
 
 void AVCapture::DrawCursor(UInt8* pixels, UInt32 rowBytes, const Rect& frame, Point location) {
-    if (mCursorData == nullptr || pixels == nullptr)
+    if (mCursorData == nullptr || pixels == nullptr || mCursorRowBytes < 4)
         return;
-    const SInt32 w = std::max(0, Width(mCursorRect));
-    const SInt32 h = std::max(0, Height(mCursorRect));
-    for (SInt32 y = 0; y < h; ++y) {
+    // The rectangle may come from a store file: only what the image holds is drawn, and only
+    // the part that falls inside the frame is visited.
+    const SInt64 width =
+        std::min<SInt64>(std::max(0, Width(mCursorRect)), SInt64(mCursorRowBytes / 4));
+    const SInt64 height = std::min<SInt64>(std::max(0, Height(mCursorRect)),
+                                           SInt64(mCursorDataSize / mCursorRowBytes));
+    const SInt64 originX = SInt64(location.h) - mCursorHotSpot.h;
+    const SInt64 originY = SInt64(location.v) - mCursorHotSpot.v;
+    const SInt64 firstX = std::max<SInt64>(0, frame.left - originX);
+    const SInt64 endX = std::min<SInt64>(width, frame.right - originX);
+    const SInt64 firstY = std::max<SInt64>(0, frame.top - originY);
+    const SInt64 endY = std::min<SInt64>(height, frame.bottom - originY);
+    for (SInt64 y = firstY; y < endY; ++y) {
         const UInt64 rowStart = UInt64(y) * mCursorRowBytes;
-        for (SInt32 x = 0; x < w; ++x) {
-            if (rowStart + UInt64(x) * 4 + 4 > mCursorDataSize)
-                break; // the image is smaller than its rectangle says
-            const SInt32 gx = SInt32(location.h) - mCursorHotSpot.h + x;
-            const SInt32 gy = SInt32(location.v) - mCursorHotSpot.v + y;
-            if (gx < frame.left || gx >= frame.right || gy < frame.top || gy >= frame.bottom)
-                continue;
+        for (SInt64 x = firstX; x < endX; ++x) {
+            const SInt64 gx = originX + x;
+            const SInt64 gy = originY + y;
             UInt32 c;
             std::memcpy(&c, mCursorData + rowStart + 4 * x, 4);
             UInt8* target =
