@@ -93,6 +93,14 @@ protected:
         return result;
     }
 
+    // The first item of the source menu is the computer's own output, whatever else it lists.
+    void ExpectChoosingMacAudioOutputStoresIt() {
+        EXPECT_EQ(action_.devicePopUp().items[1].representedObject, "Default Input Device");
+        action_.devicePopUp().selected = 0;
+        action_.changeSource();
+        EXPECT_EQ(action_.source(), "Mac Audio Output");
+    }
+
     static std::string errorText(const Automator::AMRunResult& result) {
         return Automator::AMErrorText(result.error);
     }
@@ -133,9 +141,7 @@ TEST_F(RecordActionTest, SourceMenuListsTheInputDevicesOnceAndSelectsTheSource) 
     EXPECT_EQ(menu.items[4].title, "Line In");
     EXPECT_EQ(menu.selected, 4);
 
-    action_.devicePopUp().selected = 0;
-    action_.changeSource();
-    EXPECT_EQ(action_.source(), "Mac Audio Output");
+    ExpectChoosingMacAudioOutputStoresIt();
 }
 
 struct DeviceListCase {
@@ -161,13 +167,9 @@ TEST_P(DeviceListFailureTest, KeepsTheFixedSourcesMeaningful) {
     ::testing::internal::GetCapturedStderr();
     const RAPopUpMenu& menu = action_.devicePopUp();
     ASSERT_EQ(menu.numberOfItems(), 3) << "no device is listed";
-    EXPECT_EQ(menu.items[0].representedObject, "Mac Audio Output");
-    EXPECT_EQ(menu.items[1].representedObject, "Default Input Device");
     EXPECT_EQ(menu.selected, 1);
 
-    action_.devicePopUp().selected = 0;
-    action_.changeSource();
-    EXPECT_EQ(action_.source(), "Mac Audio Output");
+    ExpectChoosingMacAudioOutputStoresIt();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, DeviceListFailureTest,
