@@ -68,7 +68,9 @@ std::optional<NSAppleEventDescriptor> RARunScript(NSAppleScript& script,
     return result;
 }
 
-RecordAction::RecordAction() : mPause(sleepFor), mCreationDateOf(fileCreationDate) {
+RecordAction::RecordAction()
+    : mPause(sleepFor), mCreationDateOf(fileCreationDate),
+      mListInputDevices(AI_GetListOfInputDevices) {
     // What the view's design gives the menus before the action fills them in.
     mDevicePopUp.items = {{kMacAudioOutputSource, ""}, {kDefaultInputDeviceSource, ""}, {"", ""}};
     mFormatPoup.items = {{"AAC", ""},
@@ -176,20 +178,19 @@ void RecordAction::updateAudioDeviceMenu() {
         mDevicePopUp.items.resize(kFixedSourceItems);
         mDevicePopUp.selected = std::min(mDevicePopUp.selected, kFixedSourceItems - 1);
     }
-    std::vector<std::string> names, uids;
-    UInt32 count = 0;
-    if (OSStatus status = AI_GetListOfInputDevices(&names, &uids, &count); status != noErr) {
-        Debug("AI_GetListOfInputDevices", status, kDebugFile, "29", 1, 0);
-        return;
-    }
-    if (names.size() != count || uids.size() != count) {
-        return;
-    }
-    for (UInt32 index = 0; index < count; ++index) {
-        mDevicePopUp.items.push_back({names[index], uids[index]});
-    }
+    // The two fixed sources mean themselves whether or not the devices can be listed, so that
+    // choosing one never stores an empty source.
     mDevicePopUp.items[0].representedObject = kMacAudioOutputSource;
     mDevicePopUp.items[1].representedObject = kDefaultInputDeviceSource;
+    std::vector<std::string> names, uids;
+    UInt32 count = 0;
+    if (OSStatus status = mListInputDevices(&names, &uids, &count); status != noErr) {
+        Debug("AI_GetListOfInputDevices", status, kDebugFile, "29", 1, 0);
+    } else if (names.size() == count && uids.size() == count) {
+        for (UInt32 index = 0; index < count; ++index) {
+            mDevicePopUp.items.push_back({names[index], uids[index]});
+        }
+    }
     mDevicePopUp.selectItemWithRepresentedObject(source());
 }
 

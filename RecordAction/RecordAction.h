@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class NSAppleScript;
 
@@ -97,6 +98,11 @@ public:
     // the file system unless replaced. Set before a run.
     using CreationDateReader = std::function<std::optional<Foundation::Date>(const std::string&)>;
     void setCreationDateReader(CreationDateReader reader) { mCreationDateOf = std::move(reader); }
+    // Where the source menu gets the input devices (names, UIDs, count); the hardware's list
+    // unless replaced. Set before the view loads.
+    using DeviceLister = std::function<OSStatus(std::vector<std::string>* names,
+                                                std::vector<std::string>* uids, UInt32* count)>;
+    void setDeviceLister(DeviceLister lister) { mListInputDevices = std::move(lister); }
 
 private:
     bool applicationIsIdle(Foundation::Dictionary* errorInfo) const;
@@ -115,6 +121,7 @@ private:
     std::shared_ptr<Foundation::Timer> mStopTimer; // main thread
     std::function<void(double)> mPause;
     CreationDateReader mCreationDateOf;
+    DeviceLister mListInputDevices;
     std::unique_ptr<Automator::AMViewProvider> mViewProvider;
 };
 

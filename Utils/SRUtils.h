@@ -4,6 +4,7 @@
 // throws; failure comes back as none, 0, false or a status. Main thread unless an operation
 // says otherwise.
 
+#include "AudioToolbox/AUComponent.h"
 #include "QuickTime/AtomContainer.h"
 #include "Utils/AudioSettings.h"
 
@@ -39,6 +40,10 @@ OSStatus getSettings(AudioSettings* settings, Handle* cookie, QTAtomContainer co
 // Writes the container's atom tree to the console, depth first, two spaces per level, with
 // each atom's type and ID. The status of the walk's last call.
 OSErr dumpQTAtoms(QTAtomContainer container);
+// Writes each parameter of the unit's scope to the console: its ID, then (when its information
+// can be read) whether it is for experts, its name, its unit and its minimum, default and
+// maximum values.
+void dumpParametersForAudioUnit(AudioUnit unit, AudioUnitScope scope);
 
 } // namespace SRUtils
 

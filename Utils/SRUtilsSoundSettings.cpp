@@ -1,5 +1,6 @@
 // QuickTime sound settings: the default settings containers of each format kind, the reader that
-// turns a container back into an AudioSettings record, and the console dump of a container.
+// turns a container back into an AudioSettings record, and the console dumps of a container and
+// of an audio unit's parameters.
 
 #include "Utils/SRUtils.h"
 
@@ -7,11 +8,17 @@
 #include "QuickTime/SoundComponents.h"
 #include "QuickTime/StandardCompression.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr UnsignedFixed kRate44100 = UnsignedFixed(44100) << 16;
+// A parameter meant for expert users only.
+constexpr UInt32 kExpertModeFlag = 0x04000000;
 
 // Closes the component when the scope ends.
 class OpenedComponent {
@@ -145,4 +152,34 @@ OSStatus SRUtils::getSettings(AudioSettings* settings, Handle* cookie, QTAtomCon
 
 OSErr SRUtils::dumpQTAtoms(QTAtomContainer container) {
     return dumpAtom(container, kParentAtomIsContainer, 0);
+}
+
+void SRUtils::dumpParametersForAudioUnit(AudioUnit unit, AudioUnitScope scope) {
+    UInt32 size = 0;
+    if (AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, scope, 0, &size,
+                                 nullptr) != noErr ||
+        size == 0)
+        return;
+    std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
+    size = UInt32(ids.size() * sizeof(AudioUnitParameterID));
+    if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, scope, 0, ids.data(), &size) !=
+        noErr)
+        return;
+    ids.resize(std::min<std::size_t>(ids.size(), size / sizeof(AudioUnitParameterID)));
+    char line[160];
+    for (AudioUnitParameterID id : ids) {
+        Foundation::log("ID: " + std::to_string(id));
+        AudioUnitParameterInfo info{};
+        UInt32 infoSize = sizeof info;
+        if (AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterInfo, scope, id, &info,
+                                 &infoSize) != noErr)
+            continue;
+        const std::string name(info.name, strnlen(info.name, sizeof info.name));
+        Foundation::log("Expert mode: " + std::to_string(info.flags & kExpertModeFlag));
+        Foundation::log("ID: " + std::to_string(id) + " Name: " + name);
+        Foundation::log("unit: " + std::to_string(info.unit));
+        std::snprintf(line, sizeof line, "values: %f, %f, %f", double(info.minValue),
+                      double(info.defaultValue), double(info.maxValue));
+        Foundation::log(line);
+    }
 }

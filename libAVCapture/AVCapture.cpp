@@ -111,7 +111,7 @@ OSStatus AVCapture::Resume() {
     if (mInfo.videoPresent) {
         // With video the first frame resumes the tap, so sound and picture start together.
         SetTimeConstraintThreadPolicy();
-        mFrameTimer = new AVCaptureFrameTimer{mLastFrameTime};
+        return StartFrameTimer();
     }
     return kLibNoErr;
 }
@@ -156,8 +156,12 @@ OSStatus AVCapture::Stop() {
         return kAVCaptureErrWrongState;
     }
     if (mInfo.audioPresent && mTap != nullptr) {
-        GetInfo(&mInfo); // keep the final totals
-        delete mTap;     // pauses, joins the consumer and closes the connection
+        // The totals are final only once the consumer has ended: a pass it is in the middle of
+        // still delivers (and counts) what it has read.
+        if (mTap->Running())
+            mTap->Pause(); // joins the consumer
+        GetInfo(&mInfo);
+        delete mTap; // closes the connection
         mTap = nullptr;
     }
     if (mInfo.videoPresent) {

@@ -10,6 +10,7 @@
 
 #include "Carbon/CFArray.h"
 #include "Carbon/CFData.h"
+#include "Carbon/EventLoopTimer.h"
 #include "Display/Displays.h"
 #include "Display/OffscreenWorld.h"
 
@@ -25,9 +26,11 @@ using VideoCallbackProc = OSStatus (*)(void* refcon, GWorldPtr frame, UInt64 dur
 using AVCaptureFrameProc = void (*)(void* refcon);
 
 // The frame timer of a running video capture: the absolute time (AVCaptureNow) at which the
-// next frame is due. The owner's loop calls AVCaptureFrameTimerFire when that time has come.
+// next frame is due, and the event-loop timer that fires it on the owner's loop (the main
+// event loop, whose host is the run loop the program runs), in every mode of that loop.
 struct AVCaptureFrameTimer {
     double fireDate;
+    EventLoopTimerRef loopTimer;
 };
 // The frame-timer adapter: one frame of the capture given as the timer's context.
 void AVCaptureFrameTimerFire(AVCaptureFrameTimer* timer, void* capture);
@@ -125,6 +128,7 @@ private:
     void CaptureCursor();
     OSStatus LoadCursor(const UInt8* record, UInt32 length);
     void ReArm(AVCaptureFrameTimer* timer, double now);
+    OSStatus StartFrameTimer();
     void StopFrameTimer();
     OSStatus PlayRecord(UInt16 type, UInt16 index, AudioCallbackProc audioCallback,
                         void* audioRefcon, VideoCallbackProc videoCallback, void* videoRefcon,

@@ -1,5 +1,7 @@
 #include "AVCaptureCursor.h"
 
+#include "Display/Cursor.h"
+
 #include <atomic>
 #include <cstring>
 #include <elf.h>
@@ -102,8 +104,20 @@ int VisitImage(dl_phdr_info* info, std::size_t, void* data) {
     return 1; // only the first matching image is searched
 }
 
-bool AlwaysTrue() {
-    return true;
+// Without the private functions the display server is asked; the fallbacks answer only when
+// it cannot say.
+bool VisibleFromDisplay() {
+    bool visible = true;
+    if (CGSGetCursorVisible(CGSMainConnectionID(), &visible) != kCGErrorSuccess)
+        return true;
+    return visible;
+}
+
+bool DrawnFromDisplay() {
+    bool drawn = false;
+    if (CGSGetCursorDrawnInFramebuffer(CGSMainConnectionID(), &drawn) != kCGErrorSuccess)
+        return CursorDrawnFromScoreboard();
+    return drawn;
 }
 
 // A query's function, looked up once.
@@ -134,12 +148,12 @@ void* FindImageSymbol(const char* imagePattern, const char* symbolName) {
 
 bool CursorIsDrawnInFramebuffer() {
     static std::atomic<BoolQuery> slot{nullptr};
-    return Resolve<BoolQuery>(slot, "_CGCursorIsDrawnInFramebuffer", CursorDrawnFromScoreboard)();
+    return Resolve<BoolQuery>(slot, "_CGCursorIsDrawnInFramebuffer", DrawnFromDisplay)();
 }
 
 bool CursorIsVisible() {
     static std::atomic<BoolQuery> slot{nullptr};
-    return Resolve<BoolQuery>(slot, "_CGCursorIsVisible", AlwaysTrue)();
+    return Resolve<BoolQuery>(slot, "_CGCursorIsVisible", VisibleFromDisplay)();
 }
 
 bool CursorDrawnFromScoreboard() {

@@ -1,7 +1,8 @@
 #pragma once
 // Cursor queries of the screen capture. They call private functions of the graphics library
-// when the loaded images export them, found at run time; without them the fallbacks answer
-// (visible: true; drawn into the frame buffer: the scoreboard test, else false). Any thread.
+// when the loaded images export them, found at run time; without them they ask the display
+// server, and only when that cannot say do the fallbacks answer (visible: true; drawn into the
+// frame buffer: the scoreboard test, else false). Any thread.
 
 #include "Carbon/MacTypes.h"
 

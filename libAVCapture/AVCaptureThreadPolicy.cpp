@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,42 @@ int SetPolicy(int policy, int priority) {
 
 bool Refused(int status) {
     return status == EPERM || status == EACCES;
+}
+
+// The kernel's scheduling attributes (sched_setattr has no C library wrapper here).
+struct DeadlineAttributes {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime; // nanoseconds of computation in each period
+    std::uint64_t deadline;
+    std::uint64_t period;
+};
+
+#ifndef SCHED_DEADLINE
+#define SCHED_DEADLINE 6
+#endif
+constexpr std::uint64_t kResetOnFork = 0x01; // threads made by the owner start normal
+
+// A frame every period at most, with half of it for the work: the kernel throttles the thread
+// once the budget is spent, so a busy loop on it can never take a processor for itself.
+constexpr std::uint64_t kFramePeriodNs = 50000000;
+constexpr std::uint64_t kFrameComputationNs = 25000000;
+constexpr std::uint64_t kFrameConstraintNs = 50000000;
+
+int SetDeadlinePolicy() {
+    DeadlineAttributes attributes{};
+    attributes.size = sizeof attributes;
+    attributes.policy = SCHED_DEADLINE;
+    attributes.flags = kResetOnFork;
+    attributes.runtime = kFrameComputationNs;
+    attributes.deadline = kFrameConstraintNs;
+    attributes.period = kFramePeriodNs;
+    if (syscall(SYS_sched_setattr, 0, &attributes, 0) == 0)
+        return 0;
+    return errno;
 }
 
 } // namespace
@@ -43,8 +82,13 @@ OSStatus SetStandardThreadPolicy() {
 }
 
 OSStatus SetTimeConstraintThreadPolicy() {
-    int status = SetPolicy(SCHED_FIFO, 70);
-    if (status != 0 && !Refused(status)) {
+    const int status = SetDeadlinePolicy();
+    if (status == 0)
+        return 0;
+    // Without the budgeted policy the thread runs under the normal one, never under a
+    // real-time policy without a budget (it may come here from the round-robin one).
+    SetPolicy(SCHED_OTHER, 0);
+    if (!Refused(status) && status != EBUSY) {
         DEBUG_TRACE(kFile, "--> thread_policy_set() failed setting THREAD_TIME_CONSTRAINT_POLICY",
                     status);
     }

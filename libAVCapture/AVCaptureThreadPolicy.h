@@ -9,6 +9,7 @@
 OSStatus SetRoundRobinThreadPolicy();
 // Back to the normal policy.
 OSStatus SetStandardThreadPolicy();
-// The policy for periodic work with a deadline (the video frames): first-in first-out
-// real-time at a priority above the audio consumer.
+// The policy for periodic work with a deadline (the video frames): the deadline policy with a
+// period of 50 ms of which 25 ms of computation; where the system refuses it (no privilege, no
+// bandwidth left) the normal policy.
 OSStatus SetTimeConstraintThreadPolicy();

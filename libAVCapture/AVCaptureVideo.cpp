@@ -63,6 +63,21 @@ void AVCaptureFrameTimerFire(AVCaptureFrameTimer* timer, void* capture) {
     static_cast<AVCapture*>(capture)->CaptureFrame(timer);
 }
 
+namespace {
+
+// What the event loop calls: the capture's own frame timer carries the schedule.
+void FrameTimerFired(EventLoopTimerRef, void* capture) {
+    auto* owner = static_cast<AVCapture*>(capture);
+    if (owner->FrameTimer() != nullptr)
+        AVCaptureFrameTimerFire(owner->FrameTimer(), owner);
+}
+
+// The first frame is due at once; each frame re-arms the timer for the next, so the interval
+// only matters should a frame never re-arm it.
+constexpr EventTimerInterval kFrameTimerInterval = 31536000.0; // one year
+
+} // namespace
+
 void AVCaptureRefreshCallback(CGRectCount count, const CGRect* rects, void* capture) {
     static_cast<AVCapture*>(capture)->AddRefreshRects(count, rects);
 }
@@ -349,7 +364,18 @@ void AVCapture::WriteFrameDuration(double now) {
     mInfo.videoDuration += microseconds;
 }
 
+OSStatus AVCapture::StartFrameTimer() {
+    mFrameTimer = new AVCaptureFrameTimer{mLastFrameTime, nullptr};
+    const OSStatus status = InstallEventLoopTimer(GetCurrentEventLoop(), 0, kFrameTimerInterval,
+                                                  FrameTimerFired, this, &mFrameTimer->loopTimer);
+    if (status != noErr)
+        SR_THROW("--> InstallEventLoopTimer() failed", status);
+    return status;
+}
+
 void AVCapture::StopFrameTimer() {
+    if (mFrameTimer != nullptr && mFrameTimer->loopTimer != nullptr)
+        RemoveEventLoopTimer(mFrameTimer->loopTimer);
     delete mFrameTimer;
     mFrameTimer = nullptr;
 }
@@ -428,6 +454,8 @@ void AVCapture::ReArm(AVCaptureFrameTimer* timer, double now) {
     mNextFrameTime += period;
     const double current = AVCaptureNow();
     timer->fireDate = mNextFrameTime > current ? mNextFrameTime : current + 0.0025;
+    if (timer->loopTimer != nullptr)
+        SetEventLoopTimerNextFireTime(timer->loopTimer, timer->fireDate - current);
 }
 
 void AVCapture::AddRefreshRects(CGRectCount count, const CGRect* rects) {
@@ -524,19 +552,25 @@ OSStatus AVCapture::LoadCursor(const UInt8* record, UInt32 length) {
 }
 
 void AVCapture::DrawCursor(UInt8* pixels, UInt32 rowBytes, const Rect& frame, Point location) {
-    if (mCursorData == nullptr || pixels == nullptr)
+    if (mCursorData == nullptr || pixels == nullptr || mCursorRowBytes < 4)
         return;
-    const SInt32 w = std::max(0, Width(mCursorRect));
-    const SInt32 h = std::max(0, Height(mCursorRect));
-    for (SInt32 y = 0; y < h; ++y) {
+    // The rectangle may come from a store file: only what the image holds is drawn, and only
+    // the part that falls inside the frame is visited.
+    const SInt64 width =
+        std::min<SInt64>(std::max(0, Width(mCursorRect)), SInt64(mCursorRowBytes / 4));
+    const SInt64 height = std::min<SInt64>(std::max(0, Height(mCursorRect)),
+                                           SInt64(mCursorDataSize / mCursorRowBytes));
+    const SInt64 originX = SInt64(location.h) - mCursorHotSpot.h;
+    const SInt64 originY = SInt64(location.v) - mCursorHotSpot.v;
+    const SInt64 firstX = std::max<SInt64>(0, frame.left - originX);
+    const SInt64 endX = std::min<SInt64>(width, frame.right - originX);
+    const SInt64 firstY = std::max<SInt64>(0, frame.top - originY);
+    const SInt64 endY = std::min<SInt64>(height, frame.bottom - originY);
+    for (SInt64 y = firstY; y < endY; ++y) {
         const UInt64 rowStart = UInt64(y) * mCursorRowBytes;
-        for (SInt32 x = 0; x < w; ++x) {
-            if (rowStart + UInt64(x) * 4 + 4 > mCursorDataSize)
-                break; // the image is smaller than its rectangle says
-            const SInt32 gx = SInt32(location.h) - mCursorHotSpot.h + x;
-            const SInt32 gy = SInt32(location.v) - mCursorHotSpot.v + y;
-            if (gx < frame.left || gx >= frame.right || gy < frame.top || gy >= frame.bottom)
-                continue;
+        for (SInt64 x = firstX; x < endX; ++x) {
+            const SInt64 gx = originX + x;
+            const SInt64 gy = originY + y;
             UInt32 c;
             std::memcpy(&c, mCursorData + rowStart + 4 * x, 4);
             UInt8* target =

@@ -26,7 +26,7 @@ SRPrefsController::SRPrefsController(Foundation::UserDefaults& defaults,
     mWindow = std::make_unique<AppKit::Window>(content, AppKit::kTitledWindowMask);
     mWindow->setTitle(localizedString("Preferences"));
     auto* view = new AppKit::View(content);
-    mBackgroundView = new AppKit::ImageView(content);
+    mBackgroundView = new KVBackgroundImageView(content);
     view->addSubview(mBackgroundView);
     mTabView = new AppKit::TabView(AppKit::Rect(10, 50, 540, 400));
     mBackgroundView->addSubview(mTabView);

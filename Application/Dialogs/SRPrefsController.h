@@ -9,12 +9,12 @@
 #include "AppKit/Application.h"
 #include "AppKit/Button.h"
 #include "AppKit/FilePanels.h"
-#include "AppKit/ImageView.h"
 #include "AppKit/PopUpButton.h"
 #include "AppKit/TabView.h"
 #include "AppKit/TextField.h"
 #include "AppKit/Window.h"
 #include "SRPrefsModel.h"
+#include "Views/KVBackgroundImageView.h"
 
 #include <functional>
 #include <memory>
@@ -69,7 +69,7 @@ public:
     SRPrefsModel& model() { return mModel; }
     AppKit::Window& window() const { return *mWindow; }
     AppKit::TabView* tabView() const { return mTabView; }
-    AppKit::ImageView& backgroundView() const { return *mBackgroundView; }
+    KVBackgroundImageView& backgroundView() const { return *mBackgroundView; }
     AppKit::Button& alwaysVisibleCheckBox() const { return *mAlwaysVisible; }
     AppKit::Button& animateStatusCheckBox() const { return *mAnimateStatus; }
     AppKit::Button& copyToiTunesCheckBox() const { return *mCopyToiTunesButton; }
@@ -89,7 +89,7 @@ private:
     EditorFactory mEditorFactory;
     std::unique_ptr<AppKit::Window> mWindow;
     // Draws "prefs_bg" behind the editor's tabs once they are embedded.
-    AppKit::ImageView* mBackgroundView = nullptr;
+    KVBackgroundImageView* mBackgroundView = nullptr;
     AppKit::TabView* mTabView = nullptr;
     AppKit::View* mGeneralPrefsView = nullptr;
     AppKit::Button* mAlwaysVisible = nullptr;

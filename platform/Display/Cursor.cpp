@@ -2,6 +2,7 @@
 
 #include "Display/DisplayLock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -28,6 +29,13 @@ bool fetchCursor(CursorImage* image) {
            image->pixels.size() == std::size_t(image->width) * image->height;
 }
 
+// The checks every query makes of its connection and its output.
+CGError checkQuery(CGSConnectionID cid, const void* out) {
+    if (cid != kConnection)
+        return kCGErrorInvalidConnection;
+    return out ? kCGErrorSuccess : kCGErrorIllegalArgument;
+}
+
 std::int32_t imageBytes(const CursorImage& image) {
     return static_cast<std::int32_t>(image.width * 4 * image.height);
 }
@@ -52,10 +60,8 @@ std::int32_t CGSCurrentCursorSeed() {
 }
 
 CGError CGSGetCurrentCursorLocation(CGSConnectionID cid, CGPoint* location) {
-    if (cid != kConnection)
-        return kCGErrorInvalidConnection;
-    if (!location)
-        return kCGErrorIllegalArgument;
+    if (const CGError error = checkQuery(cid, location); error != kCGErrorSuccess)
+        return error;
     std::lock_guard<std::mutex> lock(DisplayLock());
     std::int32_t x = 0, y = 0;
     if (!CurrentBackend()->cursorLocation(&x, &y))
@@ -65,10 +71,8 @@ CGError CGSGetCurrentCursorLocation(CGSConnectionID cid, CGPoint* location) {
 }
 
 CGError CGSGetGlobalCursorDataSize(CGSConnectionID cid, std::int32_t* dataSize) {
-    if (cid != kConnection)
-        return kCGErrorInvalidConnection;
-    if (!dataSize)
-        return kCGErrorIllegalArgument;
+    if (const CGError error = checkQuery(cid, dataSize); error != kCGErrorSuccess)
+        return error;
     std::lock_guard<std::mutex> lock(DisplayLock());
     CursorImage image;
     if (!fetchCursor(&image))
@@ -109,6 +113,34 @@ CGError CGSGetGlobalCursorData(CGSConnectionID cid, void* data, std::int32_t* da
     *depth = 32;
     *components = 4;
     *bitsPerComponent = 8;
+    return kCGErrorSuccess;
+}
+
+CGError CGSGetCursorVisible(CGSConnectionID cid, bool* visible) {
+    if (const CGError error = checkQuery(cid, visible); error != kCGErrorSuccess)
+        return error;
+    std::lock_guard<std::mutex> lock(DisplayLock());
+    if (state().hideCount > 0) {
+        *visible = false;
+        return kCGErrorSuccess;
+    }
+    CursorImage image;
+    if (!fetchCursor(&image))
+        return kCGErrorFailure;
+    // Premultiplied: a pixel covers something exactly when its alpha is not 0.
+    *visible = std::any_of(image.pixels.begin(), image.pixels.end(),
+                           [](std::uint32_t pixel) { return (pixel >> 24) != 0; });
+    return kCGErrorSuccess;
+}
+
+CGError CGSGetCursorDrawnInFramebuffer(CGSConnectionID cid, bool* drawn) {
+    if (const CGError error = checkQuery(cid, drawn); error != kCGErrorSuccess)
+        return error;
+    std::lock_guard<std::mutex> lock(DisplayLock());
+    const std::optional<bool> answer = CurrentBackend()->cursorInFrameBuffer();
+    if (!answer)
+        return kCGErrorFailure;
+    *drawn = *answer;
     return kCGErrorSuccess;
 }
 

@@ -24,6 +24,13 @@ CGError CGSGetGlobalCursorData(CGSConnectionID cid, void* data, std::int32_t* da
                                std::int32_t* depth, std::int32_t* components,
                                std::int32_t* bitsPerComponent);
 
+// Whether the cursor shows: not while this process hides it, nor while its image has no pixel
+// that covers anything. kCGErrorFailure when the server cannot say.
+CGError CGSGetCursorVisible(CGSConnectionID cid, bool* visible);
+// Whether the displays' frame buffers hold the cursor's pixels (so a captured frame shows it
+// without drawing it in). kCGErrorFailure when the server cannot say.
+CGError CGSGetCursorDrawnInFramebuffer(CGSConnectionID cid, bool* drawn);
+
 // Hiding is counted: the cursor shows again after as many shows as hides. The display server
 // hides it everywhere; the display names which screen the caller cares about.
 CGError CGDisplayHideCursor(CGDirectDisplayID display);

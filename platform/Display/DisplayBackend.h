@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
     // Changes whenever the cursor's image changes.
     virtual std::uint32_t cursorSeed() = 0;
     virtual void setCursorHidden(bool hidden) = 0;
+    // Whether the frame buffers hold the cursor's pixels; none when the server cannot say.
+    virtual std::optional<bool> cursorInFrameBuffer() { return std::nullopt; }
     // A descriptor that becomes readable when the server has news, or -1.
     virtual int eventFileDescriptor() = 0;
     // Invisible windows that pass every click through, over a screen area.

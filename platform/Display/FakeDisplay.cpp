@@ -123,6 +123,11 @@ void FakeDisplay::setCursorImage(const CursorImage& image) {
     ++cursorSeed_;
 }
 
+void FakeDisplay::setCursorInFrameBuffer(std::optional<bool> drawn) {
+    std::lock_guard<std::mutex> lock(DisplayLock());
+    cursorInFrameBuffer_ = drawn;
+}
+
 bool FakeDisplay::cursorHidden() const {
     std::lock_guard<std::mutex> lock(DisplayLock());
     return cursorHidden_;

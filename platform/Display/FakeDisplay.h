@@ -37,6 +37,8 @@ public:
     void moveCursor(std::int32_t x, std::int32_t y);
     void setCursorImage(const CursorImage& image);
     bool cursorHidden() const;
+    // What the display says about the cursor in its frame buffers (none: it cannot say).
+    void setCursorInFrameBuffer(std::optional<bool> drawn);
     std::size_t overlayCount() const;
     // The raw pixel of a display's screen (not its frame buffer).
     std::uint32_t screenPixel(DisplayID id, std::int32_t globalX, std::int32_t globalY) const;
@@ -50,6 +52,7 @@ public:
     bool cursorLocation(std::int32_t* x, std::int32_t* y) override;
     std::uint32_t cursorSeed() override;
     void setCursorHidden(bool hidden) override;
+    std::optional<bool> cursorInFrameBuffer() override { return cursorInFrameBuffer_; }
     int eventFileDescriptor() override { return -1; }
     std::uintptr_t createOverlay(const ScreenRect& area) override;
     void showOverlay(std::uintptr_t window) override;
@@ -80,6 +83,7 @@ private:
     std::int32_t cursorX_ = 0;
     std::int32_t cursorY_ = 0;
     bool cursorHidden_ = false;
+    std::optional<bool> cursorInFrameBuffer_ = false;
     std::map<std::uintptr_t, bool> overlays_; // shown or not
     std::uintptr_t nextOverlay_ = 1;
 };

@@ -33,6 +33,8 @@ public:
     bool cursorLocation(std::int32_t* x, std::int32_t* y) override;
     std::uint32_t cursorSeed() override;
     void setCursorHidden(bool hidden) override;
+    // Never: the server leaves the cursor out of every image it hands out.
+    std::optional<bool> cursorInFrameBuffer() override { return false; }
     int eventFileDescriptor() override;
     std::uintptr_t createOverlay(const ScreenRect& area) override;
     void showOverlay(std::uintptr_t window) override;

@@ -1,6 +1,8 @@
 #include "IOKitHIDWatcher.h"
+#include "IOKitHidrawReport.h"
 #include "IOKitServices.h"
 
+#include <fcntl.h>
 #include <hidapi/hidapi.h>
 #include <libudev.h>
 #include <poll.h>
@@ -25,43 +27,32 @@ public:
 
     IOReturn open(std::uint32_t) override {
         std::lock_guard<std::mutex> hold(lock_);
-        if (handle_ != nullptr) {
+        if (fd_ >= 0) {
             return kIOReturnExclusiveAccess;
         }
-        handle_ = hid_open_path(path_.c_str());
-        return handle_ != nullptr ? kIOReturnSuccess : kIOReturnNotPermitted;
+        // Non-blocking, so that a report waits no longer than its time-out.
+        fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        return fd_ >= 0 ? kIOReturnSuccess : kIOReturnNotPermitted;
     }
     IOReturn close() override {
         std::lock_guard<std::mutex> hold(lock_);
-        if (handle_ == nullptr) {
+        if (fd_ < 0) {
             return kIOReturnNotOpen;
         }
-        hid_close(handle_);
-        handle_ = nullptr;
+        ::close(fd_);
+        fd_ = -1;
         return kIOReturnSuccess;
     }
     IOReturn setReport(std::uint32_t type, std::uint32_t reportID, const void* bytes,
-                       std::uint32_t size, std::uint32_t) override {
+                       std::uint32_t size, std::uint32_t timeoutMS) override {
         std::lock_guard<std::mutex> hold(lock_);
-        if (handle_ == nullptr) {
-            return kIOReturnNotOpen;
-        }
-        if (reportID > 0xFF || size > 4096) {
-            return kIOReturnBadArgument;
-        }
-        // hidapi takes the report number as the first byte.
-        std::vector<unsigned char> report(size + 1);
-        report[0] = static_cast<unsigned char>(reportID);
-        std::copy_n(static_cast<const unsigned char*>(bytes), size, report.begin() + 1);
-        int written = type == 2 ? hid_send_feature_report(handle_, report.data(), report.size())
-                                : hid_write(handle_, report.data(), report.size());
-        return written < 0 ? kIOReturnError : kIOReturnSuccess;
+        return IOKitHidrawSendReport(fd_, type, reportID, bytes, size, timeoutMS);
     }
 
 private:
     std::mutex lock_;
     std::string path_;
-    hid_device* handle_ = nullptr;
+    int fd_ = -1;
 };
 
 class HidrawService : public IOKitService {

@@ -1,7 +1,8 @@
 #pragma once
 // The real HID backend: keeps one "IOHIDDevice" service registered for every hidraw device of
 // the given vendor and product (0 for any) while the watcher lives, following hot-plug events
-// of the device manager on a thread of its own. Reports go out through hidapi.
+// of the device manager on a thread of its own. Devices are found through hidapi; reports go
+// straight to the hidraw node, each within its time-out.
 
 #include <cstdint>
 #include <memory>

@@ -30,5 +30,6 @@ constexpr IOReturn kIOReturnExclusiveAccess = static_cast<IOReturn>(0xE00002C5);
 constexpr IOReturn kIOReturnUnsupported = static_cast<IOReturn>(0xE00002C7);
 constexpr IOReturn kIOReturnNotOpen = static_cast<IOReturn>(0xE00002CD);
 constexpr IOReturn kIOReturnBusy = static_cast<IOReturn>(0xE00002D5);
+constexpr IOReturn kIOReturnTimeout = static_cast<IOReturn>(0xE00002D6);
 constexpr IOReturn kIOReturnNotReady = static_cast<IOReturn>(0xE00002D8);
 constexpr IOReturn kIOReturnNotPermitted = static_cast<IOReturn>(0xE00002E2);

@@ -93,6 +93,14 @@ protected:
         return result;
     }
 
+    // The first item of the source menu is the computer's own output, whatever else it lists.
+    void ExpectChoosingMacAudioOutputStoresIt() {
+        EXPECT_EQ(action_.devicePopUp().items[1].representedObject, "Default Input Device");
+        action_.devicePopUp().selected = 0;
+        action_.changeSource();
+        EXPECT_EQ(action_.source(), "Mac Audio Output");
+    }
+
     static std::string errorText(const Automator::AMRunResult& result) {
         return Automator::AMErrorText(result.error);
     }
@@ -133,10 +141,41 @@ TEST_F(RecordActionTest, SourceMenuListsTheInputDevicesOnceAndSelectsTheSource) 
     EXPECT_EQ(menu.items[4].title, "Line In");
     EXPECT_EQ(menu.selected, 4);
 
-    action_.devicePopUp().selected = 0;
-    action_.changeSource();
-    EXPECT_EQ(action_.source(), "Mac Audio Output");
+    ExpectChoosingMacAudioOutputStoresIt();
 }
+
+struct DeviceListCase {
+    const char* name;
+    OSStatus status;
+    UInt32 count; // what the list says it holds; it holds one device
+};
+
+class DeviceListFailureTest : public RecordActionTest,
+                              public ::testing::WithParamInterface<DeviceListCase> {};
+
+TEST_P(DeviceListFailureTest, KeepsTheFixedSourcesMeaningful) {
+    const DeviceListCase c = GetParam();
+    action_.setDeviceLister([c](Strings* names, Strings* uids, UInt32* count) {
+        *names = {"USB Mic"};
+        *uids = {"usb.mic"};
+        *count = c.count;
+        return c.status;
+    });
+    action_.setSource("Default Input Device");
+    ::testing::internal::CaptureStderr();
+    action_.awakeFromNib();
+    ::testing::internal::GetCapturedStderr();
+    const RAPopUpMenu& menu = action_.devicePopUp();
+    ASSERT_EQ(menu.numberOfItems(), 3) << "no device is listed";
+    EXPECT_EQ(menu.selected, 1);
+
+    ExpectChoosingMacAudioOutputStoresIt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DeviceListFailureTest,
+                         ::testing::Values(DeviceListCase{"Fails", -50, 1},
+                                           DeviceListCase{"CountDisagrees", noErr, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordActionTest, FormatMenuCarriesTheFiveFormatsAndSetsTheChoice) {
     action_.setFormat("MP3");

@@ -56,6 +56,42 @@ TEST(SRUtilsListsTest, CarCdrAndReverse) {
     EXPECT_EQ(five, (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
+struct HTMLCase {
+    const char* name;
+    const char* html;
+    const char* text;
+};
+
+class HyperLinkFromHTMLTest : public ::testing::TestWithParam<HTMLCase> {};
+
+TEST_P(HyperLinkFromHTMLTest, GivesTheShownTextLinkedOverItsWholeLength) {
+    const auto link = SRUtils::hyperLinkFromHTMLString(GetParam().html, "https://example.org/");
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->text, GetParam().text);
+    EXPECT_EQ(link->attributes, SRUtils::hyperLinkAttributes("https://example.org/"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HyperLinkFromHTMLTest,
+    ::testing::Values(
+        HTMLCase{"Plain", "Visit us", "Visit us"},
+        HTMLCase{"Tags", "<font face=\"Lucida\"><b>Visit</b> us</font>", "Visit us"},
+        HTMLCase{"WhiteSpace", "  Visit\n\t  our   site ", "Visit our site"},
+        HTMLCase{"References", "Tom &amp; Jerry &lt;&#65;&#x42;&gt; &bogus; &",
+                 "Tom & Jerry <AB> &bogus; &"},
+        HTMLCase{"LineBreaks", "<p>One</p><p>Two<br>Three</p>", "One\nTwo\nThree\n"},
+        HTMLCase{"HiddenParts",
+                 "<html><head><title>T</title><style>b{}</style></head><body><!-- x -->Shown"
+                 "<script>hidden()</script></body></html>",
+                 "Shown"},
+        HTMLCase{"ALoneAngle", "1 < 2", "1 < 2"},
+        HTMLCase{"UnclosedTag", "Visit <a href=", "Visit"}, HTMLCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SRUtilsListsTest, HTMLThatIsNotASCIIGivesNoLink) {
+    EXPECT_FALSE(SRUtils::hyperLinkFromHTMLString("Caf\xC3\xA9", "https://example.org/"));
+}
+
 TEST(SRUtilsListsTest, ConsoleDumpsListEveryKeyAndValue) {
     Foundation::Dictionary errors{{"NSAppleScriptErrorNumber", -1708},
                                   {"NSAppleScriptErrorMessage", "not understood"}};

@@ -1,5 +1,6 @@
 #include "Utils/SRUtils.h"
 
+#include "AudioToolbox/AudioComponent.h"
 #include "QuickTime/SoundComponents.h"
 #include "QuickTime/StandardCompression.h"
 
@@ -136,6 +137,23 @@ TEST(SoundSettings, DumpListsEveryAtomIndentedByDepth) {
     for (const char* line : {"] 'sean' 1\n", "]   'ssct' 1\n", "]   'ssrt' 1\n", "]   'sscc' 1\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     QTDisposeAtomContainer(container);
+}
+
+TEST(SoundSettings, ParameterDumpGivesEachParametersNameUnitAndRange) {
+    const AudioComponentDescription d{kAudioUnitType_Effect, kAudioUnitSubType_GraphicEQ,
+                                      kAudioUnitManufacturer_Apple, 0, 0};
+    AudioUnit unit = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(AudioComponentFindNext(nullptr, &d), &unit), noErr);
+    ::testing::internal::CaptureStderr();
+    SRUtils::dumpParametersForAudioUnit(unit, kAudioUnitScope_Global);
+    SRUtils::dumpParametersForAudioUnit(unit, kAudioUnitScope_Input); // no parameters there
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    for (const char* line : {"] ID: 0\n", "] Expert mode: 0\n", "] unit: 13\n", "] ID: 30\n",
+                             "] values: -20.000000, 0.000000, 20.000000\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+    EXPECT_NE(out.find("ID: 0 Name: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("ID: 31\n"), std::string::npos) << "31 bands";
+    AudioComponentInstanceDispose(unit);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "CaptureFixture.h"
 
 #include "Display/DisplayBackend.h"
+#include "Foundation/CarbonTimerHost.h"
+#include "Foundation/RunLoop.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,66 @@ TEST_F(AudioVideoCapture, AudioBlocksComeBackFromTheDetachedFile) {
         first += d.frames;
     }
     EXPECT_EQ(first, 6u * kBlockFrames);
+}
+
+// The owner's run loop on a virtual clock, hosting the main event loop's timers as the
+// application's loop does; the capture library reads the same clock.
+class CaptureOnRunLoop : public AudioVideoCapture {
+protected:
+    static double LoopNow() { return loopClock->now(); }
+
+    void SetUp() override {
+        AudioVideoCapture::SetUp();
+        loopClock = std::make_shared<Foundation::VirtualClock>(2000.0);
+        loop = std::make_unique<Foundation::RunLoop>(loopClock);
+        host = std::make_unique<Foundation::CarbonTimerHost>(*loop);
+        Carbon::SetMainEventLoopTimerHost(host.get());
+        AVCaptureSetClock(LoopNow);
+    }
+    void TearDown() override {
+        AudioVideoCapture::TearDown();
+        Carbon::SetMainEventLoopTimerHost(nullptr);
+        host.reset();
+        loop.reset();
+    }
+    static void NoteFrame(void* refcon) {
+        static_cast<std::vector<double>*>(refcon)->push_back(AVCaptureNow());
+    }
+
+    static inline std::shared_ptr<Foundation::VirtualClock> loopClock;
+    std::unique_ptr<Foundation::RunLoop> loop;
+    std::unique_ptr<Foundation::CarbonTimerHost> host;
+};
+
+TEST_F(CaptureOnRunLoop, AResumedCaptureTakesFramesAtItsRateAndItsFirstFrameStartsTheSound) {
+    CFStringRef uid = CFStringCreateWithCString(kCFAllocatorDefault, "sink", kCFStringEncodingUTF8);
+    CFArrayRef devices = CFArrayCreate(kCFAllocatorDefault, reinterpret_cast<const void**>(&uid), 1,
+                                       &kCFTypeArrayCallBacks);
+    std::vector<double> frameTimes;
+    const OSStatus status = AVCapture::CreateAudioVideoWithStore(
+        &capture, nullptr, NoteFrame, nullptr, &frameTimes, 10, Rect{0, 0, 32, 64}, &kFloatStereo,
+        devices, kAVCaptureFlagWakeAtTwoBlocks | kAVCaptureFlagNoCursor);
+    CFRelease(devices);
+    CFRelease(uid);
+    ASSERT_EQ(status, kLibNoErr);
+    const double start = LoopNow();
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    EXPECT_FALSE(capture->AudioTap()->Running());
+
+    // A modal panel's mode: the frames keep coming under it.
+    loop->runMode(Foundation::RunLoopMode::ModalPanel, Foundation::Date(start + 0.35));
+    ASSERT_EQ(frameTimes.size(), 4u);
+    for (std::size_t i = 0; i < frameTimes.size(); ++i)
+        EXPECT_NEAR(frameTimes[i] - start, 0.1 * double(i), 1e-6) << "frame " << i;
+    EXPECT_TRUE(capture->AudioTap()->Running()) << "the first frame resumes the tap";
+
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
+    loop->runMode(Foundation::RunLoopMode::Default, Foundation::Date(start + 1.0));
+    EXPECT_EQ(frameTimes.size(), 4u) << "a paused capture takes no frames";
+    AVCaptureInfo info{};
+    capture->GetInfo(&info);
+    EXPECT_EQ(info.videoFrames, 4u);
+    ASSERT_EQ(capture->Stop(), kLibNoErr);
 }
 
 } // namespace

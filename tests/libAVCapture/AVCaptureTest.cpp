@@ -1,6 +1,7 @@
 #include "CaptureFixture.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -112,6 +113,25 @@ TEST_F(CaptureSession, StopClosesTheServiceAndKeepsTheTotals) {
     AVCaptureInfo info;
     capture->GetInfo(&info);
     EXPECT_EQ(info.audioSamples, 2 * kBlockFrames);
+}
+
+TEST_F(CaptureSession, StopCountsTheDeliveryInProgress) {
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    recorder.close();
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitHeld());
+    ASSERT_TRUE(writer->writeBlocks(4)); // waiting in the ring while the consumer is held
+    std::thread release([&] { recorder.open(); });
+    ASSERT_EQ(capture->Stop(), kLibNoErr);
+    release.join();
+    UInt64 delivered = 0;
+    for (const Delivery& d : recorder.deliveries())
+        delivered += d.frames;
+    AVCaptureInfo info;
+    capture->GetInfo(&info);
+    EXPECT_EQ(info.audioSamples, delivered) << "every delivery is in the totals";
+    EXPECT_EQ(info.audioTotalBytes, delivered * kChannels * sizeof(float));
 }
 
 TEST_F(CaptureSession, DeletingARunningCaptureJoinsAndCloses) {

@@ -2,7 +2,10 @@
 // and played back pixel for pixel; the records and trailer the file holds; damaged files.
 #include "VideoCaptureFixture.h"
 
+#include "libAVCapture/AVCaptureCursor.h"
 #include "libAVCapture/AVCaptureRecords.h"
+
+#include "Display/Cursor.h"
 
 #include "Display/PixelFormats.h"
 
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sched.h>
 #include <string>
 
 namespace {
@@ -247,6 +251,28 @@ TEST_F(FakeScreenCapture, ALateFrameRestartsTheScheduleAndASlightlyLateOneKeepsI
     EXPECT_EQ(capture->FrameTimer(), nullptr);
 }
 
+// The policy of the calling thread, without the flag that threads it makes start normal.
+int CallerPolicy() {
+    return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+}
+
+TEST_F(FakeScreenCapture, TheOwnersThreadNeverRunsUnderAnUnboundedRealTimePolicy) {
+    ASSERT_EQ(AVCapture::CreateVideoWithStore(&capture, nullptr, nullptr, nullptr, nullptr, 10,
+                                              Rect{0, 0, 64, 64}, 0x21),
+              kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    EXPECT_THAT(CallerPolicy(), ::testing::AnyOf(SCHED_DEADLINE, SCHED_OTHER))
+        << "while waiting for the first frame";
+    Frame(0);
+    Frame(0.1);
+    EXPECT_THAT(CallerPolicy(), ::testing::AnyOf(SCHED_DEADLINE, SCHED_OTHER)) << "between frames";
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
+    EXPECT_EQ(CallerPolicy(), SCHED_OTHER);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_EQ(capture->Stop(), kLibNoErr);
+    EXPECT_EQ(CallerPolicy(), SCHED_OTHER);
+}
+
 TEST_F(FakeScreenCapture, CursorImageIsRecordedSquareAndDrawnIntoPlayedFrames) {
     ScreenServer::CursorImage cursor;
     cursor.width = 16;
@@ -262,11 +288,7 @@ TEST_F(FakeScreenCapture, CursorImageIsRecordedSquareAndDrawnIntoPlayedFrames) {
               kLibNoErr);
     ASSERT_EQ(capture->Resume(), kLibNoErr);
     Frame(0.125);
-    Clock() += 0.125;
-    ASSERT_EQ(capture->Stop(), kLibNoErr);
-    ASSERT_EQ(capture->Detach(), kLibNoErr);
-    delete capture;
-    capture = nullptr;
+    StopAndDetach();
 
     const Bytes file = ReadFile(spool());
     const auto cd = FindRecords(file, "cd");
@@ -291,6 +313,61 @@ TEST_F(FakeScreenCapture, CursorImageIsRecordedSquareAndDrawnIntoPlayedFrames) {
     EXPECT_EQ(at(54, 43), 0x00FF00u);
     EXPECT_EQ(at(55, 43), 0u);
     EXPECT_EQ(at(39, 44), 0u) << "only the square part is drawn";
+}
+
+void SetCursor(ScreenServer::FakeDisplay* fake, std::uint32_t side, std::uint32_t pixel) {
+    ScreenServer::CursorImage image;
+    image.width = side;
+    image.height = side;
+    image.pixels.assign(std::size_t(side) * side, pixel);
+    fake->setCursorImage(image);
+}
+
+// Without the private functions the display server answers, and the fallbacks only where it
+// cannot say.
+TEST_F(FakeScreenCapture, CursorVisibilityFollowsTheCursorsImageAndHiding) {
+    SetCursor(fake, 8, 0xFF000000);
+    EXPECT_TRUE(CursorIsVisible());
+    SetCursor(fake, 8, 0); // transparent pixels only
+    EXPECT_FALSE(CursorIsVisible());
+    SetCursor(fake, 8, 0xFF000000);
+    ASSERT_EQ(CGDisplayHideCursor(CGMainDisplayID()), kCGErrorSuccess);
+    EXPECT_FALSE(CursorIsVisible());
+    ASSERT_EQ(CGDisplayShowCursor(CGMainDisplayID()), kCGErrorSuccess);
+    EXPECT_TRUE(CursorIsVisible());
+    SetCursor(fake, 0, 0); // no image to be had: the fallback
+    EXPECT_TRUE(CursorIsVisible());
+}
+
+TEST_F(FakeScreenCapture, CursorDrawnInTheFrameBufferIsWhatTheServerSays) {
+    EXPECT_FALSE(CursorIsDrawnInFramebuffer());
+    fake->setCursorInFrameBuffer(true);
+    EXPECT_TRUE(CursorIsDrawnInFramebuffer());
+    fake->setCursorInFrameBuffer(std::nullopt); // the scoreboard test, absent here
+    EXPECT_FALSE(CursorIsDrawnInFramebuffer());
+}
+
+TEST_F(FakeScreenCapture, ACursorRecordIsDrawnOnlyAsFarAsItsImageGoes) {
+    SetCursor(fake, 256, 0xFF00FF00);
+    fake->moveCursor(40, 30);
+    ASSERT_EQ(AVCapture::CreateVideoWithStore(&capture, spool().c_str(), nullptr, nullptr, nullptr,
+                                              8, Rect{0, 0, 256, 256}, 0x1),
+              kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    Frame(0.125);
+    StopAndDetach();
+
+    // A crafted record: the widest rectangle there is over an image without a row length.
+    Bytes file = ReadFile(spool());
+    const auto cd = FindRecords(file, "cd");
+    ASSERT_EQ(cd.size(), 1u);
+    PutBE32(file.data() + cd[0] + 0x14, 0);
+    PutRect(file.data() + cd[0] + 0x18, Rect{-32768, -32768, 32767, 32767});
+    WriteFile(spool(), file);
+    std::vector<PlayedFrame> frames;
+    ASSERT_EQ(PlayFile(&frames), kLibNoErr);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].pixels[30 * 256 + 40], 0u) << "an image without rows draws nothing";
 }
 
 TEST_F(FakeScreenCapture, DetachIsRefusedUntilStoppedAndOnlyOnce) {

@@ -50,6 +50,15 @@ protected:
         AVCaptureFrameTimerFire(capture->FrameTimer(), capture);
     }
 
+    // Ends the last frame, stops the capture and writes the store file's header.
+    void StopAndDetach() {
+        Clock() += 0.125;
+        ASSERT_EQ(capture->Stop(), kLibNoErr);
+        ASSERT_EQ(capture->Detach(), kLibNoErr);
+        delete capture;
+        capture = nullptr;
+    }
+
     static OSStatus KeepFrame(void* refcon, GWorldPtr frame, UInt64 duration) {
         auto* frames = static_cast<std::vector<PlayedFrame>*>(refcon);
         PixMapHandle pm = GetGWorldPixMap(frame);

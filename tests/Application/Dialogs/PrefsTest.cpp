@@ -224,6 +224,9 @@ TEST_F(SRPrefsControllerTest, OpeningEmbedsTheEditorAndRunsModallyAsTheDelegate)
     EXPECT_THAT(tabs, ElementsAre("GENERAL", "SOURCE", "SAVING", "FORMAT", "EFFECTS"));
     ASSERT_TRUE(prefs->backgroundView().image());
     EXPECT_TRUE(prefs->backgroundView().image()->hasPixels());
+    const QImage shot = prefs->backgroundView().grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), prefs->backgroundView().image()->bitmap().pixelColor(2, 2))
+        << "the background is drawn from the window's top-left corner";
     EXPECT_EQ(prefs->tabView()->superview(), &prefs->backgroundView());
     EXPECT_EQ(delegateInside, prefs.get());
     EXPECT_EQ(app->delegate(), &previous);

@@ -299,6 +299,47 @@ TEST_F(X11DisplayTest, CursorPlaceImageAndSeed) {
     XSync(dpy, False);
 }
 
+// A 4 x 4 cursor whose mask shows all its pixels, or none of them.
+Cursor squareCursor(Display* dpy, Window root, bool shown, Pixmap* mask) {
+    *mask = XCreatePixmap(dpy, root, 4, 4, 1);
+    GC gc = XCreateGC(dpy, *mask, 0, nullptr);
+    XSetForeground(dpy, gc, shown ? 1 : 0);
+    XFillRectangle(dpy, *mask, gc, 0, 0, 4, 4);
+    XFreeGC(dpy, gc);
+    XColor black{};
+    return XCreatePixmapCursor(dpy, *mask, *mask, &black, &black, 0, 0);
+}
+
+TEST_F(X11DisplayTest, CursorVisibilityFollowsItsImageAndItIsNeverInTheFrame) {
+    XWarpPointer(dpy, None, root, 0, 0, 0, 0, 333, 155);
+    Pixmap shownMask = 0, blankMask = 0;
+    const Cursor shown = squareCursor(dpy, root, true, &shownMask);
+    const Cursor blank = squareCursor(dpy, root, false, &blankMask);
+    auto visible = [&](Cursor cursor) {
+        XDefineCursor(dpy, root, cursor);
+        XSync(dpy, False);
+        bool answer = false;
+        EXPECT_EQ(CGSGetCursorVisible(CGSMainConnectionID(), &answer), kCGErrorSuccess);
+        return answer;
+    };
+    EXPECT_TRUE(visible(shown));
+    EXPECT_FALSE(visible(blank)) << "the cursor programs set to make it vanish";
+    ASSERT_EQ(CGDisplayHideCursor(main), kCGErrorSuccess);
+    EXPECT_FALSE(visible(shown)) << "hidden by this process";
+    ASSERT_EQ(CGDisplayShowCursor(main), kCGErrorSuccess);
+    EXPECT_TRUE(visible(shown));
+
+    bool drawn = true;
+    ASSERT_EQ(CGSGetCursorDrawnInFramebuffer(CGSMainConnectionID(), &drawn), kCGErrorSuccess);
+    EXPECT_FALSE(drawn);
+    XUndefineCursor(dpy, root);
+    XFreeCursor(dpy, shown);
+    XFreeCursor(dpy, blank);
+    XFreePixmap(dpy, shownMask);
+    XFreePixmap(dpy, blankMask);
+    XSync(dpy, False);
+}
+
 TEST_F(X11DisplayTest, OverlayWindowNeverShowsInTheFrame) {
     fillRoot(900, 40, 100, 100, 0x5A5A00);
     const Rect area{40, 900, 140, 1000};
