@@ -53,7 +53,9 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 std::string tildeForm(const std::string& path) {
     const std::string home = Foundation::Folders::homeFolder();
-    return !home.empty() && path.rfind(home, 0) == 0 ? "~" + path.substr(home.size()) : path;
+    // Appended, not prepended: GCC 12 at -O3 falsely warns (-Wrestrict) on "~" + a temporary.
+    return !home.empty() && path.rfind(home, 0) == 0 ? std::string("~").append(path, home.size())
+                                                     : path;
 }
 
 std::string defaultRecordingsFolder() {
@@ -233,7 +235,8 @@ std::string SRRecController::detFileName(const SRSession& session, std::uint32_t
         name += (name.empty() ? "" : "_") + date;
     }
     if (attempt != 0) {
-        name += (name.empty() ? "" : " ") + std::to_string(attempt);
+        name += name.empty() ? "" : " "; // in two steps: see tildeForm
+        name += std::to_string(attempt);
     }
     if (extension) {
         name += *extension;
@@ -328,7 +331,8 @@ std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& te
     }
     std::string path = folderOf(temp) + "/" + choice->filename;
     if (extensionOf(path) != extensionOf(temp)) {
-        path += "." + extensionOf(temp);
+        path += '.'; // in two steps: see tildeForm
+        path += extensionOf(temp);
     }
     if (!moveTemp(temp, path)) {
         return std::nullopt;
@@ -355,7 +359,8 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
                                                             const std::string& destination) {
     std::string d = FM::expandTilde(destination);
     if (FM::isDirectory(d)) {
-        d += "/" + localizedString(kDefaultRecordingName);
+        d += '/'; // in two steps: see tildeForm
+        d += localizedString(kDefaultRecordingName);
     }
     const std::string extension = extensionOf(temporary);
     if (!endsWith(d, extension)) {

@@ -177,7 +177,9 @@ bool movePath(const std::string& source, const std::string& destination) {
     std::string expanded = FM::expandTilde(destination);
     std::string folder = parentOf(expanded);
     if (folder.empty()) {
-        folder = "."; // a bare name lies in the current folder
+        // A bare name lies in the current folder. (assign(1, c), not = "c": GCC 12 at -O3
+        // falsely warns (-Wrestrict) on a one-letter literal here.)
+        folder.assign(1, '.');
     }
     if (folder.back() != '/') {
         folder += "/";
