@@ -13,3 +13,41 @@ foreach(target IN LISTS SONAREL_INSTALLED_PROGRAMS SONAREL_PLUGINS ITEMS tracker
         add_dependencies(programs ${target})
     endif()
 endforeach()
+
+foreach(program IN LISTS SONAREL_INSTALLED_PROGRAMS)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION bin)
+    endif()
+endforeach()
+foreach(plugin IN LISTS SONAREL_PLUGINS)
+    if(TARGET ${plugin})
+        install(TARGETS ${plugin} LIBRARY DESTINATION lib/sonarel)
+    endif()
+endforeach()
+
+set(resources ${CMAKE_SOURCE_DIR}/resources)
+install(DIRECTORY ${resources}/localization ${resources}/images ${resources}/equalizer
+                  ${resources}/scripting
+        DESTINATION share/sonarel
+        PATTERN "*.py" EXCLUDE PATTERN "__pycache__" EXCLUDE)
+# The calendar agent's autostart entry is written from this template when a session is scheduled.
+install(FILES ${resources}/desktop/sonarel-calendar-agent.desktop DESTINATION share/sonarel/desktop)
+install(FILES ${resources}/desktop/sonarel-pro.desktop DESTINATION share/applications)
+install(FILES ${resources}/desktop/sonarel-pro-mime.xml DESTINATION share/mime/packages)
+install(DIRECTORY ${resources}/icons/hicolor DESTINATION share/icons)
+
+# Installed straight onto this machine (no DESTDIR, so no package being staged), the file types
+# and the entry are registered with the desktop at once, as a package manager's triggers do.
+install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+        find_program(SONAREL_UPDATE_MIME update-mime-database)
+        find_program(SONAREL_UPDATE_DESKTOP update-desktop-database)
+        if(SONAREL_UPDATE_MIME)
+            execute_process(COMMAND ${SONAREL_UPDATE_MIME} "${CMAKE_INSTALL_PREFIX}/share/mime")
+        endif()
+        if(SONAREL_UPDATE_DESKTOP)
+            execute_process(COMMAND ${SONAREL_UPDATE_DESKTOP}
+                                    "${CMAKE_INSTALL_PREFIX}/share/applications")
+        endif()
+    endif()
+]])
