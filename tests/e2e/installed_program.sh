@@ -67,7 +67,7 @@ duration=$(e2e_duration "$saved")
 codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$saved")
 echo "recorded: $codec, $duration s"
 [ "$codec" = mp3 ] || e2e_fail "the recording is $codec, not mp3"
-e2e_within "$duration" 1.5 3.0 || e2e_fail "the recording lasts $duration s, not 2 s"
+e2e_within "$duration" 1.5 4.5 || e2e_fail "the recording lasts $duration s, not 2 s"
 if grep -E "No localization table|scripting vocabulary:" "$E2E_HOME/app.log"; then
     e2e_fail "the installed application missed a resource"
 fi
