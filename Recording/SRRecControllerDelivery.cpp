@@ -55,7 +55,9 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 std::string tildeForm(const std::string& path) {
     const std::string home = Foundation::Folders::homeFolder();
-    return !home.empty() && path.rfind(home, 0) == 0 ? "~" + path.substr(home.size()) : path;
+    // Appended, not prepended: GCC 12 at -O3 falsely warns (-Wrestrict) on "~" + a temporary.
+    return !home.empty() && path.rfind(home, 0) == 0 ? std::string("~").append(path, home.size())
+                                                     : path;
 }
 
 std::string defaultRecordingsFolder() {
@@ -244,7 +246,8 @@ std::string SRRecController::detFileName(const SRSession& session, std::uint32_t
         name += (name.empty() ? "" : "_") + date;
     }
     if (attempt != 0) {
-        name += (name.empty() ? "" : " ") + std::to_string(attempt);
+        name += name.empty() ? "" : " "; // in two steps: see tildeForm
+        name += std::to_string(attempt);
     }
     if (extension) {
         name += *extension;
@@ -345,7 +348,8 @@ std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& te
     }
     std::string name = choice->filename;
     if (extensionOf(name) != extensionOf(temp)) {
-        name += "." + extensionOf(temp);
+        name += '.'; // in two steps: see tildeForm
+        name += extensionOf(temp);
     }
     // The chosen name is numbered rather than replacing a recording that has it already.
     auto path = SRUtils::iteratedPath(libraryDeliveryFolder() + "/" + name, kMaxNamingTries);
@@ -374,7 +378,8 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
                                                             const std::string& destination) {
     std::string d = FM::expandTilde(destination);
     if (FM::isDirectory(d)) {
-        d += "/" + localizedString(kDefaultRecordingName);
+        d += '/'; // in two steps: see tildeForm
+        d += localizedString(kDefaultRecordingName);
     }
     const std::string extension = extensionOf(temporary);
     if (!endsWith(d, extension)) {

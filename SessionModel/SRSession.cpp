@@ -8,6 +8,7 @@
 #include "Utils/SRUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -231,12 +232,11 @@ std::string SRSession::getCompressorName() const {
 std::string SRSession::getSettingsString() const {
     const AudioSettings s = currentSettingsRecord();
     // The rate in Hz with a point before its last three digits: 44100 reads 44.100.
-    std::string hz = std::to_string(s.sampleRate >> 16);
-    if (hz.size() < 4)
-        hz.insert(0, 4 - hz.size(), '0');
-    hz.insert(hz.size() - 3, ".");
-    return hz + " kHz, " + localizedString(s.numChannels == 1 ? "mono" : "stereo") + ", " +
-           localizedString(s.sampleSize == 8 ? "8 bit" : "16 bit");
+    const unsigned rate = s.sampleRate >> 16;
+    char hz[16];
+    std::snprintf(hz, sizeof hz, "%u.%03u", rate / 1000, rate % 1000);
+    return std::string(hz) + " kHz, " + localizedString(s.numChannels == 1 ? "mono" : "stereo") +
+           ", " + localizedString(s.sampleSize == 8 ? "8 bit" : "16 bit");
 }
 
 // --- radio and equalizer ---

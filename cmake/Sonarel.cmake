@@ -1,6 +1,12 @@
 # Build helpers shared by every folder: warnings, sanitizers, test executables, fuzz targets.
 
-set(SONAREL_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors only in the project's own builds (scripts/build.sh turns this on); a
+# packager's compiler or build type may warn where ours does not, and must still build.
+option(SONAREL_WERROR "Treat compiler warnings as errors" OFF)
+set(SONAREL_WARNINGS -Wall -Wextra)
+if(SONAREL_WERROR)
+    list(APPEND SONAREL_WARNINGS -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Clang warns about a few idioms GCC accepts; keep the two in step.
     list(APPEND SONAREL_WARNINGS -Wno-unused-private-field -Wno-missing-field-initializers)

@@ -1,28 +1,41 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree.
+# Configures and builds one build tree, warnings as errors.
 #   scripts/build.sh                 the normal build in build/
+#   scripts/build.sh programs        only the programs of the normal build: the application, its
+#                                    recording action and the command-line programs, in build/
+#   scripts/build.sh release         GCC Release without tests and benchmarks, in build-release/
 #   scripts/build.sh sanitize        clang with AddressSanitizer, UBSan and the fuzzers, in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 kind=${1:-normal}
-launcher=()
+common=(-G Ninja -DSONAREL_WERROR=ON)
 if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+targets=()
 jobs=$(nproc)
 
 # No library includes a header of a folder above it.
 python3 scripts/check-layers.py
 
 case "$kind" in
-normal)
+normal | programs)
     dir=build
-    cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    if [ "$kind" = programs ]; then
+        targets=(--target programs)
+    fi
+    ;;
+release)
+    dir=build-release
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DSONAREL_TESTS=OFF -DSONAREL_BENCH=OFF >/dev/null
     ;;
 sanitize)
     dir=build-sanitize
-    cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DSONAREL_SANITIZE=ON -DSONAREL_FUZZ=ON -DSONAREL_BENCH=OFF >/dev/null
     ;;
@@ -31,4 +44,4 @@ sanitize)
     exit 2
     ;;
 esac
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

@@ -16,6 +16,8 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils xvfb xauth x11-utils ffmpeg sox unicode-data
     openbox xdotool
+    # the installed desktop entry and file types are checked with the desktop's own tools
+    desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin
     # benchmarks compare against the command-line encoders
     lame
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the services the tests need, and runs every test:
-# the whole suite in the normal build, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
+# the whole suite in the normal build, the installed release build, the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,6 +21,10 @@ export SONAREL_SOURCE_DIR="$root"
 export SONAREL_APP=/nonexistent
 status=0
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+
+# The release build as a packager makes it, installed into a temporary prefix and run from there.
+scripts/build.sh release
+bash tests/e2e/installed_program.sh build-release || status=1
 
 scripts/build.sh sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -73,10 +73,13 @@ std::string SRSavingTab::sampleFileName(const SRSession& session, std::time_t no
                          : suffix == "TIME"          ? "%H.%M.%S"
                          : suffix == "DATE AND TIME" ? "%Y-%m-%d_%H.%M.%S"
                                                      : nullptr;
-    if (format != nullptr)
-        name += (name.empty() ? "" : "_") + formatTime(now, format);
-    else
+    if (format != nullptr) {
+        // In two steps: GCC 12 at -O3 falsely warns (-Wrestrict) on a literal + a temporary.
+        name += name.empty() ? "" : "_";
+        name += formatTime(now, format);
+    } else {
         name += (name.empty() ? "2" : " 2");
+    }
     return name + "." + extension(session);
 }
 

@@ -137,17 +137,19 @@ void SRTimeView::controlTextDidChange() {
     setStepperValue(intValue(mDurationText));
 #if !SONAREL_TIMEVIEW_ACTION_BUILD
     mDurationText = numberText(mStepperValue);
+    // Out-of-range fields take a number's text: GCC 12 at -O3 falsely warns (-Wrestrict) on
+    // assigning a one-letter literal here.
     if (intValue(mHoursText) > 12) {
-        mHoursText = "12";
+        mHoursText = numberText(12);
     }
     if (intValue(mHoursText) <= 0) {
-        mHoursText = "1";
+        mHoursText = numberText(1);
     }
     if (intValue(mMinsText) > 59) {
-        mMinsText = "59";
+        mMinsText = numberText(59);
     }
     if (intValue(mMinsText) < 0) {
-        mMinsText = "0";
+        mMinsText = numberText(0);
     }
     setNeedsDisplay();
 #endif

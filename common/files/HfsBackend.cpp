@@ -135,7 +135,9 @@ OSStatus HFS_SetRefToSpecial(FileRef ref, FileArg id) {
     case kFileArgDocuments:
         err = FindFolder(kOnSystemDisk, kDocumentsFolderType, false, &path);
         if (err != noErr) {
-            path = "/"; // no documents folder: the system volume's root folder
+            // No documents folder: the system volume's root folder. (assign(1, c), not = "c":
+            // GCC 12 at -O3 falsely warns (-Wrestrict) on a one-letter literal here.)
+            path.assign(1, '/');
             err = noErr;
         }
         break;
@@ -155,7 +157,7 @@ OSStatus HFS_SetRefToSpecial(FileRef ref, FileArg id) {
         }
         path = app.substr(0, app.find_last_of('/'));
         if (path.empty()) {
-            path = "/";
+            path.assign(1, '/'); // as above
         }
         break;
     }

@@ -120,7 +120,9 @@ private:
         return true;
     }
     bool expectWord(std::string_view word) {
-        return acceptWord(word) || fail("\"" + std::string(word) + "\"");
+        // Appended, not prepended: GCC 12 at -O3 falsely warns (-Wrestrict) on a literal + a
+        // temporary.
+        return acceptWord(word) || fail(std::string("\"").append(word).append("\""));
     }
 
     struct Depth {

@@ -14,6 +14,10 @@ using namespace QuickTimeBytes;
 namespace {
 
 constexpr std::uint32_t kAIFCVersion1 = 0xA2805140;
+// The common chunk's body at most: its fields, the compression type, a name of 255 bytes and pad.
+// The header's vectors reserve their room up front: GCC 12 at -O3 falsely warns
+// (-Wstringop-overflow, -Warray-bounds) on vectors it sees grow from empty.
+constexpr std::size_t kMaxCommBytes = 18 + 4 + 1 + 255 + 1;
 
 // The rate as an 80-bit IEEE extended number: sign and 15-bit exponent, then a 64-bit mantissa
 // with its integer bit set. A 16.16 value converts exactly.
@@ -51,6 +55,7 @@ std::vector<std::uint8_t> headerBytes(short numChannels, UnsignedFixed sampleRat
                                       std::uint32_t numFrames) {
     const bool plain = compressionType == kSoundNotCompressed;
     std::vector<std::uint8_t> comm;
+    comm.reserve(kMaxCommBytes);
     appendU16(comm, std::uint16_t(numChannels));
     appendU32(comm, numFrames);
     appendU16(comm, std::uint16_t(sampleSize));
@@ -65,6 +70,7 @@ std::vector<std::uint8_t> headerBytes(short numChannels, UnsignedFixed sampleRat
     }
 
     std::vector<std::uint8_t> body;
+    body.reserve(kMaxCommBytes + 44);
     appendU32(body, plain ? FOUR_CHAR("AIFF") : FOUR_CHAR("AIFC"));
     if (!plain) {
         appendChunkHead(body, "FVER", 4);
@@ -79,6 +85,7 @@ std::vector<std::uint8_t> headerBytes(short numChannels, UnsignedFixed sampleRat
     // FORM counts everything after its own head, sample data (and its pad byte) included.
     const std::uint32_t pad = numBytes % 2;
     std::vector<std::uint8_t> out;
+    out.reserve(8 + body.size());
     appendChunkHead(out, "FORM", std::uint32_t(body.size()) + numBytes + pad);
     out.insert(out.end(), body.begin(), body.end());
     return out;

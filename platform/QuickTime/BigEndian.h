@@ -23,13 +23,17 @@ inline void writeU16(unsigned char* p, std::uint16_t v) {
     p[0] = std::uint8_t(v >> 8);
     p[1] = std::uint8_t(v);
 }
+// Inserted from a local copy rather than written after a resize: GCC 12 at -O3 falsely warns
+// (-Wstringop-overflow) on writing into the grown end.
 inline void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.resize(out.size() + 4);
-    writeU32(out.data() + out.size() - 4, v);
+    std::uint8_t bytes[4];
+    writeU32(bytes, v);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 inline void appendU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.resize(out.size() + 2);
-    writeU16(out.data() + out.size() - 2, v);
+    std::uint8_t bytes[2];
+    writeU16(bytes, v);
+    out.insert(out.end(), bytes, bytes + 2);
 }
 
 } // namespace QuickTimeBytes

@@ -3,7 +3,9 @@
 equalizer slider parts, sessions toolbar icons, LEDs, the status display and the window and
 drawer backgrounds), the application's icons and the recording menu items' images as PNG files
 beside this script, from simple shapes of our own. Themed images come in an _AQUA (blue) and a
-_GRAPHITE (grey) variant. Run it again after changing the drawing."""
+_GRAPHITE (grey) variant. The application's icon is also drawn at the desktop's icon sizes into
+../icons/hicolor/<size>x<size>/apps/, the icon theme's own layout, from where it is installed.
+Run it again after changing the drawing."""
 
 import math
 import os
@@ -11,6 +13,11 @@ import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# The sizes desktops ask an application icon theme for.
+THEME_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+THEME_ICON_NAME = "sonarel-pro"
 
 
 def write_png(name, width, height, pixels):
@@ -21,7 +28,9 @@ def write_png(name, width, height, pixels):
                 struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(os.path.join(HERE, name + ".png"), "wb") as out:
+    path = os.path.join(HERE, name + ".png")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                   chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
@@ -290,11 +299,11 @@ def themed_images():
         square_button("playthru_on_" + theme, 20, base, True, lambda c, s: glyph_speaker(c, s))
 
 
-def application_icon(name, recording):
-    size = 128
+def application_icon(name, recording, size=128):
+    k = size / 128  # the margins and corners were laid out at 128 pixels
     c = Canvas(size, size)
-    c.rounded(4, 4, size - 4, size - 4, 24, shade((60, 60, 70), 1.0))
-    c.rounded(8, 8, size - 8, size - 8, 20, shade((95, 100, 115), 1.0))
+    c.rounded(4 * k, 4 * k, size - 4 * k, size - 4 * k, 24 * k, shade((60, 60, 70), 1.0))
+    c.rounded(8 * k, 8 * k, size - 8 * k, size - 8 * k, 20 * k, shade((95, 100, 115), 1.0))
     c.disc(size / 2, size * 0.42, size * 0.3, (255, 255, 255, 30))
     glyph_both(c, size)
     if recording:
@@ -308,6 +317,9 @@ def application_images():
     images."""
     application_icon("SRP-icon", False)
     application_icon("appicon_recording_active", True)
+    for size in THEME_ICON_SIZES:
+        folder = "../icons/hicolor/%dx%d/apps/" % (size, size)
+        application_icon(folder + THEME_ICON_NAME, False, size)
     for stem, glyph in (("record", glyph_record), ("pause", glyph_pause),
                         ("stop", glyph_stop), ("timed", glyph_timed)):
         button("main_menu_" + stem, 16, GREY, True, glyph)

@@ -101,7 +101,9 @@ TEST_F(HistoryTest, EachChangeIsOnDiskAtOnce) {
 TEST_F(HistoryTest, TheHundredAndFirstEntryDropsTheOldest) {
     launch();
     for (int i = 0; i <= 100; ++i) {
-        controller->addRecordingToHistory(fileEntry("t" + std::to_string(i) + ".aiff"));
+        // Appended: GCC 12 at -O3 falsely warns (-Wrestrict) on "t" + a temporary string.
+        controller->addRecordingToHistory(
+            fileEntry(std::string("t").append(std::to_string(i)) + ".aiff"));
     }
     EXPECT_EQ(controller->model().count(), 100u);
     EXPECT_EQ(names(*controller).front(), "t1.aiff");

@@ -121,6 +121,7 @@ TEST_F(StoreTest, GivenBackBytesOfAReservationAreNotWritten) {
     store->Unlock();
     ASSERT_EQ(store->PrepareForPlayback(), kLibNoErr);
     Bytes expected(100, 0x5A);
+    expected.reserve(116); // GCC 12 at -O3 falsely warns (-Warray-bounds) on the insert's regrowth
     expected.insert(expected.end(), 16, 0x33);
     EXPECT_EQ(ReadBack(4096), expected);
 }

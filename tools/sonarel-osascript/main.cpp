@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
             if (++i >= argc) {
                 return usage();
             }
-            source += (lines ? "\n" : "") + std::string(argv[i]);
+            // In two steps: GCC 12 at -O3 falsely warns (-Wrestrict) on a literal + a temporary.
+            source += lines ? "\n" : "";
+            source += argv[i];
             lines = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             return usage();

@@ -112,14 +112,26 @@ std::string Quote(const std::string& value) {
     return "\"" + value + "\"";
 }
 
-std::string DollarKeys(const Message& message) {
+// " KEY" or " KEY=\"VALUE\"" for each entry the filter keeps.
+template <typename Keep> std::string EntriesText(const Message& message, Keep keep) {
     std::string text;
     for (const auto& entry : message) {
-        if (!entry.first.empty() && entry.first[0] == '$') {
-            text += " " + entry.first + (entry.second.empty() ? "" : "=" + Quote(entry.second));
+        if (!keep(entry.first)) {
+            continue;
+        }
+        text += " " + entry.first;
+        if (!entry.second.empty()) {
+            // In two steps: GCC 12 at -O3 falsely warns (-Wrestrict) on "=" + a temporary.
+            text += '=';
+            text += Quote(entry.second);
         }
     }
     return text;
+}
+
+std::string DollarKeys(const Message& message) {
+    return EntriesText(message,
+                       [](const std::string& key) { return !key.empty() && key[0] == '$'; });
 }
 
 std::string Masked(const std::string& line) {
@@ -266,10 +278,7 @@ private:
         if (command == "PROBE") {
             return probe(message, from, cxid);
         }
-        std::string echo;
-        for (const auto& entry : message) {
-            echo += " " + entry.first + (entry.second.empty() ? "" : "=" + Quote(entry.second));
-        }
+        const std::string echo = EntriesText(message, [](const std::string&) { return true; });
         return {"TOLVAK RESULT='Unexpected or invalid request'" + echo};
     }
 

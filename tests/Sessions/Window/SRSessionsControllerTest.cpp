@@ -281,9 +281,12 @@ class OverlapTest : public SessionsControllerTest,
 
 TEST_P(OverlapTest, WarnsOncePerOverlappingNeighbours) {
     int n = 0;
-    for (const auto& [start, end] : GetParam().sessions)
-        addSession("S" + std::to_string(n++), start ? std::optional(at(*start * 60)) : std::nullopt,
+    for (const auto& [start, end] : GetParam().sessions) {
+        // Appended: GCC 12 at -O3 falsely warns (-Wrestrict) on "S" + a temporary string.
+        addSession(std::string("S").append(std::to_string(n++)),
+                   start ? std::optional(at(*start * 60)) : std::nullopt,
                    end ? std::optional(at(*end * 60)) : std::nullopt);
+    }
     controller.checkForOverlappingSessions();
     ASSERT_EQ(env.warnings.size(), GetParam().warnings);
     for (const auto& [title, message] : env.warnings) {

@@ -180,9 +180,11 @@ TEST_F(SessionsTableTest, SessionEntriesAreDisabledWhileRecordingOrBusy) {
 
 TEST_F(SessionsTableTest, DeletingSkipsBusySessionsAndRemovesFilesAndEvents) {
     for (int i = 0; i < 6; ++i) {
-        auto s = add("S" + std::to_string(i));
-        home.writeText("s" + std::to_string(i), "x");
-        s->setSessionFilePath(home.file("s" + std::to_string(i)));
+        // The number first: GCC 12 at -O3 falsely warns (-Wrestrict) on "S" + a temporary.
+        const std::string n = std::to_string(i);
+        auto s = add("S" + n);
+        home.writeText("s" + n, "x");
+        s->setSessionFilePath(home.file("s" + n));
     }
     env.list[2]->setBusy(true);
     env.list[1]->setStartDate(Date(1000));

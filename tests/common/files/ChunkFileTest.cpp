@@ -27,6 +27,11 @@ protected:
             noErr);
     }
     Bytes bytes() const { return HandleBytes(handle_); }
+    // "e0", "e1"...: appended, since GCC 12 at -O3 falsely warns (-Wrestrict) on "e" + a
+    // temporary string.
+    static std::string entryName(std::uint32_t i) {
+        return std::string("e").append(std::to_string(i));
+    }
     // "a" with ten bytes at 820, then "b" with four right after it.
     void twoEntries() {
         archive_ = openArchive(&handle_);
@@ -139,7 +144,7 @@ TEST_F(ChunkFileTest, EleventhEntryDoublesTheTableInPlaceWhenItEndsTheContainer)
     archive_ = openArchive(&handle_);
     ChunkImage expected(20);
     for (int i = 0; i <= 10; ++i) {
-        const std::string name = "e" + std::to_string(i);
+        const std::string name = entryName(std::uint32_t(i));
         create(name.c_str());
         expected.slot(20, std::uint32_t(i), name, kReadWrite, 0, 0, kText);
     }
@@ -154,13 +159,13 @@ TEST_F(ChunkFileTest, DoublingATableFollowedByDataMovesItAndZeroesTheOldTable) {
     create("e0");
     ASSERT_EQ(writeEntry(archive_, "e0", "D"), noErr);
     for (int i = 1; i <= 10; ++i) {
-        create(("e" + std::to_string(i)).c_str());
+        create(entryName(std::uint32_t(i)).c_str());
     }
     ChunkImage expected(20, 821);
     expected.resize(821 + 1600).data(820, "D");
     expected.slot(821, 0, "e0", kReadWrite, 820, 1, kText);
     for (std::uint32_t i = 1; i <= 10; ++i) {
-        expected.slot(821, i, "e" + std::to_string(i), kReadWrite, 0, 0, kText);
+        expected.slot(821, i, entryName(i), kReadWrite, 0, 0, kText);
     }
     EXPECT_EQ(bytes(), expected.bytes());
 }
