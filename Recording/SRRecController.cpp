@@ -178,8 +178,9 @@ void SRRecController::stopSession(SRSession&) {
     stopRecording(this);
 }
 
-void SRRecController::stopAndQuit() {
+void SRRecController::stopAndQuit(bool unattended) {
     mQuit = true;
+    mUnattended = mUnattended || unattended;
     const SRRecState state = currentState();
     if (state == krec || state == kpas || state == kpen) {
         stopRecording(this);

@@ -99,7 +99,9 @@ public:
     void startNextQueuedSession();
     void startSession(SRSession& session) override;
     void stopSession(SRSession& session) override;
-    void stopAndQuit();
+    // Stops what runs and quits once the recording is delivered. Unattended (a quit asked by a
+    // signal at log-out), no panel asks for the file's name.
+    void stopAndQuit(bool unattended = false);
     // Stops what runs and serves the main run loop until the recording is delivered, so that
     // the file is in place before the process ends.
     void applicationWillTerminate();
@@ -188,6 +190,7 @@ private:
     bool mConvertingAudio = false;
     bool mPaused = false;
     bool mQuit = false;
+    bool mUnattended = false;
     bool mTerminating = false;
     std::shared_ptr<Foundation::Timer> mPreventSleepTimer;
     std::unique_ptr<RSSDKController> mRadioSharkController;

@@ -363,13 +363,14 @@ std::optional<std::string> SRRecController::saveTempRecording(const std::string&
                                                               const SRSession& session) {
     SRAppServices::shared().checkSaveDir();
     const std::string location = session.saveLocation().value_or("");
+    // Nobody is there to name the file when the application quits unattended: it is named as
+    // the session names its files itself.
+    const bool askForName = session.specifyFileName() && !mUnattended;
     if (location.empty()) {
-        return session.specifyFileName() ? saveAsToHardDrive(temp, session)
-                                         : saveToHardDrive(temp, session);
+        return askForName ? saveAsToHardDrive(temp, session) : saveToHardDrive(temp, session);
     }
     if (location == "library" || location == "iPod" || location == "device") {
-        return session.specifyFileName() ? saveAsToiTunes(temp, session)
-                                         : saveToiTunes(temp, session);
+        return askForName ? saveAsToiTunes(temp, session) : saveToiTunes(temp, session);
     }
     return std::nullopt;
 }

@@ -515,8 +515,8 @@ int SonarelApp::runApplication() {
 void SonarelApp::quitOnSignal() {
     const SRRecState state = mRecController ? mRecController->currentState() : kidl;
     if (state == krec || state == kpas || state == kcon) {
-        // The controller quits once the recording is delivered.
-        mRecController->stopAndQuit();
+        // The controller quits once the recording is delivered, asking nobody for its name.
+        mRecController->stopAndQuit(true);
         return;
     }
     terminate();

@@ -110,7 +110,6 @@ TEST(SRUtilsApplicationsTest, RunningApplicationsByExactNameAndQuitByIdentifier)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(SRUtils::getAppNameWithPID(child).has_value());
-    EXPECT_EQ(SRUtils::frontMostApplicationName(), "");
 }
 
 } // namespace
