@@ -2,6 +2,7 @@
 
 #include "AppKit/Workspace.h"
 #include "Foundation/Calendar.h"
+#include "Foundation/LocalizedString.h"
 #include "Foundation/FileManager.h"
 #include "Utils/SRiTunesCommands.h"
 
@@ -41,7 +42,9 @@ std::shared_ptr<AppKit::Image> SRHistoryEnvironment::iTunesIcon() {
 }
 
 std::string SRHistoryEnvironment::formatDate(Foundation::Date date) {
-    return Foundation::Calendar::format(date, "%m/%d/%y %I:%M %p");
+    // A stored date no calendar can place (1e300 seconds) is shown as unknown.
+    std::string text = Foundation::Calendar::format(date, "%m/%d/%y %I:%M %p");
+    return text.empty() ? Foundation::localizedString("unknown date") : text;
 }
 
 void SRHistoryEnvironment::reveal(const std::string& path) {

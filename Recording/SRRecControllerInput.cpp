@@ -3,6 +3,7 @@
 #include "SRRecController.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRUtils.h"
@@ -185,8 +186,10 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
             status = found;
         }
     }
-    mAudioInput->initPlayThru(output,
-                              static_cast<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID)));
+    // A source ID no 32-bit data source can have means none.
+    mAudioInput->initPlayThru(output, Foundation::checkedNumber<UInt32>(
+                                          prefs.integerForKey(kPlayThruDeviceSourceID))
+                                          .value_or(0));
     if (!mEqualizerController) {
         mEqualizerController = mUI->makeEqualizerWindow();
     }

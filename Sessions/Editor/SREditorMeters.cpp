@@ -2,6 +2,7 @@
 
 #include "AudioInputUtils.h"
 #include "Editor/SRLevelMeterView.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "Radio/RSSDKController.h"
 #include "Utils/SRUtils.h"
@@ -130,7 +131,9 @@ OSStatus SREditorMeters::preparePlayThru() {
                                                               : AI_GetDeviceWithUID(*uid, &output);
     if (status != noErr)
         return status;
-    const auto source = UInt32(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"));
+    const UInt32 source =
+        Foundation::checkedNumber<UInt32>(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"))
+            .value_or(0);
     mAudioInput->initPlayThru(output, source);
     return noErr;
 }
