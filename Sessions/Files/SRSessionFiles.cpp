@@ -118,15 +118,16 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     if (!codes || codes->creator != kSessionFileCreator || codes->type != kSessionFileType)
         return;
     Foundation::Error error;
-    std::shared_ptr<SRSession> session;
-    if (const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes, &error))
-        session = SRSession::sessionWithData(*bytes, &error);
+    const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes, &error);
+    const auto session = bytes ? SRSession::sessionWithData(*bytes, &error) : nullptr;
     if (!session) {
-        setDamagedFileAside(path, error ? error.message : std::string("it holds no session"));
+        // A file that could not even be read (no permission) is left where it is.
+        reportDamagedFile(path, error ? error.message : std::string("it holds no session"),
+                          bytes.has_value());
         return;
     }
     session->setSessionFilePath(path);
-    mSessions.push_back(std::move(session));
+    mSessions.push_back(session);
 }
 
 std::optional<std::string> SRSessionFiles::moveAside(const std::string& path) {
@@ -144,12 +145,15 @@ std::optional<std::string> SRSessionFiles::moveAside(const std::string& path) {
     return std::nullopt;
 }
 
-void SRSessionFiles::setDamagedFileAside(const std::string& path, const std::string& why) {
-    const auto aside = moveAside(path);
+void SRSessionFiles::reportDamagedFile(const std::string& path, const std::string& why,
+                                       bool setAside) {
     std::string message = localizedString("The session file ") + path +
-                          localizedString(" cannot be read: ") + why + ". ";
-    message += aside ? localizedString("It was moved to ") + *aside + "."
-                     : localizedString("It could not be moved aside.");
+                          localizedString(" cannot be read: ") + why + ".";
+    if (setAside) {
+        const auto aside = moveAside(path);
+        message += aside ? localizedString(" It was moved to ") + *aside + "."
+                         : localizedString(" It could not be moved aside.");
+    }
     const std::string title = localizedString("Damaged Session File");
     // On the console too: the launch of a program without a window shows it there.
     Foundation::log(title + ": " + message);

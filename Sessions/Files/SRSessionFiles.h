@@ -99,7 +99,8 @@ public:
 private:
     std::uint32_t nextSessionID();
     void loadEntry(const std::string& path);
-    void setDamagedFileAside(const std::string& path, const std::string& why);
+    // Logs what is wrong with a session file and, when setAside, moves it aside.
+    void reportDamagedFile(const std::string& path, const std::string& why, bool setAside);
     // The first free <path>.damaged (then <path>.2.damaged ...); none when it cannot be moved.
     static std::optional<std::string> moveAside(const std::string& path);
     std::optional<std::string> installProcessor(const SRPackagedSession::Wrapper& wrapper,
