@@ -2,8 +2,8 @@
 
 #include "AppKit/Workspace.h"
 #include "Foundation/Calendar.h"
-#include "Foundation/LocalizedString.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/LocalizedString.h"
 #include "Utils/SRiTunesCommands.h"
 
 #include <climits>

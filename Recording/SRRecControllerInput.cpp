@@ -187,9 +187,9 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
         }
     }
     // A source ID no 32-bit data source can have means none.
-    mAudioInput->initPlayThru(output, Foundation::checkedNumber<UInt32>(
-                                          prefs.integerForKey(kPlayThruDeviceSourceID))
-                                          .value_or(0));
+    mAudioInput->initPlayThru(
+        output, Foundation::checkedNumber<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID))
+                    .value_or(0));
     if (!mEqualizerController) {
         mEqualizerController = mUI->makeEqualizerWindow();
     }

@@ -70,12 +70,12 @@ BENCHMARK(PerformDispatch);
 void PropertyListArrayParse(benchmark::State& state, PropertyListFormat format) {
     Array entries;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-        entries.emplace_back(Dictionary{{"SR_File_Path", "/home/user/Music/take " +
-                                                             std::to_string(i) + ".mp3"},
-                                        {"SR_iTunes_Track_Date_Added", Date(8e8 + double(i))}});
+        entries.emplace_back(
+            Dictionary{{"SR_File_Path", "/home/user/Music/take " + std::to_string(i) + ".mp3"},
+                       {"SR_iTunes_Track_Date_Added", Date(8e8 + double(i))}});
     }
-    const Bytes bytes = *PropertyList::toBytes(Value(Dictionary{{"HistoryEntries", entries}}),
-                                               format);
+    const Bytes bytes =
+        *PropertyList::toBytes(Value(Dictionary{{"HistoryEntries", entries}}), format);
     for (auto _ : state) {
         auto value = PropertyList::fromBytes(bytes);
         benchmark::DoNotOptimize(value);

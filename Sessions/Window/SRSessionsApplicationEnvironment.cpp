@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-
 using Foundation::localizedString;
 
 namespace {

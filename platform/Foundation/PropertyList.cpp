@@ -405,8 +405,7 @@ bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Er
     }
 }
 
-plist_t fromValue(const Value& value, PropertyListFormat format, std::size_t depth,
-                  Error* error) {
+plist_t fromValue(const Value& value, PropertyListFormat format, std::size_t depth, Error* error) {
     if (depth > kMaxDepth) {
         fail(error, Error::LimitExceeded, "The value is nested too deeply for a property list");
         return nullptr;
@@ -430,7 +429,8 @@ plist_t fromValue(const Value& value, PropertyListFormat format, std::size_t dep
     case Value::Type::Date: {
         double t = value.date()->timeIntervalSinceReferenceDate();
         if (format == PropertyListFormat::Xml && !(std::fabs(t) <= kMaxXmlDateSeconds)) {
-            fail(error, Error::InvalidArgument, "The date is outside what an XML property list holds");
+            fail(error, Error::InvalidArgument,
+                 "The date is outside what an XML property list holds");
             return nullptr;
         }
         plist_t date = newDate(t);

@@ -340,11 +340,11 @@ class HistoryFromFileTest : public HistoryTest,
 // 32-bit integer count as 0, dates far from now show as they are, and what no calendar can
 // place shows as unknown.
 TEST_P(HistoryFromFileTest, ShowsWhatTheFileHolds) {
-    defaults.setObject("HistoryEntries",
-                       Foundation::Array{Dictionary{{SR_iTunes_Track_DB_ID, 7},
-                                                    {SR_iTunes_Track_Name, "take"},
-                                                    {SR_iTunes_Track_Date_Added, GetParam().dateAdded},
-                                                    {SR_iTunes_Track_Size, GetParam().size}}});
+    defaults.setObject("HistoryEntries", Foundation::Array{Dictionary{
+                                             {SR_iTunes_Track_DB_ID, 7},
+                                             {SR_iTunes_Track_Name, "take"},
+                                             {SR_iTunes_Track_Date_Added, GetParam().dateAdded},
+                                             {SR_iTunes_Track_Size, GetParam().size}}});
     ASSERT_TRUE(defaults.synchronize());
     Foundation::UserDefaults disk("history-test");
     FileEnvironment real;

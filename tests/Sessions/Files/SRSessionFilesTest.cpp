@@ -219,8 +219,8 @@ Bytes sessionWithKey(const std::string& key, Value value) {
 }
 
 // The manual equalizer's list of numbers, edited.
-Bytes sessionWithEqualizer(const std::function<void(Array& objects, Array& members,
-                                                    std::size_t list)>& edit) {
+Bytes sessionWithEqualizer(
+    const std::function<void(Array& objects, Array& members, std::size_t list)>& edit) {
     return editedSession([&](Array& objects, Dictionary& root) {
         const std::size_t list = root.find("ManualEQ")->uid()->index;
         edit(objects, *objects[list].dictionary()->find("NS.objects")->array(), list);
@@ -278,25 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSessionCase{"ArchiveOfAnotherKind",
                            [] { return Foundation::KeyedArchiver::archivedData(Value("text")); }},
         DamagedSessionCase{"SessionIDOf1e300", [] { return sessionWithKey("SessionID", 1e300); }},
-        DamagedSessionCase{"SessionIDNaN", [] { return sessionWithKey("SessionID", std::nan("")); }},
+        DamagedSessionCase{"SessionIDNaN",
+                           [] { return sessionWithKey("SessionID", std::nan("")); }},
         DamagedSessionCase{"SessionIDBeyond32Bits",
                            [] { return sessionWithKey("SessionID", std::int64_t(1) << 40); }},
-        DamagedSessionCase{"GainInfinite",
-                           [] {
-                               return sessionWithKey("Gain",
-                                                     std::numeric_limits<double>::infinity());
-                           }},
+        DamagedSessionCase{
+            "GainInfinite",
+            [] { return sessionWithKey("Gain", std::numeric_limits<double>::infinity()); }},
         DamagedSessionCase{"GainNaN", [] { return sessionWithKey("Gain", std::nan("")); }},
         DamagedSessionCase{"VersionAsText", [] { return sessionWithKey("FormatVersion", "1"); }},
-        DamagedSessionCase{"DescriptionAsNumber",
-                           [] { return sessionWithKey("Description", 5); }},
+        DamagedSessionCase{"DescriptionAsNumber", [] { return sessionWithKey("Description", 5); }},
         DamagedSessionCase{"EqualizerBandOf1e300",
                            [] {
-                               return sessionWithEqualizer([](Array& objects, Array& members,
-                                                              std::size_t) {
-                                   objects.emplace_back(1e300);
-                                   members[0] = Uid{objects.size() - 1};
-                               });
+                               return sessionWithEqualizer(
+                                   [](Array& objects, Array& members, std::size_t) {
+                                       objects.emplace_back(1e300);
+                                       members[0] = Uid{objects.size() - 1};
+                                   });
                            }},
         DamagedSessionCase{"EqualizerHoldingItself",
                            [] {

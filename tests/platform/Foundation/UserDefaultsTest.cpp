@@ -110,10 +110,10 @@ class UserDefaultsOutsideNumber : public testing::TestWithParam<OutsideNumberCas
 // Numbers in a settings file written by anyone: what no integer or float can hold reads as 0.
 TEST_P(UserDefaultsOutsideNumber, ReadsAsZeroWhenItDoesNotFit) {
     TempHome home;
-    ASSERT_TRUE(PropertyList::writeFile(
-        home.file("config/outside.plist"),
-        Value(Dictionary{{"PlayThruDeviceSourceID", GetParam().stored}}),
-        PropertyListFormat::Binary));
+    ASSERT_TRUE(
+        PropertyList::writeFile(home.file("config/outside.plist"),
+                                Value(Dictionary{{"PlayThruDeviceSourceID", GetParam().stored}}),
+                                PropertyListFormat::Binary));
     UserDefaults defaults("outside");
     EXPECT_FALSE(defaults.damagedCopyPath());
     EXPECT_EQ(defaults.integerForKey("PlayThruDeviceSourceID"), GetParam().asInteger);
@@ -122,15 +122,15 @@ TEST_P(UserDefaultsOutsideNumber, ReadsAsZeroWhenItDoesNotFit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserDefaultsOutsideNumber,
-    testing::Values(
-        OutsideNumberCase{"NaN", std::nan(""), 0, 0.0f},
-        OutsideNumberCase{"Infinity", std::numeric_limits<double>::infinity(), 0, 0.0f},
-        OutsideNumberCase{"MinusInfinity", -std::numeric_limits<double>::infinity(), 0, 0.0f},
-        OutsideNumberCase{"Huge", 1e300, 0, 0.0f},
-        OutsideNumberCase{"BeyondInt64", 1e19, 0, 1e19f},
-        OutsideNumberCase{"Largest", 9.2e18, 9200000000000000000, 9.2e18f},
-        OutsideNumberCase{"NegativeFraction", -2.75, -2, -2.75f},
-        OutsideNumberCase{"WrongType", Value(Array{1}), 0, 0.0f}),
+    testing::Values(OutsideNumberCase{"NaN", std::nan(""), 0, 0.0f},
+                    OutsideNumberCase{"Infinity", std::numeric_limits<double>::infinity(), 0, 0.0f},
+                    OutsideNumberCase{"MinusInfinity", -std::numeric_limits<double>::infinity(), 0,
+                                      0.0f},
+                    OutsideNumberCase{"Huge", 1e300, 0, 0.0f},
+                    OutsideNumberCase{"BeyondInt64", 1e19, 0, 1e19f},
+                    OutsideNumberCase{"Largest", 9.2e18, 9200000000000000000, 9.2e18f},
+                    OutsideNumberCase{"NegativeFraction", -2.75, -2, -2.75f},
+                    OutsideNumberCase{"WrongType", Value(Array{1}), 0, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DamagedSettingsCase {
@@ -161,14 +161,14 @@ std::string truncatedSettings() {
     return std::string(bytes.begin(), bytes.begin() + long(bytes.size() - 5));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UserDefaultsDamaged,
-    testing::Values(DamagedSettingsCase{"Truncated", truncatedSettings()},
-                    DamagedSettingsCase{"Garbage", "\x01\x02garbage"},
-                    DamagedSettingsCase{"NotADictionary",
-                                        "<?xml version=\"1.0\"?><plist><array><integer>1"
-                                        "</integer></array></plist>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsDamaged,
+                         testing::Values(DamagedSettingsCase{"Truncated", truncatedSettings()},
+                                         DamagedSettingsCase{"Garbage", "\x01\x02garbage"},
+                                         DamagedSettingsCase{
+                                             "NotADictionary",
+                                             "<?xml version=\"1.0\"?><plist><array><integer>1"
+                                             "</integer></array></plist>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDefaults, SoundFileHasNoDamagedCopy) {
     TempHome home;

@@ -141,8 +141,8 @@ class PropertyListDate : public testing::TestWithParam<DateCase> {};
 
 // Dates beyond 68 years of 2001, and fractions before it, come back as they were written.
 TEST_P(PropertyListDate, ComesBackExactly) {
-    auto bytes = PropertyList::toBytes(Value(Array{Value(Date(GetParam().seconds))}),
-                                       GetParam().format);
+    auto bytes =
+        PropertyList::toBytes(Value(Array{Value(Date(GetParam().seconds))}), GetParam().format);
     ASSERT_TRUE(bytes);
     auto back = PropertyList::fromBytes(*bytes);
     ASSERT_TRUE(back && back->array() && back->array()->size() == 1);
