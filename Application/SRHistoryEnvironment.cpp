@@ -6,6 +6,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/UserDefaults.h"
 #include "Utils/SRUtilsLists.h"
+#include "Foundation/LocalizedString.h"
 #include "Utils/SRiTunesCommands.h"
 
 #include <QDateTime>
@@ -48,10 +49,15 @@ std::shared_ptr<AppKit::Image> SRHistoryEnvironment::iTunesIcon() {
 // The user's own short date-and-time format when the settings hold one, else the short date
 // and time of the user's locale.
 std::string SRHistoryEnvironment::formatDate(Foundation::Date date) {
+    // A stored date no calendar can place (1e300 seconds) is shown as unknown.
+    if (Foundation::Calendar::format(date, "%Y").empty()) {
+        return Foundation::localizedString("unknown date");
+    }
     if (Foundation::UserDefaults::standard().stringForKey(SRUtils::kShortTimeDateFormatKey)) {
         return Foundation::Calendar::format(date, SRUtils::shortDateTimeFormat());
     }
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(date.unixTime()));
+    const auto seconds = Foundation::checkedNumber<qint64>(date.unixTime());
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds.value_or(0));
     return QLocale::system().toString(when, QLocale::ShortFormat).toStdString();
 }
 

@@ -1,7 +1,7 @@
 #include "SRHistoryModel.h"
 
-#include <climits>
-#include <cmath>
+#include "Foundation/NumberConversion.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -12,12 +12,7 @@ constexpr const char* kEntriesKey = "HistoryEntries";
 // A number of an entry as a 32-bit integer, when it is a finite number that fits one (its
 // fraction dropped). Stored entries come from the defaults file and may hold anything.
 std::optional<std::int32_t> storedInt32(const Foundation::Value* value) {
-    std::optional<double> number = value ? value->number() : std::nullopt;
-    if (!number || !std::isfinite(*number) || *number <= double(INT32_MIN) - 1.0 ||
-        *number >= double(INT32_MAX) + 1.0) {
-        return std::nullopt;
-    }
-    return std::int32_t(*number);
+    return value ? Foundation::checkedNumber<std::int32_t>(*value) : std::nullopt;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "AudioInput/SRPlayThruOutput.h"
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
@@ -182,8 +183,10 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
     if (OSStatus found = SRFindPlayThruOutput(playThruUID, &output); found != noErr) {
         return found;
     }
-    // The stored source belongs to the stored device; the default output plays its own.
-    UInt32 outputSource = static_cast<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID));
+    // The stored source belongs to the stored device; the default output plays its own. A source
+    // ID no 32-bit data source can have means none.
+    UInt32 outputSource =
+        Foundation::checkedNumber<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID)).value_or(0);
     if (output.missing != noErr) {
         status = output.missing;
         outputSource = 0;

@@ -8,6 +8,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/NumberConversion.h"
 #include "Utils/SRUtils.h"
 
 #include <climits>
@@ -92,7 +93,8 @@ std::optional<std::vector<T>> decodeList(KeyedUnarchiver& coder, const std::stri
 
 std::optional<std::vector<float>> decodeNumbers(KeyedUnarchiver& coder, const std::string& key) {
     return decodeList<float>(
-        coder, key, [](const Value& v) { return v.number(); }, "numbers");
+        coder, key, [](const Value& v) { return Foundation::checkedNumber<float>(v); },
+        "numbers within a 32-bit real's range");
 }
 
 std::shared_ptr<SRSession::DateList> decodeDates(KeyedUnarchiver& coder, const std::string& key) {

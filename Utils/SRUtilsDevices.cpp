@@ -1,10 +1,10 @@
 #include "Utils/SRUtilsDevices.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/UserDefaults.h"
 
 #include <atomic>
-#include <cmath>
 
 namespace {
 
@@ -37,11 +37,9 @@ bool isRadioShark(const std::string* uid) {
 }
 
 std::int32_t sharkFrequency(float station, std::uint32_t band) {
-    double tenths = std::trunc(double(station) * 10.0 + kStationTolerance);
-    if (!std::isfinite(tenths) || tenths > 2147483647.0 || tenths < -2147483648.0) {
-        return 0;
-    }
-    auto value = std::int32_t(tenths);
+    const std::int32_t value =
+        Foundation::checkedNumber<std::int32_t>(double(station) * 10.0 + kStationTolerance)
+            .value_or(0);
     return band == 2 ? value / 10 : value;
 }
 

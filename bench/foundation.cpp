@@ -1,7 +1,10 @@
-// Notifications per second through the notification centre, and the cost of dispatching a
-// due timer in the run loop (driven by a virtual clock, so only the dispatch is measured).
+// Notifications per second through the notification centre, the cost of dispatching a due
+// timer in the run loop (driven by a virtual clock, so only the dispatch is measured), and the
+// time to parse a long property-list array (history entries): it grows linearly with the
+// length, which the fitted complexity shows.
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -62,5 +65,33 @@ void PerformDispatch(benchmark::State& state) {
     state.SetItemsProcessed(ran);
 }
 BENCHMARK(PerformDispatch);
+
+// Parsing an array of `range` history entries, each a small dictionary with a path and a date.
+void PropertyListArrayParse(benchmark::State& state, PropertyListFormat format) {
+    Array entries;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        entries.emplace_back(
+            Dictionary{{"SR_File_Path", "/home/user/Music/take " + std::to_string(i) + ".mp3"},
+                       {"SR_iTunes_Track_Date_Added", Date(8e8 + double(i))}});
+    }
+    const Bytes bytes =
+        *PropertyList::toBytes(Value(Dictionary{{"HistoryEntries", entries}}), format);
+    for (auto _ : state) {
+        auto value = PropertyList::fromBytes(bytes);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0)); // entries per second
+}
+BENCHMARK_CAPTURE(PropertyListArrayParse, Binary, PropertyListFormat::Binary)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK_CAPTURE(PropertyListArrayParse, Xml, PropertyListFormat::Xml)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace

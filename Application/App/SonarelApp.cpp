@@ -27,7 +27,6 @@
 #include "SRPrefsEditorAdapter.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
-#include "VXErrorAlerts.h"
 #include "Views/SRImageRepository.h"
 #include "Views/SRMainWindow.h"
 #include "Views/SRTimedRecordingWindow.h"
@@ -257,6 +256,7 @@ void SonarelApp::awakeFromNib() {
     mObservers.push_back(Foundation::NotificationCenter::defaultCenter().addObserver(
         kSRShowPreferences, nullptr, [this](auto&) { showPrefs(); }));
 
+    reportDamagedSettings();
     // Installed applications are read from the desktop files whenever they are asked for, so
     // there is no list to refresh here.
     if (!SRUtils::isKextAvailable()) {
@@ -267,6 +267,22 @@ void SonarelApp::awakeFromNib() {
     if (mOptions.scriptServer) {
         startScriptServer();
     }
+}
+
+// A settings file that could not be read was set aside at start and every setting began from
+// its default; the user learns it once, with where the damaged copy is.
+void SonarelApp::reportDamagedSettings() {
+    auto copy = mDefaults->damagedCopyPath();
+    if (!copy) {
+        return;
+    }
+    // The copy is made when the settings are next written; make it now, so the message holds.
+    mDefaults->synchronize();
+    logWarning(Foundation::localizedString("Settings Reset"),
+               Foundation::localizedString("The settings file could not be read, so every "
+                                           "setting is back to its default. The damaged file "
+                                           "is kept as ") +
+                   *copy + ".");
 }
 
 void SonarelApp::startScriptServer() {
@@ -406,10 +422,6 @@ void SonarelApp::makeSessionsController() {
     mSessionsEditorServices = std::make_unique<SRAppEditorServices>(
         *mDefaults, [this](const std::string& key) { return getImage(key); });
     hooks.editorServices = mSessionsEditorServices->services();
-    hooks.reportNull = [](const std::string& message, int lineNumber) {
-        VXErrorUtils::reportNull(nullptr, unsigned(lineNumber), message);
-        return true;
-    };
     mSessionsEnvironment = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
     mSessionsController = std::make_unique<SRSessionsController>(*mSessionsEnvironment);
     mSessionsEnvironment->setController(*mSessionsController);

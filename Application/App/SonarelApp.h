@@ -213,6 +213,7 @@ private:
     void startPlatformServices();
     void beginVersionCheck();
     void startScriptServer();
+    void reportDamagedSettings();
     // The windows and controllers start-up makes after the recording controller.
     void scheduleVersionCheck(); // the new-version notice's 5 s timer
     void makeMenuController();

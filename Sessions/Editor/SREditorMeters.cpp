@@ -3,6 +3,7 @@
 #include "AudioInput/SRPlayThruOutput.h"
 #include "AudioInputUtils.h"
 #include "Editor/SRLevelMeterView.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "Radio/RSSDKController.h"
 #include "Utils/SRUtils.h"
@@ -131,7 +132,9 @@ OSStatus SREditorMeters::preparePlayThru(OSStatus* missing) {
         status != noErr)
         return status;
     // The stored source belongs to the stored device; the default output plays its own.
-    auto source = UInt32(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"));
+    auto source =
+        Foundation::checkedNumber<UInt32>(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"))
+            .value_or(0);
     if (output.missing != noErr) {
         *missing = output.missing;
         source = 0;

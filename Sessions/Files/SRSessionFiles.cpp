@@ -11,6 +11,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsPaths.h"
@@ -24,7 +25,7 @@ using Foundation::FileManager::expandTilde;
 
 namespace {
 
-constexpr int kNullSessionLine = 867;
+constexpr int kMaxDamagedCopies = 100;
 constexpr const char* kImportWarning = "Error Unarchiving Shared Session";
 constexpr const char* kAppletSignature = "aplt";
 
@@ -122,10 +123,16 @@ std::int32_t SRSessionFiles::loadSessions() {
         folder, std::filesystem::directory_options::skip_permission_denied, ec);
     if (ec)
         return 0;
+    // The whole folder first: a damaged file moved aside while the folder is walked would
+    // otherwise be met again under its new name.
+    std::vector<std::string> entries;
     for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        const std::string path = SRUtils::resolveAlias(it->path().string(), false);
+        entries.push_back(it->path().string());
+    }
+    for (const std::string& entry : entries) {
+        const std::string path = SRUtils::resolveAlias(entry, false);
         if (path.empty())
             return 1;
         loadEntry(path);
@@ -141,17 +148,49 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     const bool coded = SRHasSessionFileCodes(path);
     if (!coded && SRSessionFileKindOf(path) != SRSessionFileKind::Session)
         return;
-    std::shared_ptr<SRSession> session;
-    if (const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes))
-        session = SRSession::sessionWithData(*bytes);
+    Foundation::Error error;
+    const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes, &error);
+    const auto session = bytes ? SRSession::sessionWithData(*bytes, &error) : nullptr;
     if (!session) {
-        mHost.reportNull("null session", kNullSessionLine);
+        // A file that could not even be read (no permission) is left where it is.
+        reportDamagedFile(path, error ? error.message : std::string("it holds no session"),
+                          bytes.has_value());
         return;
     }
     if (!coded)
         Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
     session->setSessionFilePath(path);
-    mSessions.push_back(std::move(session));
+    mSessions.push_back(session);
+}
+
+std::optional<std::string> SRSessionFiles::moveAside(const std::string& path) {
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        const std::string aside =
+            n == 1 ? path + ".damaged" : path + "." + std::to_string(n) + ".damaged";
+        if (Foundation::FileManager::fileExists(aside, false))
+            continue;
+        if (!Foundation::FileManager::moveItem(path, aside))
+            return std::nullopt;
+        // No longer a session file: it is not read, nor reported, at the next launch.
+        Foundation::FileManager::setTypeAndCreator(aside, {0, 0});
+        return aside;
+    }
+    return std::nullopt;
+}
+
+void SRSessionFiles::reportDamagedFile(const std::string& path, const std::string& why,
+                                       bool setAside) {
+    std::string message = localizedString("The session file ") + path +
+                          localizedString(" cannot be read: ") + why + ".";
+    if (setAside) {
+        const auto aside = moveAside(path);
+        message += aside ? localizedString(" It was moved to ") + *aside + "."
+                         : localizedString(" It could not be moved aside.");
+    }
+    const std::string title = localizedString("Damaged Session File");
+    // On the console too: the launch of a program without a window shows it there.
+    Foundation::log(title + ": " + message);
+    SRAppServices::shared().logError(title, message);
 }
 
 std::uint32_t SRSessionFiles::nextSessionID() {

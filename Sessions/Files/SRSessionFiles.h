@@ -21,9 +21,6 @@
 class SRSessionFilesHost {
 public:
     virtual ~SRSessionFilesHost() = default;
-    // The null-object alert with "Continue" and "Quit"; the host quits the application itself
-    // when the user chooses "Quit". True to go on.
-    virtual bool reportNull(const std::string& message, int lineNumber) = 0;
     // Rebuilds the sessions submenus of the main and dock menus.
     virtual void updateSessionsMenus() = 0;
     virtual void reloadTable() = 0;
@@ -73,6 +70,8 @@ public:
     // Makes the save, support, sessions and processors folders; always 0.
     std::int32_t checkSaveDir();
     // Reads every session file of the sessions folder once; 1 when a path cannot be resolved.
+    // A session file that gives no session is moved aside as <name>.damaged, without its
+    // codes, and the error log names it and what is wrong with it.
     std::int32_t loadSessions();
     // Gives the session an ID when it has none and writes its file; a session without a file
     // takes the first ID whose file the folder does not hold. 0 or checkSaveDir's status.
@@ -104,6 +103,10 @@ public:
 private:
     std::uint32_t nextSessionID();
     void loadEntry(const std::string& path);
+    // Logs what is wrong with a session file and, when setAside, moves it aside.
+    void reportDamagedFile(const std::string& path, const std::string& why, bool setAside);
+    // The first free <path>.damaged (then <path>.2.damaged ...); none when it cannot be moved.
+    static std::optional<std::string> moveAside(const std::string& path);
     std::optional<std::string> installProcessor(const SRPackagedSession::Wrapper& wrapper,
                                                 const SRSession& session, const char* suffix,
                                                 const std::optional<std::string>& processor,

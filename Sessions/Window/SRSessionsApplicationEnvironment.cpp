@@ -24,8 +24,6 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-#include <cstdio>
-
 using Foundation::localizedString;
 
 namespace {
@@ -302,13 +300,6 @@ bool SRSessionsApplicationEnvironment::askStopAndQuit() {
                                  localizedString("Would you like to stop the recording and quit?"),
                                  localizedString("Cancel"), localizedString("Stop and Quit"),
                                  "") == AppKit::kAlertAlternateReturn;
-}
-
-bool SRSessionsApplicationEnvironment::reportNull(const std::string& message, int lineNumber) {
-    if (mHooks.reportNull)
-        return mHooks.reportNull(message, lineNumber);
-    std::fprintf(stderr, "NULL: %s line: %d\n", message.c_str(), lineNumber);
-    return true;
 }
 
 // ---- the session editor sheet ----

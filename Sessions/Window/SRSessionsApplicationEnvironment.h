@@ -61,8 +61,6 @@ struct SRSessionsApplicationHooks {
     SRSessionEditorServices editorServices;
     // Whether the calendar application runs; missing: a running application named "iCal".
     std::function<bool()> calendarRunning;
-    // The null-object alert; true for "Continue". Missing: the entry is logged and skipped.
-    std::function<bool(const std::string& message, int lineNumber)> reportNull;
     // The "Recording in Progress" question; true for "Stop and Quit". Missing: an alert panel.
     std::function<bool()> askStopAndQuit;
 };
@@ -128,7 +126,6 @@ public:
                              const std::vector<std::string>& icons) override;
 
     // ---- SRSessionFilesHost ----
-    bool reportNull(const std::string& message, int lineNumber) override;
     void updateSessionsMenus() override;
     void showSheet(const std::string& title) override;
 

@@ -1,5 +1,7 @@
 #include "Foundation/Calendar.h"
 
+#include "Foundation/NumberConversion.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -47,14 +49,27 @@ std::optional<Date> fromTm(tm parts, double fraction) {
     return Date::fromUnixTime(double(t) + fraction);
 }
 
+// The local wall-clock parts of a date; none for one the C library cannot place (NaN, an
+// infinity, or beyond the years a tm holds).
+std::optional<tm> localParts(double unix) {
+    auto t = checkedNumber<time_t>(std::floor(unix));
+    tm parts{};
+    if (!t || !localtime_r(&*t, &parts)) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
 } // namespace
 
 DateComponents localComponents(Date date) {
     double unix = date.unixTime();
     double whole = std::floor(unix);
-    auto t = time_t(whole);
-    tm parts{};
-    localtime_r(&t, &parts);
+    auto placed = localParts(unix);
+    if (!placed) {
+        return DateComponents{};
+    }
+    const tm& parts = *placed;
     DateComponents c;
     c.year = parts.tm_year + 1900;
     c.month = parts.tm_mon + 1;
@@ -93,14 +108,14 @@ Date addingLocal(Date date, int years, int months, int days) {
 }
 
 std::string format(Date date, std::string_view format) {
-    double unix = date.unixTime();
-    auto t = time_t(std::floor(unix));
-    tm parts{};
-    localtime_r(&t, &parts);
+    auto parts = localParts(date.unixTime());
+    if (!parts) {
+        return {};
+    }
     std::string fmt(format);
     for (std::size_t size = 256; size <= 65536; size *= 4) {
         std::string out(size, '\0');
-        std::size_t n = strftime_l(out.data(), out.size(), fmt.c_str(), &parts, cLocale());
+        std::size_t n = strftime_l(out.data(), out.size(), fmt.c_str(), &*parts, cLocale());
         if (n > 0 || fmt.empty()) {
             out.resize(n);
             return out;

@@ -25,6 +25,7 @@ struct DateComponents {
 
 namespace Calendar {
 
+// A date the C library cannot place (NaN, an infinity, 1e300) gives the default components.
 DateComponents localComponents(Date date);
 // The date of those local wall-clock components (out-of-range values carry over: month 13 is
 // January of the next year). A time inside a daylight-saving gap moves forward by the gap.
@@ -34,7 +35,7 @@ std::optional<Date> dateFromLocalComponents(const DateComponents& components);
 // change lies between. A day of month beyond the new month's end is clamped to its last day.
 Date addingLocal(Date date, int years, int months, int days);
 
-// strftime format in local time and the C locale.
+// strftime format in local time and the C locale; empty for a date that cannot be placed.
 std::string format(Date date, std::string_view format);
 // strptime parse in local time and the C locale; the whole text must match.
 std::optional<Date> parse(std::string_view text, std::string_view format);

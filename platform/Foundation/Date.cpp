@@ -1,6 +1,7 @@
 #include "Foundation/Date.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/NumberConversion.h"
 
 #include <cmath>
 #include <ctime>
@@ -24,9 +25,11 @@ std::string Date::description() const {
     if (!std::isfinite(seconds_)) {
         return seconds_ > 0 ? "distant future" : "distant past";
     }
-    time_t t = time_t(std::floor(unixTime()));
+    auto t = checkedNumber<time_t>(std::floor(unixTime()));
     tm parts{};
-    gmtime_r(&t, &parts);
+    if (!t || !gmtime_r(&*t, &parts)) {
+        return "unknown date";
+    }
     char text[64];
     strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts);
     return text;

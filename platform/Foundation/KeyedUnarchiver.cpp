@@ -1,5 +1,6 @@
 #include "Foundation/KeyedUnarchiver.h"
 
+#include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
 
 #include <cmath>
@@ -212,34 +213,31 @@ std::optional<double> KeyedUnarchiver::number(const std::string& key) {
     return n;
 }
 
-std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key) {
+// A keyed number as T; a number T cannot hold (NaN, an infinity, beyond T's range) fails the
+// whole archive, as a value of the wrong kind does.
+template <class T> T KeyedUnarchiver::decodeChecked(const std::string& key, const char* kind) {
     const Value* value = keyed(key);
-    if (value && value->integer()) {
-        std::int64_t i = *value->integer();
-        if (i < std::numeric_limits<std::int32_t>::min() ||
-            i > std::numeric_limits<std::int32_t>::max()) {
-            failWith(Error::WrongType, "\"" + key + "\" is too large for a 32-bit integer");
-            return 0;
-        }
-        return std::int32_t(i);
+    if (!value || failed()) {
+        return T(0);
     }
-    auto n = number(key);
-    if (!n || !std::isfinite(*n) || std::fabs(*n) > 2147483647.0) {
-        return 0;
+    if (!value->number()) {
+        failWith(Error::WrongType, "\"" + key + "\" does not hold a number");
+        return T(0);
     }
-    return std::int32_t(*n);
+    auto n = checkedNumber<T>(*value);
+    if (!n) {
+        failWith(Error::WrongType, "\"" + key + "\" holds a number out of range for " + kind);
+        return T(0);
+    }
+    return *n;
+}
+
+std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key) {
+    return decodeChecked<std::int32_t>(key, "a 32-bit integer");
 }
 
 std::int64_t KeyedUnarchiver::decodeInt64(const std::string& key) {
-    const Value* value = keyed(key);
-    if (value && value->integer()) {
-        return *value->integer();
-    }
-    auto n = number(key);
-    if (!n || !std::isfinite(*n) || std::fabs(*n) > 9.2e18) {
-        return 0;
-    }
-    return std::int64_t(*n);
+    return decodeChecked<std::int64_t>(key, "a 64-bit integer");
 }
 
 bool KeyedUnarchiver::decodeBool(const std::string& key) {
@@ -248,7 +246,7 @@ bool KeyedUnarchiver::decodeBool(const std::string& key) {
 }
 
 float KeyedUnarchiver::decodeFloat(const std::string& key) {
-    return float(decodeDouble(key));
+    return decodeChecked<float>(key, "a 32-bit real");
 }
 
 double KeyedUnarchiver::decodeDouble(const std::string& key) {

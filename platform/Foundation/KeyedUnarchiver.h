@@ -61,7 +61,8 @@ public:
     };
 
     // For a class's factory: the keyed values of the record being read. A missing key gives
-    // 0, false, 0.0 or none; a value of the wrong kind fails the whole archive.
+    // 0, false, 0.0 or none; a value of the wrong kind fails the whole archive, and so does a
+    // number its type cannot hold (NaN, an infinity or 1e300 as an integer or a float).
     bool containsValueForKey(const std::string& key) const;
     std::int32_t decodeInt32(const std::string& key);
     std::int64_t decodeInt64(const std::string& key);
@@ -97,6 +98,7 @@ private:
     bool open(std::span<const std::uint8_t> bytes);
     const Value* keyed(const std::string& key) const;
     std::optional<double> number(const std::string& key);
+    template <class T> T decodeChecked(const std::string& key, const char* kind);
     std::optional<std::size_t> reference(const std::string& key);
     std::optional<std::string> className(const Dictionary& record);
     std::optional<Value> valueAt(std::size_t index, std::size_t depth);

@@ -246,6 +246,58 @@ bool xmlNestingWithinBounds(std::string_view text) {
     return true;
 }
 
+// A binary property list of one date: the header, the date's marker and its 64-bit real, the
+// offset table and the trailer.
+constexpr std::size_t kDateObjectAt = 8;
+constexpr std::size_t kLoneDateSize = 8 + 9 + 1 + 32;
+
+// libplist hands a date out only as 32-bit seconds, which wrap beyond 68 years of 2001 and
+// turn a fraction before 2001 the wrong way; its binary form holds the date's own real.
+std::optional<double> dateSeconds(plist_t node) {
+    char* out = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node, &out, &length);
+    std::optional<double> seconds;
+    if (out && length == kLoneDateSize && std::uint8_t(out[kDateObjectAt]) == 0x33) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 1; i <= 8; ++i) {
+            bits = bits << 8 | std::uint8_t(out[kDateObjectAt + i]);
+        }
+        double real = 0;
+        std::memcpy(&real, &bits, sizeof real);
+        seconds = real;
+    }
+    if (out) {
+        plist_to_bin_free(out);
+    }
+    return seconds;
+}
+
+// A date node holding exactly these seconds: libplist makes one from 32-bit seconds only, but
+// reads a binary date's real as it stands.
+plist_t newDate(double seconds) {
+    std::uint8_t lone[kLoneDateSize] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    for (std::size_t i = 0; i < 8; ++i) {
+        lone[kDateObjectAt + 8 - i] = std::uint8_t(bits >> (8 * i));
+    }
+    std::uint8_t* offsets = lone + kDateObjectAt + 9;
+    offsets[0] = kDateObjectAt;
+    std::uint8_t* trailer = offsets + 1;
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 1; // one object; the top object is the first
+    trailer[31] = std::uint8_t(offsets - lone);
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(lone), kLoneDateSize, &node);
+    if (node && plist_get_node_type(node) != PLIST_DATE) {
+        plist_free(node);
+        node = nullptr;
+    }
+    return node;
+}
+
 bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Error* error) {
     if (++nodes > kMaxNodes) {
         return fail(error, Error::LimitExceeded, "The property list holds too many values");
@@ -287,9 +339,11 @@ bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Er
         return true;
     }
     case PLIST_DATE: {
-        std::int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        out = Value(Date(double(sec) + double(usec) * 1e-6));
+        auto seconds = dateSeconds(node);
+        if (!seconds) {
+            return fail(error, Error::DamagedData, "The property list holds an unreadable date");
+        }
+        out = Value(Date(*seconds));
         return true;
     }
     case PLIST_UID: {
@@ -299,15 +353,22 @@ bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Er
         return true;
     }
     case PLIST_ARRAY: {
+        // By iterator: libplist finds an item by index by walking the list from its start.
         Array items;
-        std::uint32_t n = plist_array_get_size(node);
-        items.reserve(std::min<std::uint32_t>(n, 4096));
-        for (std::uint32_t i = 0; i < n; ++i) {
-            Value item;
-            if (!toValue(plist_array_get_item(node, i), depth + 1, nodes, item, error)) {
+        items.reserve(std::min<std::uint32_t>(plist_array_get_size(node), 4096));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        std::unique_ptr<void, decltype(&std::free)> iterator(it, &std::free);
+        for (plist_t item = nullptr; it;) {
+            plist_array_next_item(node, it, &item);
+            if (!item) {
+                break;
+            }
+            Value value;
+            if (!toValue(item, depth + 1, nodes, value, error)) {
                 return false;
             }
-            items.push_back(std::move(item));
+            items.push_back(std::move(value));
         }
         out = Value(std::move(items));
         return true;
@@ -344,7 +405,7 @@ bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Er
     }
 }
 
-plist_t fromValue(const Value& value, std::size_t depth, Error* error) {
+plist_t fromValue(const Value& value, PropertyListFormat format, std::size_t depth, Error* error) {
     if (depth > kMaxDepth) {
         fail(error, Error::LimitExceeded, "The value is nested too deeply for a property list");
         return nullptr;
@@ -367,25 +428,23 @@ plist_t fromValue(const Value& value, std::size_t depth, Error* error) {
     }
     case Value::Type::Date: {
         double t = value.date()->timeIntervalSinceReferenceDate();
-        if (!(std::fabs(t) < 2147483647.0)) {
-            fail(error, Error::InvalidArgument, "The date is outside what a property list holds");
+        if (format == PropertyListFormat::Xml && !(std::fabs(t) <= kMaxXmlDateSeconds)) {
+            fail(error, Error::InvalidArgument,
+                 "The date is outside what an XML property list holds");
             return nullptr;
         }
-        double whole = std::floor(t);
-        auto usec = std::int32_t(std::lround((t - whole) * 1e6));
-        auto sec = std::int32_t(whole);
-        if (usec >= 1000000) {
-            ++sec;
-            usec -= 1000000;
+        plist_t date = newDate(t);
+        if (!date) {
+            fail(error, Error::InvalidArgument, "The date could not be written");
         }
-        return plist_new_date(sec, usec);
+        return date;
     }
     case Value::Type::Uid:
         return plist_new_uid(value.uid()->index);
     case Value::Type::Array: {
         PlistPtr array(plist_new_array());
         for (const Value& item : *value.array()) {
-            plist_t child = fromValue(item, depth + 1, error);
+            plist_t child = fromValue(item, format, depth + 1, error);
             if (!child) {
                 return nullptr;
             }
@@ -396,7 +455,7 @@ plist_t fromValue(const Value& value, std::size_t depth, Error* error) {
     case Value::Type::Dictionary: {
         PlistPtr dict(plist_new_dict());
         for (const auto& [key, item] : *value.dictionary()) {
-            plist_t child = fromValue(item, depth + 1, error);
+            plist_t child = fromValue(item, format, depth + 1, error);
             if (!child) {
                 return nullptr;
             }
@@ -460,7 +519,7 @@ std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error
 }
 
 std::optional<Bytes> toBytes(const Value& value, PropertyListFormat format, Error* error) {
-    PlistPtr root(fromValue(value, 0, error));
+    PlistPtr root(fromValue(value, format, 0, error));
     if (!root) {
         return std::nullopt;
     }

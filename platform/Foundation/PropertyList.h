@@ -19,12 +19,15 @@ namespace PropertyList {
 inline constexpr std::size_t kMaxBytes = 64u << 20; // largest property list read
 inline constexpr std::size_t kMaxNodes = 4u << 20;  // values in one property list
 inline constexpr std::size_t kMaxDepth = 256;       // nesting of arrays and dictionaries
+// Dates an XML property list holds: about 31,000 years either side of 2001.
+inline constexpr double kMaxXmlDateSeconds = 1e12;
 
-// Parses XML or binary (told apart by the first bytes); *format says which it was.
+// Parses XML or binary (told apart by the first bytes); *format says which it was. Arrays
+// and dictionaries are read in time linear in their length.
 std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error = nullptr,
                                PropertyListFormat* format = nullptr);
-// Null values cannot be stored in a property list and give an error, as do dates more than
-// 68 years from 2001 (libplist keeps a date's seconds in 32 bits).
+// Null values cannot be stored in a property list and give an error. A binary property list
+// keeps every date exactly; an XML one refuses dates beyond kMaxXmlDateSeconds of 2001.
 std::optional<Bytes> toBytes(const Value& value, PropertyListFormat format, Error* error = nullptr);
 
 std::optional<Value> readFile(const std::string& path, Error* error = nullptr,

@@ -3,6 +3,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/Log.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
 
 #include <cerrno>
@@ -34,6 +35,7 @@ UserDefaults::UserDefaults(std::string applicationIdentifier)
         return;
     }
     damagedFile_ = true;
+    foundDamaged_ = true;
     log("The settings file " + path_ +
         " is damaged and is ignored: " + (error ? error.message : std::string("not a dictionary")));
 }
@@ -91,7 +93,7 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
         return *i;
     }
     if (auto n = value->number()) {
-        return std::int64_t(*n);
+        return checkedNumber<std::int64_t>(*n).value_or(0);
     }
     if (const std::string* s = value->string()) {
         return std::strtoll(s->c_str(), nullptr, 10);
@@ -111,6 +113,10 @@ double UserDefaults::doubleForKey(const std::string& key) const {
         return std::strtod(s->c_str(), nullptr);
     }
     return 0.0;
+}
+
+float UserDefaults::floatForKey(const std::string& key) const {
+    return checkedNumber<float>(doubleForKey(key)).value_or(0.0f);
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
@@ -171,7 +177,7 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
 
 bool UserDefaults::synchronize(Error* error) {
     std::lock_guard lock(mutex_);
-    if (!dirty_) {
+    if (!dirty_ && !damagedFile_) {
         return true;
     }
     std::string folder = path_.substr(0, path_.rfind('/'));
@@ -187,6 +193,14 @@ bool UserDefaults::synchronize(Error* error) {
     }
     dirty_ = false;
     return true;
+}
+
+std::optional<std::string> UserDefaults::damagedCopyPath() const {
+    std::lock_guard lock(mutex_);
+    if (!foundDamaged_) {
+        return std::nullopt;
+    }
+    return path_ + ".damaged";
 }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {

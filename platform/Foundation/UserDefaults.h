@@ -29,11 +29,12 @@ public:
     // The stored value, else the registered default, else none.
     std::optional<Value> objectForKey(const std::string& key) const;
     // Typed readers: an absent key or a value of another kind gives 0, false or none.
-    // Numbers convert among each other; a text is true when it starts with Y, T or 1-9.
+    // Numbers convert among each other; one that does not fit the type (NaN, an infinity,
+    // 1e300 as an integer) gives 0. A text is true when it starts with Y, T or 1-9.
     bool boolForKey(const std::string& key) const;
     std::int64_t integerForKey(const std::string& key) const;
     double doubleForKey(const std::string& key) const;
-    float floatForKey(const std::string& key) const { return float(doubleForKey(key)); }
+    float floatForKey(const std::string& key) const;
     std::optional<std::string> stringForKey(const std::string& key) const;
     std::optional<Bytes> dataForKey(const std::string& key) const;
     std::optional<Array> arrayForKey(const std::string& key) const;
@@ -46,9 +47,13 @@ public:
     // Values that readers get for keys nothing is stored under; never written to the file.
     void registerDefaults(const Dictionary& defaults);
 
-    // Writes the stored values when they changed since the last write. A damaged file that was
-    // found at start is kept beside the new one as <file>.damaged.
+    // Writes the stored values when they changed since the last write, or when a damaged file
+    // was found at start: that one is then kept beside the new one as <file>.damaged.
     bool synchronize(Error* error = nullptr);
+    // Where the damaged file found at start is kept (moved there by the next synchronize());
+    // none when the file was sound or missing. Its settings are not read: every key starts
+    // from its default.
+    std::optional<std::string> damagedCopyPath() const;
 
     // Stored values over registered ones.
     Dictionary dictionaryRepresentation() const;
@@ -59,7 +64,8 @@ private:
     Dictionary stored_;
     Dictionary registered_;
     bool dirty_ = false;
-    bool damagedFile_ = false;
+    bool damagedFile_ = false;  // still to be moved aside
+    bool foundDamaged_ = false; // was found damaged at start
 };
 
 } // namespace Foundation

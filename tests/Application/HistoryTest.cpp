@@ -1,12 +1,14 @@
 #include "AppKitTestSupport.h"
 
 #include "AppKit/Application.h"
+#include "Foundation/Calendar.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "SRHistoryController.h"
 #include "SRNotificationNames.h"
 
 #include <QTableView>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -315,6 +317,69 @@ TEST_F(HistoryTest, ClearEmptiesTheHistoryOnDisk) {
     EXPECT_EQ(storedCount(), 0u);
     EXPECT_FALSE(controller->mostRecentEntry().has_value());
 }
+
+// --- entries read back from the defaults file ---
+
+// The desktop's handling, but the real date format.
+class FileEnvironment : public SRHistoryEnvironment {
+public:
+    void playTrack(std::int64_t) override {}
+};
+
+Foundation::Value localNoonOn(int year) {
+    return Foundation::Value(
+        *Foundation::Calendar::dateFromLocalComponents({year, 6, 15, 12, 0, 0, 0, 0}));
+}
+
+struct StoredEntryCase {
+    const char* name;
+    Foundation::Value size, dateAdded;
+    const char* description;
+};
+
+class HistoryFromFileTest : public HistoryTest,
+                            public testing::WithParamInterface<StoredEntryCase> {};
+
+// A track entry written to the defaults file and read at the next launch: sizes that fit no
+// 32-bit integer count as 0, dates far from now show as they are, and what no calendar can
+// place shows as unknown.
+TEST_P(HistoryFromFileTest, ShowsWhatTheFileHolds) {
+    defaults.setObject("HistoryEntries", Foundation::Array{Dictionary{
+                                             {SR_iTunes_Track_DB_ID, 7},
+                                             {SR_iTunes_Track_Name, "take"},
+                                             {SR_iTunes_Track_Date_Added, GetParam().dateAdded},
+                                             {SR_iTunes_Track_Size, GetParam().size}}});
+    ASSERT_TRUE(defaults.synchronize());
+    Foundation::UserDefaults disk("history-test");
+    FileEnvironment real;
+    SRHistoryModel model(disk, real);
+    // The user's own format keeps the text the same in every locale.
+    auto& standard = Foundation::UserDefaults::standard();
+    standard.setObject("NSShortTimeDateFormatString", Foundation::Value("%m/%d/%y %I:%M %p"));
+    model.load();
+    ASSERT_EQ(model.count(), 1u);
+    EXPECT_EQ(model.getDesc(0).string(), GetParam().description);
+    standard.removeObject("NSShortTimeDateFormatString");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryFromFileTest,
+    testing::Values(
+        StoredEntryCase{"Plain", 2048, localNoonOn(2026), "take\n06/15/26 12:00 PM\t2k"},
+        StoredEntryCase{"Year9999", 2048, localNoonOn(9999), "take\n06/15/99 12:00 PM\t2k"},
+        StoredEntryCase{"Year1", 2048, localNoonOn(1), "take\n06/15/01 12:00 PM\t2k"},
+        StoredEntryCase{"Date1e300", 2048, Foundation::Value(Foundation::Date(1e300)),
+                        "take\nunknown date\t2k"},
+        StoredEntryCase{"DateNaN", 2048, Foundation::Value(Foundation::Date(std::nan(""))),
+                        "take\nunknown date\t2k"},
+        StoredEntryCase{"DateAsText", 2048, "yesterday", "take\n\t2k"},
+        StoredEntryCase{"SizeNaN", std::nan(""), localNoonOn(2026), "take\n06/15/26 12:00 PM\t0k"},
+        StoredEntryCase{"SizeInfinite", std::numeric_limits<double>::infinity(), localNoonOn(2026),
+                        "take\n06/15/26 12:00 PM\t0k"},
+        StoredEntryCase{"Size1e300", 1e300, localNoonOn(2026), "take\n06/15/26 12:00 PM\t0k"},
+        StoredEntryCase{"SizeAsData", Foundation::Bytes{1, 2}, localNoonOn(2026),
+                        "take\n06/15/26 12:00 PM\t0k"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -4,12 +4,16 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/KeyedArchiver.h"
+#include "Foundation/PropertyList.h"
 #include "SessionFilesTestSupport.h"
 #include "TempHome.h"
 #include "Utils/SRAppServices.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -221,15 +225,124 @@ TEST_F(SessionFilesTest, NoSessionsFolderLoadsNothingAndTriesAgain) {
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(SessionFilesTest, DamagedSessionFileRaisesTheNullAlertAndIsSkipped) {
+// --- damaged session files ---
+
+using Foundation::Array;
+using Foundation::Dictionary;
+using Foundation::Uid;
+using Foundation::Value;
+
+// A session archive with its object table edited: the root record and the list of objects.
+Bytes editedSession(const std::function<void(Array& objects, Dictionary& root)>& edit) {
+    auto archive = Foundation::PropertyList::fromBytes(SRSession().data());
+    Array& objects = *archive->dictionary()->find("$objects")->array();
+    const auto root = archive->dictionary()->find("$top")->dictionary()->find("root")->uid();
+    edit(objects, *objects[root->index].dictionary());
+    return *Foundation::PropertyList::toBytes(*archive, Foundation::PropertyListFormat::Binary);
+}
+
+Bytes sessionWithKey(const std::string& key, Value value) {
+    return editedSession([&](Array&, Dictionary& root) { root.set(key, std::move(value)); });
+}
+
+// The manual equalizer's list of numbers, edited.
+Bytes sessionWithEqualizer(
+    const std::function<void(Array& objects, Array& members, std::size_t list)>& edit) {
+    return editedSession([&](Array& objects, Dictionary& root) {
+        const std::size_t list = root.find("ManualEQ")->uid()->index;
+        edit(objects, *objects[list].dictionary()->find("NS.objects")->array(), list);
+    });
+}
+
+Bytes truncatedSession() {
+    Bytes bytes = SRSession().data();
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+struct DamagedSessionCase {
+    const char* name;
+    std::function<Bytes()> bytes;
+};
+
+class DamagedSessionFileTest : public SessionFilesTest,
+                               public testing::WithParamInterface<DamagedSessionCase> {};
+
+TEST_P(DamagedSessionFileTest, IsNamedInTheLogMovedAsideAndTheOthersLoad) {
     storedSession("good");
     const std::string bad = sessionsFolder() + "/Sonarel_2.snrl";
-    writeFile(bad, "not an archive");
+    const Bytes bytes = GetParam().bytes();
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(bad, bytes));
     Foundation::FileManager::setTypeAndCreator(bad, kSessionCodes);
+
     EXPECT_EQ(files.loadSessions(), 0);
     ASSERT_EQ(files.sessions().size(), 1u);
     EXPECT_EQ(files.sessions()[0]->sessionDesc(), "good");
-    EXPECT_EQ(host.calls.front(), (HostCall{"reportNull", "null session", 867}));
+    EXPECT_FALSE(fileExists(bad));
+    EXPECT_EQ(Foundation::FileManager::readFile(bad + ".damaged", 1 << 20), bytes);
+    ASSERT_EQ(services.entries.size(), 1u);
+    const std::string& entry = services.entries[0];
+    const std::string opening =
+        "error Damaged Session File: The session file " + bad + " cannot be read: ";
+    EXPECT_EQ(entry.substr(0, opening.size()), opening);
+    EXPECT_GT(entry.size(), opening.size() + std::string(". It was moved to ").size());
+    EXPECT_NE(entry.find(". It was moved to " + bad + ".damaged."), std::string::npos) << entry;
+
+    // The next launch finds nothing to report.
+    services.entries.clear();
+    SRSessionFiles again(defaults, host, &scheduler);
+    EXPECT_EQ(again.loadSessions(), 0);
+    EXPECT_EQ(again.sessions().size(), 1u);
+    EXPECT_TRUE(services.entries.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedSessionFileTest,
+    testing::Values(
+        DamagedSessionCase{"Garbage",
+                           [] { return Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c'}; }},
+        DamagedSessionCase{"Truncated", truncatedSession},
+        DamagedSessionCase{"ArchiveOfAnotherKind",
+                           [] { return Foundation::KeyedArchiver::archivedData(Value("text")); }},
+        DamagedSessionCase{"SessionIDOf1e300", [] { return sessionWithKey("SessionID", 1e300); }},
+        DamagedSessionCase{"SessionIDNaN",
+                           [] { return sessionWithKey("SessionID", std::nan("")); }},
+        DamagedSessionCase{"SessionIDBeyond32Bits",
+                           [] { return sessionWithKey("SessionID", std::int64_t(1) << 40); }},
+        DamagedSessionCase{
+            "GainInfinite",
+            [] { return sessionWithKey("Gain", std::numeric_limits<double>::infinity()); }},
+        DamagedSessionCase{"GainNaN", [] { return sessionWithKey("Gain", std::nan("")); }},
+        DamagedSessionCase{"VersionAsText", [] { return sessionWithKey("FormatVersion", "1"); }},
+        DamagedSessionCase{"DescriptionAsNumber", [] { return sessionWithKey("Description", 5); }},
+        DamagedSessionCase{"EqualizerBandOf1e300",
+                           [] {
+                               return sessionWithEqualizer(
+                                   [](Array& objects, Array& members, std::size_t) {
+                                       objects.emplace_back(1e300);
+                                       members[0] = Uid{objects.size() - 1};
+                                   });
+                           }},
+        DamagedSessionCase{"EqualizerHoldingItself",
+                           [] {
+                               return sessionWithEqualizer(
+                                   [](Array&, Array& members, std::size_t list) {
+                                       members[0] = Uid{list};
+                                   });
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionFilesTest, DamagedFileBesideAnEarlierDamagedCopyKeepsBoth) {
+    const std::string bad = sessionsFolder() + "/Sonarel_2.snrl";
+    EXPECT_EQ(files.checkSaveDir(), 0);
+    writeFile(bad + ".damaged", "earlier");
+    writeFile(bad, "not an archive");
+    Foundation::FileManager::setTypeAndCreator(bad, kSessionCodes);
+    EXPECT_EQ(files.loadSessions(), 0);
+    EXPECT_EQ(Foundation::FileManager::readFile(bad + ".damaged", 1 << 20),
+              Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_TRUE(fileExists(bad + ".2.damaged"));
+    EXPECT_FALSE(fileExists(bad));
 }
 
 TEST_F(SessionFilesTest, SaveSessionsWritesEverySession) {

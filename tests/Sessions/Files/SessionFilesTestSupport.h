@@ -72,10 +72,6 @@ struct HostCall {
 
 class RecordingHost : public SRSessionFilesHost {
 public:
-    bool reportNull(const std::string& message, int line) override {
-        calls.push_back({"reportNull", message, line});
-        return true;
-    }
     void updateSessionsMenus() override { calls.push_back({"updateSessionsMenus", "", 0}); }
     void reloadTable() override { calls.push_back({"reloadTable", "", 0}); }
     void selectLastRow() override { calls.push_back({"selectLastRow", "", 0}); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace Foundation;
@@ -94,6 +96,84 @@ TEST(UserDefaults, DamagedFileIsKeptAsideAndReplaced) {
     EXPECT_EQ(home.readText("config/app.plist.damaged"),
               "<?xml version=\"1.0\"?><plist><dict><key>a");
     EXPECT_EQ(UserDefaults("app").integerForKey("a"), 1);
+}
+
+struct OutsideNumberCase {
+    const char* name;
+    Value stored;
+    std::int64_t asInteger;
+    float asFloat;
+};
+
+class UserDefaultsOutsideNumber : public testing::TestWithParam<OutsideNumberCase> {};
+
+// Numbers in a settings file written by anyone: what no integer or float can hold reads as 0.
+TEST_P(UserDefaultsOutsideNumber, ReadsAsZeroWhenItDoesNotFit) {
+    TempHome home;
+    ASSERT_TRUE(
+        PropertyList::writeFile(home.file("config/outside.plist"),
+                                Value(Dictionary{{"PlayThruDeviceSourceID", GetParam().stored}}),
+                                PropertyListFormat::Binary));
+    UserDefaults defaults("outside");
+    EXPECT_FALSE(defaults.damagedCopyPath());
+    EXPECT_EQ(defaults.integerForKey("PlayThruDeviceSourceID"), GetParam().asInteger);
+    EXPECT_EQ(defaults.floatForKey("PlayThruDeviceSourceID"), GetParam().asFloat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserDefaultsOutsideNumber,
+    testing::Values(OutsideNumberCase{"NaN", std::nan(""), 0, 0.0f},
+                    OutsideNumberCase{"Infinity", std::numeric_limits<double>::infinity(), 0, 0.0f},
+                    OutsideNumberCase{"MinusInfinity", -std::numeric_limits<double>::infinity(), 0,
+                                      0.0f},
+                    OutsideNumberCase{"Huge", 1e300, 0, 0.0f},
+                    OutsideNumberCase{"BeyondInt64", 1e19, 0, 1e19f},
+                    OutsideNumberCase{"Largest", 9.2e18, 9200000000000000000, 9.2e18f},
+                    OutsideNumberCase{"NegativeFraction", -2.75, -2, -2.75f},
+                    OutsideNumberCase{"WrongType", Value(Array{1}), 0, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DamagedSettingsCase {
+    const char* name;
+    std::string bytes;
+};
+
+class UserDefaultsDamaged : public testing::TestWithParam<DamagedSettingsCase> {};
+
+// Every setting starts from its default; the damaged file is kept for the user, and says where.
+TEST_P(UserDefaultsDamaged, StartsFromDefaultsAndKeepsTheDamagedCopy) {
+    TempHome home;
+    home.writeText("config/damaged.plist", GetParam().bytes);
+    UserDefaults defaults("damaged");
+    EXPECT_FALSE(defaults.objectForKey("a"));
+    ASSERT_TRUE(defaults.damagedCopyPath());
+    EXPECT_EQ(*defaults.damagedCopyPath(), home.file("config/damaged.plist.damaged"));
+    // Written even with nothing changed, so the copy exists once the user is told.
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(home.readText("config/damaged.plist.damaged"), GetParam().bytes);
+    UserDefaults again("damaged");
+    EXPECT_FALSE(again.damagedCopyPath());
+}
+
+std::string truncatedSettings() {
+    auto bytes = *PropertyList::toBytes(Value(Dictionary{{"a", 1}, {"b", "text"}}),
+                                        PropertyListFormat::Binary);
+    return std::string(bytes.begin(), bytes.begin() + long(bytes.size() - 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDefaultsDamaged,
+                         testing::Values(DamagedSettingsCase{"Truncated", truncatedSettings()},
+                                         DamagedSettingsCase{"Garbage", "\x01\x02garbage"},
+                                         DamagedSettingsCase{
+                                             "NotADictionary",
+                                             "<?xml version=\"1.0\"?><plist><array><integer>1"
+                                             "</integer></array></plist>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserDefaults, SoundFileHasNoDamagedCopy) {
+    TempHome home;
+    UserDefaults defaults("sound");
+    EXPECT_FALSE(defaults.damagedCopyPath());
 }
 
 TEST(UserDefaults, ThreadsMayWriteAndReadTogether) {

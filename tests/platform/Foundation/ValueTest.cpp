@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 using namespace Foundation;
@@ -107,18 +108,87 @@ INSTANTIATE_TEST_SUITE_P(Formats, PropertyListRoundTrip,
                              return info.param == PropertyListFormat::Xml ? "Xml" : "Binary";
                          });
 
-class UnwritableValue : public testing::TestWithParam<Value> {};
+struct UnwritableCase {
+    const char* name;
+    Value value;
+    PropertyListFormat format;
+};
+
+class UnwritableValue : public testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(UnwritableValue, GivesAnError) {
-    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
-        Error error;
-        EXPECT_FALSE(PropertyList::toBytes(Value(Array{GetParam()}), format, &error));
-        EXPECT_EQ(error.code, Error::InvalidArgument);
-    }
+    Error error;
+    EXPECT_FALSE(PropertyList::toBytes(Value(Array{GetParam().value}), GetParam().format, &error));
+    EXPECT_EQ(error.code, Error::InvalidArgument);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnwritableValue,
-                         testing::Values(Value(), Value(Date(3e9)), Value(Date(-3e9))));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableValue,
+    testing::Values(UnwritableCase{"NullXml", Value(), PropertyListFormat::Xml},
+                    UnwritableCase{"NullBinary", Value(), PropertyListFormat::Binary},
+                    UnwritableCase{"FarDateXml", Value(Date(1e300)), PropertyListFormat::Xml},
+                    UnwritableCase{"NaNDateXml", Value(Date(std::nan(""))),
+                                   PropertyListFormat::Xml}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DateCase {
+    const char* name;
+    double seconds;
+    PropertyListFormat format;
+};
+
+class PropertyListDate : public testing::TestWithParam<DateCase> {};
+
+// Dates beyond 68 years of 2001, and fractions before it, come back as they were written.
+TEST_P(PropertyListDate, ComesBackExactly) {
+    auto bytes =
+        PropertyList::toBytes(Value(Array{Value(Date(GetParam().seconds))}), GetParam().format);
+    ASSERT_TRUE(bytes);
+    auto back = PropertyList::fromBytes(*bytes);
+    ASSERT_TRUE(back && back->array() && back->array()->size() == 1);
+    ASSERT_TRUE((*back->array())[0].date());
+    EXPECT_EQ((*back->array())[0].date()->timeIntervalSinceReferenceDate(), GetParam().seconds);
+}
+
+constexpr double kYear9999 = 252423993599.0; // 9999-12-31 23:59:59 UTC
+constexpr double kYear1 = -63113904000.0;    // 0001-01-01 00:00:00 UTC
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PropertyListDate,
+    testing::Values(DateCase{"Year9999Binary", kYear9999, PropertyListFormat::Binary},
+                    DateCase{"Year1Binary", kYear1, PropertyListFormat::Binary},
+                    DateCase{"Year9999Xml", kYear9999, PropertyListFormat::Xml},
+                    DateCase{"Year1Xml", kYear1, PropertyListFormat::Xml},
+                    DateCase{"FractionBefore2001", -1.5, PropertyListFormat::Binary},
+                    DateCase{"FarFutureBinary", 1e300, PropertyListFormat::Binary},
+                    DateCase{"FarPastBinary", -3e9, PropertyListFormat::Binary}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PropertyList, XmlDateOfYear9999IsReadAsItStands) {
+    const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">"
+                            "<date>9999-12-31T23:59:59Z</date></plist>";
+    auto value = PropertyList::fromBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+    ASSERT_TRUE(value && value->date());
+    EXPECT_EQ(value->date()->timeIntervalSinceReferenceDate(), kYear9999);
+    EXPECT_EQ(value->date()->description(), "9999-12-31 23:59:59 +0000");
+}
+
+TEST(PropertyList, LongArraysAndDictionariesKeepEveryItemInOrder) {
+    Array items;
+    Dictionary dict;
+    for (int i = 0; i < 20000; ++i) {
+        items.emplace_back(i);
+        dict.set("k" + std::to_string(i), i);
+    }
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+        Value v(Dictionary{{"items", Value(items)}, {"dict", Value(dict)}});
+        auto back = PropertyList::fromBytes(*PropertyList::toBytes(v, format));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, v);
+        EXPECT_EQ(back->dictionary()->find("dict")->dictionary()->keys(), dict.keys());
+    }
+}
 
 struct DamagedCase {
     const char* name;

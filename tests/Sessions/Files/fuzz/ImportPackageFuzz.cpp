@@ -15,7 +15,6 @@ namespace {
 
 class QuietHost : public SRSessionFilesHost {
 public:
-    bool reportNull(const std::string&, int) override { return true; }
     void updateSessionsMenus() override {}
     void reloadTable() override {}
     void selectLastRow() override {}

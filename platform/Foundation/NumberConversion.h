@@ -1,0 +1,67 @@
+#pragma once
+// Checked conversions of numbers that come from outside (settings, archives, history): a
+// number becomes a narrower type only when it is finite and fits, so NaN, infinities and
+// 1e300 give none instead of undefined behaviour. Any thread.
+
+#include "Foundation/Value.h"
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace Foundation {
+
+// The number as T: for an integer T its fraction dropped, when that integer is in T's range;
+// for a floating-point T, when it is finite and within T's range.
+template <class T> std::optional<T> checkedNumber(double number) {
+    if (!std::isfinite(number)) {
+        return std::nullopt;
+    }
+    if constexpr (std::floating_point<T>) {
+        if (std::fabs(number) > double(std::numeric_limits<T>::max())) {
+            return std::nullopt;
+        }
+        return T(number);
+    } else {
+        static_assert(std::integral<T>);
+        // Both bounds are powers of two (or 0), so they are exact as doubles.
+        const double low = double(std::numeric_limits<T>::min());
+        const double high = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        const double whole = std::trunc(number);
+        if (whole < low || whole >= high) {
+            return std::nullopt;
+        }
+        return T(whole);
+    }
+}
+
+// An integer as T, when it is in T's range.
+template <std::integral T> std::optional<T> checkedNumber(std::int64_t number) {
+    using Limits = std::numeric_limits<T>;
+    if constexpr (std::is_signed_v<T>) {
+        if (number < std::int64_t(Limits::min()) || number > std::int64_t(Limits::max())) {
+            return std::nullopt;
+        }
+    } else if (number < 0 || std::uint64_t(number) > std::uint64_t(Limits::max())) {
+        return std::nullopt;
+    }
+    return T(number);
+}
+
+// A value's number (integer, real or boolean) as T; none for any other kind or a number that
+// does not fit. Integers are converted exactly, not through a double.
+template <class T> std::optional<T> checkedNumber(const Value& value) {
+    if constexpr (std::integral<T>) {
+        if (auto integer = value.integer()) {
+            return checkedNumber<T>(*integer);
+        }
+    }
+    if (auto number = value.number()) {
+        return checkedNumber<T>(*number);
+    }
+    return std::nullopt;
+}
+
+} // namespace Foundation
