@@ -3,10 +3,11 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/UserDefaults.h"
 #include "Utils/SRUtilsLists.h"
-#include "Foundation/LocalizedString.h"
 #include "Utils/SRiTunesCommands.h"
 
 #include <QDateTime>

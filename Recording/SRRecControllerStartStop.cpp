@@ -277,7 +277,10 @@ void SRRecController::reportFaultStop(const std::optional<std::string>& delivere
     std::string message = Foundation::localizedString(
         "The recording was stopped because its audio device or the sound server went away.");
     if (delivered) {
-        message += " " + Foundation::localizedString("The recording is in ") + *delivered + ".";
+        message += ' ';
+        message += Foundation::localizedString("The recording is in ");
+        message += *delivered;
+        message += '.';
     }
     SRAppServices::shared().logError(Foundation::localizedString("Recording Stopped"), message);
 }

@@ -104,7 +104,10 @@ std::string ruleText(const RepeatChoice& choice, Date start) {
         std::string list;
         for (int day : days) {
             if (day >= 0 && day < 7) {
-                list += (list.empty() ? "" : ",") + std::string(kWeekdayCodes[day]);
+                if (!list.empty()) {
+                    list += ',';
+                }
+                list += kWeekdayCodes[day];
             }
         }
         rule += ";BYDAY=" + list;
