@@ -18,8 +18,7 @@ OSStatus MacAudio_CaptureProc(void* refcon, const void* data, UInt32 byteCount, 
 // Consumer thread: the news goes to the main thread, where whoever records can stop.
 void MacAudio_CaptureGone(void*) {
     Foundation::performOnMainThread(
-        [] { Foundation::NotificationCenter::defaultCenter().post(kSRMacAudioSourceGone); },
-        false);
+        [] { Foundation::NotificationCenter::defaultCenter().post(kSRMacAudioSourceGone); }, false);
 }
 
 std::shared_ptr<SRMacAudioSingleton>& ApplicationInstance() {
