@@ -1,5 +1,6 @@
 #include "SRRecController.h"
 
+#include "AudioInput/SRMacAudioSingleton.h"
 #include "CoreAudio/AudioHardware.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
@@ -31,6 +32,7 @@ SRRecController::SRRecController(SRRecControllerOptions options)
     on(kSRRecorderStartPlayThru, [this](const auto&) { startPlayThru(); });
     on(kSRRecorderStopPlayThru, [this](const auto&) { stopPlayThru(); });
     on(kSRApplicationDidFinishLaunching, [this](const auto&) { finishedLoading(); });
+    on(kSRMacAudioSourceGone, [this](const auto&) { systemAudioWentAway(); });
 }
 
 SRRecController::~SRRecController() {

@@ -185,6 +185,11 @@ public:
     void deviceWentAway(const AliveRegistration* registration);
 
 private:
+    // A recorded output went away: a recording of the system audio stops as for its device.
+    void systemAudioWentAway();
+    // Stops the recording because what it records went away; the user is told at delivery.
+    void stopForVanishedSource();
+
     bool mSessionPending = false;
     bool mRecordingAudio = false;
     bool mConvertingAudio = false;

@@ -77,6 +77,16 @@ void SRRecController::deviceWentAway(const AliveRegistration* registration) {
         return; // an input that was replaced meanwhile
     }
     mAliveRegistration.reset();
+    stopForVanishedSource();
+}
+
+void SRRecController::systemAudioWentAway() {
+    if (mRecordingSession && mRecordingSession->recFromMacAudio()) {
+        stopForVanishedSource();
+    }
+}
+
+void SRRecController::stopForVanishedSource() {
     mStoppedByFault = mStoppedByFault || currentState() == krec || currentState() == kpas;
     stopRecording(nullptr);
 }

@@ -91,6 +91,12 @@ OSStatus AVCapture::AudioSetup(AudioCallbackProc callback, const AVCaptureAudioF
     return status;
 }
 
+void AVCapture::SetAudioGoneCallback(AudioGoneProc gone) {
+    if (mTap != nullptr) {
+        mTap->SetGoneCallback(gone);
+    }
+}
+
 OSStatus AVCapture::Resume() {
     if (!mLive) {
         DEBUG_THROW(kFile, "AVCapture::Resume() called after capture was stopped",

@@ -105,6 +105,10 @@ public:
     CFDataRef CopyUserData();
     void SetUserData(CFDataRef data);
 
+    // Who is told, on the tap's consumer thread with the refcon, when a tapped output goes away
+    // (an audio capture only; set before Resume).
+    void SetAudioGoneCallback(AudioGoneProc gone);
+
     // The audio tap while audio runs (for diagnostics), or none.
     const AVCaptureSonarel* AudioTap() const { return mTap; }
 

@@ -15,6 +15,7 @@ constexpr UInt64 kRingFrames = 0x14;
 constexpr UInt64 kCycleTime = 0x18;
 constexpr UInt64 kBlockFrames = 0x24;
 constexpr UInt64 kBlockTime = 0x28;
+constexpr UInt64 kSourceGone = 0x40;
 constexpr UInt64 kOldestIndex = 0x44;
 constexpr UInt64 kWritePosition = 0x48;
 constexpr UInt64 kStateSize = 0x50;
@@ -81,6 +82,10 @@ AVCaptureRingPosition AVCaptureRing_ReadWritePosition(const UInt8* state) {
 
 UInt32 AVCaptureRing_ReadOldestIndex(const UInt8* state) {
     return Load32(state, kOldestIndex);
+}
+
+bool AVCaptureRing_SourceGone(const UInt8* state) {
+    return Load32(state, kSourceGone) != 0;
 }
 
 bool AVCaptureRing_ValidIndex(const AVCaptureRingGeometry& geometry, UInt32 index) {

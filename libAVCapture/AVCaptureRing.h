@@ -31,6 +31,9 @@ OSStatus AVCaptureRing_ReadGeometry(const UInt8* state, UInt64 stateSize, UInt64
 // The write cycle and write index, read together as one word.
 AVCaptureRingPosition AVCaptureRing_ReadWritePosition(const UInt8* state);
 UInt32 AVCaptureRing_ReadOldestIndex(const UInt8* state);
+// Whether the writer said that a tapped output went away. Read before the write position, it
+// promises that the position read after is the writer's last.
+bool AVCaptureRing_SourceGone(const UInt8* state);
 
 // Whether a frame index starts a whole block inside the ring.
 bool AVCaptureRing_ValidIndex(const AVCaptureRingGeometry& geometry, UInt32 index);

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -365,6 +366,12 @@ void* AVCaptureSonarel::ConsumerThreadEntry(void* self) {
     return nullptr;
 }
 
+void AVCaptureSonarel::TellGone() {
+    if (mGone != nullptr && !std::exchange(mGoneTold, true)) {
+        mGone(*mRefcon);
+    }
+}
+
 void AVCaptureSonarel::ConsumerThread() {
     mRealTime = SetRoundRobinThreadPolicy() == 0;
     const UInt64 blocks = (*mFlags & kAVCaptureFlagWakeAtTwoBlocks) != 0
@@ -377,8 +384,13 @@ void AVCaptureSonarel::ConsumerThread() {
     while (!mStop.load() && mDeliveryStatus.load() == 0) {
         UInt64 available = 0;
         while (!mStop.load() && mDeliveryStatus.load() == 0) {
+            // Read first, so that the position read next is final once the output is gone.
+            const bool gone = AVCaptureRing_SourceGone(mStateBuffer);
             AVCaptureRingPosition write = ReadWritePosition();
             if (write == mRead) {
+                if (gone) {
+                    TellGone();
+                }
                 break;
             }
             if (!AVCaptureRing_ValidIndex(mGeometry, write.index)) {
@@ -389,8 +401,8 @@ void AVCaptureSonarel::ConsumerThread() {
             // Measured block by block, as the threshold is: a cycle time rounded below its
             // blocks' sum must not make two whole blocks across the wrap weigh less than two.
             available = AVCaptureRing_WaitingTime(mGeometry, mRead, write);
-            if (available < threshold) {
-                break;
+            if (available < threshold && !gone) {
+                break; // what an output that went away wrote last is not worth waiting for
             }
             ConsumeBlocks();
             available = 0;

@@ -36,6 +36,8 @@ public:
     // Stops and joins the consumer and forgets the read position.
     OSStatus Pause();
     bool Running() const { return mThreadRunning; }
+    // Who is told when a tapped output goes away; set before Resume.
+    void SetGoneCallback(AudioGoneProc gone) { mGone = gone; }
 
     // The UIDs of the default output and default system-output devices, without repeats.
     static CFArrayRef CopyDefaultDeviceUIDs();
@@ -71,6 +73,7 @@ private:
     bool GetRingPositions(RingPositions* positions);
     static void* ConsumerThreadEntry(void* self);
     void ConsumerThread();
+    void TellGone();
     void ConsumeBlocks();
     void CopyBlock(UInt32 index, UInt8* to) const;
     void Resync(AVCaptureRingPosition write);
@@ -82,6 +85,8 @@ private:
     const UInt32* mFlags;
     AVCaptureInfo* mInfo;
     AudioCallbackProc mCallback;
+    AudioGoneProc mGone = nullptr;
+    bool mGoneTold = false; // consumer thread
     void** mRefcon;
     AVCaptureStore* mStore = nullptr;
     io_connect_t mConnection = 0;

@@ -42,6 +42,9 @@ static_assert(sizeof(AVCaptureInfo) == 84, "the capture info is 84 bytes");
 using AudioCallbackProc = OSStatus (*)(void* refcon, const void* data, UInt32 byteCount,
                                        UInt32 frameCount, UInt64 timeStamp,
                                        const AVCaptureAudioFormat* format);
+// Told once, with the refcon, that a tapped output went away after everything it played had
+// been delivered; nothing more comes. Called on the audio consumer thread.
+using AudioGoneProc = void (*)(void* refcon);
 
 // Creation flags.
 constexpr UInt32 kAVCaptureFlagNoMemoryLock = 0x1;    // do not protect and lock the buffers

@@ -1,5 +1,7 @@
 #include "AudioInput/SRMacAudioSingleton.h"
 
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/RunLoop.h"
 #include "libAVCapture/AVCapture.h"
 
 #include <algorithm>
@@ -11,6 +13,12 @@ OSStatus MacAudio_CaptureProc(void* refcon, const void* data, UInt32 byteCount, 
                               UInt64 timeStamp, const AVCaptureAudioFormat*) {
     static_cast<SRMacAudioSingleton*>(refcon)->processAudioBuffer(data, byteCount, timeStamp);
     return noErr;
+}
+
+// Consumer thread: the news goes to the main thread, where whoever records can stop.
+void MacAudio_CaptureGone(void*) {
+    Foundation::performOnMainThread(
+        [] { Foundation::NotificationCenter::defaultCenter().post(kSRMacAudioSourceGone); }, false);
 }
 
 std::shared_ptr<SRMacAudioSingleton>& ApplicationInstance() {
@@ -46,6 +54,7 @@ bool SRMacAudioSingleton::addTarget(SRMacAudioTarget* target) {
                                                nullptr, 0) == noErr &&
             capture) {
             mCapture = capture;
+            mCapture->SetAudioGoneCallback(MacAudio_CaptureGone);
             mCapture->Resume();
         }
     }

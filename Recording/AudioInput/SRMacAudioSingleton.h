@@ -15,6 +15,10 @@
 
 class AVCapture;
 
+// Posted on the main thread when an output whose sound is being recorded went away, after all
+// it played was delivered: the targets receive nothing more from that capture.
+inline constexpr const char* kSRMacAudioSourceGone = "SRMacAudioSourceGone";
+
 // What receives the system audio: (bytes, byte count, time stamp in microseconds) -> status.
 // Called on the capture's consumer thread; must not block.
 class SRMacAudioTarget {

@@ -26,6 +26,8 @@ constexpr std::size_t kRingFrames = 0x14;
 constexpr std::size_t kCycleTime = 0x18; // 64-bit nanoseconds per ring pass
 constexpr std::size_t kBlockFrames = 0x24;
 constexpr std::size_t kBlockTime = 0x28; // 64-bit nanoseconds per block
+// Non-zero once a recorded output went away: the writer writes nothing more into this ring.
+constexpr std::size_t kSourceGone = 0x40;
 constexpr std::size_t kOldestIndex = 0x44;
 constexpr std::size_t kWritePosition = 0x48; // 64-bit: write cycle (high), write index (low)
 constexpr std::size_t kSize = 0x50;

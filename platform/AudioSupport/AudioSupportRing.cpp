@@ -41,6 +41,7 @@ void AudioSupportRing::reset() {
     AudioSupport_Store64(state_, kCycleTime, layout_.cycleTime);
     AudioSupport_Store32(state_, kBlockFrames, layout_.geometry.blockFrames);
     AudioSupport_Store64(state_, kBlockTime, layout_.blockTime);
+    AudioSupport_Store32(state_, kSourceGone, 0);
     restart();
 }
 
@@ -74,6 +75,10 @@ void AudioSupportRing::publish() {
         oldest = (index_ + layout_.geometry.blockFrames) % layout_.ringFrames;
     }
     AudioSupport_Store32(state_, AudioSupportState::kOldestIndex, oldest);
+}
+
+void AudioSupportRing::markSourceGone() {
+    AudioSupport_Store32(state_, AudioSupportState::kSourceGone, 1);
 }
 
 void AudioSupportRing::pokeWord(std::size_t offset, std::uint32_t value) {

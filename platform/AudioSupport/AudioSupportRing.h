@@ -18,6 +18,9 @@ public:
     // Copies one block of interleaved samples at the write index and publishes the new
     // position, then the new oldest valid block.
     void writeBlock(const float* interleaved);
+    // Tells the reader that a recorded output went away and nothing more will be written;
+    // everything written before stays readable.
+    void markSourceGone();
     // Starts over at cycle 0, index 0, as a restarted writer does.
     void restart();
     // Stores a word of the state block as it stands, for writers that misbehave on purpose.

@@ -28,6 +28,9 @@ struct PulseMonitorSource::Connection {
     AudioSupportRing* ring = nullptr;
     std::unique_ptr<AudioSupportMixer> mixer;
     std::string monitorName; // filled by the sink-info answer
+    // Set once every stream records, cleared before they are disconnected: a stream that ends
+    // meanwhile lost its output.
+    bool capturing = false;
 
     ~Connection() {
         if (loop != nullptr) {
@@ -61,8 +64,15 @@ void SignalOnState(pa_context* context, void* userdata) {
     pa_threaded_mainloop_signal(c->loop, 0);
 }
 
-void SignalOnStreamState(pa_stream*, void* userdata) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+void StreamStateChanged(pa_stream* stream, void* userdata) {
+    auto* c = static_cast<PulseMonitorSource::Connection*>(userdata);
+    if (c->capturing && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        // Its output (or the server) went away. A capture records only the chosen outputs, so
+        // it ends here rather than go on with whatever the server would put in their place.
+        c->capturing = false;
+        c->ring->markSourceGone();
+    }
+    pa_threaded_mainloop_signal(c->loop, 0);
 }
 
 bool WaitContextReady(PulseMonitorSource::Connection* c) {
@@ -132,12 +142,14 @@ bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::
     if (*s == nullptr) {
         return false;
     }
-    pa_stream_set_state_callback(*s, SignalOnStreamState, c->loop);
+    pa_stream_set_state_callback(*s, StreamStateChanged, c);
     pa_stream_set_read_callback(*s, ReadStream, c);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(layout.blockSamples() * sizeof(float));
-    if (pa_stream_connect_record(*s, monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    // Not moved to another source when the output goes away: the stream fails instead.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(*s, monitor.c_str(), &attr, flags) < 0) {
         return false;
     }
     for (;;) {
@@ -194,6 +206,7 @@ IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
     for (std::size_t i = 0; ok && i < monitors.size(); ++i) {
         ok = ConnectStream(c.get(), &c->streams[i], monitors[i], ring->layout());
     }
+    c->capturing = ok;
     pa_threaded_mainloop_unlock(c->loop);
     if (!ok) {
         return kIOReturnNoDevice;
@@ -205,6 +218,7 @@ IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
 void PulseMonitorSource::stop() {
     if (connection_) {
         pa_threaded_mainloop_lock(connection_->loop);
+        connection_->capturing = false;
         for (pa_stream* s : connection_->streams) {
             if (s != nullptr) {
                 pa_stream_set_read_callback(s, nullptr, nullptr);

@@ -7,6 +7,9 @@
 #   hup            SIGHUP: the application records on
 #   unload         the recorded source goes away: a valid file, and the error log says why the
 #                  recording stopped and where the file is
+#   unload_output  the output whose sound is recorded goes away: the same, and the file holds
+#                  only what that output played (a 440 Hz tone), not what the server would put
+#                  in its place
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -17,15 +20,20 @@ unset SONAREL_AUDIO_BACKEND
 export QT_QPA_PLATFORM=offscreen
 recordings=$E2E_HOME/Recordings
 
-# check_recording FILE LOW HIGH: the file plays for LOW to HIGH seconds and holds the tone.
+# check_recording FILE LOW HIGH [TONE]: the file plays for LOW to HIGH seconds and holds the
+# tone (1000 Hz unless given) from its first second to its last.
 check_recording() {
-    local file=$1 duration frequency
+    local file=$1 tone=${4:-1000} duration frequency at
     [ -f "$file" ] || e2e_fail "no recording at $file"
     duration=$(e2e_duration "$file")
-    frequency=$(e2e_tone_frequency "$file" 1)
-    echo "$(basename "$file"): $duration s, $frequency Hz"
+    echo "$(basename "$file"): $duration s"
     e2e_within "$duration" "$2" "$3" || e2e_fail "duration $duration s, not $2 to $3 s"
-    e2e_within "$frequency" 950 1050 || e2e_fail "tone of $frequency Hz, not 1000 Hz"
+    for at in 1 $(awk -v d="$duration" 'BEGIN { print d - 1.2 }'); do
+        frequency=$(e2e_tone_frequency "$file" "$at")
+        echo "  from $at s: $frequency Hz"
+        e2e_within "$frequency" $((tone - 50)) $((tone + 50)) ||
+            e2e_fail "tone of $frequency Hz from $at s on, not $tone Hz"
+    done
 }
 
 # choose_source ID [FORMAT]: the source of that unique id records from now on, in the format
@@ -124,6 +132,25 @@ unload)
     e2e_wait_state idle 30
     saved=$(e2e_tell "get saved path")
     check_recording "$saved" 2.5 4.5
+    wait_for_log "Recording Stopped: The recording was stopped because its audio device or the sound server went away. The recording is in $saved."
+    ;;
+unload_output)
+    module=$(pactl load-module module-null-sink sink_name=sonarel_e2e_out)
+    previous=$(pactl get-default-sink)
+    trap 'pactl unload-module "$module" 2>/dev/null || true
+          pactl set-default-sink "$previous"; e2e_cleanup' EXIT
+    pactl set-default-sink sonarel_e2e_out
+    e2e_tone sonarel_e2e_out 440
+    e2e_wait_tone
+    e2e_start_app
+    choose_source "Mac Audio Output" AIFF
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    pactl unload-module "$module"
+    e2e_wait_state idle 10
+    saved=$(e2e_tell "get saved path")
+    check_recording "$saved" 2.5 4.5 440
     wait_for_log "Recording Stopped: The recording was stopped because its audio device or the sound server went away. The recording is in $saved."
     ;;
 *)

@@ -100,6 +100,16 @@ e2e_tone() {
     E2E_PIDS+=("$!")
 }
 
+# e2e_wait_tone: waits until the last tone of e2e_tone plays (its stream is on the sink).
+e2e_wait_tone() {
+    local tone=${E2E_PIDS[-1]} _
+    for _ in $(seq 1 100); do
+        pactl list sink-inputs | grep -q "application.process.id = \"$tone\"" && return 0
+        sleep 0.1
+    done
+    e2e_fail "no tone"
+}
+
 # e2e_window_manager: a window manager on the test display, so windows are placed, focused and
 # decorated as on a desktop.
 e2e_window_manager() {

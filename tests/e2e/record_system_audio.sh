@@ -16,13 +16,7 @@ export SONAREL_APP=/nonexistent
 
 e2e_start_app
 e2e_tone sonarel_null 440
-tone=${E2E_PIDS[-1]}
-# The tone plays once its stream is on the sink.
-for _ in $(seq 1 100); do
-    pactl list sink-inputs | grep -q "application.process.id = \"$tone\"" && break
-    sleep 0.1
-done
-pactl list sink-inputs | grep -q "application.process.id = \"$tone\"" || e2e_fail "no tone"
+e2e_wait_tone
 
 e2e_tell "set srcs to available sources" \
     "repeat with s in srcs" \

@@ -3,6 +3,7 @@
 #include "AudioSupport/AudioSupportProtocol.h"
 #include "libAVCapture/AVCaptureOutputDevices.h"
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <string>
@@ -209,6 +210,34 @@ TEST_F(TapDelivery, IntegerSamplesAreTheRoundedHighBits) {
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(s[i], want[i]) << "sample " << i;
     }
+}
+
+// What the gone call-back saw: how often it came, and how many deliveries had been made.
+std::atomic<int> gGoneCalls{0};
+std::atomic<std::size_t> gDeliveredWhenGone{0};
+
+void CountGone(void* refcon) {
+    gDeliveredWhenGone = static_cast<CaptureRecorder*>(refcon)->deliveries().size();
+    ++gGoneCalls;
+}
+
+TEST_F(TapDelivery, GoneOutputDeliversItsLastBlocksThenTellsOnce) {
+    gGoneCalls = 0;
+    ASSERT_EQ(create(), kLibNoErr);
+    capture->SetAudioGoneCallback(CountGone);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_TRUE(writer->writeBlocks(1)); // less than the consumer waits for
+    ASSERT_TRUE(writer->pokeWord(AudioSupportState::kSourceGone, 1));
+    ASSERT_TRUE(Eventually([] { return gGoneCalls.load() == 1; }));
+    auto d = recorder.deliveries();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].frames, kBlockFrames);
+    EXPECT_TRUE(HoldsPattern(d[1], 2 * kBlockFrames));
+    EXPECT_EQ(gDeliveredWhenGone.load(), 2u) << "told before the last block was delivered";
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
+    EXPECT_EQ(gGoneCalls.load(), 1);
 }
 
 TEST_F(TapDelivery, BadWritePositionStopsWithAnError) {
