@@ -79,9 +79,10 @@ bool ScriptConnection::connect(ScriptError* error) {
     request.kind = ScriptRequest::Kind::Vocabulary;
     request.timeoutMilliseconds = timeoutMilliseconds();
     std::optional<ScriptBytes> answer;
-    if (ScriptWriteMessage(fd, ScriptEncodeRequest(request))) {
-        answer = ScriptReadMessage(fd);
-    }
+    // A server that turns the connection away answers and closes before it reads the request,
+    // so the request may fail to go out: its answer is read all the same.
+    (void)ScriptWriteMessage(fd, ScriptEncodeRequest(request));
+    answer = ScriptReadMessage(fd);
     std::optional<ScriptVocabulary> vocabulary;
     std::optional<ScriptReply> refusal;
     if (answer) {
