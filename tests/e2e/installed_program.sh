@@ -51,19 +51,7 @@ done
 
 # The installed application records two seconds through scripts and finds every resource.
 e2e_start_app
-e2e_tell "set srcs to available sources" \
-    "repeat with s in srcs" \
-    "if unique id of s is not \"Mac Audio Output\" then set current source to s" \
-    "end repeat" \
-    "set current format to MP3" \
-    "start recording \"$E2E_HOME/Recordings\"" >/dev/null
-[ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not start"
-sleep 2 # the length of the recording
-e2e_tell "stop recording" >/dev/null
-e2e_wait_state idle
-saved=$(e2e_tell "get saved path")
-[ -f "$saved" ] || e2e_fail "no file at the saved path '$saved'"
-case $saved in "$E2E_HOME/Recordings/"*) ;; *) e2e_fail "saved outside the chosen folder: $saved" ;; esac
+saved=$(e2e_scripted_recording input MP3 2)
 duration=$(e2e_duration "$saved")
 codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$saved")
 echo "recorded: $codec, $duration s"

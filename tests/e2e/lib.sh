@@ -90,6 +90,30 @@ e2e_wait_state() {
     e2e_fail "state is '$state', not $want, after $limit s"
 }
 
+# e2e_scripted_recording SOURCE FORMAT SECONDS: records for SECONDS into $E2E_HOME/Recordings
+# through scripts, as the recording action does, from "Mac Audio Output" (SOURCE system) or an
+# input device (SOURCE input), in FORMAT (MP3, AIFF, MOV, AAC, AACB); prints the saved file's
+# path once the application is idle again.
+e2e_scripted_recording() {
+    local match=is
+    [ "$1" = input ] && match="is not"
+    e2e_tell "set srcs to available sources" \
+        "repeat with s in srcs" \
+        "if unique id of s $match \"Mac Audio Output\" then set current source to s" \
+        "end repeat" \
+        "set current format to $2" \
+        "start recording \"$E2E_HOME/Recordings\"" >/dev/null
+    [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not start"
+    sleep "$3" # the length of the recording
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle
+    local saved
+    saved=$(e2e_tell "get saved path")
+    [ -f "$saved" ] || e2e_fail "no file at the saved path '$saved'"
+    case $saved in "$E2E_HOME/Recordings/"*) ;; *) e2e_fail "saved outside the chosen folder: $saved" ;; esac
+    echo "$saved"
+}
+
 # e2e_tone [SINK] [FREQUENCY]: plays a tone into a sink of the test sound server until the test
 # ends (default: the null sink, 440 Hz).
 e2e_tone() {

@@ -18,20 +18,7 @@ e2e_start_app
 e2e_tone sonarel_null 440
 e2e_wait_tone
 
-e2e_tell "set srcs to available sources" \
-    "repeat with s in srcs" \
-    "if unique id of s is \"Mac Audio Output\" then set current source to s" \
-    "end repeat" \
-    "set current format to AIFF" \
-    "start recording \"$E2E_HOME/Recordings\"" >/dev/null
-[ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not start"
-sleep 5 # the length of the recording
-e2e_tell "stop recording" >/dev/null
-e2e_wait_state idle
-
-saved=$(e2e_tell "get saved path")
-[ -f "$saved" ] || e2e_fail "no file at the saved path '$saved'"
-case $saved in "$E2E_HOME/Recordings/"*) ;; *) e2e_fail "saved outside the chosen folder: $saved" ;; esac
+saved=$(e2e_scripted_recording system AIFF 5)
 duration=$(e2e_duration "$saved")
 e2e_within "$duration" 4.7 5.3 || e2e_fail "lasts $duration s, not 5 s"
 for at in 0.2 2 4; do
