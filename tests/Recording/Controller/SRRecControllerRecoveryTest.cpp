@@ -1,6 +1,6 @@
 // What is kept when a recording ends by a fault: a device that goes away is reported with the
-// file's place, an AIFF file being written is readable at every moment, and what a run that
-// ended during a recording left is delivered by the next one.
+// file's place, an AIFF file or a movie being written is readable at every moment, and what a
+// run that ended during a recording left is finished and delivered by the next one.
 #include "ControllerFixture.h"
 
 #include "RingBuffer/RingBufferDiskFile.h"
