@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -40,6 +41,22 @@ QString htmlRun(const SRSessionsTable::StyledRun& run) {
         .arg(text);
 }
 
+// Draws a cell's background, selection and focus but not its text where a label over the cell
+// draws the text in its styles: a selected row would otherwise show the item's plain text, in
+// the selection's colour, under the label's.
+class LabelledCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        auto* view = qobject_cast<const QTableWidget*>(parent());
+        if (view != nullptr && view->cellWidget(index.row(), index.column()) != nullptr)
+            option->text.clear();
+    }
+};
+
 } // namespace
 
 const std::vector<std::string>& SRSessionsWindowWidget::columns() {
@@ -58,6 +75,7 @@ SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, SRSession
     for (const char* title : {"", "Description", "Start Time", "Duration", "Status"})
         headers << QString::fromStdString(*title ? Foundation::localizedString(title) : "");
     view_->setHorizontalHeaderLabels(headers);
+    view_->setItemDelegate(new LabelledCellDelegate(view_));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Nothing can be dropped on the table.
@@ -126,7 +144,6 @@ void SRSessionsWindowWidget::showStyledCell(int row, int column,
         return;
     }
     // Several styles in one cell: the item keeps the plain text, a label draws the runs.
-    item->setForeground(Qt::transparent);
     view_->setItem(row, column, item);
     auto* label = new QLabel(html);
     label->setTextFormat(Qt::RichText);
