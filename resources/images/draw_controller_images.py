@@ -278,7 +278,8 @@ def backgrounds():
         c = Canvas(171, 102)
         c.rounded(0, 0, 171, 102, 10, shade((200, 200, 205), factor * 0.7))
         c.rounded(2, 2, 169, 100, 9, shade((215, 215, 220), factor))
-        c.rounded(10, 8, 161, 34, 5, shade((150, 160, 140), factor))
+        # The well of the status display, which lies at (10, 62) of the window, 151 x 24.
+        c.rounded(8, 60, 163, 88, 5, shade((150, 160, 140), factor))
         c.save(name)
     for name, factor in (("drawer", 1.0), ("dim_drawer", 0.75)):
         c = Canvas(171, 59)
