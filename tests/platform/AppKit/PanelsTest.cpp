@@ -123,6 +123,15 @@ TEST_F(PanelsTest, FolderSheetEndsWithItsCodeAndTheChosenFolder) {
     EXPECT_EQ(app->attachedSheet(parent), nullptr);
 }
 
+TEST_F(PanelsTest, ASheetHangsCentredFromTheTopOfItsWindow) {
+    Window parent(Rect(100, 200, 400, 300), kTitledWindowMask);
+    parent.orderFront();
+    Window sheet(Rect(0, 0, 200, 100), kTitledWindowMask, Window::Kind::Panel);
+    app->beginSheet(sheet, parent, [](int) {});
+    EXPECT_EQ(sheet.frame(), Rect(200, 400, 200, 100));
+    app->endSheet(sheet, 0);
+}
+
 TEST_F(PanelsTest, TheNameFieldsCompletionListGoesWithThePanel) {
     Window parent(Rect(0, 0, 400, 300), kTitledWindowMask);
     parent.orderFront();
