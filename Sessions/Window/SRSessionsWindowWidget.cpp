@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kEnabledColumn = 0;
+constexpr int kDescriptionColumn = 1;
 constexpr int kStatusColumn = 4;
 
 QTableWidgetItem* readOnlyItem(const QString& text) {
@@ -48,12 +49,24 @@ class LabelledCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The row is as high as the label's lines.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize own = QStyledItemDelegate::sizeHint(option, index);
+        const QWidget* label = labelAt(index);
+        return label != nullptr ? own.expandedTo(label->sizeHint()) : own;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        auto* view = qobject_cast<const QTableWidget*>(parent());
-        if (view != nullptr && view->cellWidget(index.row(), index.column()) != nullptr)
+        if (labelAt(index) != nullptr)
             option->text.clear();
+    }
+
+private:
+    const QWidget* labelAt(const QModelIndex& index) const {
+        auto* view = qobject_cast<const QTableWidget*>(parent());
+        return view != nullptr ? view->cellWidget(index.row(), index.column()) : nullptr;
     }
 };
 
@@ -76,6 +89,10 @@ SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, SRSession
         headers << QString::fromStdString(*title ? Foundation::localizedString(title) : "");
     view_->setHorizontalHeaderLabels(headers);
     view_->setItemDelegate(new LabelledCellDelegate(view_));
+    // The other columns are as wide as what they show; the description's two lines take the
+    // width they leave.
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view_->horizontalHeader()->setSectionResizeMode(kDescriptionColumn, QHeaderView::Stretch);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Nothing can be dropped on the table.

@@ -99,6 +99,7 @@ TEST_F(SessionsWindowWidgetTest, ASelectedRowShowsItsDescriptionOnlyThroughItsLa
     QApplication::processEvents();
     auto* label = qobject_cast<QLabel*>(view->cellWidget(0, 1));
     ASSERT_NE(label, nullptr);
+    EXPECT_GE(view->rowHeight(0), label->sizeHint().height()) << "the row cuts the label off";
     label->clear();
     label->repaint();
     // With the label emptied the selected cell is the selection's colour alone: no text beneath.
