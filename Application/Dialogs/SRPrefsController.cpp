@@ -52,8 +52,8 @@ SRPrefsController::SRPrefsController(Foundation::UserDefaults& defaults,
                                      EditorFactory editorFactory, SRPrefsModel::DeviceLister lister)
     : mModel(defaults, std::move(lister)), mEditorFactory(std::move(editorFactory)) {
     const AppKit::Rect content(0, 0, kContentWidth, kContentHeight);
-    mWindow = std::make_unique<AppKit::Window>(content,
-                                               AppKit::kTitledWindowMask | AppKit::kResizableWindowMask);
+    mWindow = std::make_unique<AppKit::Window>(content, AppKit::kTitledWindowMask |
+                                                            AppKit::kResizableWindowMask);
     mWindow->setTitle(localizedString("Preferences"));
     auto* view = new AppKit::View(content);
     mBackgroundView = new KVBackgroundImageView(content);

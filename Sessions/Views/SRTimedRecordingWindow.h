@@ -1,7 +1,7 @@
 #pragma once
 // The timed-recording dialog's window: the start and end entries with their "Time of day" /
-// "Delay" pop-ups and the OK and Cancel buttons on the stopwatch background, run modally through the application object
-// (or as a sheet on another window). Main thread.
+// "Delay" pop-ups and the OK and Cancel buttons on the stopwatch background, run modally through
+// the application object (or as a sheet on another window). Main thread.
 
 #include "Views/SRTimedRecordingController.h"
 

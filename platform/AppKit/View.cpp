@@ -4,8 +4,8 @@
 #include "AppKit/Window.h"
 
 #include <QMouseEvent>
-#include <algorithm>
 #include <QPaintEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace AppKit {

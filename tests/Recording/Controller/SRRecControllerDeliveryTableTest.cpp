@@ -211,9 +211,9 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
             << "the log names the place of the recording";
     }
     if (c.says == DeliveryCase::kRefusedMove && !services.errors.empty()) {
-        EXPECT_EQ(services.errors.back().message,
-                  "The recording could not be saved as " + saveFolder() + "/take." + c.extension +
-                      ". It is on the Desktop as " + expected + ".")
+        EXPECT_EQ(services.errors.back().message, "The recording could not be saved as " +
+                                                      saveFolder() + "/take." + c.extension +
+                                                      ". It is on the Desktop as " + expected + ".")
             << "the log says where the recording could not go and where it is now";
     }
 }

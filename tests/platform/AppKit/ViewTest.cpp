@@ -105,11 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         AutoresizeCase{"Filling", kViewWidthSizable | kViewHeightSizable, Rect(10, 10, 90, 60)},
         AutoresizeCase{"PinnedTopRight", kViewMinXMargin | kViewMinYMargin, Rect(70, 50, 30, 20)},
         AutoresizeCase{"PinnedTop", kViewMinYMargin, Rect(10, 50, 30, 20)},
-        AutoresizeCase{"Centred", kViewMinXMargin | kViewMaxXMargin | kViewMinYMargin |
-                                      kViewMaxYMargin,
+        AutoresizeCase{"Centred",
+                       kViewMinXMargin | kViewMaxXMargin | kViewMinYMargin | kViewMaxYMargin,
                        Rect(40, 30, 30, 20)},
-        AutoresizeCase{"WideAtTheTop", kViewWidthSizable | kViewMinYMargin,
-                       Rect(10, 50, 90, 20)}),
+        AutoresizeCase{"WideAtTheTop", kViewWidthSizable | kViewMinYMargin, Rect(10, 50, 90, 20)}),
     [](const testing::TestParamInfo<AutoresizeCase>& info) { return info.param.name; });
 
 TEST_F(ViewTest, SubviewsStayPutWhenTheViewDoesNotAutoresizeThem) {
