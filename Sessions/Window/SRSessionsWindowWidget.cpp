@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kEnabledColumn = 0;
 constexpr int kDescriptionColumn = 1;
+constexpr int kEnabledWidth = 28;
+constexpr int kDescriptionWidth = 200;
 constexpr int kStatusColumn = 4;
 
 QTableWidgetItem* readOnlyItem(const QString& text) {
@@ -89,10 +91,10 @@ SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, SRSession
         headers << QString::fromStdString(*title ? Foundation::localizedString(title) : "");
     view_->setHorizontalHeaderLabels(headers);
     view_->setItemDelegate(new LabelledCellDelegate(view_));
-    // The other columns are as wide as what they show; the description's two lines take the
-    // width they leave.
-    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    view_->horizontalHeader()->setSectionResizeMode(kDescriptionColumn, QHeaderView::Stretch);
+    // Until the user sets other widths: a narrow check-box column and room for the
+    // description's lines.
+    view_->horizontalHeader()->resizeSection(kEnabledColumn, kEnabledWidth);
+    view_->horizontalHeader()->resizeSection(kDescriptionColumn, kDescriptionWidth);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Nothing can be dropped on the table.
