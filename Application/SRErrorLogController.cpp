@@ -36,11 +36,14 @@ void SRErrorLogController::awakeFromNib() {
     mTableView->setHeaderVisible(false);
     mTableView->setRowHeight(48); // two lines of text (a long message wraps once) and the icon
     mTableView->setDataSource(this);
+    // The list takes up every change of the window's size; the button stays at the bottom right.
+    mTableView->setAutoresizingMask(AppKit::kViewWidthSizable | AppKit::kViewHeightSizable);
     content->addSubview(mTableView);
 
     mClearButton = new AppKit::Button(Rect(380, 8, 88, 28));
     mClearButton->setTitle(Foundation::localizedString("Clear"));
     mClearButton->setAction([this](AppKit::Button&) { clearLog(); });
+    mClearButton->setAutoresizingMask(AppKit::kViewMinXMargin);
     content->addSubview(mClearButton);
 
     mErrorLogWindow->center();
@@ -53,6 +56,7 @@ void SRErrorLogController::awakeFromNib() {
 void SRErrorLogController::finishedLoading() {
     if (mErrorLogWindow && mDefaults.boolForKey(kVisibleKey)) {
         mErrorLogWindow->orderFront();
+        showNewest();
     }
 }
 
@@ -63,6 +67,13 @@ void SRErrorLogController::onQuit() {
 void SRErrorLogController::showLog() {
     if (mErrorLogWindow) {
         mErrorLogWindow->makeKeyAndOrderFront();
+        showNewest();
+    }
+}
+
+void SRErrorLogController::showNewest() {
+    if (mTableView && mModel.count() > 0) {
+        mTableView->scrollRowToVisible(int(mModel.count()) - 1);
     }
 }
 
@@ -78,7 +89,7 @@ void SRErrorLogController::logError(const std::string& title, const std::string&
     mRaiseOnLog = mModel.append(title, message, std::move(image), Foundation::Date::now());
     if (mTableView) {
         mTableView->reloadData();
-        mTableView->scrollRowToVisible(int(mModel.count()) - 1);
+        showNewest();
     }
     if (mErrorLogWindow == nullptr) {
         return;
@@ -87,6 +98,7 @@ void SRErrorLogController::logError(const std::string& title, const std::string&
         showLog();
     } else if (!mErrorLogWindow->isVisible()) {
         mErrorLogWindow->orderFront(); // shown again, but the keyboard stays where it is
+        showNewest();
     }
 }
 

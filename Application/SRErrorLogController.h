@@ -47,6 +47,8 @@ public:
                                   int row) override;
 
 private:
+    // Scrolls the list to its newest entry, the last row.
+    void showNewest();
     Foundation::UserDefaults& mDefaults;
     SRErrorLogModel mModel;
     std::unique_ptr<AppKit::Window> mErrorLogWindow;

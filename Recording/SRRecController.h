@@ -159,6 +159,10 @@ public:
                                                                   const std::string& folder);
     std::optional<std::string> getAutoSavePathWithSession(const SRSession& session);
     std::optional<std::string> moveTemp(const std::string& temporary, const std::string& dest);
+    // Moves a recording that its route could not deliver onto the Desktop; when a move was
+    // refused on the way, logs in one entry where it could not go and where it is now.
+    std::optional<std::string> rescueToDesktop(const std::string& holder, const std::string& name,
+                                               const std::string& extension);
     std::optional<std::string> saveToHardDrive(const std::string& temp, const SRSession& s);
     std::optional<std::string> saveAsToHardDrive(const std::string& temp, const SRSession& s);
     std::optional<std::string> saveToiTunes(const std::string& temp, const SRSession& s);
@@ -222,6 +226,7 @@ private:
     std::set<std::string> mKeptRecordings;
     std::vector<std::string> mLeftRecordings;
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
+    std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
     bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
     bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
 

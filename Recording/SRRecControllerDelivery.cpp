@@ -288,8 +288,31 @@ std::optional<std::string> SRRecController::moveTemp(const std::string& temporar
         mLastMovedPath = destination;
         return destination;
     }
-    logError("Error Moving File", temporary + " " + destination);
+    // Said once the recording has a place, by the route that finds it one.
+    mRefusedMove = destination;
     return std::nullopt;
+}
+
+std::optional<std::string> SRRecController::rescueToDesktop(const std::string& holder,
+                                                            const std::string& name,
+                                                            const std::string& extension) {
+    const std::optional<std::string> refused = std::exchange(mRefusedMove, std::nullopt);
+    auto u = desktopPath(name, extension);
+    auto rescued = u ? moveTemp(holder, *u) : std::nullopt;
+    mRefusedMove.reset(); // a refused Desktop is told by the entry that says where the file is
+    if (refused) {
+        std::string message = localizedString("The recording could not be saved as ");
+        message += *refused;
+        message += '.';
+        if (rescued) {
+            message += ' ';
+            message += localizedString("It is on the Desktop as ");
+            message += *rescued;
+            message += '.';
+        }
+        logError("Error Moving File", message);
+    }
+    return rescued;
 }
 
 std::optional<std::string> SRRecController::saveToHardDrive(const std::string& temp,
@@ -395,14 +418,14 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
     }
     auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
     std::optional<std::string> moved;
+    mRefusedMove.reset();
     if (u && FM::isDirectory(folderOf(*u))) {
         moved = moveTemp(temporary, *u);
     }
     if (!moved) {
         // A location that is missing, no folder or refuses the file (read-only, full): the
         // Desktop, under the script's file name.
-        u = desktopPath(lastComponent(d), "");
-        moved = u ? moveTemp(temporary, *u) : std::nullopt;
+        moved = rescueToDesktop(temporary, lastComponent(d), "");
     }
     return moved;
 }
@@ -410,6 +433,7 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
 std::optional<std::string> SRRecController::deliverBySession(const std::string& temporary,
                                                              SRSession& session) {
     mLastMovedPath.reset();
+    mRefusedMove.reset();
     auto result = saveTempRecording(temporary, session);
     if (result && !result->empty()) {
         const std::string app = session.openWithApp().value_or("");
@@ -437,8 +461,7 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
     // music library leaves it moved), else still the temporary file.
     const std::string holder =
         mLastMovedPath && FM::fileExists(*mLastMovedPath) ? *mLastMovedPath : temporary;
-    auto u = desktopPath(localizedString(kDefaultRecordingName), extensionOf(temporary));
-    return u ? moveTemp(holder, *u) : std::nullopt;
+    return rescueToDesktop(holder, localizedString(kDefaultRecordingName), extensionOf(temporary));
 }
 
 std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,

@@ -23,6 +23,7 @@ AppKit::View* makeChoiceView(const std::string& label, AppKit::TextField** label
     *popup = new AppKit::PopUpButton(AppKit::Rect(115, 2, 280, 26));
     view->addSubview(*labelField);
     view->addSubview(*popup);
+    view->setAutoresizingMask(AppKit::kViewMinYMargin); // at the top of a taller parent
     return view;
 }
 // The text the selected item carries; none without a selection or a text.

@@ -6,42 +6,77 @@
 #include "SRPopUpItems.h"
 #include "SRUtilsWindows.h"
 
+#include <algorithm>
+
 namespace {
 using Foundation::localizedString;
 constexpr const char* kGeneralTab = "GENERAL";
 constexpr int kEditorTabLeftOut = 4;
+constexpr float kContentWidth = 560;
+constexpr float kContentHeight = 460;
+// Around the tab view: the margin at its top and sides, and the strip of the buttons below.
+constexpr float kMargin = 10;
+constexpr float kButtonStrip = 50;
+constexpr unsigned kFills = AppKit::kViewWidthSizable | AppKit::kViewHeightSizable;
+// The rows of the "General" tab keep their distance from its top.
+constexpr unsigned kRow = AppKit::kViewMinYMargin;
+constexpr float kGeneralWidth = 520;
+constexpr float kGeneralHeight = 360;
+// Below its lowest row (the device pop-up at 180) the tab needs no more than a margin.
+constexpr float kGeneralMinHeight = kGeneralHeight - 180 + 20;
 
 AppKit::Button* checkBox(AppKit::View* parent, float y, const std::string& title) {
     auto* box = new AppKit::Button(AppKit::Rect(20, y, 400, 20), AppKit::Button::Type::Switch);
     box->setTitle(title);
+    box->setAutoresizingMask(kRow);
     parent->addSubview(box);
     return box;
 }
 } // namespace
 
+AppKit::Rect SRPrefsController::tabFrame() const {
+    const AppKit::Rect area = mBackgroundView->bounds();
+    return AppKit::Rect(kMargin, kButtonStrip, area.size.width - 2 * kMargin,
+                        area.size.height - kButtonStrip - kMargin);
+}
+
+void SRPrefsController::fitMinimumSize() {
+    // What the tallest and widest tab needs, with the tab bar, the margins and the buttons.
+    const QSize tabs = mTabView->minimumSizeHint();
+    mWindow->setContentMinSize(
+        AppKit::Size{std::max(kContentWidth, float(tabs.width()) + 2 * kMargin),
+                     std::max(kContentHeight, float(tabs.height()) + kButtonStrip + kMargin)});
+}
+
 SRPrefsController::SRPrefsController(Foundation::UserDefaults& defaults,
                                      EditorFactory editorFactory, SRPrefsModel::DeviceLister lister)
     : mModel(defaults, std::move(lister)), mEditorFactory(std::move(editorFactory)) {
-    const AppKit::Rect content(0, 0, 560, 460);
-    mWindow = std::make_unique<AppKit::Window>(content, AppKit::kTitledWindowMask);
+    const AppKit::Rect content(0, 0, kContentWidth, kContentHeight);
+    mWindow = std::make_unique<AppKit::Window>(content, AppKit::kTitledWindowMask |
+                                                            AppKit::kResizableWindowMask);
     mWindow->setTitle(localizedString("Preferences"));
     auto* view = new AppKit::View(content);
     mBackgroundView = new KVBackgroundImageView(content);
+    mBackgroundView->setAutoresizingMask(kFills);
     view->addSubview(mBackgroundView);
-    mTabView = new AppKit::TabView(AppKit::Rect(10, 50, 540, 400));
+    mTabView = new AppKit::TabView(tabFrame());
+    mTabView->setAutoresizingMask(kFills);
     mBackgroundView->addSubview(mTabView);
-    auto* cancelButton = new AppKit::Button(AppKit::Rect(360, 12, 90, 28));
+    auto* cancelButton = new AppKit::Button(AppKit::Rect(kContentWidth - 200, 12, 90, 28));
     cancelButton->setTitle(localizedString("Cancel"));
     cancelButton->setKeyEquivalent("Escape");
     cancelButton->setAction([this](AppKit::Button&) { cancel(); });
-    auto* okButton = new AppKit::Button(AppKit::Rect(456, 12, 90, 28));
+    auto* okButton = new AppKit::Button(AppKit::Rect(kContentWidth - 104, 12, 90, 28));
     okButton->setTitle(localizedString("OK"));
     okButton->setKeyEquivalent("Return");
     okButton->setAction([this](AppKit::Button&) { okay(); });
-    view->addSubview(cancelButton);
-    view->addSubview(okButton);
+    for (AppKit::Button* button : {cancelButton, okButton}) {
+        button->setAutoresizingMask(AppKit::kViewMinXMargin); // bottom right
+        view->addSubview(button);
+    }
     mWindow->setContentView(view);
     buildGeneralView();
+    fitMinimumSize();
     mModel.awakeFromNib();
     showOptions();
     showDevices();
@@ -54,7 +89,8 @@ SRPrefsController::~SRPrefsController() {
 }
 
 void SRPrefsController::buildGeneralView() {
-    mGeneralPrefsView = new AppKit::View(AppKit::Rect(0, 0, 520, 360));
+    mGeneralPrefsView = new AppKit::View(AppKit::Rect(0, 0, kGeneralWidth, kGeneralHeight));
+    mGeneralPrefsView->setMinimumSize(int(kGeneralWidth), int(kGeneralMinHeight));
     mAlwaysVisible = checkBox(mGeneralPrefsView, 320,
                               localizedString("Controller window floats above other windows"));
     mAnimateStatus =
@@ -73,6 +109,7 @@ void SRPrefsController::buildGeneralView() {
     mDevicePopup->setAction([this](AppKit::PopUpButton&) { changePlayThruDevice(); });
     for (AppKit::View* sub : std::initializer_list<AppKit::View*>{
              scratchLabel, mScratchFileField, chooseButton, deviceLabel, mDevicePopup}) {
+        sub->setAutoresizingMask(kRow);
         mGeneralPrefsView->addSubview(sub);
     }
 }
@@ -93,7 +130,8 @@ void SRPrefsController::embedEditor() {
         }
         delete mTabView;
         mTabView = editorTabs;
-        mTabView->setFrame(AppKit::Rect(10, 50, 540, 400));
+        mTabView->setFrame(tabFrame());
+        mTabView->setAutoresizingMask(kFills);
         mBackgroundView->setImage(AppKit::Image::named("prefs_bg"));
         mBackgroundView->addSubview(mTabView);
         if (mTabView->numberOfTabs() > kEditorTabLeftOut) {
@@ -101,6 +139,7 @@ void SRPrefsController::embedEditor() {
         }
     }
     mTabView->insertTab(kGeneralTab, localizedString("General"), mGeneralPrefsView, 0);
+    fitMinimumSize();
 }
 
 void SRPrefsController::showOptions() {

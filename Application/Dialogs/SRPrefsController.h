@@ -78,6 +78,10 @@ public:
 
 private:
     void buildGeneralView();
+    // The tab view's place: the background less the margins and the buttons' strip.
+    AppKit::Rect tabFrame() const;
+    // The window is never made smaller than its tabs need.
+    void fitMinimumSize();
     void embedEditor();
     void showDevices();
     void showOptions();

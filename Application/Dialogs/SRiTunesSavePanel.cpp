@@ -80,6 +80,7 @@ bool SRiTunesSavePanel::runModalForSource(const std::string& source) {
     miTunesCommands = mSources ? mSources() : nullptr;
     updateiTunesMenuWithSource(source);
     if (auto* app = AppKit::Application::shared()) {
+        mWindow->center(); // not where a new window starts, half off the screen's corner
         app->runModalForWindow(*mWindow);
     }
     miTunesCommands.reset();

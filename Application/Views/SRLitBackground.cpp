@@ -21,8 +21,11 @@ void SRLitBackground::setLit(bool lit) {
 }
 
 void SRLitBackground::draw(AppKit::GraphicsContext& context) const {
-    context.clearRect(owner_.bounds());
+    const AppKit::Rect bounds = owner_.bounds();
+    context.clearRect(bounds);
     if (current_) {
-        context.drawImage(*current_, AppKit::Point{0, 0});
+        // Pinned to the top: the expanded controller window's drawer lies below its image.
+        context.drawImage(*current_,
+                          AppKit::Point{0, bounds.size.height - current_->size().height});
     }
 }

@@ -20,7 +20,8 @@ public:
     void finishedLoading();
     void setLit(bool lit);
     bool isLit() const { return current_ != nullptr && current_ == lit_; }
-    // Clears the owner and draws the current image at its origin.
+    // Clears the owner and draws the current image with its top-left corner on the owner's
+    // (at the origin when they are as high).
     void draw(AppKit::GraphicsContext& context) const;
 
 private:

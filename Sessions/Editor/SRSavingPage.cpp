@@ -31,6 +31,8 @@ constexpr LocationItem kLocations[] = {
 // Titles of the suffix items by tag.
 constexpr const char* kSuffixTitles[] = {"Number", "Time", "Date and Time", "Date"};
 
+constexpr float kChooserHeight = 30;
+
 constexpr const char* kAddCommand = "add";
 constexpr const char* kClearCommand = "clear";
 
@@ -105,8 +107,9 @@ void SRSavingPage::makeLocationControls() {
     form->addRow(loc("Save to:"), mLocation);
     form->addRow(loc("Folder:"), folderRow);
     if (mChooser != nullptr) {
-        mChooserView = new AppKit::View(AppKit::Rect(0, 0, 440, 60));
-        mChooserView->setMinimumHeight(60);
+        // As high as the chooser's one row of label and pop-up.
+        mChooserView = new AppKit::View(AppKit::Rect(0, 0, 440, kChooserHeight));
+        mChooserView->setMinimumHeight(int(kChooserHeight));
         mChooser->setParentView(mChooserView);
         form->addRow(mChooserView);
     }

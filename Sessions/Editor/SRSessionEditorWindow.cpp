@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using Foundation::localizedString;
 using SREditorControls::loc;
 
@@ -278,8 +280,25 @@ SRSessionEditorHost::Frame SRSessionEditorWindow::windowFrame() const {
 }
 
 void SRSessionEditorWindow::setWindowFrame(const Frame& frame) {
-    target().setFrame(
-        AppKit::Rect(float(frame.x), float(frame.y), float(frame.width), float(frame.height)));
+    // A tab whose rows need more than the height asked for gets what it needs, growing down.
+    const float height = std::max(float(frame.height), heightNeededBy(selectedTabIdentifier()));
+    const float top = float(frame.y + frame.height);
+    target().setFrame(AppKit::Rect(float(frame.x), top - height, float(frame.width), height));
+}
+
+float SRSessionEditorWindow::heightNeededBy(const std::string& identifier) const {
+    // A host's window keeps its own minimum; the panel's rows around the tabs are known here.
+    const int index = mTabs ? mTabs->indexOfTabWithIdentifier(identifier) : -1;
+    if (mHostWindow != nullptr || index < 0)
+        return 0;
+    QTabWidget* tabs = mTabs->qtTabs();
+    int pages = 0;
+    for (int i = 0; i < tabs->count(); ++i)
+        pages = std::max(pages, tabs->widget(i)->minimumSizeHint().height());
+    const int tabBar = tabs->minimumSizeHint().height() - pages;
+    const int aroundTabs =
+        mPanel->contentView()->minimumSizeHint().height() - tabs->minimumSizeHint().height();
+    return float(aroundTabs + tabBar + tabs->widget(index)->minimumSizeHint().height());
 }
 
 void SRSessionEditorWindow::endSheet() {

@@ -41,6 +41,9 @@ public:
     void showContents() override;
     Frame windowFrame() const override;
     void setWindowFrame(const Frame& frame) override;
+    // The panel's height at which the tab shows its rows without squeezing them; 0 in a host's
+    // window, which keeps a minimum of its own.
+    float heightNeededBy(const std::string& identifier) const;
     void endSheet() override;
     void showLocationMenu() override;
     void sessionWillBeEdited(SRSession& session) override;

@@ -4,19 +4,19 @@
 #include "AppKit/Image.h"
 #include "AppKit/Window.h"
 #include "TimeView/SRTimeViewWidget.h"
+#include "Views/KVBackgroundImageView.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
 SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& controller)
     : controller_(controller) {
-    widget_ = new QWidget(nullptr, Qt::Dialog);
-    widget_->setWindowTitle("Timed Recording");
+    // The controls lie in one plain widget that fills the background view.
+    widget_ = new QWidget;
     auto* layout = new QGridLayout(widget_);
     startType_ = makeTypePopUp("startType", &SRTimedRecordingController::changeStartType);
     endType_ = makeTypePopUp("endType", &SRTimedRecordingController::changeEndType);
@@ -42,26 +42,27 @@ SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& contr
     QObject::connect(okay_, &QPushButton::clicked, widget_, [this] { controller_.okay(); });
     QObject::connect(cancel_, &QPushButton::clicked, widget_, [this] { controller_.cancel(); });
 
-    showBackground();
-    window_ = std::make_unique<AppKit::Window>(widget_);
+    makeWindow();
     controller_.setHost(this);
     controller_.awakeFromNib();
     window_->center();
     refresh();
 }
 
-// The dialog's stopwatch picture, stretched under its controls.
-void SRTimedRecordingWindow::showBackground() {
+// The window's content view draws the stopwatch picture from its top-left corner, under the
+// controls; the window is as large as the picture or as the controls need, whichever is more.
+void SRTimedRecordingWindow::makeWindow() {
     const auto image = AppKit::Image::named("stopwatch_bg");
-    if (!image || image->bitmap().isNull())
-        return;
-    widget_->resize(widget_->sizeHint());
-    QPalette palette = widget_->palette();
-    palette.setBrush(QPalette::Window,
-                     QBrush(image->bitmap().scaled(widget_->size(), Qt::IgnoreAspectRatio,
-                                                   Qt::SmoothTransformation)));
-    widget_->setPalette(palette);
-    widget_->setAutoFillBackground(true);
+    QSize size = widget_->sizeHint();
+    if (image && image->hasPixels())
+        size = size.expandedTo(QSize(int(image->size().width), int(image->size().height)));
+    const AppKit::Rect frame(0, 0, float(size.width()), float(size.height()));
+    window_ = std::make_unique<AppKit::Window>(frame, AppKit::kTitledWindowMask,
+                                               AppKit::Window::Kind::Panel);
+    window_->setTitle("Timed Recording");
+    mView = new KVBackgroundImageView(frame, image);
+    widget_->setParent(mView);
+    window_->setContentView(mView);
 }
 
 SRTimedRecordingWindow::~SRTimedRecordingWindow() {
@@ -112,9 +113,11 @@ void SRTimedRecordingWindow::stopModal(int code) {
         sheetParent_ = nullptr;
         application->endSheet(*window_, code);
     }
-    window_->orderOut();
+    // The run ends with its code before the window goes: a modal window that is hidden while
+    // its run goes on aborts the run.
     if (application && application->modalWindow() == window_.get())
         application->stopModalWithCode(code);
+    window_->orderOut();
 }
 
 void SRTimedRecordingWindow::runSheetForWindow(AppKit::Window& parent) {

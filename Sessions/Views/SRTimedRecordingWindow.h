@@ -1,12 +1,13 @@
 #pragma once
 // The timed-recording dialog's window: the start and end entries with their "Time of day" /
-// "Delay" pop-ups and the OK and Cancel buttons, run modally through the application object
-// (or as a sheet on another window). Main thread.
+// "Delay" pop-ups and the OK and Cancel buttons on the stopwatch background, run modally through
+// the application object (or as a sheet on another window). Main thread.
 
 #include "Views/SRTimedRecordingController.h"
 
 #include <memory>
 
+class KVBackgroundImageView;
 class QComboBox;
 class QPushButton;
 class QWidget;
@@ -38,13 +39,14 @@ public:
     SRTimeViewWidget* endTimeWidget() const { return endView_; }
 
 private:
-    void showBackground();
+    void makeWindow();
     QComboBox* makeTypePopUp(const char* name, void (SRTimedRecordingController::*change)(int));
     static void selectTag(QComboBox* popUp, int tag);
 
     SRTimedRecordingController& controller_;
     QWidget* widget_ = nullptr;
     std::unique_ptr<AppKit::Window> window_;
+    KVBackgroundImageView* mView = nullptr; // the window's content view
     AppKit::Window* sheetParent_ = nullptr; // while shown as a sheet
     QComboBox* startType_ = nullptr;
     QComboBox* endType_ = nullptr;

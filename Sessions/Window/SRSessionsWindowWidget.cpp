@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr int kEnabledColumn = 0;
+constexpr int kDescriptionColumn = 1;
+constexpr int kEnabledWidth = 28;
+constexpr int kDescriptionWidth = 200;
 constexpr int kStatusColumn = 4;
 
 QTableWidgetItem* readOnlyItem(const QString& text) {
@@ -40,6 +44,34 @@ QString htmlRun(const SRSessionsTable::StyledRun& run) {
         .arg(text);
 }
 
+// Draws a cell's background, selection and focus but not its text where a label over the cell
+// draws the text in its styles: a selected row would otherwise show the item's plain text, in
+// the selection's colour, under the label's.
+class LabelledCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The row is as high as the label's lines.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize own = QStyledItemDelegate::sizeHint(option, index);
+        const QWidget* label = labelAt(index);
+        return label != nullptr ? own.expandedTo(label->sizeHint()) : own;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (labelAt(index) != nullptr)
+            option->text.clear();
+    }
+
+private:
+    const QWidget* labelAt(const QModelIndex& index) const {
+        auto* view = qobject_cast<const QTableWidget*>(parent());
+        return view != nullptr ? view->cellWidget(index.row(), index.column()) : nullptr;
+    }
+};
+
 } // namespace
 
 const std::vector<std::string>& SRSessionsWindowWidget::columns() {
@@ -58,6 +90,11 @@ SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, SRSession
     for (const char* title : {"", "Description", "Start Time", "Duration", "Status"})
         headers << QString::fromStdString(*title ? Foundation::localizedString(title) : "");
     view_->setHorizontalHeaderLabels(headers);
+    view_->setItemDelegate(new LabelledCellDelegate(view_));
+    // Until the user sets other widths: a narrow check-box column and room for the
+    // description's lines.
+    view_->horizontalHeader()->resizeSection(kEnabledColumn, kEnabledWidth);
+    view_->horizontalHeader()->resizeSection(kDescriptionColumn, kDescriptionWidth);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Nothing can be dropped on the table.
@@ -126,7 +163,6 @@ void SRSessionsWindowWidget::showStyledCell(int row, int column,
         return;
     }
     // Several styles in one cell: the item keeps the plain text, a label draws the runs.
-    item->setForeground(Qt::transparent);
     view_->setItem(row, column, item);
     auto* label = new QLabel(html);
     label->setTextFormat(Qt::RichText);

@@ -329,6 +329,12 @@ void Application::beginSheet(Window& sheet, Window& parent, std::function<void(i
     widget->hide();
     widget->setParent(parent.widget(), Qt::Sheet);
     widget->setWindowModality(Qt::WindowModal);
+    // Over the window it belongs to: centred on it, hanging from its top edge.
+    const Rect over = parent.frame();
+    Rect frame = sheet.frame();
+    frame.origin.x = over.origin.x + (over.size.width - frame.size.width) * 0.5f;
+    frame.origin.y = over.origin.y + over.size.height - frame.size.height;
+    sheet.setFrame(frame, false);
     sheet.makeKeyAndOrderFront();
 }
 

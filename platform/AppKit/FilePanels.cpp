@@ -2,6 +2,9 @@
 
 #include "AppKit/Application.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 namespace AppKit {
 
 SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
@@ -72,6 +75,13 @@ void SavePanel::beginSheet(Window& parent, const std::string& directory,
 }
 
 void SavePanel::finished(int result) {
+    // The name field's completion list is a window of its own: it would stay over the window
+    // the panel came from.
+    for (QCompleter* completer : dialog_->findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr) {
+            completer->popup()->hide();
+        }
+    }
     int code =
         result == QDialog::Accepted ? kFileHandlingPanelOKButton : kFileHandlingPanelCancelButton;
     if (code == kFileHandlingPanelOKButton) {

@@ -110,6 +110,9 @@ TableView::TableView(const Rect& frame) : View(frame) {
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setShowGrid(false);
+    // Scrolled row by row, a row taller than what is left of the view at the end would stay cut
+    // off: the last row is shown whole only when the view scrolls by pixels.
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setGeometry(rect());
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     setRowHeight(rowHeight_);
@@ -238,6 +241,9 @@ void TableView::deselectAll() {
 
 void TableView::scrollRowToVisible(int row) {
     if (row >= 0 && row < numberOfRows()) {
+        // Rows just loaded are laid out (and the scroll range set) first, or the view could not
+        // scroll as far as they reach.
+        table_->doItemsLayout();
         table_->scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
     }
 }

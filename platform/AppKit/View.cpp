@@ -5,11 +5,12 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace AppKit {
 
-View::View(const Rect& frame) : QWidget(nullptr), frame_(frame) {
+View::View(const Rect& frame) : QWidget(nullptr), frame_(frame), laidOutSize_(frame.size) {
     resize(int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
 }
 
@@ -205,14 +206,65 @@ void View::resizeEvent(QResizeEvent* event) {
     layoutSubviews();
 }
 
+namespace {
+
+// Shares delta among the flexible parts of one axis: the low margin moves the origin, the size
+// grows; the high margin takes its share by staying out of both.
+void shareAxis(float delta, bool lowMargin, bool sizable, bool highMargin, float& origin,
+               float& length) {
+    const int parts = int(lowMargin) + int(sizable) + int(highMargin);
+    if (parts == 0 || delta == 0) {
+        return;
+    }
+    const float share = delta / float(parts);
+    if (lowMargin) {
+        origin += share;
+    }
+    if (sizable) {
+        length = std::max(0.0f, length + share);
+    }
+}
+
+// A plain Qt widget inside a view (a control's own widget, a page's form) fills the view.
+QWidget* fillingWidget(QObject* child) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    const bool plain =
+        widget != nullptr && dynamic_cast<View*>(widget) == nullptr && !widget->isWindow();
+    return plain ? widget : nullptr;
+}
+
+} // namespace
+
+void View::resizeWithOldSuperviewSize(Size delta) {
+    const unsigned m = autoresizingMask_;
+    shareAxis(delta.width, m & kViewMinXMargin, m & kViewWidthSizable, m & kViewMaxXMargin,
+              frame_.origin.x, frame_.size.width);
+    shareAxis(delta.height, m & kViewMinYMargin, m & kViewHeightSizable, m & kViewMaxYMargin,
+              frame_.origin.y, frame_.size.height);
+}
+
+QSize View::minimumSizeHint() const {
+    QSize size;
+    for (QObject* child : children()) {
+        if (QWidget* widget = fillingWidget(child)) {
+            size = size.expandedTo(widget->minimumSizeHint());
+        }
+    }
+    return size.isValid() ? size : QWidget::minimumSizeHint();
+}
+
 void View::layoutSubviews() {
+    const Size delta{frame_.size.width - laidOutSize_.width,
+                     frame_.size.height - laidOutSize_.height};
+    laidOutSize_ = frame_.size;
     for (View* child : subviews()) {
+        if (autoresizesSubviews_) {
+            child->resizeWithOldSuperviewSize(delta);
+        }
         child->applyGeometry();
     }
-    // Plain Qt widgets inside a view (the controls' own widgets) fill it.
     for (QObject* child : children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget != nullptr && dynamic_cast<View*>(widget) == nullptr && !widget->isWindow()) {
+        if (QWidget* widget = fillingWidget(child)) {
             widget->setGeometry(rect());
         }
     }

@@ -2,8 +2,9 @@
 // A view: a rectangle of a window that draws itself and takes the mouse, in y-up coordinates
 // whose origin is its lower-left corner (unless isFlipped() says they run downward). Its frame
 // is given in the superview's coordinates; the conversion to Qt's geometry happens here, also
-// when the superview is resized (a subview keeps its distance from the superview's bottom
-// edge). Subclasses draw in drawRect() and react in the mouse functions. Main thread.
+// when the superview is resized: a subview keeps its distance from the superview's bottom-left
+// corner unless its autoresizing mask lets its margins or its size take up the change.
+// Subclasses draw in drawRect() and react in the mouse functions. Main thread.
 
 #include "AppKit/Event.h"
 #include "AppKit/GraphicsContext.h"
@@ -14,6 +15,18 @@
 namespace AppKit {
 
 class Window;
+
+// Which parts of a subview take up a change of its superview's size; the change along an axis
+// is shared equally among the parts named for it. Min Y is the bottom margin (y grows upward).
+enum AutoresizingMask : unsigned {
+    kViewNotSizable = 0,
+    kViewMinXMargin = 1,
+    kViewWidthSizable = 2,
+    kViewMaxXMargin = 4,
+    kViewMinYMargin = 8,
+    kViewHeightSizable = 16,
+    kViewMaxYMargin = 32,
+};
 
 class View : public QWidget {
 public:
@@ -26,6 +39,12 @@ public:
     void setFrameOrigin(Point origin);
     // The view's own rectangle: origin (0, 0) and the frame's size.
     Rect bounds() const { return Rect(0, 0, frame_.size.width, frame_.size.height); }
+
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    // Whether the subviews follow this view's size changes by their masks (the default).
+    void setAutoresizesSubviews(bool flag) { autoresizesSubviews_ = flag; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
 
     // Adds view as the topmost subview; this view owns it.
     void addSubview(View* view);
@@ -58,6 +77,9 @@ public:
     QPointF toQt(Point point) const;
     // A rectangle of this view's coordinates as Qt geometry of a child widget.
     QRect childGeometry(const Rect& rect) const;
+    // At least what the plain Qt widgets that fill the view need, so a Qt layout or a tab
+    // widget holding the view does not squeeze their rows into one another.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,8 +97,12 @@ private:
     void press(QMouseEvent* event, int clicks);
     void layoutSubviews();
     void applyGeometry();
+    void resizeWithOldSuperviewSize(Size delta);
 
     Rect frame_;
+    Size laidOutSize_; // the size the subviews' frames were last fitted to
+    unsigned autoresizingMask_ = kViewNotSizable;
+    bool autoresizesSubviews_ = true;
     bool tracking_ = false;
     bool passedOn_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace AppKit {
@@ -173,7 +174,15 @@ Rect Window::frame() const {
     return fromQtGlobal(widget_->geometry());
 }
 
-void Window::setFrame(const Rect& frame, bool display) {
+void Window::setFrame(const Rect& requested, bool display) {
+    // A frame below the minimum size grows to it downward: the top edge stays where asked.
+    Rect frame = requested;
+    const Size min = contentMinSize();
+    frame.size.width = std::max(frame.size.width, min.width);
+    if (frame.size.height < min.height) {
+        frame.origin.y -= min.height - frame.size.height;
+        frame.size.height = min.height;
+    }
     widget_->setGeometry(toQtGlobal(frame));
     if (contentView_ != nullptr) {
         contentView_->setFrame(Rect(0, 0, frame.size.width, frame.size.height));
@@ -187,6 +196,19 @@ void Window::setFrameOrigin(Point origin) {
     Rect f = frame();
     f.origin = origin;
     setFrame(f, false);
+}
+
+void Window::setContentMinSize(Size size) {
+    widget_->setMinimumSize(int(std::ceil(size.width)), int(std::ceil(size.height)));
+    const Rect f = frame();
+    if (f.size.width < size.width || f.size.height < size.height) {
+        setFrame(f, false);
+    }
+}
+
+Size Window::contentMinSize() const {
+    const QSize min = widget_->minimumSize();
+    return Size{float(min.width()), float(min.height())};
 }
 
 void Window::center() {

@@ -72,6 +72,10 @@ public:
     Rect frame() const;
     void setFrame(const Rect& frame, bool display = true);
     void setFrameOrigin(Point origin);
+    // The smallest content size the user or setFrame() can give the window; a smaller frame
+    // asked for keeps its top edge and grows down to it.
+    void setContentMinSize(Size size);
+    Size contentMinSize() const;
     // Centres the window on the first screen's visible frame.
     void center();
 

@@ -178,9 +178,18 @@ def glyph_speaker(c, s, colour=WHITE):
 
 
 def glyph_mic(c, s, colour=WHITE):
-    c.rounded(s * 0.42, s * 0.22, s * 0.58, s * 0.56, s * 0.08, colour)
-    c.rect(s / 2 - 1, s * 0.56, s / 2 + 1, s * 0.74, colour)
-    c.rect(s * 0.38, s * 0.72, s * 0.62, s * 0.76, colour)
+    # A capsule in a U-shaped holder on a stand: at small sizes a bare capsule and stem read as
+    # an exclamation mark.
+    c.rounded(s * 0.38, s * 0.16, s * 0.62, s * 0.52, s * 0.12, colour)
+    cx, cy, radius, width = s / 2, s * 0.42, s * 0.2, max(1.5, s * 0.07)
+
+    def holder(x, y):
+        if y < cy:
+            return 0.0
+        return width / 2 - abs(math.hypot(x - cx, y - cy) - radius) + 0.5
+    c.shape(holder, colour)
+    c.rect(s / 2 - width / 2, cy + radius, s / 2 + width / 2, s * 0.8, colour)
+    c.rect(s * 0.34, s * 0.78, s * 0.66, s * 0.78 + width, colour)
 
 
 def glyph_both(c, s, colour=WHITE):
@@ -269,7 +278,8 @@ def backgrounds():
         c = Canvas(171, 102)
         c.rounded(0, 0, 171, 102, 10, shade((200, 200, 205), factor * 0.7))
         c.rounded(2, 2, 169, 100, 9, shade((215, 215, 220), factor))
-        c.rounded(10, 8, 161, 34, 5, shade((150, 160, 140), factor))
+        # The well of the status display, which lies at (10, 62) of the window, 151 x 24.
+        c.rounded(8, 60, 163, 88, 5, shade((150, 160, 140), factor))
         c.save(name)
     for name, factor in (("drawer", 1.0), ("dim_drawer", 0.75)):
         c = Canvas(171, 59)

@@ -89,6 +89,23 @@ TEST_F(ErrorLogTest, TheNewestEntryIsTheLastRowAndScrolledIntoView) {
     EXPECT_FALSE(log.tableView()->isRowVisible(0));
 }
 
+TEST_F(ErrorLogTest, TheListFollowsTheWindowAndShowsItsNewestEntryWhole) {
+    log.window()->orderFront();
+    // A list height that is no multiple of the row height leaves part of a row over.
+    const Rect f = log.window()->frame();
+    log.window()->setFrame(Rect(f.origin.x, f.origin.y, 600, 333));
+    spinEvents();
+    EXPECT_EQ(log.tableView()->frame().size, (Size{600, 333 - 44}));
+    EXPECT_EQ(log.clearButton()->frame().origin.x, 600 - (480 - 380)) << "not at the right";
+    for (int i = 0; i < 12; ++i) {
+        router.logError("Title " + std::to_string(i), "Message");
+    }
+    spinEvents();
+    QTableView* table = log.tableView()->qtTable();
+    const QRect last = table->visualRect(table->model()->index(11, 1));
+    EXPECT_TRUE(table->viewport()->rect().contains(last)) << "the newest entry is cut off";
+}
+
 TEST_F(ErrorLogTest, ClearEmptiesTheTableAndTheNextEntryIsRowZero) {
     router.logError("First", "one");
     router.logError("Second", "two");

@@ -62,5 +62,8 @@ for i in 0 1; do
     [ -z "$decode" ] || e2e_fail "the file does not decode to its end: $decode"
     left=$(find "$folder" -mindepth 1 ! -name .filler)
     [ -z "$left" ] || e2e_fail "left in $(basename "$folder"): $left"
+    # The log says in a sentence where the recording could not go and where it is now.
+    said="The recording could not be saved as $folder/${names[0]}. It is on the Desktop as $expected."
+    grep -qF "$said" "$E2E_HOME/app.log" || e2e_fail "the log does not say: $said"
 done
 echo "PASS"

@@ -290,6 +290,17 @@ TEST_F(ControllerWindowTest, TheBackgroundDimsWhileTheApplicationIsInactive) {
     EXPECT_TRUE(content->isLit());
 }
 
+TEST_F(ControllerWindowTest, TheBackgroundLiesUnderTheTopOfTheExpandedWindow) {
+    content->awakeFromNib();
+    // The image's well of the status display lies behind the status display, 62 points down.
+    const QImage lit = Image::named("controller")->bitmap();
+    const QImage shot = content->grab().toImage();
+    ASSERT_EQ(shot.height(), 161);
+    EXPECT_EQ(shot.pixelColor(85, 74), lit.pixelColor(85, 74)) << "the image is not at the top";
+    EXPECT_EQ(shot.pixelColor(85, 30), lit.pixelColor(85, 30));
+    EXPECT_EQ(shot.pixelColor(85, 130).alpha(), 0) << "the drawer's place is not left clear";
+}
+
 // The drawer.
 
 class DrawerTest : public ViewsFixture {

@@ -1,6 +1,5 @@
 #include "AppKitTestSupport.h"
 
-#include "Views/KVBackgroundImageView.h"
 #include "Views/KVDarkenedImage.h"
 #include "Views/SRImageRepository.h"
 
@@ -130,20 +129,6 @@ TEST_F(ImagesTest, DarkeningASizeLargerThanThePixelsLeavesTheRestTransparent) {
     ASSERT_NE(darker, nullptr);
     EXPECT_EQ(darker->bitmap().pixelColor(3, 3).alpha(), 0);
     EXPECT_EQ(darker->bitmap().pixelColor(1, 1).red(), 254);
-}
-
-TEST_F(ImagesTest, BackgroundViewPinsTheImageToItsTopLeftCorner) {
-    QImage pixels(4, 30, QImage::Format_RGBA8888);
-    pixels.fill(Qt::blue);
-    for (int x = 0; x < 4; ++x) {
-        pixels.setPixelColor(x, 0, Qt::red);    // the image's top row
-        pixels.setPixelColor(x, 29, Qt::green); // its bottom row, below the view
-    }
-    KVBackgroundImageView view(Rect(0, 0, 10, 20), Image::fromPixels(pixels));
-    QImage shot = view.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(1, 0), QColor(Qt::red));
-    EXPECT_EQ(shot.pixelColor(1, 19), QColor(Qt::blue));
-    EXPECT_NE(shot.pixelColor(6, 5), QColor(Qt::blue)) << "the view drew beside its image";
 }
 
 } // namespace

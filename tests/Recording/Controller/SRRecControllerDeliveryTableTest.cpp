@@ -32,7 +32,7 @@ struct DeliveryCase {
     std::vector<std::string> errors; // the error log's titles, in order
     std::vector<std::string> warnings; // its warnings' titles, in order
     // The last error's message: "kept in" ends with the place of the recording; a refused move
-    // names the temporary file and the save folder's file.
+    // says in a sentence where the recording could not go and where it is now.
     enum { kNone, kKeptIn, kRefusedMove } says;
     const char* keptIn; // the message before the place of the recording
 };
@@ -211,9 +211,10 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
             << "the log names the place of the recording";
     }
     if (c.says == DeliveryCase::kRefusedMove && !services.errors.empty()) {
-        EXPECT_EQ(services.errors.back().message, SRRecController::temporaryRecordingsFolder() +
-                                                      "/Sonarel_Temp." + c.extension + " " +
-                                                      saveFolder() + "/take." + c.extension);
+        EXPECT_EQ(services.errors.back().message, "The recording could not be saved as " +
+                                                      saveFolder() + "/take." + c.extension +
+                                                      ". It is on the Desktop as " + expected + ".")
+            << "the log says where the recording could not go and where it is now";
     }
 }
 

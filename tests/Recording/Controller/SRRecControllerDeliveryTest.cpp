@@ -192,6 +192,9 @@ TEST_F(Delivery, ScriptFolderThatRefusesTheFileGoesToTheDesktop) {
     EXPECT_EQ(services.history, std::vector<std::string>{kept}) << "the saved path names it";
     ASSERT_EQ(services.errors.size(), 1u);
     EXPECT_EQ(services.errors[0].title, "Error Moving File");
+    EXPECT_EQ(services.errors[0].message, "The recording could not be saved as " + readOnly.path() +
+                                              "/Sonarel Pro Recording.aifc. " +
+                                              "It is on the Desktop as " + kept + ".");
 }
 
 TEST_F(Delivery, TypeAndCreatorCodes) {

@@ -1,3 +1,4 @@
+#include "Views/KVBackgroundImageView.h"
 #include "Views/SRRadioViewWidget.h"
 #include "Views/SRSavePackageAccessoryWidget.h"
 #include "Views/SRTimedRecordingWindow.h"
@@ -52,10 +53,12 @@ TEST_F(SessionViewsWidgetTest, TimedRecordingWindowFollowsItsController) {
     dialog.prepare();
     EXPECT_EQ(dialog.endTimeView().stepperMinimum(), 1);
     EXPECT_TRUE(window.okayButton()->isEnabled());
-    // The stopwatch picture lies under the controls.
-    QWidget* content = window.window().widget();
-    EXPECT_TRUE(content->autoFillBackground());
-    EXPECT_FALSE(content->palette().brush(QPalette::Window).textureImage().isNull());
+    // The stopwatch picture lies under the controls, drawn by the background view.
+    auto* content = dynamic_cast<KVBackgroundImageView*>(window.window().contentView());
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->image(), nullptr);
+    EXPECT_EQ(content->image()->name(), "stopwatch_bg");
+    EXPECT_TRUE(content->image()->hasPixels());
 
     // Choosing "Time of day" for the start shows its time page.
     window.startTypePopUp()->setCurrentIndex(
@@ -101,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ModalCase{"OK", [](auto& w) { w.okayButton()->click(); }, 1},
                     ModalCase{"Cancel", [](auto& w) { w.cancelButton()->click(); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionViewsWidgetTest, BackgroundViewPinsTheImageToItsTopLeftCorner) {
+    QImage pixels(4, 30, QImage::Format_RGBA8888);
+    pixels.fill(Qt::blue);
+    for (int x = 0; x < 4; ++x) {
+        pixels.setPixelColor(x, 0, Qt::red);    // the image's top row
+        pixels.setPixelColor(x, 29, Qt::green); // its bottom row, below the view
+    }
+    KVBackgroundImageView view(AppKit::Rect(0, 0, 10, 20), AppKit::Image::fromPixels(pixels));
+    QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 0), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(1, 19), QColor(Qt::blue));
+    EXPECT_NE(shot.pixelColor(6, 5), QColor(Qt::blue)) << "the view drew beside its image";
+}
 
 TEST_F(SessionViewsWidgetTest, AccessoryWidgetShowsAndReportsTheCheckboxes) {
     SRSavePackageAccessory accessory;

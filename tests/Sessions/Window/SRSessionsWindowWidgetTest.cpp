@@ -88,4 +88,28 @@ TEST_F(SessionsWindowWidgetTest, TheDescriptionIsDrawnInItsStylesAndTheStatusAsI
     EXPECT_EQ(widget->tableView()->cellWidget(0, 2), nullptr);
 }
 
+TEST_F(SessionsWindowWidgetTest, ASelectedRowShowsItsDescriptionOnlyThroughItsLabel) {
+    widget->resize(640, 300);
+    widget->show();
+    widget->reload();
+    QTableWidget* view = widget->tableView();
+    view->selectRow(0);
+    // The labels the reload replaced go when the event loop would delete them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    auto* label = qobject_cast<QLabel*>(view->cellWidget(0, 1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(view->rowHeight(0), label->sizeHint().height()) << "the row cuts the label off";
+    label->clear();
+    label->repaint();
+    // With the label emptied the selected cell is the selection's colour alone: no text beneath.
+    const QImage cell = view->viewport()->grab(view->visualItemRect(view->item(0, 1))).toImage();
+    const QRgb fill = cell.pixel(cell.width() / 2, 1);
+    int others = 0;
+    for (int y = 2; y < cell.height() - 2; ++y)
+        for (int x = 2; x < cell.width() - 2; ++x)
+            others += cell.pixel(x, y) != fill;
+    EXPECT_EQ(others, 0) << "the item's own text is drawn under the label";
+}
+
 } // namespace

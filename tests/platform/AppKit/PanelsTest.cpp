@@ -4,6 +4,8 @@
 #include "AppKit/FilePanels.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -119,6 +121,33 @@ TEST_F(PanelsTest, FolderSheetEndsWithItsCodeAndTheChosenFolder) {
     EXPECT_EQ(codes, std::vector<int>{kFileHandlingPanelOKButton});
     EXPECT_EQ(panel.filename(), home.file("scratch"));
     EXPECT_EQ(app->attachedSheet(parent), nullptr);
+}
+
+TEST_F(PanelsTest, ASheetHangsCentredFromTheTopOfItsWindow) {
+    Window parent(Rect(100, 200, 400, 300), kTitledWindowMask);
+    parent.orderFront();
+    Window sheet(Rect(0, 0, 200, 100), kTitledWindowMask, Window::Kind::Panel);
+    app->beginSheet(sheet, parent, [](int) {});
+    EXPECT_EQ(sheet.frame(), Rect(200, 400, 200, 100));
+    app->endSheet(sheet, 0);
+}
+
+TEST_F(PanelsTest, TheNameFieldsCompletionListGoesWithThePanel) {
+    Window parent(Rect(0, 0, 400, 300), kTitledWindowMask);
+    parent.orderFront();
+    OpenPanel panel;
+    panel.setCanChooseDirectories(true);
+    panel.setCanChooseFiles(false);
+    panel.beginSheet(parent, home.path(), [](int) {});
+    const auto completers = panel.dialog()->findChildren<QCompleter*>();
+    ASSERT_FALSE(completers.empty());
+    for (QCompleter* completer : completers) {
+        completer->popup()->show(); // as typing a name shows it
+    }
+    static_cast<QDialog*>(panel.dialog())->accept();
+    for (QCompleter* completer : completers) {
+        EXPECT_FALSE(completer->popup()->isVisible()) << "the completion list stays up";
+    }
 }
 
 TEST_F(PanelsTest, AlertSheetHandsItsCodeToTheCallback) {

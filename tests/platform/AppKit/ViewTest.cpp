@@ -78,6 +78,49 @@ TEST_F(ViewTest, SubviewsKeepTheirDistanceFromTheBottomEdge) {
     delete child;
 }
 
+// A 30 x 20 subview at (10, 10) of a 100 x 100 view that grows to 160 x 140.
+struct AutoresizeCase {
+    const char* name;
+    unsigned mask;
+    Rect after;
+};
+
+class AutoresizeTest : public testing::TestWithParam<AutoresizeCase>, protected AppFixtureBase {};
+
+TEST_P(AutoresizeTest, TheMaskedPartsTakeUpTheGrowth) {
+    View parent(Rect(0, 0, 100, 100));
+    auto* child = new View(Rect(10, 10, 30, 20));
+    child->setAutoresizingMask(GetParam().mask);
+    parent.addSubview(child);
+    parent.setFrameSize(Size{160, 140});
+    EXPECT_EQ(child->frame(), GetParam().after);
+    parent.setFrameSize(Size{100, 100});
+    EXPECT_EQ(child->frame(), Rect(10, 10, 30, 20)) << "shrinking back does not restore it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, AutoresizeTest,
+    testing::Values(
+        AutoresizeCase{"Fixed", kViewNotSizable, Rect(10, 10, 30, 20)},
+        AutoresizeCase{"Filling", kViewWidthSizable | kViewHeightSizable, Rect(10, 10, 90, 60)},
+        AutoresizeCase{"PinnedTopRight", kViewMinXMargin | kViewMinYMargin, Rect(70, 50, 30, 20)},
+        AutoresizeCase{"PinnedTop", kViewMinYMargin, Rect(10, 50, 30, 20)},
+        AutoresizeCase{"Centred",
+                       kViewMinXMargin | kViewMaxXMargin | kViewMinYMargin | kViewMaxYMargin,
+                       Rect(40, 30, 30, 20)},
+        AutoresizeCase{"WideAtTheTop", kViewWidthSizable | kViewMinYMargin, Rect(10, 50, 90, 20)}),
+    [](const testing::TestParamInfo<AutoresizeCase>& info) { return info.param.name; });
+
+TEST_F(ViewTest, SubviewsStayPutWhenTheViewDoesNotAutoresizeThem) {
+    View parent(Rect(0, 0, 100, 100));
+    parent.setAutoresizesSubviews(false);
+    auto* child = new View(Rect(10, 10, 30, 20));
+    child->setAutoresizingMask(kViewWidthSizable | kViewHeightSizable);
+    parent.addSubview(child);
+    parent.setFrameSize(Size{160, 140});
+    EXPECT_EQ(child->frame(), Rect(10, 10, 30, 20));
+}
+
 TEST_F(ViewTest, ClicksArriveInYUpCoordinatesAndHitTestingCanLetThemThrough) {
     Painted parent(Rect(0, 0, 100, 100));
     auto* child = new Painted(Rect(0, 0, 50, 50));

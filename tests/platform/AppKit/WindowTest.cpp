@@ -25,6 +25,19 @@ TEST_F(WindowTest, FrameIsKeptInYUpScreenCoordinates) {
     EXPECT_EQ(window.frame(), Rect(5, 6, 100, 50));
 }
 
+TEST_F(WindowTest, AFrameBelowTheMinimumSizeGrowsDownwardKeepingItsTop) {
+    Window window(Rect(20, 300, 200, 150), kTitledWindowMask);
+    window.setContentMinSize(Size{180, 120});
+    window.setFrame(Rect(20, 340, 100, 110));
+    EXPECT_EQ(window.frame(), Rect(20, 330, 180, 120)) << "the top edge stays at 450";
+    EXPECT_EQ(window.contentView()->frame().size, (Size{180, 120}));
+    window.setFrame(Rect(20, 300, 200, 150));
+    EXPECT_EQ(window.frame(), Rect(20, 300, 200, 150));
+
+    window.setContentMinSize(Size{180, 200});
+    EXPECT_EQ(window.frame(), Rect(20, 250, 200, 200)) << "a larger minimum grows the window";
+}
+
 TEST_F(WindowTest, CenterPlacesTheWindowInTheMiddleOfTheVisibleFrame) {
     Window window(Rect(0, 0, 100, 50), kTitledWindowMask);
     window.center();

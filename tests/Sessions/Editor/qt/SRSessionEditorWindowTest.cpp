@@ -8,6 +8,7 @@
 #include "EditorWindowFixture.h"
 #include "Views/SRRadioViewWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,8 +220,21 @@ TEST_F(EditorWindowTest, TabsGiveTheWindowTheirHeights) {
         {"PROCESSING", 405}, {"FORMAT", 293}, {"SAVING", 350}, {"EFFECTS", 350}, {"SOURCE", 394}};
     for (const auto& [tab, expected] : heights) {
         window->selectTab(tab);
-        EXPECT_EQ(height(), expected) << tab;
+        // Where the layout's rows need more than the table's height, they get it.
+        EXPECT_EQ(height(), std::max(expected, double(window->heightNeededBy(tab)))) << tab;
     }
+}
+
+TEST_F(EditorWindowTest, TheSavingTabsRowsLieOneBelowTheOther) {
+    edit();
+    window->selectTab("SAVING");
+    QApplication::processEvents();
+    QWidget* folder = control<QPushButton>("chooseSaveFolderButton");
+    QWidget* openWith = control<QComboBox>("openWithPopUp");
+    QWidget* page = openWith->parentWidget();
+    const int folderBottom = folder->mapTo(page, QPoint(0, folder->height())).y();
+    EXPECT_LE(folderBottom, openWith->mapTo(page, QPoint(0, 0)).y()) << "rows drawn over others";
+    EXPECT_GE(window->panel().frame().size.height, window->heightNeededBy("SAVING"));
 }
 
 TEST_F(EditorWindowTest, EditingAgainSelectsTheSourceTab) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A session that delivers to the music library and does not save automatically asks at the stop,
+# in the music-library save panel, for the track's name and playlist; a name typed there with
+# the mouse and the keyboard (its colon made a dash) and OK deliver the recording into the
+# library under that name, listed in the library file. A screenshot of the panel goes to the
+# folder given as the third argument.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_home "$1" "$2"
+E2E_SHOTS=${3:-}
+[ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
+command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
+unset SONAREL_AUDIO_BACKEND
+export QT_QPA_PLATFORM=xcb
+e2e_window_manager
+
+# A first start stores the default session; the session then saves to the library and asks.
+e2e_start_app
+e2e_tell "set current format to MP3" >/dev/null
+e2e_stop_app
+e2e_set_defaults session.SaveLocation=library session.SpecifyFileName=true
+e2e_start_app
+
+e2e_tell "start recording" >/dev/null
+e2e_wait_state recording 10
+sleep 3 # the length of the recording
+e2e_tell "stop recording" >/dev/null
+
+# The panel: 420 x 160, the name field at (190, 20) from its top-left corner, OK at (314, 120).
+panel=$(e2e_window "Save to iTunes" 30)
+sleep 0.5
+e2e_screenshot library_save_panel
+# Wholly on the screen, about its middle.
+read -r px py pw ph < <(e2e_geometry "$panel")
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+echo "panel at $px,$py ($pw x $ph) on a $sw x $sh screen"
+[ "$px" -ge 0 ] && [ "$py" -ge 0 ] && [ $((px + pw)) -le "$sw" ] && [ $((py + ph)) -le "$sh" ] ||
+    e2e_fail "the panel is not wholly on the screen"
+centre=$((px + pw / 2))
+[ "$centre" -gt $((sw / 2 - 40)) ] && [ "$centre" -lt $((sw / 2 + 40)) ] ||
+    e2e_fail "the panel is not centred (its middle is at x $centre)"
+e2e_click "$panel" 297 32
+xdotool type --delay 30 "Panel Take: 1"
+sleep 0.3
+e2e_click "$panel" 359 134
+e2e_wait_state idle 60
+
+media=$HOME/Music/iTunes/iTunes\ Media
+saved=$(e2e_tell "get saved path")
+echo "saved path: $saved"
+[ "$(basename "$saved")" = "Panel Take- 1.mp3" ] || e2e_fail "the track is not named as typed: $saved"
+case $saved in "$media/"*) ;; *) e2e_fail "the track is not in $media" ;; esac
+[ -f "$saved" ] || e2e_fail "no file at $saved"
+duration=$(e2e_duration "$saved")
+echo "ffprobe: $duration s"
+e2e_within "$duration" 2.5 4.0 || e2e_fail "duration $duration s"
+
+python3 - "$HOME/Music/iTunes/iTunes Music Library.xml" "$saved" <<'PY' || e2e_fail "not listed"
+import plistlib
+import sys
+import urllib.parse
+
+with open(sys.argv[1], "rb") as f:
+    library = plistlib.load(f)
+track = [t for t in library["Tracks"].values()
+         if urllib.parse.unquote(urllib.parse.urlparse(t["Location"]).path) == sys.argv[2]]
+assert len(track) == 1, library["Tracks"]
+print("listed as track", track[0]["Track ID"])
+PY
+echo "PASS"
