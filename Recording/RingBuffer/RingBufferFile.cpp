@@ -129,27 +129,33 @@ void RingBufferFile::spillThread() {
         _spillSignal.wait(hold, [this] { return _stopSpilling || !_spillRequests.empty(); });
         if (_spillRequests.empty())
             return; // stopping, and nothing is left to write
-        SRFileBlock* block = _spillRequests.front();
+        _spilling = _spillRequests.front();
         _spillRequests.pop_front();
-        _spilling = true;
         hold.unlock();
         // After a fault the blocks stay in memory: the queue takes no more audio anyway.
-        if (_writeError.load() == 0 && block->needsSpill()) {
-            block->spill();
-            if (int error = block->writeError(); error != 0) {
+        if (_writeError.load() == 0 && _spilling->needsSpill()) {
+            _spilling->spill();
+            if (int error = _spilling->writeError(); error != 0) {
                 int none = 0;
                 _writeError.compare_exchange_strong(none, error);
             }
         }
         hold.lock();
-        _spilling = false;
+        _spilling = nullptr;
         _spillSignal.notify_all();
     }
 }
 
 void RingBufferFile::waitUntilSpilled() {
     std::unique_lock<std::mutex> hold(_spillLock);
-    _spillSignal.wait(hold, [this] { return _spillRequests.empty() && !_spilling; });
+    _spillSignal.wait(hold, [this] { return _spillRequests.empty() && _spilling == nullptr; });
+}
+
+// Consumer: after this no spill touches the block until it is full again.
+void RingBufferFile::forgetSpill(SRFileBlock* block) {
+    std::unique_lock<std::mutex> hold(_spillLock);
+    std::erase(_spillRequests, block);
+    _spillSignal.wait(hold, [&] { return _spilling != block; });
 }
 
 void RingBufferFile::nextWriteBlock() {
@@ -193,6 +199,9 @@ bool RingBufferFile::loadReadBuffer() {
     std::unique_ptr<SRFileBlock> block = _fullFileBlocks.pop();
     if (!block)
         return false;
+    // A block not yet spilled is read from memory and never spilled.
+    if (block->usesFile())
+        forgetSpill(block.get());
     block->seekToBlockOffset(0);
     const std::uint64_t amount = block->amount();
     _readBuffer = block->availableData();

@@ -105,6 +105,7 @@ private:
     void subtractRead(std::uint64_t n);
     bool loadReadBuffer();
     void requestSpill(SRFileBlock* block);
+    void forgetSpill(SRFileBlock* block);
     void spillThread();
 
     // Declared first so that the blocks, which refer to them, go before them.
@@ -134,12 +135,13 @@ private:
     // The consumer's used-up read memory, given to the next in-memory block it empties.
     std::optional<Bytes> _spareBuffer;
 
-    // Full file-backed blocks waiting for the spill thread, oldest first. Blocks live as long
-    // as the queue, so a block that the consumer took meanwhile is only skipped.
+    // Full file-backed blocks waiting for the spill thread, oldest first, and the one being
+    // spilled. The consumer takes a block it reads out of the requests (and waits for its spill
+    // to end) before it gives the block back for filling.
     std::mutex _spillLock;
     std::condition_variable _spillSignal;
     std::deque<SRFileBlock*> _spillRequests;
-    bool _spilling = false;
+    SRFileBlock* _spilling = nullptr;
     bool _stopSpilling = false;
     std::thread _spiller; // last: started when everything above exists
 };

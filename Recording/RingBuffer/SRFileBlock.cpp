@@ -10,8 +10,6 @@ SRFileBlock::SRFileBlock(RingBufferStore* file, std::uint64_t offset, std::uint6
 }
 
 std::uint64_t SRFileBlock::writeData(std::span<const std::uint8_t> data) {
-    // Never held long: the spill writes only blocks that no producer fills.
-    std::lock_guard<std::mutex> hold(mStateLock);
     const std::uint64_t n = std::min<std::uint64_t>(data.size(), mLength - mOffset);
     if (!mBuffer)
         mBuffer.emplace().reserve(std::size_t(mLength));

@@ -4,7 +4,8 @@
 // thread at a time (the producer while it fills, the consumer while it is read), except that a
 // full file-backed block may be spilled by the queue's spill thread while it waits to be read:
 // the spill and the consumer's taking of the contents exclude each other through the block's own
-// lock. The buffer file is shared and every transfer takes the queue's file lock.
+// lock, and the queue makes sure that no spill touches a block once it is given back for
+// filling. The buffer file is shared and every transfer takes the queue's file lock.
 
 #include "RingBuffer/RingBufferStore.h"
 

@@ -136,8 +136,27 @@ AudioStreamBasicDescription MakeFloatFormat(Float64 rate, UInt32 channels, bool 
     return f;
 }
 
+// Interleaved native float in and out: whole frames move in one copy.
+bool CopyInterleavedFloat(const AudioStreamBasicDescription& f, const AudioBufferList& list,
+                          UInt32 offset, UInt32 frames, float* out) {
+    if (IsNonInterleaved(f) || !IsNativeFloat32(f) || list.mNumberBuffers == 0)
+        return false;
+    const AudioBuffer& buffer = list.mBuffers[0];
+    const UInt32 stride = BytesPerBufferFrame(f);
+    const auto* base = static_cast<const std::uint8_t*>(buffer.mData);
+    const UInt32 available = base ? buffer.mDataByteSize / stride : 0;
+    const UInt32 present = available > offset ? std::min(frames, available - offset) : 0;
+    if (present > 0)
+        std::memcpy(out, base + std::size_t(offset) * stride, std::size_t(present) * stride);
+    std::fill(out + std::size_t(present) * f.mChannelsPerFrame,
+              out + std::size_t(frames) * f.mChannelsPerFrame, 0.0f);
+    return true;
+}
+
 void DecodeToFloat(const AudioStreamBasicDescription& f, const AudioBufferList& list, UInt32 offset,
                    UInt32 frames, float* out) {
+    if (CopyInterleavedFloat(f, list, offset, frames, out))
+        return;
     const UInt32 channels = f.mChannelsPerFrame;
     const UInt32 sample = SampleBytes(f);
     const UInt32 stride = BytesPerBufferFrame(f);
@@ -171,6 +190,15 @@ void EncodeFromFloat(const AudioStreamBasicDescription& f, const float* in, UInt
     const UInt32 sample = SampleBytes(f);
     const UInt32 stride = BytesPerBufferFrame(f);
     const bool planar = IsNonInterleaved(f);
+    if (!planar && f.mFormatFlags == kAudioFormatFlagsNativeFloatPacked && sample == 4 &&
+        list.mNumberBuffers > 0 && list.mBuffers[0].mData != nullptr) {
+        AudioBuffer& buffer = list.mBuffers[0];
+        std::memcpy(static_cast<std::uint8_t*>(buffer.mData) + std::size_t(offset) * stride, in,
+                    std::size_t(frames) * stride);
+        buffer.mDataByteSize = (offset + frames) * stride;
+        buffer.mNumberChannels = channels;
+        return;
+    }
     for (UInt32 c = 0; c < channels; ++c) {
         const UInt32 bufferIndex = planar ? c : 0;
         if (bufferIndex >= list.mNumberBuffers)
@@ -180,7 +208,9 @@ void EncodeFromFloat(const AudioStreamBasicDescription& f, const float* in, UInt
         if (!base)
             continue;
         const UInt32 within = planar ? 0 : c * sample;
-        if (f.mFormatFlags == kAudioFormatFlagsNativeFloatPacked && sample == 4) {
+        if ((f.mFormatFlags & ~kAudioFormatFlagIsNonInterleaved) ==
+                kAudioFormatFlagsNativeFloatPacked &&
+            sample == 4) {
             float* dst = reinterpret_cast<float*>(base + offset * stride + within);
             const UInt32 step = stride / 4;
             for (UInt32 i = 0; i < frames; ++i)
