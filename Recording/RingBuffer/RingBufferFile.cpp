@@ -74,8 +74,7 @@ void RingBufferFile::writeData(const std::uint8_t* data, std::uint32_t size) {
             stored += n;
         done += n;
     }
-    std::lock_guard<std::mutex> hold(_varsLock);
-    _bytesAvailable += stored;
+    _bytesStored.fetch_add(stored);
 }
 
 void RingBufferFile::writeData(std::span<const std::uint8_t> data) {
@@ -107,7 +106,7 @@ std::uint32_t RingBufferFile::takeIntoBlock(const std::uint8_t* data, std::uint3
         if (full->usesFile())
             requestSpill(full);
         nextWriteBlock();
-        if (_endMarker.load() != 0)
+        if (endMarker() != 0)
             setDataAvailable(kDataAvailable);
     }
     return n;
@@ -167,8 +166,7 @@ void RingBufferFile::nextWriteBlock() {
 }
 
 void RingBufferFile::markEnd() {
-    std::lock_guard<std::mutex> hold(_varsLock);
-    _endMarker.store(_bytesAvailable);
+    _bytesPublished.store(_bytesStored.load());
 }
 
 void RingBufferFile::flush() {
@@ -224,9 +222,15 @@ bool RingBufferFile::loadReadBuffer() {
 }
 
 void RingBufferFile::subtractRead(std::uint64_t n) {
-    std::lock_guard<std::mutex> hold(_varsLock);
-    _bytesAvailable -= std::min(n, _bytesAvailable);
-    _endMarker.store(_endMarker.load() - std::min(n, _endMarker.load()));
+    _bytesTaken.fetch_add(n);
+}
+
+// Published and not yet taken, never below 0 (bytes lost with an unreadable block may not all
+// have been published).
+std::uint64_t RingBufferFile::endMarker() const {
+    const std::uint64_t taken = _bytesTaken.load();
+    const std::uint64_t published = _bytesPublished.load();
+    return published > taken ? published - taken : 0;
 }
 
 std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint32_t length) {
@@ -240,7 +244,7 @@ std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint3
 
 std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::uint32_t length) {
     while (!_readBuffer) {
-        if (!_flush.load() && (_fullFileBlocks.count() == 0 || _endMarker.load() == 0))
+        if (!_flush.load() && (_fullFileBlocks.count() == 0 || endMarker() == 0))
             waitForData();
         if (loadReadBuffer())
             break;
@@ -249,12 +253,12 @@ std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::ui
         // A signal whose block was already taken: wait for the next one.
         setDataAvailable(0);
     }
-    if (!_flush.load() && _endMarker.load() == 0)
+    if (!_flush.load() && endMarker() == 0)
         waitForData();
 
     const std::uint64_t left =
         _readBuffer->size() - std::min<std::uint64_t>(_readOffset, _readBuffer->size());
-    const auto n = std::uint32_t(std::min<std::uint64_t>({length, left, _endMarker.load()}));
+    const auto n = std::uint32_t(std::min<std::uint64_t>({length, left, endMarker()}));
     if (n > 0)
         std::memcpy(out, _readBuffer->data() + _readOffset, n);
     _readOffset += n;
@@ -265,7 +269,7 @@ std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::ui
         _readBuffer.reset();
         _readOffset = 0;
         setDataAvailable(0);
-    } else if (_endMarker.load() == 0) {
+    } else if (endMarker() == 0) {
         setDataAvailable(0);
     }
     return n;

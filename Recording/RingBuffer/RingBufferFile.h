@@ -79,7 +79,7 @@ public:
     std::optional<std::uint32_t> readData(std::uint8_t* out, std::uint32_t length);
 
     // Published bytes not yet read.
-    std::uint64_t bytesAvailable() const { return _endMarker.load(); }
+    std::uint64_t bytesAvailable() const { return endMarker(); }
     // Full blocks times the block size, counted in 32 bits.
     std::uint64_t bufferSize() const;
     bool ringBufferDone() const { return false; }
@@ -103,6 +103,7 @@ private:
     void setDataAvailable(int state);
     void waitForData();
     void subtractRead(std::uint64_t n);
+    std::uint64_t endMarker() const;
     bool loadReadBuffer();
     void requestSpill(SRFileBlock* block);
     void forgetSpill(SRFileBlock* block);
@@ -119,15 +120,18 @@ private:
     int _dataAvailableState = 0;
     FIFOArray<SRFileBlock> _fullFileBlocks;
     FIFOArray<SRFileBlock> _emptyFileBlocks;
-    std::mutex _varsLock;
     std::mutex _writeLock; // serialises the producer's block work with flush
-    std::uint64_t _bytesAvailable = 0;
     std::uint32_t _readOffset = 0;
     const std::uint32_t _blockSize = kBlockSize;
     std::atomic<bool> _flush{false};
     std::string _filePath;
     std::atomic<bool> _acceptData{false};
-    std::atomic<std::uint64_t> _endMarker{0};
+    // Running totals instead of counts under a shared lock, so that neither side waits for the
+    // other: stored and published only grow on the producer, taken only on the consumer. Stored
+    // minus taken is what the queue holds, published minus taken the end mark.
+    alignas(64) std::atomic<std::uint64_t> _bytesStored{0};
+    std::atomic<std::uint64_t> _bytesPublished{0};
+    alignas(64) std::atomic<std::uint64_t> _bytesTaken{0};
     std::atomic<int> _writeError{0};
     std::atomic<int> _readError{0};
     std::atomic<std::uint32_t> _blocksMade{0};
