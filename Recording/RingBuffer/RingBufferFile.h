@@ -113,31 +113,37 @@ private:
     std::unique_ptr<RingBufferStore> _fileHandle;
     std::mutex _lock; // the file lock
 
-    std::optional<Bytes> _readBuffer;
+    // Read by both sides, seldom written.
+    const std::uint32_t _blockSize = kBlockSize;
+    std::string _filePath;
+    std::atomic<bool> _flush{false};
+    std::atomic<bool> _acceptData{false};
+    std::atomic<int> _writeError{0};
+    std::atomic<int> _readError{0};
+
+    // The producer's side, the consumer's side and what passes between them lie on cache lines
+    // of their own, so that neither side's every buffer pulls the other's lines away.
+    alignas(64) std::mutex _writeLock; // serialises the producer's block work with flush
     std::unique_ptr<SRFileBlock> _writeFileBlock;
-    std::mutex _dataAvailableMutex;
+    std::atomic<std::uint32_t> _blocksMade{0};
+    std::atomic<std::uint32_t> _fileBlocksMade{0};
+    // Running totals instead of counts under a shared lock, so that neither side waits for the
+    // other: stored and published only grow on the producer, taken only on the consumer. Stored
+    // minus taken is what the queue holds, published minus taken the end mark.
+    std::atomic<std::uint64_t> _bytesStored{0};
+    alignas(64) std::atomic<std::uint64_t> _bytesPublished{0};
+
+    alignas(64) std::optional<Bytes> _readBuffer;
+    std::uint32_t _readOffset = 0;
+    // The consumer's used-up read memory, given to the next in-memory block it empties.
+    std::optional<Bytes> _spareBuffer;
+    std::atomic<std::uint64_t> _bytesTaken{0};
+
+    alignas(64) std::mutex _dataAvailableMutex;
     std::condition_variable _dataAvailableSignal;
     int _dataAvailableState = 0;
     FIFOArray<SRFileBlock> _fullFileBlocks;
     FIFOArray<SRFileBlock> _emptyFileBlocks;
-    std::mutex _writeLock; // serialises the producer's block work with flush
-    std::uint32_t _readOffset = 0;
-    const std::uint32_t _blockSize = kBlockSize;
-    std::atomic<bool> _flush{false};
-    std::string _filePath;
-    std::atomic<bool> _acceptData{false};
-    // Running totals instead of counts under a shared lock, so that neither side waits for the
-    // other: stored and published only grow on the producer, taken only on the consumer. Stored
-    // minus taken is what the queue holds, published minus taken the end mark.
-    alignas(64) std::atomic<std::uint64_t> _bytesStored{0};
-    std::atomic<std::uint64_t> _bytesPublished{0};
-    alignas(64) std::atomic<std::uint64_t> _bytesTaken{0};
-    std::atomic<int> _writeError{0};
-    std::atomic<int> _readError{0};
-    std::atomic<std::uint32_t> _blocksMade{0};
-    std::atomic<std::uint32_t> _fileBlocksMade{0};
-    // The consumer's used-up read memory, given to the next in-memory block it empties.
-    std::optional<Bytes> _spareBuffer;
 
     // Full file-backed blocks waiting for the spill thread, oldest first, and the one being
     // spilled. The consumer takes a block it reads out of the requests (and waits for its spill
