@@ -28,9 +28,20 @@
 
 namespace {
 
-constexpr double kSeconds = 600.0;
 constexpr unsigned kRate = 44100;
-constexpr long kFrames = long(kSeconds * kRate);
+
+// Ten minutes of sound, or SONAREL_BENCH_SECONDS of it (a short run under callgrind counts the
+// instructions of the same work).
+double benchSeconds() {
+    static const double seconds = [] {
+        const char* asked = std::getenv("SONAREL_BENCH_SECONDS");
+        const double value = asked != nullptr ? std::atof(asked) : 0.0;
+        return value > 0.0 ? value : 600.0;
+    }();
+    return seconds;
+}
+const double kSeconds = benchSeconds();
+const long kFrames = long(kSeconds * kRate);
 
 // A private home and temporary folder for the whole run.
 const std::string& workFolder() {

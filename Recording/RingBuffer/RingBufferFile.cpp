@@ -126,8 +126,8 @@ void RingBufferFile::spillThread() {
     std::unique_lock<std::mutex> hold(_spillLock);
     for (;;) {
         _spillSignal.wait(hold, [this] { return _stopSpilling || !_spillRequests.empty(); });
-        if (_spillRequests.empty())
-            return; // stopping, and nothing is left to write
+        if (_stopSpilling)
+            return; // the queue goes, and its file with it: nothing is worth writing now
         _spilling = _spillRequests.front();
         _spillRequests.pop_front();
         hold.unlock();
