@@ -43,9 +43,18 @@ double benchSeconds() {
 const double kSeconds = benchSeconds();
 const long kFrames = long(kSeconds * kRate);
 
-// A private home and temporary folder for the whole run.
+// A private home and temporary folder for the whole run, removed at its end (it holds the
+// sound as a WAV file and every file written).
+struct WorkFolder {
+    std::string path;
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::string& workFolder() {
-    static const std::string folder = [] {
+    static const WorkFolder folder{[] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "bench-rec-XXXXXX").string();
         std::string made = mkdtemp(pattern.data());
@@ -54,8 +63,8 @@ const std::string& workFolder() {
         std::filesystem::create_directories(made + "/tmp");
         setenv("TMPDIR", (made + "/tmp").c_str(), 1);
         return made;
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 // Music-like sound: two tones and a little noise, different on each channel.
