@@ -535,7 +535,13 @@ OSStatus AI_LimitFloat(float* bufferIn, UInt32 size, float maxIn) {
     if (size % sizeof(float) != 0)
         return Thrown("bad buffer size", 1);
     const UInt32 count = size / UInt32(sizeof(float));
-    for (UInt32 i = 0; i < count; ++i)
+    // Runs of a fixed length, a shape the compiler turns into vector code.
+    constexpr UInt32 kRun = 16;
+    UInt32 i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (UInt32 j = 0; j < kRun; ++j)
+            bufferIn[i + j] = std::clamp(bufferIn[i + j], -maxIn, maxIn);
+    for (; i < count; ++i)
         bufferIn[i] = std::clamp(bufferIn[i], -maxIn, maxIn);
     return noErr;
 }

@@ -205,11 +205,12 @@ OSStatus SRConverter::inputRender(void* refCon, AudioUnitRenderActionFlags*, con
     UInt32 gathered = 0;
     while (gathered < need && self->_buffer != nullptr &&
            (self->_buffer->bytesAvailable() != 0 || self->running())) {
-        auto bytes = self->readDataOfLength(need - gathered);
-        if (!bytes || bytes->empty())
+        // Straight into the render buffer: no copy of the queue's bytes in between.
+        const std::optional<std::uint32_t> n =
+            self->_buffer->readData(out + gathered, need - gathered);
+        if (!n || *n == 0)
             break;
-        std::memcpy(out + gathered, bytes->data(), bytes->size());
-        gathered += UInt32(bytes->size());
+        gathered += *n;
     }
     std::memset(out + gathered, 0, need - gathered);
     data->mBuffers[0].mDataByteSize = need;

@@ -257,8 +257,10 @@ double SRRecorder::now() const {
 }
 
 void SRRecorder::startTimer() {
+    // Called for every buffer: a running clock is left alone without asking the time.
     double expected = kClockStopped;
-    mTimeStarted.compare_exchange_strong(expected, now());
+    if (mTimeStarted.load() == kClockStopped)
+        mTimeStarted.compare_exchange_strong(expected, now());
 }
 
 void SRRecorder::stopTimer() {

@@ -3,9 +3,12 @@
 // each format, beside libmp3lame called directly, the `lame` command line and `ffmpeg` encoding
 // the same sound from a WAV file in the same run. Counters: x_realtime (audio seconds per
 // second of wall time) and cpu_s (CPU seconds of this process, or of the child for the command
-// lines). The pipeline's cost over the bare encoder, cpu_s(recorder) / cpu_s(encoder) - 1, is
-// printed beside each bare encoder as over_bare_pct when its recording ran before it in the
-// same run (a bare encoder named mp3_cbr128_lame_cli goes with the recording mp3_cbr128).
+// lines). Beside each bare encoder whose recording ran before it in the same run (a bare encoder
+// named mp3_cbr128_lame_cli goes with the recording mp3_cbr128): the pipeline's cost over it,
+// over_bare_pct = (cpu_s(recorder) / cpu_s(encoder) - 1) x 100, the same as a ratio, and the
+// pipeline's fixed cost, fixed_ms_per_s = (cpu_s(recorder) - cpu_s(encoder)) in milliseconds
+// per second of audio. Each recording also prints cpu_ms_per_s, its whole CPU time per second of
+// audio. Use CPU figures rather than wall time on a shared machine, and compare several runs.
 
 #include "Foundation/RunLoop.h"
 #include "SRRecorder.h"
@@ -25,13 +28,33 @@
 
 namespace {
 
-constexpr double kSeconds = 600.0;
 constexpr unsigned kRate = 44100;
-constexpr long kFrames = long(kSeconds * kRate);
 
-// A private home and temporary folder for the whole run.
+// Ten minutes of sound, or SONAREL_BENCH_SECONDS of it (a short run under callgrind counts the
+// instructions of the same work).
+double benchSeconds() {
+    static const double seconds = [] {
+        const char* asked = std::getenv("SONAREL_BENCH_SECONDS");
+        const double value = asked != nullptr ? std::atof(asked) : 0.0;
+        return value > 0.0 ? value : 600.0;
+    }();
+    return seconds;
+}
+const double kSeconds = benchSeconds();
+const long kFrames = long(kSeconds * kRate);
+
+// A private home and temporary folder for the whole run, removed at its end (it holds the
+// sound as a WAV file and every file written).
+struct WorkFolder {
+    std::string path;
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::string& workFolder() {
-    static const std::string folder = [] {
+    static const WorkFolder folder{[] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "bench-rec-XXXXXX").string();
         std::string made = mkdtemp(pattern.data());
@@ -40,8 +63,8 @@ const std::string& workFolder() {
         std::filesystem::create_directories(made + "/tmp");
         setenv("TMPDIR", (made + "/tmp").c_str(), 1);
         return made;
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 // Music-like sound: two tones and a little noise, different on each channel.
@@ -107,6 +130,7 @@ std::map<std::string, double>& recordingCPU() {
 void report(benchmark::State& state, double wall, double cpu) {
     state.counters["x_realtime"] = kSeconds / wall;
     state.counters["cpu_s"] = cpu;
+    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / kSeconds;
 }
 
 // A bare encoder's figures, with the cost of the recording it goes with over it.
@@ -116,6 +140,8 @@ void reportBare(benchmark::State& state, const std::string& name, double wall, d
     for (auto it = recordings.rbegin(); it != recordings.rend(); ++it)
         if (name.rfind(it->first + "_", 0) == 0 && cpu > 0) {
             state.counters["over_bare_pct"] = (it->second / cpu - 1.0) * 100.0;
+            state.counters["ratio"] = it->second / cpu;
+            state.counters["fixed_ms_per_s"] = (it->second - cpu) * 1000.0 / kSeconds;
             return;
         }
 }
@@ -257,6 +283,7 @@ BARE_BENCH(commandLine, aifc_ima4_ffmpeg,
 RECORDER_BENCH(mov_pcm, "mov", FOUR_CHAR("twos"), 0, nullptr);
 BARE_BENCH(commandLine, mov_pcm_ffmpeg, "ffmpeg -v error -y -i sound.wav -c:a pcm_s16be ff.mov");
 RECORDER_BENCH(mov_aac, "mov", FOUR_CHAR("mp4a"), 0, aacCookie);
+BARE_BENCH(commandLine, mov_aac_ffmpeg, "ffmpeg -v error -y -i sound.wav -c:a aac ff_aac.mov");
 RECORDER_BENCH(m4a_aac, "mpeg4", FOUR_CHAR("mp4a"), 0, aacCookie);
 BARE_BENCH(commandLine, m4a_aac_ffmpeg, "ffmpeg -v error -y -i sound.wav -c:a aac ff.m4a");
 

@@ -1,10 +1,12 @@
 #include "RingBuffer/RingBufferFile.h"
 
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Thread.h"
 #include "RingBuffer/RingBufferDiskFile.h"
 #include "Utils/SRAppServices.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::unique_ptr<RingBufferFile> RingBufferFile::initWithPath(const std::string& path, std::uint32_t,
                                                              bool) {
@@ -26,9 +28,16 @@ std::unique_ptr<RingBufferFile> RingBufferFile::inPrivateFolder(std::uint32_t) {
 RingBufferFile::RingBufferFile(std::unique_ptr<RingBufferStore> file)
     : _fileHandle(std::move(file)), _filePath(_fileHandle->path()) {
     _writeFileBlock = makeBlock();
+    _spiller = std::thread([this] { spillThread(); });
 }
 
 RingBufferFile::~RingBufferFile() {
+    {
+        std::lock_guard<std::mutex> hold(_spillLock);
+        _stopSpilling = true;
+    }
+    _spillSignal.notify_all();
+    _spiller.join();
     if (_fileHandle->remove() != 0) {
         SRAppServices& app = SRAppServices::shared();
         app.logError(Foundation::localizedString("Error deleting buffer file"), _filePath);
@@ -36,15 +45,16 @@ RingBufferFile::~RingBufferFile() {
     }
 }
 
+// Producer (or creation). File-backed blocks lie back to back in the order they are made; the
+// offset is counted rather than asked of the file, which the spill thread may be writing.
 std::unique_ptr<SRFileBlock> RingBufferFile::makeBlock() {
-    std::lock_guard<std::mutex> hold(_lock);
     const std::uint32_t made = _blocksMade.load();
     const bool inFile = made > kMemoryBlocks;
+    const std::uint64_t offset = std::uint64_t(_fileBlocksMade.load()) * _blockSize;
     _blocksMade.store(made + 1);
     if (inFile)
         _fileBlocksMade.fetch_add(1);
-    return std::make_unique<SRFileBlock>(_fileHandle.get(), _fileHandle->end(), _blockSize, inFile,
-                                         &_lock);
+    return std::make_unique<SRFileBlock>(_fileHandle.get(), offset, _blockSize, inFile, &_lock);
 }
 
 void RingBufferFile::writeData(const std::uint8_t* data, std::uint32_t size) {
@@ -64,8 +74,7 @@ void RingBufferFile::writeData(const std::uint8_t* data, std::uint32_t size) {
             stored += n;
         done += n;
     }
-    std::lock_guard<std::mutex> hold(_varsLock);
-    _bytesAvailable += stored;
+    _bytesStored.fetch_add(stored);
 }
 
 void RingBufferFile::writeData(std::span<const std::uint8_t> data) {
@@ -92,14 +101,60 @@ std::uint32_t RingBufferFile::takeIntoBlock(const std::uint8_t* data, std::uint3
     const auto n = std::uint32_t(_writeFileBlock->writeData({data, length}));
     *stored = true;
     if (_writeFileBlock->amount() == _writeFileBlock->length()) {
-        if (int error = _writeFileBlock->writeError(); error != 0)
-            _writeError.store(error);
+        SRFileBlock* full = _writeFileBlock.get();
         _fullFileBlocks.push(std::move(_writeFileBlock));
+        if (full->usesFile())
+            requestSpill(full);
         nextWriteBlock();
-        if (_endMarker.load() != 0)
+        if (endMarker() != 0)
             setDataAvailable(kDataAvailable);
     }
     return n;
+}
+
+// Producer: a short lock that the spill thread never holds while it writes.
+void RingBufferFile::requestSpill(SRFileBlock* block) {
+    {
+        std::lock_guard<std::mutex> hold(_spillLock);
+        _spillRequests.push_back(block);
+    }
+    _spillSignal.notify_one();
+}
+
+void RingBufferFile::spillThread() {
+    Foundation::Thread::setCurrentName("buffer spill");
+    std::unique_lock<std::mutex> hold(_spillLock);
+    for (;;) {
+        _spillSignal.wait(hold, [this] { return _stopSpilling || !_spillRequests.empty(); });
+        if (_stopSpilling)
+            return; // the queue goes, and its file with it: nothing is worth writing now
+        _spilling = _spillRequests.front();
+        _spillRequests.pop_front();
+        hold.unlock();
+        // After a fault the blocks stay in memory: the queue takes no more audio anyway.
+        if (_writeError.load() == 0 && _spilling->needsSpill()) {
+            _spilling->spill();
+            if (int error = _spilling->writeError(); error != 0) {
+                int none = 0;
+                _writeError.compare_exchange_strong(none, error);
+            }
+        }
+        hold.lock();
+        _spilling = nullptr;
+        _spillSignal.notify_all();
+    }
+}
+
+void RingBufferFile::waitUntilSpilled() {
+    std::unique_lock<std::mutex> hold(_spillLock);
+    _spillSignal.wait(hold, [this] { return _spillRequests.empty() && _spilling == nullptr; });
+}
+
+// Consumer: after this no spill touches the block until it is full again.
+void RingBufferFile::forgetSpill(SRFileBlock* block) {
+    std::unique_lock<std::mutex> hold(_spillLock);
+    std::erase(_spillRequests, block);
+    _spillSignal.wait(hold, [&] { return _spilling != block; });
 }
 
 void RingBufferFile::nextWriteBlock() {
@@ -111,8 +166,7 @@ void RingBufferFile::nextWriteBlock() {
 }
 
 void RingBufferFile::markEnd() {
-    std::lock_guard<std::mutex> hold(_varsLock);
-    _endMarker.store(_bytesAvailable);
+    _bytesPublished.store(_bytesStored.load());
 }
 
 void RingBufferFile::flush() {
@@ -143,6 +197,9 @@ bool RingBufferFile::loadReadBuffer() {
     std::unique_ptr<SRFileBlock> block = _fullFileBlocks.pop();
     if (!block)
         return false;
+    // A block not yet spilled is read from memory and never spilled.
+    if (block->usesFile())
+        forgetSpill(block.get());
     block->seekToBlockOffset(0);
     const std::uint64_t amount = block->amount();
     _readBuffer = block->availableData();
@@ -153,20 +210,41 @@ bool RingBufferFile::loadReadBuffer() {
         subtractRead(amount);
         _readBuffer = Bytes();
     }
-    block->reset();
+    // In-memory blocks are filled again soon: they get the used-up read memory instead of new.
+    if (!block->usesFile() && _spareBuffer) {
+        block->reset(std::move(*_spareBuffer));
+        _spareBuffer.reset();
+    } else {
+        block->reset();
+    }
     _emptyFileBlocks.push(std::move(block));
     return true;
 }
 
 void RingBufferFile::subtractRead(std::uint64_t n) {
-    std::lock_guard<std::mutex> hold(_varsLock);
-    _bytesAvailable -= std::min(n, _bytesAvailable);
-    _endMarker.store(_endMarker.load() - std::min(n, _endMarker.load()));
+    _bytesTaken.fetch_add(n);
+}
+
+// Published and not yet taken, never below 0 (bytes lost with an unreadable block may not all
+// have been published).
+std::uint64_t RingBufferFile::endMarker() const {
+    const std::uint64_t taken = _bytesTaken.load();
+    const std::uint64_t published = _bytesPublished.load();
+    return published > taken ? published - taken : 0;
 }
 
 std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint32_t length) {
+    Bytes out(length);
+    const std::optional<std::uint32_t> n = readData(out.data(), length);
+    if (!n)
+        return std::nullopt;
+    out.resize(*n);
+    return out;
+}
+
+std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::uint32_t length) {
     while (!_readBuffer) {
-        if (!_flush.load() && (_fullFileBlocks.count() == 0 || _endMarker.load() == 0))
+        if (!_flush.load() && (_fullFileBlocks.count() == 0 || endMarker() == 0))
             waitForData();
         if (loadReadBuffer())
             break;
@@ -175,25 +253,26 @@ std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint3
         // A signal whose block was already taken: wait for the next one.
         setDataAvailable(0);
     }
-    if (!_flush.load() && _endMarker.load() == 0)
+    if (!_flush.load() && endMarker() == 0)
         waitForData();
 
     const std::uint64_t left =
         _readBuffer->size() - std::min<std::uint64_t>(_readOffset, _readBuffer->size());
-    const auto n = std::uint32_t(std::min<std::uint64_t>({length, left, _endMarker.load()}));
-    const auto first = _readBuffer->begin() + std::ptrdiff_t(_readOffset);
-    Bytes out(first, first + std::ptrdiff_t(n));
+    const auto n = std::uint32_t(std::min<std::uint64_t>({length, left, endMarker()}));
+    if (n > 0)
+        std::memcpy(out, _readBuffer->data() + _readOffset, n);
     _readOffset += n;
     subtractRead(n);
 
     if (_readOffset >= _readBuffer->size()) {
+        _spareBuffer = std::move(_readBuffer);
         _readBuffer.reset();
         _readOffset = 0;
         setDataAvailable(0);
-    } else if (_endMarker.load() == 0) {
+    } else if (endMarker() == 0) {
         setDataAvailable(0);
     }
-    return out;
+    return n;
 }
 
 std::uint64_t RingBufferFile::bufferSize() const {

@@ -6,9 +6,13 @@
 // Bytes are kept in blocks of 262,144 bytes: the first 21 blocks in memory, every later one
 // in the buffer file. Read blocks are reused, so the number of blocks grows only while the
 // consumer falls behind. The consumer never reads beyond the producer's end mark (markEnd);
-// flush hands the partial block over and makes the queue discard later writes. When the buffer
-// file cannot take a block, the queue keeps that block in memory, discards later writes and
-// reports the fault through writeError(), so the recorder can stop and keep what was queued.
+// flush hands the partial block over and makes the queue discard later writes.
+//
+// The producer never touches the buffer file: a full file-backed block waits in order among
+// the full blocks and the queue's spill thread writes its image and frees its memory, unless
+// the consumer takes it first. When the buffer file cannot take a block, the queue keeps that
+// block in memory, discards later writes and reports the fault through writeError(), so the
+// recorder can stop and keep what was queued.
 
 #include "RingBuffer/FIFOArray.h"
 #include "RingBuffer/RingBufferStore.h"
@@ -17,11 +21,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 class RingBufferFile {
 public:
@@ -54,8 +60,7 @@ public:
     bool acceptsData() const { return _acceptData.load(); }
 
     // Called on the producer thread: stores the bytes (nothing while not accepting, after the
-    // flush or after a write fault). Never waits for the consumer; writes to the buffer file
-    // once per full file-backed block.
+    // flush or after a write fault). A memory copy: never waits for the consumer or the disk.
     void writeData(const std::uint8_t* data, std::uint32_t size);
     void writeData(std::span<const std::uint8_t> data);
     // Producer: hands the bytes to the current block; the count it took (the whole length when
@@ -70,15 +75,20 @@ public:
     // completes or the flush. Empty when nothing is published yet; none when the queue is
     // flushed and drained; an unflushed queue waits until a block completes or the flush.
     std::optional<Bytes> readDataOfLength(std::uint32_t length);
+    // The same into the caller's memory: the count copied, or none as above.
+    std::optional<std::uint32_t> readData(std::uint8_t* out, std::uint32_t length);
 
     // Published bytes not yet read.
-    std::uint64_t bytesAvailable() const { return _endMarker.load(); }
+    std::uint64_t bytesAvailable() const { return endMarker(); }
     // Full blocks times the block size, counted in 32 bits.
     std::uint64_t bufferSize() const;
     bool ringBufferDone() const { return false; }
 
     // errno of the buffer-file write that failed, else 0. Any thread.
     int writeError() const { return _writeError.load(); }
+    // Returns once every full block handed to the spill thread so far is spilled (or failed).
+    // Not on the producer thread.
+    void waitUntilSpilled();
     // errno of a block image that could not be read back (its bytes are lost), else 0.
     int readError() const { return _readError.load(); }
     const std::string& filePath() const { return _filePath; }
@@ -93,30 +103,55 @@ private:
     void setDataAvailable(int state);
     void waitForData();
     void subtractRead(std::uint64_t n);
+    std::uint64_t endMarker() const;
     bool loadReadBuffer();
+    void requestSpill(SRFileBlock* block);
+    void forgetSpill(SRFileBlock* block);
+    void spillThread();
 
     // Declared first so that the blocks, which refer to them, go before them.
     std::unique_ptr<RingBufferStore> _fileHandle;
     std::mutex _lock; // the file lock
 
-    std::optional<Bytes> _readBuffer;
+    // Read by both sides, seldom written.
+    const std::uint32_t _blockSize = kBlockSize;
+    std::string _filePath;
+    std::atomic<bool> _flush{false};
+    std::atomic<bool> _acceptData{false};
+    std::atomic<int> _writeError{0};
+    std::atomic<int> _readError{0};
+
+    // The producer's side, the consumer's side and what passes between them lie on cache lines
+    // of their own, so that neither side's every buffer pulls the other's lines away.
+    alignas(64) std::mutex _writeLock; // serialises the producer's block work with flush
     std::unique_ptr<SRFileBlock> _writeFileBlock;
-    std::mutex _dataAvailableMutex;
+    std::atomic<std::uint32_t> _blocksMade{0};
+    std::atomic<std::uint32_t> _fileBlocksMade{0};
+    // Running totals instead of counts under a shared lock, so that neither side waits for the
+    // other: stored and published only grow on the producer, taken only on the consumer. Stored
+    // minus taken is what the queue holds, published minus taken the end mark.
+    std::atomic<std::uint64_t> _bytesStored{0};
+    alignas(64) std::atomic<std::uint64_t> _bytesPublished{0};
+
+    alignas(64) std::optional<Bytes> _readBuffer;
+    std::uint32_t _readOffset = 0;
+    // The consumer's used-up read memory, given to the next in-memory block it empties.
+    std::optional<Bytes> _spareBuffer;
+    std::atomic<std::uint64_t> _bytesTaken{0};
+
+    alignas(64) std::mutex _dataAvailableMutex;
     std::condition_variable _dataAvailableSignal;
     int _dataAvailableState = 0;
     FIFOArray<SRFileBlock> _fullFileBlocks;
     FIFOArray<SRFileBlock> _emptyFileBlocks;
-    std::mutex _varsLock;
-    std::mutex _writeLock; // serialises the producer's block work with flush
-    std::uint64_t _bytesAvailable = 0;
-    std::uint32_t _readOffset = 0;
-    const std::uint32_t _blockSize = kBlockSize;
-    std::atomic<bool> _flush{false};
-    std::string _filePath;
-    std::atomic<bool> _acceptData{false};
-    std::atomic<std::uint64_t> _endMarker{0};
-    std::atomic<int> _writeError{0};
-    std::atomic<int> _readError{0};
-    std::atomic<std::uint32_t> _blocksMade{0};
-    std::atomic<std::uint32_t> _fileBlocksMade{0};
+
+    // Full file-backed blocks waiting for the spill thread, oldest first, and the one being
+    // spilled. The consumer takes a block it reads out of the requests (and waits for its spill
+    // to end) before it gives the block back for filling.
+    std::mutex _spillLock;
+    std::condition_variable _spillSignal;
+    std::deque<SRFileBlock*> _spillRequests;
+    SRFileBlock* _spilling = nullptr;
+    bool _stopSpilling = false;
+    std::thread _spiller; // last: started when everything above exists
 };

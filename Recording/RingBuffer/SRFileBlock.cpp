@@ -14,13 +14,28 @@ std::uint64_t SRFileBlock::writeData(std::span<const std::uint8_t> data) {
     if (!mBuffer)
         mBuffer.emplace().reserve(std::size_t(mLength));
     mBuffer->insert(mBuffer->end(), data.begin(), data.begin() + std::ptrdiff_t(n));
-    if (mUseFile && mBuffer->size() == mLength)
-        writeImage();
     mOffset += n;
     mAmount += n;
     return n;
 }
 
+// The caller holds the state lock.
+bool SRFileBlock::fullInMemory() const {
+    return mUseFile && !mWrittenToFile && mBuffer && mBuffer->size() == mLength;
+}
+
+bool SRFileBlock::needsSpill() const {
+    std::lock_guard<std::mutex> hold(mStateLock);
+    return fullInMemory() && mWriteError == 0;
+}
+
+void SRFileBlock::spill() {
+    std::lock_guard<std::mutex> hold(mStateLock);
+    if (fullInMemory())
+        writeImage();
+}
+
+// The caller holds the state lock.
 void SRFileBlock::writeImage() {
     std::lock_guard<std::mutex> hold(*mLock);
     int status = mFileHandle->writeAt(mStart, mBuffer->data(), mBuffer->size());
@@ -34,6 +49,16 @@ void SRFileBlock::writeImage() {
     mBuffer.reset();
 }
 
+bool SRFileBlock::writtenToFile() const {
+    std::lock_guard<std::mutex> hold(mStateLock);
+    return mWrittenToFile;
+}
+
+int SRFileBlock::writeError() const {
+    std::lock_guard<std::mutex> hold(mStateLock);
+    return mWriteError;
+}
+
 std::optional<SRFileBlock::Bytes> SRFileBlock::readImage(std::uint64_t from, std::uint64_t size) {
     Bytes bytes(static_cast<std::size_t>(size));
     std::lock_guard<std::mutex> hold(*mLock);
@@ -44,6 +69,7 @@ std::optional<SRFileBlock::Bytes> SRFileBlock::readImage(std::uint64_t from, std
 }
 
 std::optional<SRFileBlock::Bytes> SRFileBlock::availableData() {
+    std::lock_guard<std::mutex> hold(mStateLock);
     if (mBuffer && (!mUseFile || !mWrittenToFile)) {
         std::optional<Bytes> contents = std::move(mBuffer);
         mBuffer.reset();
@@ -56,7 +82,9 @@ std::optional<SRFileBlock::Bytes> SRFileBlock::availableData() {
 
 SRFileBlock::Bytes SRFileBlock::readDataOfLength(std::uint64_t length) {
     if (!mBuffer) {
-        mBuffer = availableData();
+        std::optional<Bytes> contents = availableData();
+        std::lock_guard<std::mutex> hold(mStateLock);
+        mBuffer = std::move(contents);
         if (!mBuffer)
             return Bytes();
     }
@@ -80,11 +108,26 @@ std::uint64_t SRFileBlock::seekToBlockOffset(std::uint64_t offset) {
     return mOffset;
 }
 
-void SRFileBlock::reset() {
+// The caller holds the state lock.
+void SRFileBlock::clearState() {
     mWrittenToFile = false;
     mAmount = 0;
     mOffset = 0;
-    mBuffer.emplace().reserve(std::size_t(mLength));
+    if (!mBuffer)
+        mBuffer.emplace();
+    mBuffer->clear();
+    mBuffer->reserve(std::size_t(mLength));
+}
+
+void SRFileBlock::reset() {
+    std::lock_guard<std::mutex> hold(mStateLock);
+    clearState();
+}
+
+void SRFileBlock::reset(Bytes memory) {
+    std::lock_guard<std::mutex> hold(mStateLock);
+    mBuffer = std::move(memory);
+    clearState();
 }
 
 void SRFileBlock::reposition() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace AudioToolboxDetail {
@@ -115,12 +116,32 @@ private:
     }
 
     void addBus(UInt32 channels, float volume, UInt32 frames) {
+        if (channels == 2)
+            return addStereoBus(volume, frames);
         for (UInt32 i = 0; i < frames; ++i) {
             const float left = mBus[std::size_t(i) * channels];
             const float right = channels == 2 ? mBus[std::size_t(i) * 2 + 1] : left;
             mMix[2 * i] += left * volume;
             mMix[2 * i + 1] += right * volume;
         }
+    }
+
+    // The same sums in runs of a fixed length through small arrays, which the compiler turns
+    // into vector code.
+    void addStereoBus(float volume, UInt32 frames) {
+        constexpr std::size_t kRun = 16;
+        const std::size_t samples = std::size_t(frames) * 2;
+        std::size_t i = 0;
+        for (; i + kRun <= samples; i += kRun) {
+            float mix[kRun], bus[kRun];
+            std::memcpy(mix, mMix.data() + i, sizeof mix);
+            std::memcpy(bus, mBus.data() + i, sizeof bus);
+            for (std::size_t j = 0; j < kRun; ++j)
+                mix[j] += bus[j] * volume;
+            std::memcpy(mMix.data() + i, mix, sizeof mix);
+        }
+        for (; i < samples; ++i)
+            mMix[i] += mBus[i] * volume;
     }
 
     void meter(UInt32 frames, Float64 rate) {

@@ -136,8 +136,86 @@ AudioStreamBasicDescription MakeFloatFormat(Float64 rate, UInt32 channels, bool 
     return f;
 }
 
+// Stereo between one interleaved and two planar float buffers, in runs of a fixed length through
+// small arrays: a shape the compiler turns into vector code.
+constexpr UInt32 kRun = 16;
+
+void InterleaveStereo(const float* left, const float* right, float* out, UInt32 frames) {
+    UInt32 i = 0;
+    for (; i + kRun <= frames; i += kRun) {
+        float l[kRun], r[kRun], both[2 * kRun];
+        std::memcpy(l, left + i, sizeof l);
+        std::memcpy(r, right + i, sizeof r);
+        for (UInt32 j = 0; j < kRun; ++j) {
+            both[2 * j] = l[j];
+            both[2 * j + 1] = r[j];
+        }
+        std::memcpy(out + 2 * i, both, sizeof both);
+    }
+    for (; i < frames; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+}
+
+void DeinterleaveStereo(const float* in, float* left, float* right, UInt32 frames) {
+    UInt32 i = 0;
+    for (; i + kRun <= frames; i += kRun) {
+        float both[2 * kRun], l[kRun], r[kRun];
+        std::memcpy(both, in + 2 * i, sizeof both);
+        for (UInt32 j = 0; j < kRun; ++j) {
+            l[j] = both[2 * j];
+            r[j] = both[2 * j + 1];
+        }
+        std::memcpy(left + i, l, sizeof l);
+        std::memcpy(right + i, r, sizeof r);
+    }
+    for (; i < frames; ++i) {
+        left[i] = in[2 * i];
+        right[i] = in[2 * i + 1];
+    }
+}
+
+// Two planar native float buffers that hold every frame asked for.
+bool IsWholePlanarStereo(const AudioStreamBasicDescription& f, const AudioBufferList& list,
+                         UInt32 frames) {
+    if (!IsNonInterleaved(f) || f.mChannelsPerFrame != 2 || f.mBitsPerChannel != 32 ||
+        (f.mFormatFlags & ~kAudioFormatFlagIsNonInterleaved) !=
+            kAudioFormatFlagsNativeFloatPacked ||
+        list.mNumberBuffers < 2)
+        return false;
+    for (UInt32 c = 0; c < 2; ++c)
+        if (list.mBuffers[c].mData == nullptr || list.mBuffers[c].mDataByteSize < frames * 4)
+            return false;
+    return true;
+}
+
+// Interleaved native float in and out: whole frames move in one copy.
+bool CopyInterleavedFloat(const AudioStreamBasicDescription& f, const AudioBufferList& list,
+                          UInt32 offset, UInt32 frames, float* out) {
+    if (IsNonInterleaved(f) || !IsNativeFloat32(f) || list.mNumberBuffers == 0)
+        return false;
+    const AudioBuffer& buffer = list.mBuffers[0];
+    const UInt32 stride = BytesPerBufferFrame(f);
+    const auto* base = static_cast<const std::uint8_t*>(buffer.mData);
+    const UInt32 available = base ? buffer.mDataByteSize / stride : 0;
+    const UInt32 present = available > offset ? std::min(frames, available - offset) : 0;
+    if (present > 0)
+        std::memcpy(out, base + std::size_t(offset) * stride, std::size_t(present) * stride);
+    std::fill(out + std::size_t(present) * f.mChannelsPerFrame,
+              out + std::size_t(frames) * f.mChannelsPerFrame, 0.0f);
+    return true;
+}
+
 void DecodeToFloat(const AudioStreamBasicDescription& f, const AudioBufferList& list, UInt32 offset,
                    UInt32 frames, float* out) {
+    if (CopyInterleavedFloat(f, list, offset, frames, out))
+        return;
+    if (IsWholePlanarStereo(f, list, offset + frames)) {
+        InterleaveStereo(static_cast<const float*>(list.mBuffers[0].mData) + offset,
+                         static_cast<const float*>(list.mBuffers[1].mData) + offset, out, frames);
+        return;
+    }
     const UInt32 channels = f.mChannelsPerFrame;
     const UInt32 sample = SampleBytes(f);
     const UInt32 stride = BytesPerBufferFrame(f);
@@ -171,6 +249,22 @@ void EncodeFromFloat(const AudioStreamBasicDescription& f, const float* in, UInt
     const UInt32 sample = SampleBytes(f);
     const UInt32 stride = BytesPerBufferFrame(f);
     const bool planar = IsNonInterleaved(f);
+    if (!planar && f.mFormatFlags == kAudioFormatFlagsNativeFloatPacked && sample == 4 &&
+        list.mNumberBuffers > 0 && list.mBuffers[0].mData != nullptr) {
+        AudioBuffer& buffer = list.mBuffers[0];
+        std::memcpy(static_cast<std::uint8_t*>(buffer.mData) + std::size_t(offset) * stride, in,
+                    std::size_t(frames) * stride);
+        buffer.mDataByteSize = (offset + frames) * stride;
+        buffer.mNumberChannels = channels;
+        return;
+    }
+    if (planar && IsWholePlanarStereo(f, list, 0)) {
+        DeinterleaveStereo(in, static_cast<float*>(list.mBuffers[0].mData) + offset,
+                           static_cast<float*>(list.mBuffers[1].mData) + offset, frames);
+        for (UInt32 c = 0; c < 2; ++c)
+            list.mBuffers[c].mDataByteSize = (offset + frames) * stride;
+        return;
+    }
     for (UInt32 c = 0; c < channels; ++c) {
         const UInt32 bufferIndex = planar ? c : 0;
         if (bufferIndex >= list.mNumberBuffers)
@@ -180,7 +274,9 @@ void EncodeFromFloat(const AudioStreamBasicDescription& f, const float* in, UInt
         if (!base)
             continue;
         const UInt32 within = planar ? 0 : c * sample;
-        if (f.mFormatFlags == kAudioFormatFlagsNativeFloatPacked && sample == 4) {
+        if ((f.mFormatFlags & ~kAudioFormatFlagIsNonInterleaved) ==
+                kAudioFormatFlagsNativeFloatPacked &&
+            sample == 4) {
             float* dst = reinterpret_cast<float*>(base + offset * stride + within);
             const UInt32 step = stride / 4;
             for (UInt32 i = 0; i < frames; ++i)

@@ -54,7 +54,7 @@ bool StreamConverter::setChannelMap(const std::vector<SInt32>& map) {
     const UInt32 inChannels = mIn.mChannelsPerFrame;
     const UInt32 outChannels = mOut.mChannelsPerFrame;
     if (map.empty()) {
-        mMap = DefaultChannelMap(inChannels, outChannels);
+        useMap(DefaultChannelMap(inChannels, outChannels));
         return true;
     }
     if (map.size() != outChannels)
@@ -62,8 +62,16 @@ bool StreamConverter::setChannelMap(const std::vector<SInt32>& map) {
     for (SInt32 source : map)
         if (source < -1 || source >= SInt32(inChannels))
             return false;
-    mMap = map;
+    useMap(map);
     return true;
+}
+
+void StreamConverter::useMap(std::vector<SInt32> map) {
+    mMap = std::move(map);
+    // Channel n to n with as many channels out as in: the decoded frames are the mapped ones.
+    mIdentityMap = mMap.size() == mIn.mChannelsPerFrame;
+    for (std::size_t c = 0; c < mMap.size() && mIdentityMap; ++c)
+        mIdentityMap = mMap[c] == SInt32(c);
 }
 
 void StreamConverter::reset() {
@@ -98,6 +106,10 @@ OSStatus StreamConverter::pullMapped(ConverterInput& input, UInt32 wanted, UInt3
     if (got == 0 || !data) {
         got = 0;
         mEnded = true;
+        return noErr;
+    }
+    if (mIdentityMap) {
+        DecodeToFloat(mIn, *data, 0, got, mMapped.data());
         return noErr;
     }
     DecodeToFloat(mIn, *data, 0, got, mDecoded.data());

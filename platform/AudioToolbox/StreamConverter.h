@@ -58,6 +58,7 @@ public:
 
 private:
     OSStatus pullMapped(ConverterInput& input, UInt32 wanted, UInt32& got);
+    void useMap(std::vector<SInt32> map);
     void resampleInto(const float* in, UInt32 frames);
     void compactFifo();
     UInt32 fifoFrames() const;
@@ -65,6 +66,7 @@ private:
     AudioStreamBasicDescription mIn{};
     AudioStreamBasicDescription mOut{};
     std::vector<SInt32> mMap;
+    bool mIdentityMap = false;
     soxr* mSoxr = nullptr;
     UInt32 mMaxPull = 1024;
     std::vector<float> mDecoded; // input channels x mMaxPull

@@ -4,6 +4,7 @@
 #include "QuickTime/SampleConversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -280,11 +281,43 @@ OSErr AudioEncoder::encodeAccumulated(bool last) {
     return noErr;
 }
 
+// 16-bit integers in either byte order, written straight into the waiting packets: the same
+// bytes the codec library makes, without its frame and packet copies. The samples go in runs of
+// a fixed length through a small array, a shape the compiler turns into vector code.
+void AudioEncoder::appendInt16Packet(const float* frames, int frameCount, bool bigEndian) {
+    constexpr size_t kRun = 16;
+    const size_t samples = size_t(frameCount) * size_t(mOutChannels);
+    const size_t at = mPendingData.size();
+    mPendingData.resize(at + samples * 2);
+    std::uint8_t* out = mPendingData.data() + at;
+    const bool swap = bigEndian != (std::endian::native == std::endian::big);
+    for (size_t i = 0; i < samples; i += kRun) {
+        const size_t n = std::min(kRun, samples - i);
+        std::uint16_t run[kRun] = {};
+        if (n == kRun)
+            for (size_t j = 0; j < kRun; ++j)
+                run[j] = std::uint16_t(toInt16(frames[i + j]));
+        else
+            for (size_t j = 0; j < n; ++j)
+                run[j] = std::uint16_t(toInt16(frames[i + j]));
+        if (swap)
+            for (size_t j = 0; j < kRun; ++j)
+                run[j] = std::uint16_t((run[j] << 8) | (run[j] >> 8));
+        std::memcpy(out + 2 * i, run, 2 * n);
+    }
+    mPendingSizes.push_back(std::uint32_t(samples * 2));
+    mPendingBytes += samples * 2;
+}
+
 OSErr AudioEncoder::sendFrame(const float* frames, int frameCount) {
     if (mIMA4 != nullptr) {
         std::uint8_t block[IMA4Encoder::kBytesPerChannel * kMaxChannels];
         mIMA4->encodeBlock(frames, block);
         appendPacket(block, IMA4Encoder::kBytesPerChannel * size_t(mOutChannels));
+        return noErr;
+    }
+    if (mLayout.codecId == AV_CODEC_ID_PCM_S16BE || mLayout.codecId == AV_CODEC_ID_PCM_S16LE) {
+        appendInt16Packet(frames, frameCount, mLayout.codecId == AV_CODEC_ID_PCM_S16BE);
         return noErr;
     }
     mFrame->nb_samples = mFrameSize > 0 ? mFrameSize : kRunFrames;

@@ -71,6 +71,7 @@ private:
     OSErr sendFrame(const float* frames, int frameCount);
     OSErr receivePackets();
     void appendPacket(const std::uint8_t* data, std::size_t size);
+    void appendInt16Packet(const float* frames, int frameCount, bool bigEndian);
 
     OSType mFormat = 0;
     FormatLayout mLayout{};

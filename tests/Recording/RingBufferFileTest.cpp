@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +129,7 @@ TEST_F(RingBufferTest, AWriteAcrossABlockEdgeIsCountedWhole) {
 TEST_F(RingBufferTest, BlocksBeyondTheTwentyFirstLiveInTheFileBackToBack) {
     produce(std::uint64_t(kBlock) * 23);
     EXPECT_EQ(queue->fileBlocksMade(), 3u); // blocks 22 and 23, and the one now being filled
+    queue->waitUntilSpilled();
     EXPECT_EQ(store->writeOffsets, (std::vector<std::uint64_t>{0, kBlock}));
     EXPECT_EQ(store->file.size(), 2u * kBlock);
     queue->markEnd();
@@ -205,6 +209,7 @@ class RingBufferWriteFault : public RingBufferTest,
 TEST_P(RingBufferWriteFault, ReportsTheErrorAndKeepsWhatWasQueued) {
     store->fault = GetParam().fault;
     produce(std::uint64_t(kBlock) * 22);
+    queue->waitUntilSpilled();
     EXPECT_EQ(queue->writeError(), GetParam().expectedError);
     queue->markEnd();
     const std::uint64_t kept = written;
@@ -223,8 +228,84 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFaultCase{"shortWrite", MemoryStore::Fault::SilentShortWrite, EIO}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A buffer file whose writes wait until the test lets them go, noting the thread of each write.
+// A write on the producer's thread does not wait, and after a generous time no write does, so
+// that a producer that writes or waits for the file fails the test instead of hanging it.
+class HeldStore : public MemoryStore {
+public:
+    int writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        std::unique_lock<std::mutex> hold(lock);
+        writers.push_back(std::this_thread::get_id());
+        signal.notify_all();
+        if (std::this_thread::get_id() != producer && !heldTooLong &&
+            !signal.wait_for(hold, std::chrono::seconds(30), [this] { return !held; }))
+            heldTooLong = true;
+        return MemoryStore::writeAt(offset, data, size);
+    }
+    void waitForAWrite() {
+        std::unique_lock<std::mutex> hold(lock);
+        signal.wait_for(hold, std::chrono::seconds(30), [this] { return !writers.empty(); });
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock);
+        held = false;
+        signal.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable signal;
+    bool held = true;
+    bool heldTooLong = false;
+    std::thread::id producer = std::this_thread::get_id(); // the test's own thread
+    std::vector<std::thread::id> writers;
+};
+
+// The encoder reads nothing and the disk takes nothing: the producer still stores 40 blocks in
+// feeder-sized writes without ever writing the file itself, and once the disk moves again every
+// byte comes out in order.
+TEST(RingBufferSpill, TheProducerKeepsPaceWhileTheEncoderAndTheDiskAreStalled) {
+    auto owned = std::make_unique<HeldStore>();
+    HeldStore* store = owned.get();
+    RingBufferFile queue(std::move(owned));
+    queue.setAcceptData(true);
+    constexpr std::uint64_t kTotal = 40ull * kBlock;
+    constexpr std::uint32_t kPass = 1024; // 128 frames of float32 stereo
+    for (std::uint64_t done = 0; done < kTotal; done += kPass) {
+        const auto bytes = pattern(done, kPass);
+        queue.writeData(bytes.data(), kPass);
+        queue.markEnd();
+    }
+    store->waitForAWrite();
+    {
+        std::lock_guard<std::mutex> hold(store->lock);
+        EXPECT_FALSE(store->heldTooLong); // every write returned while the disk was stalled
+        for (const std::thread::id writer : store->writers)
+            EXPECT_NE(writer, std::this_thread::get_id());
+    }
+    EXPECT_EQ(queue.bytesAvailable(), kTotal);
+    store->release();
+    queue.waitUntilSpilled();
+    EXPECT_FALSE(store->heldTooLong);
+    std::vector<std::uint64_t> offsets;
+    for (std::uint64_t block = 0; block < 19; ++block) // blocks 22 to 40
+        offsets.push_back(block * kBlock);
+    EXPECT_EQ(store->writeOffsets, offsets);
+    for (const std::thread::id writer : store->writers)
+        EXPECT_NE(writer, std::this_thread::get_id());
+    queue.flush();
+    std::vector<std::uint8_t> all;
+    while (auto bytes = queue.readDataOfLength(65536)) {
+        if (bytes->empty())
+            break;
+        all.insert(all.end(), bytes->begin(), bytes->end());
+    }
+    ASSERT_EQ(all.size(), kTotal);
+    EXPECT_TRUE(all == pattern(0, kTotal));
+}
+
 TEST_F(RingBufferTest, ABlockThatCannotBeReadBackIsDroppedWithoutAHang) {
     produce(std::uint64_t(kBlock) * 22);
+    queue->waitUntilSpilled();
     queue->markEnd();
     queue->flush();
     // Read the 21 memory blocks, then make the file fail.
@@ -299,7 +380,11 @@ TEST(SRFileBlock, AFullFileBackedBlockLivesOnlyInTheFile) {
     block.writeData(pattern(0, 600));
     EXPECT_FALSE(block.writtenToFile());
     block.writeData(pattern(600, 400));
+    EXPECT_FALSE(block.writtenToFile()); // the writer of the image is the spill, not the filling
+    EXPECT_TRUE(block.needsSpill());
+    block.spill();
     EXPECT_TRUE(block.writtenToFile());
+    EXPECT_FALSE(block.needsSpill());
     EXPECT_EQ(store.writeOffsets, std::vector<std::uint64_t>{500});
     EXPECT_EQ(block.availableData(), pattern(0, 1000));
     block.seekToBlockOffset(900);
@@ -367,6 +452,7 @@ TEST_F(RingBufferDiskTest, ThreadsMove100MiBByteForByteThroughTheFile) {
         }
     };
     produceUpTo(kHeadStart);
+    queue->waitUntilSpilled(); // the head start lies in the file before the consumer starts
     std::uint64_t consumed = 0;
     std::uint64_t mismatches = 0;
     std::thread consumer([&] {
