@@ -90,10 +90,11 @@ e2e_wait_state() {
     e2e_fail "state is '$state', not $want, after $limit s"
 }
 
-# e2e_scripted_recording SOURCE FORMAT SECONDS: records for SECONDS into $E2E_HOME/Recordings
-# through scripts, as the recording action does, from "Mac Audio Output" (SOURCE system) or an
-# input device (SOURCE input), in FORMAT (MP3, AIFF, MOV, AAC, AACB); prints the saved file's
-# path once the application is idle again.
+# e2e_scripted_recording SOURCE FORMAT SECONDS [STEP]: records for SECONDS into
+# $E2E_HOME/Recordings through scripts, as the recording action does, from "Mac Audio Output"
+# (SOURCE system) or an input device (SOURCE input), in FORMAT (MP3, AIFF, MOV, AAC, AACB);
+# prints the saved file's path once the application is idle again. STEP, when given, is a
+# command run in the background once the recording runs; it must end within SECONDS.
 e2e_scripted_recording() {
     local match=is
     [ "$1" = input ] && match="is not"
@@ -104,6 +105,7 @@ e2e_scripted_recording() {
         "set current format to $2" \
         "start recording \"$E2E_HOME/Recordings\"" >/dev/null
     [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not start"
+    [ -n "${4:-}" ] && { $4 >/dev/null 2>&1 & }
     sleep "$3" # the length of the recording
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle

@@ -24,11 +24,16 @@ e2e_start_app
 e2e_tone sonarel_null 440
 e2e_wait_tone
 
-if [ "$row" = stalled ]; then
-    (sleep 2 && kill -STOP "$E2E_APP_PID" && sleep 2 && kill -CONT "$E2E_APP_PID") &
-    E2E_PIDS+=("$!")
-fi
-saved=$(e2e_scripted_recording system AIFF 5)
+# One second into the recording, the application stands still for two.
+stall() {
+    sleep 1
+    kill -STOP "$E2E_APP_PID"
+    sleep 2
+    kill -CONT "$E2E_APP_PID"
+}
+step=
+[ "$row" = stalled ] && step=stall
+saved=$(e2e_scripted_recording system AIFF 5 "$step")
 duration=$(e2e_duration "$saved")
 skip_lines=$(grep -c "that'll be a skip" "$E2E_HOME/app.log" || true)
 reported=$(sed -n 's/.*System Audio Skipped: The computer.s sound skipped \([0-9]*\) times.*/\1/p' \
