@@ -9,6 +9,8 @@
 # The servers run with their stock settings, as on a user's machine.
 # Everything lives in a private runtime folder, so nothing of the user's session is touched.
 
+SONAREL_SOUND_PIDS=() # the sound server and what was started with it, in order
+
 services_start() {
     SONAREL_SERVICES_DIR=$(mktemp -d "${TMPDIR:-/tmp}/sonarel-services.XXXXXX")
     export SONAREL_SERVICES_DIR
@@ -58,9 +60,11 @@ services_sound_stop() {
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
     done
     SONAREL_SOUND_PIDS=()
-    [ -n "${PULSE_RUNTIME_PATH:-}" ] && rm -rf "$PULSE_RUNTIME_PATH"
-    [ -n "${PIPEWIRE_RUNTIME_DIR:-}" ] && rm -rf "$PIPEWIRE_RUNTIME_DIR"
-    unset PIPEWIRE_RUNTIME_DIR
+    # Only the folders of this run: the variables may name a user's own when it never started.
+    [ -n "${SONAREL_SERVICES_DIR:-}" ] &&
+        rm -rf "$SONAREL_SERVICES_DIR/pulse" "$SONAREL_SERVICES_DIR/pipewire"
+    [ "${PIPEWIRE_RUNTIME_DIR:-}" = "${SONAREL_SERVICES_DIR:-}/pipewire" ] &&
+        unset PIPEWIRE_RUNTIME_DIR
     return 0
 }
 
