@@ -167,6 +167,7 @@ OSStatus AVCapture::Stop() {
         if (mTap->Running())
             mTap->Pause(); // joins the consumer
         GetInfo(&mInfo);
+        mAudioSkips = AudioSkips();
         delete mTap; // closes the connection
         mTap = nullptr;
     }
@@ -203,6 +204,15 @@ OSStatus AVCapture::Stop() {
         }
     }
     return kLibNoErr;
+}
+
+AVCaptureAudioSkips AVCapture::AudioSkips() const {
+    if (mTap == nullptr) {
+        return mAudioSkips;
+    }
+    const AVCaptureAudioSkips tap = mTap->Skips();
+    return AVCaptureAudioSkips{mAudioSkips.count + tap.count,
+                               mAudioSkips.nanoseconds + tap.nanoseconds};
 }
 
 void AVCapture::GetInfo(AVCaptureInfo* info) {

@@ -111,6 +111,8 @@ public:
 
     // The audio tap while audio runs (for diagnostics), or none.
     const AVCaptureSonarel* AudioTap() const { return mTap; }
+    // What the audio lost to skips so far; after Stop, in the whole capture.
+    AVCaptureAudioSkips AudioSkips() const;
 
 protected:
     AVCapture(void* refcon, UInt32 flags);
@@ -147,7 +149,8 @@ private:
     CFDataRef mUserData = nullptr;
     void* mRefcon;
     AVCaptureSonarel* mTap = nullptr;
-    double mLastFrameTime = 0; // seconds, of the last frame or Resume
+    AVCaptureAudioSkips mAudioSkips; // of the taps already deleted
+    double mLastFrameTime = 0;       // seconds, of the last frame or Resume
     double mNextFrameTime = 0;
     AVCaptureFrameTimer* mFrameTimer = nullptr;
     UInt32 mFrameIndex = 0;

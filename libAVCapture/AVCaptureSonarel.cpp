@@ -503,8 +503,10 @@ void AVCaptureSonarel::ConsumeBlocks() {
         }
         if (AVCaptureRing_Before(mRead, p.oldest)) {
             SR_TRACE("audio consumer was late, that'll be a skip...", 0);
-            mTimeStamp += AVCaptureRing_Distance(mGeometry, mRead, p.oldest);
+            const UInt64 skipped = AVCaptureRing_Distance(mGeometry, mRead, p.oldest);
+            mTimeStamp += skipped;
             mRead = p.oldest;
+            mSkippedNanos.fetch_add(skipped, std::memory_order_relaxed);
             mSkips.fetch_add(1, std::memory_order_relaxed);
             if (filled != 0) {
                 break;
@@ -541,6 +543,11 @@ void AVCaptureSonarel::ConsumeBlocks() {
     if (filled != 0) {
         DeliverBlocks(mConsumerBuffer, filled, firstStamp);
     }
+}
+
+AVCaptureAudioSkips AVCaptureSonarel::Skips() const {
+    return AVCaptureAudioSkips{mSkips.load(std::memory_order_relaxed),
+                               mSkippedNanos.load(std::memory_order_relaxed)};
 }
 
 void AVCaptureSonarel::DeliverBlocks(const void* data, UInt32 byteCount, UInt64 timeStamp) {

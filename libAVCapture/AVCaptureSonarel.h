@@ -45,8 +45,10 @@ public:
     // Nanoseconds between two ring positions on the writer's clock.
     UInt64 PositionDistance(UInt32 cycleA, UInt32 indexA, UInt32 cycleB, UInt32 indexB) const;
 
-    // Blocks skipped because the consumer was late, and writer restarts followed. Any thread.
+    // Skips ahead because the consumer was late, and writer restarts followed. Any thread.
     UInt64 SkipCount() const { return mSkips.load(std::memory_order_relaxed); }
+    // The skips and the writer's time they passed over. Any thread.
+    AVCaptureAudioSkips Skips() const;
     UInt64 ResyncCount() const { return mResyncs.load(std::memory_order_relaxed); }
     // Frames and bytes delivered so far (the capture's running totals). Any thread.
     UInt64 DeliveredSamples() const { return mSamples.load(std::memory_order_relaxed); }
@@ -108,6 +110,7 @@ private:
     std::atomic<OSStatus> mDeliveryStatus{0};
     UInt64 mLastWake = 0; // monotonic nanoseconds
     std::atomic<UInt64> mSkips{0};
+    std::atomic<UInt64> mSkippedNanos{0};
     std::atomic<UInt64> mResyncs{0};
     std::atomic<UInt64> mSamples{0};
     std::atomic<UInt64> mTotalBytes{0};

@@ -46,6 +46,13 @@ using AudioCallbackProc = OSStatus (*)(void* refcon, const void* data, UInt32 by
 // been delivered; nothing more comes. Called on the audio consumer thread.
 using AudioGoneProc = void (*)(void* refcon);
 
+// What a capture's audio lost because its consumer fell behind the writer: how many times it
+// skipped ahead, and the writer's time it skipped over.
+struct AVCaptureAudioSkips {
+    UInt64 count = 0;
+    UInt64 nanoseconds = 0;
+};
+
 // Creation flags.
 constexpr UInt32 kAVCaptureFlagNoMemoryLock = 0x1;    // do not protect and lock the buffers
 constexpr UInt32 kAVCaptureFlagWakeAtTwoBlocks = 0x2; // consumer wakes at two blocks

@@ -15,6 +15,8 @@ PACKAGES=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils xvfb xauth x11-utils ffmpeg sox unicode-data
+    # the other sound server the system-audio tests run on, its session manager and their bus
+    pipewire pipewire-pulse wireplumber dbus-daemon
     openbox xdotool
     # the installed desktop entry and file types are checked with the desktop's own tools
     desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin

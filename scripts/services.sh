@@ -1,63 +1,171 @@
 #!/usr/bin/env bash
-# Starts and stops the services the integration and end-to-end tests need:
-# a private PulseAudio server with a null sink and a sine source, and an Xvfb display.
+# Starts and stops the services the integration and end-to-end tests need: a private sound
+# server with two null sinks and a 1000 Hz input, and an Xvfb display.
 #   source scripts/services.sh; services_start; ...; services_stop
+# SONAREL_SOUND_SERVER chooses the sound server: pulseaudio (the default) or pipewire (with its
+# session manager and its PulseAudio-compatible server, as most desktops run it). Either way the
+# tests reach it through PULSE_SERVER and find the same outputs and input:
+#   sonarel_null (the default output), sonarel_null2, and sonarel_sine (the default input).
+# The servers run with their stock settings, as on a user's machine.
 # Everything lives in a private runtime folder, so nothing of the user's session is touched.
+
+SONAREL_SOUND_PIDS=() # the sound server and what was started with it, in order
 
 services_start() {
     SONAREL_SERVICES_DIR=$(mktemp -d "${TMPDIR:-/tmp}/sonarel-services.XXXXXX")
     export SONAREL_SERVICES_DIR
     chmod 700 "$SONAREL_SERVICES_DIR"
-
-    # PulseAudio, private to this run.
-    export PULSE_RUNTIME_PATH="$SONAREL_SERVICES_DIR/pulse"
-    export PULSE_STATE_PATH="$SONAREL_SERVICES_DIR/pulse-state"
-    export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
-    mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
-    cat >"$SONAREL_SERVICES_DIR/pulse.pa" <<PA
-load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
-load-module module-null-sink sink_name=sonarel_null sink_properties=device.description=Sonarel_Null_Output
-load-module module-null-sink sink_name=sonarel_null2 sink_properties=device.description=Sonarel_Second_Output
-load-module module-sine-source source_name=sonarel_sine frequency=1000 rate=44100
-set-default-sink sonarel_null
-set-default-source sonarel_sine
-PA
-    if command -v pulseaudio >/dev/null 2>&1; then
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
-            --log-level=error -F "$SONAREL_SERVICES_DIR/pulse.pa" \
-            >"$SONAREL_SERVICES_DIR/pulse.log" 2>&1 &
-        SONAREL_PULSE_PID=$!
-        for _ in $(seq 1 50); do
-            pactl info >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        if ! pactl info >/dev/null 2>&1; then
-            echo "warning: PulseAudio did not start; see $SONAREL_SERVICES_DIR/pulse.log" >&2
-            cat "$SONAREL_SERVICES_DIR/pulse.log" >&2 || true
-        fi
-    fi
-
-    # Xvfb on a free display number.
-    if command -v Xvfb >/dev/null 2>&1; then
-        for n in $(seq 90 120); do
-            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { SONAREL_DISPLAY_NUM=$n; break; }
-        done
-        Xvfb ":$SONAREL_DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp \
-            >"$SONAREL_SERVICES_DIR/xvfb.log" 2>&1 &
-        SONAREL_XVFB_PID=$!
-        export DISPLAY=":$SONAREL_DISPLAY_NUM"
-        # The socket appears before the server accepts connections: wait for an answer.
-        for _ in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-    fi
+    services_sound_start
+    services_display_start
     export QT_QPA_PLATFORM=offscreen
 }
 
 services_stop() {
-    [ -n "${SONAREL_PULSE_PID:-}" ] && kill "$SONAREL_PULSE_PID" 2>/dev/null && wait "$SONAREL_PULSE_PID" 2>/dev/null
-    [ -n "${SONAREL_XVFB_PID:-}" ] && kill "$SONAREL_XVFB_PID" 2>/dev/null && wait "$SONAREL_XVFB_PID" 2>/dev/null
+    services_sound_stop
+    services_display_stop
     [ -n "${SONAREL_SERVICES_DIR:-}" ] && rm -rf "$SONAREL_SERVICES_DIR"
+    return 0
+}
+
+# services_sound_start: the sound server of SONAREL_SOUND_SERVER with the test outputs and input.
+services_sound_start() {
+    export PULSE_RUNTIME_PATH="$SONAREL_SERVICES_DIR/pulse"
+    export PULSE_STATE_PATH="$SONAREL_SERVICES_DIR/pulse-state"
+    export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+    mkdir -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
+    chmod 700 "$PULSE_RUNTIME_PATH"
+    SONAREL_SOUND_PIDS=()
+    case ${SONAREL_SOUND_SERVER:-pulseaudio} in
+    pulseaudio) _services_pulseaudio_start ;;
+    pipewire) _services_pipewire_start ;;
+    *)
+        echo "unknown SONAREL_SOUND_SERVER '$SONAREL_SOUND_SERVER' (pulseaudio or pipewire)" >&2
+        return 1
+        ;;
+    esac
+    if ! _services_wait_sound_server; then
+        echo "warning: the sound server did not start; see $SONAREL_SERVICES_DIR/*.log" >&2
+        cat "$SONAREL_SERVICES_DIR"/*.log >&2 2>/dev/null || true
+        return 0
+    fi
+    _services_sound_devices
+}
+
+# services_sound_stop: ends the sound server and everything started with it, last started first,
+# and clears its runtime folders, so that either server can be started again in their place.
+services_sound_stop() {
+    local i pid
+    for ((i = ${#SONAREL_SOUND_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${SONAREL_SOUND_PIDS[i]}
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+    done
+    SONAREL_SOUND_PIDS=()
+    # Only the folders of this run: the variables may name a user's own when it never started.
+    [ -n "${SONAREL_SERVICES_DIR:-}" ] &&
+        rm -rf "$SONAREL_SERVICES_DIR/pulse" "$SONAREL_SERVICES_DIR/pipewire"
+    [ "${PIPEWIRE_RUNTIME_DIR:-}" = "${SONAREL_SERVICES_DIR:-}/pipewire" ] &&
+        unset PIPEWIRE_RUNTIME_DIR
+    return 0
+}
+
+_services_pulseaudio_start() {
+    command -v pulseaudio >/dev/null 2>&1 || return 0
+    cat >"$SONAREL_SERVICES_DIR/pulse.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
+PA
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
+        --log-level=error -F "$SONAREL_SERVICES_DIR/pulse.pa" \
+        >"$SONAREL_SERVICES_DIR/pulse.log" 2>&1 &
+    SONAREL_SOUND_PIDS+=("$!")
+}
+
+# PipeWire, its session manager (which links streams to devices) and its PulseAudio server, each
+# with the configuration its package installs. The session manager needs a session bus, so the
+# run gets one of its own; its state (remembered defaults and volumes) lives in the run's folder.
+_services_pipewire_start() {
+    command -v pipewire >/dev/null 2>&1 || return 0
+    local dir=$SONAREL_SERVICES_DIR
+    export PIPEWIRE_RUNTIME_DIR="$dir/pipewire"
+    mkdir -p "$PIPEWIRE_RUNTIME_DIR" "$dir/pipewire-state" "$dir/pipewire-config"
+    chmod 700 "$PIPEWIRE_RUNTIME_DIR"
+    local bus="unix:path=$dir/session-bus"
+    dbus-daemon --session --nofork --nopidfile --address="$bus" >"$dir/dbus.log" 2>&1 &
+    SONAREL_SOUND_PIDS+=("$!")
+    local env=(env DBUS_SESSION_BUS_ADDRESS="$bus" XDG_STATE_HOME="$dir/pipewire-state"
+        XDG_CONFIG_HOME="$dir/pipewire-config" XDG_RUNTIME_DIR="$PIPEWIRE_RUNTIME_DIR")
+    "${env[@]}" pipewire >"$dir/pipewire.log" 2>&1 &
+    SONAREL_SOUND_PIDS+=("$!")
+    local _
+    for _ in $(seq 1 50); do
+        [ -S "$PIPEWIRE_RUNTIME_DIR/pipewire-0" ] && break
+        sleep 0.1
+    done
+    "${env[@]}" wireplumber >"$dir/wireplumber.log" 2>&1 &
+    SONAREL_SOUND_PIDS+=("$!")
+    "${env[@]}" pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
+    SONAREL_SOUND_PIDS+=("$!")
+}
+
+_services_wait_sound_server() {
+    local _
+    for _ in $(seq 1 100); do
+        pactl info >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The test outputs and input. A server without a sine source gets a null sink that a tone plays
+# into, remapped as a one-channel source: what it records is the same 1000 Hz tone at the same
+# level (both channels at 0.354 add up to a peak of 0.5 in the server's mix to one channel).
+_services_sound_devices() {
+    pactl load-module module-null-sink sink_name=sonarel_null \
+        sink_properties=device.description=Sonarel_Null_Output >/dev/null
+    pactl load-module module-null-sink sink_name=sonarel_null2 \
+        sink_properties=device.description=Sonarel_Second_Output >/dev/null
+    if ! pactl load-module module-sine-source source_name=sonarel_sine frequency=1000 \
+        rate=44100 >/dev/null 2>&1; then
+        pactl load-module module-null-sink sink_name=sonarel_sine_tone \
+            sink_properties=device.description=Sonarel_Sine_Tone >/dev/null
+        sox -q -n -r 44100 -c 2 -b 16 -t raw - synth 24:00:00 sine 1000 vol 0.354 |
+            pacat --raw --rate=44100 --channels=2 --format=s16le --device=sonarel_sine_tone \
+                >"$SONAREL_SERVICES_DIR/sine-tone.log" 2>&1 &
+        SONAREL_SOUND_PIDS+=("$!")
+        pactl load-module module-remap-source source_name=sonarel_sine \
+            master=sonarel_sine_tone.monitor channels=1 \
+            source_properties=device.description=Sonarel_Sine >/dev/null
+    fi
+    # A session manager that is still starting takes the defaults only once it is up.
+    local _
+    for _ in $(seq 1 100); do
+        pactl set-default-sink sonarel_null || true
+        pactl set-default-source sonarel_sine || true
+        [ "$(pactl get-default-sink 2>/dev/null)" = sonarel_null ] &&
+            [ "$(pactl get-default-source 2>/dev/null)" = sonarel_sine ] && return 0
+        sleep 0.1
+    done
+    echo "warning: the sound server did not take the test defaults" >&2
+}
+
+# Xvfb on a free display number.
+services_display_start() {
+    command -v Xvfb >/dev/null 2>&1 || return 0
+    for n in $(seq 90 120); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { SONAREL_DISPLAY_NUM=$n; break; }
+    done
+    Xvfb ":$SONAREL_DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp \
+        >"$SONAREL_SERVICES_DIR/xvfb.log" 2>&1 &
+    SONAREL_XVFB_PID=$!
+    export DISPLAY=":$SONAREL_DISPLAY_NUM"
+    # The socket appears before the server accepts connections: wait for an answer.
+    for _ in $(seq 1 100); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+}
+
+services_display_stop() {
+    [ -n "${SONAREL_XVFB_PID:-}" ] && kill "$SONAREL_XVFB_PID" 2>/dev/null &&
+        wait "$SONAREL_XVFB_PID" 2>/dev/null || true
     return 0
 }

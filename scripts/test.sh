@@ -22,6 +22,15 @@ export SONAREL_APP=/nonexistent
 status=0
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
 
+# The tests of recording what the computer plays, again on PipeWire (as most desktops run it);
+# then PulseAudio again for what follows.
+services_sound_stop
+SONAREL_SOUND_SERVER=pipewire services_sound_start
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 \
+    -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)') || status=1
+services_sound_stop
+services_sound_start
+
 # The release build as a packager makes it, installed into a temporary prefix and run from there.
 scripts/build.sh release
 bash tests/e2e/installed_program.sh build-release || status=1

@@ -1,10 +1,13 @@
 #include "AudioInput/SRMacAudioSingleton.h"
 
+#include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
+#include "Utils/SRAppServices.h"
 #include "libAVCapture/AVCapture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +22,19 @@ OSStatus MacAudio_CaptureProc(void* refcon, const void* data, UInt32 byteCount, 
 void MacAudio_CaptureGone(void*) {
     Foundation::performOnMainThread(
         [] { Foundation::NotificationCenter::defaultCenter().post(kSRMacAudioSourceGone); }, false);
+}
+
+// Audio the capture skipped is missing from every recording made meanwhile: the user is told
+// how often and how much.
+void ReportSkips(const AVCaptureAudioSkips& skips) {
+    if (skips.count == 0)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The computer's sound skipped %llu times (%.2f s missing): the computer was "
+                  "too busy to keep up.",
+                  static_cast<unsigned long long>(skips.count), double(skips.nanoseconds) / 1e9);
+    SRAppServices::shared().logError(Foundation::localizedString("System Audio Skipped"), text);
 }
 
 std::shared_ptr<SRMacAudioSingleton>& ApplicationInstance() {
@@ -71,6 +87,7 @@ bool SRMacAudioSingleton::removeTarget(SRMacAudioTarget* target) {
     }
     if (empty && mCapture) {
         mCapture->Stop();
+        ReportSkips(mCapture->AudioSkips());
         delete mCapture;
         mCapture = nullptr;
     }

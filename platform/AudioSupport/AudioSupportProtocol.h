@@ -38,6 +38,10 @@ struct AudioSupportGeometry {
     std::uint32_t blockFrames = 512;
     std::uint32_t ringBlocks = 64;
     std::uint32_t deliveryFrames = 8192;
+
+    // The default, with a ring long enough for a writer whose server hands it audio in
+    // fragments of that many frames: at least 16 of them, in a power of two of blocks.
+    static AudioSupportGeometry ForFragment(std::uint64_t fragmentFrames);
 };
 
 // What a client configured: the rate word, channel count and the output devices to tap.

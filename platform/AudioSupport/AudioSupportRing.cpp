@@ -4,6 +4,20 @@
 #include <cstring>
 #include <endian.h>
 
+AudioSupportGeometry AudioSupportGeometry::ForFragment(std::uint64_t fragmentFrames) {
+    // The reader wakes once a quarter of the ring waits, which then holds a few whole
+    // fragments; the other three quarters are the room a late fragment, or several arriving at
+    // once after a hiccup of the server, take before the writer reaches unread audio.
+    constexpr std::uint64_t kFragments = 16;
+    constexpr std::uint64_t kMaxRingFrames = 1u << 24;
+    AudioSupportGeometry g;
+    while (std::uint64_t(g.ringBlocks) * g.blockFrames < kFragments * fragmentFrames &&
+           std::uint64_t(g.ringBlocks) * 2 * g.blockFrames <= kMaxRingFrames) {
+        g.ringBlocks *= 2;
+    }
+    return g;
+}
+
 AudioSupportLayout AudioSupportLayout::Make(const AudioSupportConfig& config,
                                             const AudioSupportGeometry& geometry) {
     AudioSupportLayout l;

@@ -15,7 +15,10 @@ public:
     virtual ~AudioSupportSource() = default;
     // Whether the step may go ahead; a writer for tests can refuse any of them.
     virtual IOReturn admit(AudioSupportStep) { return kIOReturnSuccess; }
-    virtual AudioSupportGeometry geometry() const { return AudioSupportGeometry{}; }
+    // How the ring for this configuration is cut up; a writer may ask its server first.
+    virtual AudioSupportGeometry geometry(const AudioSupportConfig&) {
+        return AudioSupportGeometry{};
+    }
     // Begins writing into the ring (already reset); a failure leaves nothing running.
     virtual IOReturn start(AudioSupportRing* ring) = 0;
     // Stops writing; the ring is not touched after the return.

@@ -8,7 +8,7 @@ public:
     explicit SteppedSource(std::shared_ptr<AudioSupportSteppedWriter> writer)
         : writer_(std::move(writer)) {}
     IOReturn admit(AudioSupportStep step) override { return writer_->admit(step); }
-    AudioSupportGeometry geometry() const override {
+    AudioSupportGeometry geometry(const AudioSupportConfig&) override {
         std::lock_guard<std::mutex> hold(writer_->lock_);
         return writer_->geometry_;
     }

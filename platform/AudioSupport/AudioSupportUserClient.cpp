@@ -70,9 +70,12 @@ IOReturn AudioSupportUserClient::setProperties(CFTypeRef properties) {
         !ReadDevices(dict, &config.devices)) {
         return kIOReturnBadArgument;
     }
-    AudioSupportGeometry geometry = source_->geometry();
     if (config.rateHz() == 0 || config.channels == 0 ||
-        config.channels > kAudioSupportMaxChannels || !GeometryUsable(geometry)) {
+        config.channels > kAudioSupportMaxChannels) {
+        return kIOReturnBadArgument;
+    }
+    AudioSupportGeometry geometry = source_->geometry(config);
+    if (!GeometryUsable(geometry)) {
         return kIOReturnBadArgument;
     }
     layout_ = AudioSupportLayout::Make(config, geometry);

@@ -25,12 +25,15 @@ struct PulseMonitorSource::Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     std::vector<pa_stream*> streams;
+    // None until the client's buffers are mapped; what arrives before is dropped.
     AudioSupportRing* ring = nullptr;
     std::unique_ptr<AudioSupportMixer> mixer;
     std::string monitorName; // filled by the sink-info answer
     // Set once every stream records, cleared before they are disconnected: a stream that ends
     // meanwhile lost its output.
     bool capturing = false;
+    bool lostBeforeRing = false;      // an output went away before the ring was there
+    std::uint64_t fragmentFrames = 0; // the largest fragment any stream was granted
 
     ~Connection() {
         if (loop != nullptr) {
@@ -52,7 +55,11 @@ struct PulseMonitorSource::Connection {
 
     // Called on the connection's thread after any stream got data.
     void pump() {
-        mixer->drain([this](const float* block) { ring->writeBlock(block); });
+        mixer->drain([this](const float* block) {
+            if (ring != nullptr) {
+                ring->writeBlock(block);
+            }
+        });
     }
 };
 
@@ -70,7 +77,11 @@ void StreamStateChanged(pa_stream* stream, void* userdata) {
         // Its output (or the server) went away. A capture records only the chosen outputs, so
         // it ends here rather than go on with whatever the server would put in their place.
         c->capturing = false;
-        c->ring->markSourceGone();
+        if (c->ring != nullptr) {
+            c->ring->markSourceGone();
+        } else {
+            c->lostBeforeRing = true;
+        }
     }
     pa_threaded_mainloop_signal(c->loop, 0);
 }
@@ -133,11 +144,11 @@ void ReadStream(pa_stream* stream, std::size_t, void* userdata) {
 }
 
 bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::string& monitor,
-                   const AudioSupportLayout& layout) {
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, layout.config.rateHz(),
-                        static_cast<std::uint8_t>(layout.config.channels)};
+                   const AudioSupportConfig& config, std::size_t blockSamples) {
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, config.rateHz(),
+                        static_cast<std::uint8_t>(config.channels)};
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, layout.config.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, config.channels, PA_CHANNEL_MAP_DEFAULT);
     *s = pa_stream_new(c->context, "System audio", &spec, &map);
     if (*s == nullptr) {
         return false;
@@ -146,7 +157,7 @@ bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::
     pa_stream_set_read_callback(*s, ReadStream, c);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(layout.blockSamples() * sizeof(float));
+    attr.fragsize = static_cast<std::uint32_t>(blockSamples * sizeof(float));
     // Not moved to another source when the output goes away: the stream fails instead.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(*s, monitor.c_str(), &attr, flags) < 0) {
@@ -155,6 +166,13 @@ bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::
     for (;;) {
         pa_stream_state_t state = pa_stream_get_state(*s);
         if (state == PA_STREAM_READY) {
+            // What the server granted may be more than was asked: the ring is sized for it.
+            const pa_buffer_attr* granted = pa_stream_get_buffer_attr(*s);
+            const std::uint64_t frameBytes = std::uint64_t(config.channels) * sizeof(float);
+            if (granted != nullptr && granted->fragsize != static_cast<std::uint32_t>(-1)) {
+                c->fragmentFrames =
+                    std::max<std::uint64_t>(c->fragmentFrames, granted->fragsize / frameBytes);
+            }
             return true;
         }
         if (!PA_STREAM_IS_GOOD(state)) {
@@ -171,26 +189,29 @@ PulseMonitorSource::~PulseMonitorSource() {
     stop();
 }
 
-IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
-    auto c = std::make_unique<Connection>();
-    c->ring = ring;
+namespace {
+
+// The server connection with one recording stream per distinct monitor of the configured
+// outputs, or none when the server or an output cannot be reached.
+std::unique_ptr<PulseMonitorSource::Connection> Connect(const AudioSupportConfig& config) {
+    auto c = std::make_unique<PulseMonitorSource::Connection>();
     c->loop = pa_threaded_mainloop_new();
     if (c->loop == nullptr) {
-        return kIOReturnNoResources;
+        return nullptr;
     }
     c->context = pa_context_new(pa_threaded_mainloop_get_api(c->loop), "Sonarel Pro");
     if (c->context == nullptr) {
-        return kIOReturnNoResources;
+        return nullptr;
     }
     pa_context_set_state_callback(c->context, SignalOnState, c.get());
     if (pa_context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         pa_threaded_mainloop_start(c->loop) < 0) {
-        return kIOReturnNoDevice;
+        return nullptr;
     }
     pa_threaded_mainloop_lock(c->loop);
     bool ok = WaitContextReady(c.get());
     std::vector<std::string> monitors;
-    for (const std::string& uid : ring->layout().config.devices) {
+    for (const std::string& uid : config.devices) {
         std::string monitor = ok ? MonitorOf(c.get(), uid) : "";
         if (!monitor.empty() &&
             std::find(monitors.begin(), monitors.end(), monitor) == monitors.end()) {
@@ -200,18 +221,49 @@ IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
     ok = ok && !monitors.empty();
     // Every stream exists before the first one can deliver, so the read call-back never sees
     // the list change.
+    const std::size_t blockSamples =
+        std::size_t(AudioSupportGeometry{}.blockFrames) * config.channels;
     c->streams.resize(monitors.size(), nullptr);
-    c->mixer = std::make_unique<AudioSupportMixer>(monitors.size(), ring->layout().blockSamples(),
-                                                   kMaxLeadBlocks);
+    c->mixer = std::make_unique<AudioSupportMixer>(monitors.size(), blockSamples, kMaxLeadBlocks);
     for (std::size_t i = 0; ok && i < monitors.size(); ++i) {
-        ok = ConnectStream(c.get(), &c->streams[i], monitors[i], ring->layout());
+        ok = ConnectStream(c.get(), &c->streams[i], monitors[i], config, blockSamples);
     }
     c->capturing = ok;
     pa_threaded_mainloop_unlock(c->loop);
-    if (!ok) {
+    return ok ? std::move(c) : nullptr;
+}
+
+} // namespace
+
+AudioSupportGeometry PulseMonitorSource::geometry(const AudioSupportConfig& config) {
+    stop();
+    connection_ = Connect(config);
+    if (!connection_) {
+        return AudioSupportGeometry{};
+    }
+    pa_threaded_mainloop_lock(connection_->loop);
+    const std::uint64_t fragment = connection_->fragmentFrames;
+    pa_threaded_mainloop_unlock(connection_->loop);
+    return AudioSupportGeometry::ForFragment(fragment);
+}
+
+IOReturn PulseMonitorSource::start(AudioSupportRing* ring) {
+    if (!connection_) {
+        connection_ = Connect(ring->layout().config);
+    }
+    if (!connection_) {
         return kIOReturnNoDevice;
     }
-    connection_ = std::move(c);
+    pa_threaded_mainloop_lock(connection_->loop);
+    const bool lost = connection_->lostBeforeRing;
+    if (!lost) {
+        connection_->ring = ring;
+    }
+    pa_threaded_mainloop_unlock(connection_->loop);
+    if (lost) {
+        stop();
+        return kIOReturnNoDevice;
+    }
     return kIOReturnSuccess;
 }
 

@@ -95,10 +95,11 @@ e2e_wait_state() {
     e2e_fail "state is '$state', not $want, after $limit s"
 }
 
-# e2e_scripted_recording SOURCE FORMAT SECONDS: records for SECONDS into $E2E_HOME/Recordings
-# through scripts, as the recording action does, from "Mac Audio Output" (SOURCE system) or an
-# input device (SOURCE input), in FORMAT (MP3, AIFF, MOV, AAC, AACB); prints the saved file's
-# path once the application is idle again.
+# e2e_scripted_recording SOURCE FORMAT SECONDS [STEP]: records for SECONDS into
+# $E2E_HOME/Recordings through scripts, as the recording action does, from "Mac Audio Output"
+# (SOURCE system) or an input device (SOURCE input), in FORMAT (MP3, AIFF, MOV, AAC, AACB);
+# prints the saved file's path once the application is idle again. STEP, when given, is a
+# command run in the background once the recording runs; it must end within SECONDS.
 e2e_scripted_recording() {
     local match=is
     [ "$1" = input ] && match="is not"
@@ -109,6 +110,7 @@ e2e_scripted_recording() {
         "set current format to $2" \
         "start recording \"$E2E_HOME/Recordings\"" >/dev/null
     [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not start"
+    [ -n "${4:-}" ] && { $4 >/dev/null 2>&1 & }
     sleep "$3" # the length of the recording
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle
@@ -212,6 +214,39 @@ e2e_duration() {
 # e2e_within VALUE LOW HIGH: succeeds when LOW <= VALUE <= HIGH.
 e2e_within() {
     awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'
+}
+
+# e2e_quiet_windows FILE START END [FLOOR]: how many 50 ms windows of the decoded file between
+# START and END seconds have an RMS amplitude below FLOOR (default 0.1); a tone that breaks up
+# leaves such windows where it skipped.
+e2e_quiet_windows() {
+    local raw=$E2E_HOME/windows.$$.raw
+    ffmpeg -v error -y -i "$1" -ac 1 -ar 44100 -f f32le "$raw"
+    python3 - "$raw" "$2" "$3" "${4:-0.1}" <<'PY'
+import array, math, sys
+samples = array.array("f")
+with open(sys.argv[1], "rb") as f:
+    samples.frombytes(f.read())
+start, end, floor = float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+window = 2205  # 50 ms at 44,100 Hz
+quiet = 0
+for first in range(int(start * 44100), min(int(end * 44100), len(samples)) - window + 1, window):
+    part = samples[first:first + window]
+    if math.sqrt(sum(x * x for x in part) / window) < floor:
+        quiet += 1
+print(quiet)
+PY
+    rm -f "$raw"
+}
+
+# e2e_hog: a busy loop at normal priority on every processor but one until the test ends, as
+# a machine busy with other work.
+e2e_hog() {
+    local i
+    for ((i = 1; i < $(nproc); i++)); do
+        (while :; do :; done) &
+        E2E_PIDS+=("$!")
+    done
 }
 
 # e2e_tone_frequency FILE [START]: the rough frequency sox finds in one decoded second.

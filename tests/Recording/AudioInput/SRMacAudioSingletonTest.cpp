@@ -4,7 +4,9 @@
 #include "AudioInput/SRMacAudioSingleton.h"
 
 #include "SteppedSystemAudio.h"
+#include "Utils/SRAppServices.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,18 +82,33 @@ private:
     bool mHeld = false;
 };
 
+// Keeps the error-log entries the source makes.
+class LoggedErrors : public SRAppServices {
+public:
+    void logError(const std::string& title, const std::string& message) override {
+        entries.push_back(title + ": " + message);
+    }
+    void showLog() override {}
+    std::vector<std::string> entries;
+};
+
 class MacAudioSource : public ::testing::Test {
 protected:
-    void SetUp() override { writer = RegisterSteppedSystemAudio(); }
+    void SetUp() override {
+        writer = RegisterSteppedSystemAudio();
+        SRAppServices::setShared(&errors);
+    }
     void TearDown() override {
         a.open();
         b.open();
         c.open();
         source.reset();
         AudioSupport_Unregister();
+        SRAppServices::setShared(nullptr);
         EXPECT_FALSE(writer->attached()) << "the capture was left running";
     }
 
+    LoggedErrors errors;
     std::shared_ptr<AudioSupportSteppedWriter> writer;
     std::unique_ptr<SRMacAudioSingleton> source = std::make_unique<SRMacAudioSingleton>();
     Target a, b, c;
@@ -184,6 +201,34 @@ TEST_F(MacAudioSource, RemovingTheLastTargetWhileBlocksArriveStopsWithoutHanging
     ASSERT_EQ(removal.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(source->isRunning());
     EXPECT_FALSE(writer->attached());
+}
+
+TEST_F(MacAudioSource, ACaptureThatSkippedSaysSoInTheErrorLogWhenItStops) {
+    source->addTarget(&a);
+    a.close();
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(a.waitHeld());
+    // While the consumer is held in a delivery the writer goes round the ring of 8 blocks twice.
+    ASSERT_TRUE(writer->writeBlocks(16));
+    const std::size_t seen = a.bytes();
+    a.open();
+    ASSERT_TRUE(a.waitForBytes(seen + 1)); // what is still in the ring, after one skip
+    EXPECT_TRUE(errors.entries.empty()) << "told once, when the capture ends";
+    source->removeTarget(&a);
+    ASSERT_EQ(errors.entries.size(), 1u);
+    EXPECT_THAT(errors.entries[0], ::testing::MatchesRegex("System Audio Skipped: The "
+                                                           "computer's sound skipped 1 times "
+                                                           "\\(0\\.[0-9]+ s missing\\).*"));
+}
+
+TEST_F(MacAudioSource, ACaptureThatKeptUpLogsNothing) {
+    source->addTarget(&a);
+    for (std::size_t round = 1; round <= 4; ++round) {
+        ASSERT_TRUE(writer->writeBlocks(4));
+        ASSERT_TRUE(a.waitFor(4 * round));
+    }
+    source->removeTarget(&a);
+    EXPECT_TRUE(errors.entries.empty());
 }
 
 } // namespace

@@ -152,6 +152,34 @@ INSTANTIATE_TEST_SUITE_P(Ring, AudioSupportPositions,
                                            PositionCase{"EndOfSecondPass", 7, 1, 192, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FragmentCase {
+    const char* name;
+    std::uint64_t fragmentFrames;
+    std::uint32_t ringBlocks;
+};
+
+class AudioSupportFragments : public ::testing::TestWithParam<FragmentCase> {};
+
+// Blocks of 512 frames: the ring holds at least 16 of the server's fragments, never less than
+// the default 64 blocks, and never more than the protocol's 2^24 frames.
+TEST_P(AudioSupportFragments, TheRingHoldsSixteenFragments) {
+    const FragmentCase& c = GetParam();
+    const AudioSupportGeometry g = AudioSupportGeometry::ForFragment(c.fragmentFrames);
+    EXPECT_EQ(g.ringBlocks, c.ringBlocks);
+    EXPECT_EQ(g.blockFrames, AudioSupportGeometry{}.blockFrames);
+    EXPECT_EQ(g.deliveryFrames, AudioSupportGeometry{}.deliveryFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, AudioSupportFragments,
+                         ::testing::Values(FragmentCase{"NoneGranted", 0, 64},
+                                           FragmentCase{"OneBlock", 512, 64},
+                                           FragmentCase{"FourBlocks", 2048, 64},
+                                           FragmentCase{"JustOver", 2049, 128},
+                                           FragmentCase{"TwentyMilliseconds", 882, 64},
+                                           FragmentCase{"TwoSeconds", 88200, 4096},
+                                           FragmentCase{"Huge", 1ull << 40, 32768}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AudioSupportProtocol, BlocksLandInterleavedAtTheirFrameIndex) {
     openAndMap();
     ASSERT_TRUE(writer->writeBlocks(2));
