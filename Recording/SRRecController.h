@@ -9,10 +9,10 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "SessionModel/SRSession.h"
-#include "SessionModel/SRSessionDelegate.h"
 #include "Radio/RSSDKController.h"
 #include "SRRecorder.h"
+#include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionDelegate.h"
 #include "Utils/SRiTunesCommands.h"
 
 #include <cstdint>
@@ -224,6 +224,8 @@ private:
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
     bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
     bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
+    // The device the input was built for went away; the input is built anew before it records.
+    bool mInputDeviceGone = false;
 
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;

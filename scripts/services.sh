@@ -23,18 +23,7 @@ set-default-sink sonarel_null
 set-default-source sonarel_sine
 PA
     if command -v pulseaudio >/dev/null 2>&1; then
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
-            --log-level=error -F "$SONAREL_SERVICES_DIR/pulse.pa" \
-            >"$SONAREL_SERVICES_DIR/pulse.log" 2>&1 &
-        SONAREL_PULSE_PID=$!
-        for _ in $(seq 1 50); do
-            pactl info >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        if ! pactl info >/dev/null 2>&1; then
-            echo "warning: PulseAudio did not start; see $SONAREL_SERVICES_DIR/pulse.log" >&2
-            cat "$SONAREL_SERVICES_DIR/pulse.log" >&2 || true
-        fi
+        services_pulse_launch
     fi
 
     # Xvfb on a free display number.
@@ -57,7 +46,47 @@ PA
 
 services_stop() {
     [ -n "${SONAREL_PULSE_PID:-}" ] && kill "$SONAREL_PULSE_PID" 2>/dev/null && wait "$SONAREL_PULSE_PID" 2>/dev/null
+    services_pulse_end
     [ -n "${SONAREL_XVFB_PID:-}" ] && kill "$SONAREL_XVFB_PID" 2>/dev/null && wait "$SONAREL_XVFB_PID" 2>/dev/null
     [ -n "${SONAREL_SERVICES_DIR:-}" ] && rm -rf "$SONAREL_SERVICES_DIR"
     return 0
+}
+
+# services_pulse_launch: the private PulseAudio server with the configuration services_start
+# wrote, in the services folder as its home; returns once it answers. Its pid is in SONAREL_PULSE_PID and in the services folder, so
+# that a server started again by a test (services_restart_pulse) is also ended at the stop.
+services_pulse_launch() {
+    # Not in the home of whichever test asks: a test ends what runs in its home.
+    HOME=$SONAREL_SERVICES_DIR pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
+        --log-level=error -F "$SONAREL_SERVICES_DIR/pulse.pa" \
+        >>"$SONAREL_SERVICES_DIR/pulse.log" 2>&1 &
+    SONAREL_PULSE_PID=$!
+    echo "$SONAREL_PULSE_PID" >"$SONAREL_SERVICES_DIR/pulse.pid"
+    for _ in $(seq 1 50); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! pactl info >/dev/null 2>&1; then
+        echo "warning: PulseAudio did not start; see $SONAREL_SERVICES_DIR/pulse.log" >&2
+        cat "$SONAREL_SERVICES_DIR/pulse.log" >&2 || true
+    fi
+}
+
+# services_pulse_end: ends the private PulseAudio server last launched, when it still runs, and
+# waits until it has ended (also when another shell launched it).
+services_pulse_end() {
+    local pid
+    pid=$(cat "${SONAREL_SERVICES_DIR:-/nonexistent}/pulse.pid" 2>/dev/null) || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
+# services_restart_pulse: after a test ended the private PulseAudio server (TERM or KILL), a
+# new one on the same socket with the same configuration.
+services_restart_pulse() {
+    services_pulse_end
+    services_pulse_launch
 }
