@@ -2,6 +2,7 @@
 
 #include "AudioSupport/AudioSupportProtocol.h"
 #include "CoreAudio/HALControl.h"
+#include "DefaultOutputs.h"
 #include "libAVCapture/AVCaptureOutputDevices.h"
 
 #include <atomic>
@@ -393,20 +394,6 @@ CFStringRef TwoDevices(AVCaptureOutputKind kind) {
 }
 CFStringRef SystemOnly(AVCaptureOutputKind kind) {
     return kind == AVCaptureOutputKind::DefaultSystemOutput ? SameDevice(kind) : nullptr;
-}
-
-// The default outputs the tap would record, as texts.
-std::vector<std::string> DefaultDeviceUIDs() {
-    CFArrayRef uids = AVCaptureSonarel::CopyDefaultDeviceUIDs();
-    std::vector<std::string> got;
-    for (CFIndex i = 0; i < CFArrayGetCount(uids); ++i) {
-        char text[64];
-        CFStringGetCString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(uids, i)), text,
-                           sizeof text, kCFStringEncodingUTF8);
-        got.emplace_back(text);
-    }
-    CFRelease(uids);
-    return got;
 }
 
 struct DefaultsCase {
