@@ -296,8 +296,8 @@ bool writeEventSoundRule(const char* sink) {
             const auto answered = [](pa_context*, int success, void* self) {
                 *static_cast<int*>(self) = success ? 1 : -1;
             };
-            if (pa_operation* op = pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &rule,
-                                                               1, 1, answered, &done))
+            if (pa_operation* op = pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &rule, 1,
+                                                               1, answered, &done))
                 pa_operation_unref(op);
             asked = true;
         }
