@@ -386,6 +386,8 @@ private:
                 mLost = false; // a loss from here on is a loss of the new connection
                 connected = connect();
             }
+            if (mQuit)
+                return;
             if (!connected) {
                 mLost = false;
                 fprintf(stderr, "The sound server did not come back; no audio devices.\n");
