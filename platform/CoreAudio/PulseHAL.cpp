@@ -250,13 +250,17 @@ public:
                 pa_context_rttime_new(mContext, PA_USEC_INVALID, &PulseBackend::paceDue, this);
         if (lock.inLoop())
             return noErr;
-        if (waitUntil(kAnswerTimeout,
-                      [&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }) &&
-            pa_stream_get_state(stream) == PA_STREAM_READY)
-            return noErr;
-        if (device->stream == stream)
+        // While the lock is given up the server may go away with the device and its stream:
+        // the stream is held here, and the device found again.
+        pa_stream_ref(stream);
+        waitUntil(kAnswerTimeout,
+                  [&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });
+        const bool ready = pa_stream_get_state(stream) == PA_STREAM_READY;
+        device = find(id);
+        if (!ready && device && device->stream == stream)
             closeStream(*device);
-        return kAudioHardwareBadDeviceError;
+        pa_stream_unref(stream);
+        return ready && device ? noErr : kAudioHardwareBadDeviceError;
     }
 
     void flushIO(AudioDeviceID id) override {
