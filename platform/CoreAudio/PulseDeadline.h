@@ -3,8 +3,11 @@
 // sleeps in the loop's wait until its condition holds or a timer of the loop says the limit
 // has passed, so that a server that accepts a connection and never answers costs a caller only
 // the limit. Made, waited on and destroyed with the loop's lock held, never on its thread.
+// Also the pauses between attempts to connect again to a server that went away.
 
 #include <pulse/pulseaudio.h>
+
+#include <algorithm>
 
 namespace CoreAudio {
 
@@ -51,5 +54,29 @@ template <class Done>
 bool PulseWaitUntil(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t limit, Done done) {
     return PulseWaitUntil(loop, context, limit, done, [] { return false; });
 }
+
+// The pause before each attempt to connect again doubles from the first to the longest; after
+// the last attempt there is none.
+class PulseRetryPauses {
+public:
+    static constexpr pa_usec_t kFirst = 100 * PA_USEC_PER_MSEC;
+    static constexpr pa_usec_t kLongest = 5 * PA_USEC_PER_SEC;
+    static constexpr int kAttempts = 60;
+
+    // The pause before the next attempt, or PA_USEC_INVALID when none is left.
+    pa_usec_t next() {
+        if (mAttempt >= kAttempts)
+            return PA_USEC_INVALID;
+        ++mAttempt;
+        const pa_usec_t pause = mPause;
+        mPause = std::min(2 * mPause, kLongest);
+        return pause;
+    }
+    void reset() { *this = PulseRetryPauses(); }
+
+private:
+    int mAttempt = 0;
+    pa_usec_t mPause = kFirst;
+};
 
 } // namespace CoreAudio

@@ -38,11 +38,6 @@ constexpr double kFloorDecibels = -60.0;
 constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
 // How long a request (an operation, a stream's connection) may wait for the server's answer.
 constexpr pa_usec_t kAnswerTimeout = 3 * PA_USEC_PER_SEC;
-// Connecting again after the server went away: the pause before each attempt doubles from the
-// first to the longest; after the last attempt the backend stays without devices.
-constexpr pa_usec_t kFirstRetryPause = 100 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kLongestRetryPause = 5 * PA_USEC_PER_SEC;
-constexpr int kRetryAttempts = 60;
 // The stored routing rule of the system's event sounds, when the server keeps one.
 constexpr const char* kEventSoundRule = "sink-input-by-media-role:event";
 
@@ -379,11 +374,11 @@ private:
                 pa_threaded_mainloop_wait(mLoop);
             if (mQuit)
                 return;
-            pa_usec_t pause = kFirstRetryPause;
+            PulseRetryPauses pauses;
             bool connected = false;
-            for (int attempt = 0; attempt < kRetryAttempts && !connected && !mQuit; ++attempt) {
+            for (pa_usec_t pause = pauses.next(); pause != PA_USEC_INVALID && !connected;
+                 pause = pauses.next()) {
                 waitUntil(pause, [] { return false; });
-                pause = std::min(2 * pause, kLongestRetryPause);
                 if (mQuit)
                     return;
                 releaseRetired();
@@ -392,7 +387,7 @@ private:
             }
             if (mQuit)
                 return;
-            if (!connected) {
+            if (!connected) { // the backend stays without devices
                 mLost = false;
                 fprintf(stderr, "The sound server did not come back; no audio devices.\n");
             }

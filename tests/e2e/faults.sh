@@ -12,7 +12,8 @@
 #                  in its place
 #   term_server    the sound server ends (SIGTERM) during a recording: a valid file, and the
 #                  error log says why the recording stopped and where the file is; once a new
-#                  server runs, the same application lists its inputs and records again
+#                  server runs, the same application lists its inputs and records again, from
+#                  an input and from what the server plays
 #   kill_server    the same with SIGKILL
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -164,7 +165,7 @@ term_server | kill_server)
     # Whatever happens, the following tests find a server.
     trap 'kill -0 "$(cat "$pidfile")" 2>/dev/null || services_restart_pulse; e2e_cleanup' EXIT
     e2e_start_app
-    choose_source sonarel_sine
+    choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
     sleep 3
@@ -195,6 +196,16 @@ term_server | kill_server)
     again=$(e2e_tell "get saved path")
     [ "$again" != "$saved" ] || e2e_fail "no new recording after the server came back"
     check_recording "$again" 2.5 4.5
+    # What the new server plays is recorded too, from the start.
+    e2e_tone sonarel_null 440
+    e2e_wait_tone
+    choose_source "Mac Audio Output" AIFF
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle 30
+    check_recording "$(e2e_tell "get saved path")" 2.5 4.5 440
     ;;
 *)
     echo "unknown row $row" >&2
