@@ -241,6 +241,11 @@ private:
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
     void takeLeftRecordings();
+    // Keeps the file for delivery when it holds something (once).
+    void takeLeftFile(const std::string& path);
+    // Left movies are finished, and the movie of an MPEG-4 recording exported, before they are
+    // taken.
+    void finishLeftMovies(const std::set<std::string>& folders);
     // Each left recording goes where undelivered recordings go; the log says where and when.
     void deliverLeftRecordings();
     // Moves an undelivered recording to the Desktop, else into the session's save folder; where

@@ -8,10 +8,12 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
 #include "RingBuffer/RingBufferDiskFile.h"
+#include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <utility>
@@ -157,6 +159,11 @@ std::optional<std::string> desktopPath(const std::string& name, const std::strin
     SRUtils::createDir(desktop);
     return SRUtils::iteratedPath(desktop + "/" + name + (extension.empty() ? "" : "." + extension),
                                  kMaxNamingTries);
+}
+
+bool isNonEmptyFile(const std::string& path) {
+    auto attributes = FM::attributesOfItem(path, false);
+    return attributes && attributes->type == Foundation::FileType::Regular && attributes->size > 0;
 }
 
 void logError(const char* title, const std::string& message) {
@@ -456,18 +463,41 @@ std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
 
 void SRRecController::takeLeftRecordings() {
     RingBufferDiskFile::removeOrphans();
-    std::set<std::string> folders{temporaryRecordingsFolder(), scratchFolder()};
-    // Formats whose file is readable as far as it was written; a movie is not.
+    const std::set<std::string> folders{temporaryRecordingsFolder(), scratchFolder()};
+    finishLeftMovies(folders);
+    // Every temporary file is readable as far as it was written (a movie once it is finished).
     for (const std::string& folder : folders) {
-        for (const char* extension : {"mp3", "aiff", "aifc"}) {
-            const std::string path = folder + "/" + kTempFileName + "." + extension;
-            auto attributes = FM::attributesOfItem(path, false);
-            if (attributes && attributes->type == Foundation::FileType::Regular &&
-                attributes->size > 0) {
-                mLeftRecordings.push_back(path);
-                mKeptRecordings.insert(path);
-            }
+        for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
+            takeLeftFile(folder + "/" + kTempFileName + "." + extension);
         }
+    }
+}
+
+void SRRecController::takeLeftFile(const std::string& path) {
+    if (isNonEmptyFile(path) &&
+        std::find(mLeftRecordings.begin(), mLeftRecordings.end(), path) == mLeftRecordings.end()) {
+        mLeftRecordings.push_back(path);
+        mKeptRecordings.insert(path);
+    }
+}
+
+void SRRecController::finishLeftMovies(const std::set<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        const std::string movie = folder + "/" + kTempFileName + ".mov";
+        if (isNonEmptyFile(movie)) {
+            SRLeftMovies::finishMovie(movie); // one that cannot be read is delivered as it is
+        }
+    }
+    // An MPEG-4 recording is written as a movie first and exported when it ends; its movie
+    // becomes the MPEG-4 file here, or, where that fails, is delivered as the movie it is.
+    const std::string movie = temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName;
+    if (!isNonEmptyFile(movie) ||
+        SRLeftMovies::exportMovie(movie, scratchFolder() + "/" + kTempFileName + ".m4a")) {
+        return;
+    }
+    const std::string asMovie = movie + ".mov";
+    if (SRLeftMovies::finishMovie(movie) && FM::moveItem(movie, asMovie)) {
+        takeLeftFile(asMovie);
     }
 }
 

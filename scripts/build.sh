@@ -44,4 +44,9 @@ sanitize)
     exit 2
     ;;
 esac
-cmake --build "$dir" -j "$jobs" "${targets[@]}"
+if ! cmake --build "$dir" -j "$jobs" "${targets[@]}"; then
+    # A compiler that crashed (out of memory, say) under a full machine builds its file at a
+    # second try with fewer jobs beside it; a fault of the code fails again, and the build with it.
+    echo "build in $dir failed: once more with two jobs" >&2
+    cmake --build "$dir" -j 2 "${targets[@]}"
+fi

@@ -21,6 +21,7 @@ constexpr UInt16 kNetProtocolTCP = 0;
 constexpr UInt16 kNetProtocolAppleTalk = 1;
 
 constexpr UInt16 kNetStateClosed = 0;
+constexpr UInt16 kNetStateConnecting = 3;
 constexpr UInt16 kNetStateOpen = 4;
 
 // Events.

@@ -392,17 +392,21 @@ OSStatus StepStateMachine(TrackerSession* session) {
     UInt32 now = SecondsNow();
     UInt32 ticks = TicksNow() - session->attemptTicks;
     switch (session->state) {
-    case kStateConnecting:
-        if (Net_GetEndpointState(session->endpoint) == kNetStateOpen) {
+    case kStateConnecting: {
+        // Read once: the notifier thread completes the connection at any moment, and one that
+        // completes between two reads must not be taken for a refusal.
+        const UInt16 endpointState = Net_GetEndpointState(session->endpoint);
+        if (endpointState == kNetStateOpen) {
             session->state = kStateLoginDue;
             return SendLogin(session);
         }
         if (ticks > kConnectTimeoutTicks) {
             Drop(session, "Connection request timed out");
-        } else if (Net_GetEndpointState(session->endpoint) != 3) {
+        } else if (endpointState != kNetStateConnecting) {
             Drop(session, "Connection request refused");
         }
         return kLibNoErr;
+    }
     case kStateLoginDue:
         return SendLogin(session);
     case kStateLoginSent:

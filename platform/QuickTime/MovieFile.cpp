@@ -68,7 +68,7 @@ bool MovieFile::makeRoomFor(std::uint64_t packets, std::uint64_t bytes, std::int
     if (mFull)
         return false;
     const std::uint64_t needed =
-        mIndex.boundAfter(packets, bytes, duration) + bytes + std::uint64_t(kBufferBytes);
+        mIndex.boundAfter(packets, bytes, duration) + mHeld + bytes + std::uint64_t(kBufferBytes);
     if (needed <= mReserve.held())
         return true;
     const std::uint64_t grown = needed + std::max(needed / 4, kMinimumGrowth);

@@ -39,6 +39,10 @@ public:
     void added(std::uint64_t packets, std::uint64_t bytes, std::int64_t duration) {
         mIndex.add(packets, bytes, duration);
     }
+    // Bytes the writer holds in memory until it writes the fragment they belong to; the reserve
+    // covers them. fragmentWritten: they reached the file.
+    void holding(std::uint64_t bytes) { mHeld += bytes; }
+    void fragmentWritten() { mHeld = 0; }
     // The disk was found full; no more samples are taken.
     bool full() const { return mFull; }
     // Writes what is buffered and gives the reserve back (the movie resource is written).
@@ -59,6 +63,7 @@ private:
     AVIOContext* mIO = nullptr;
     DiskReserve mReserve;
     MovieIndexEstimate mIndex{false};
+    std::uint64_t mHeld = 0;
     bool mFull = false;
 };
 

@@ -22,6 +22,7 @@ struct MediaRecord {
     short compressionID = 0;
     std::uint32_t bytesPerFrame = 0;
     std::uint32_t samplesPerPacket = 0;
+    std::int64_t fragmentStart = 0; // media time where the fragment being gathered starts
 };
 
 struct TrackRecord {
@@ -41,6 +42,10 @@ struct MovieRecord {
     bool active = false;
     MovieProgressUPP progress = nullptr;
     long progressRefcon = 0;
+    // Read from a file that was there (OpenMovieFile): it has its movie resource, and its last
+    // samples may be cut short.
+    bool readFromFile = false;
+    bool handedOut = false; // NewMovieFromFile gave it to its caller, who disposes of it
 };
 
 namespace QuickTimeMovies {

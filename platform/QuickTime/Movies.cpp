@@ -2,6 +2,7 @@
 
 #include "QuickTime/AudioEncoder.h"
 #include "QuickTime/MovieRecord.h"
+#include "QuickTime/MovieRemux.h"
 #include "QuickTime/PacketLayout.h"
 #include "QuickTime/SoundCompressorCatalog.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -25,6 +27,11 @@ thread_local OSErr tMoviesError = noErr;
 std::mutex gFilesLock;
 std::map<short, MovieRecord*> gOpenFiles; // guarded by gFilesLock
 short gNextRefNum = 1;                    // guarded by gFilesLock
+
+// A movie is written in fragments, each with its own index, so that a file whose writer ends
+// before finishing it stays readable up to its last fragment; finishing lays it out flat.
+constexpr const char* kFragmentedLayout = "frag_custom+empty_moov+skip_trailer";
+constexpr int kFragmentSeconds = 1;
 
 constexpr int kAACRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                              22050, 16000, 12000, 11025, 8000,  7350};
@@ -92,7 +99,11 @@ OSErr startStream(MediaRecord* media, SoundDescriptionHandle desc) {
         par->extradata_size = int(cookie.size());
     }
     stream->time_base = AVRational{1, media->timeScale};
-    if (avformat_write_header(movie->output, nullptr) < 0)
+    AVDictionary* layoutOptions = nullptr;
+    av_dict_set(&layoutOptions, "movflags", kFragmentedLayout, 0);
+    const int header = avformat_write_header(movie->output, &layoutOptions);
+    av_dict_free(&layoutOptions);
+    if (header < 0)
         return badComponentType;
     media->stream = stream;
     media->format = d.dataFormat;
@@ -169,6 +180,20 @@ OSErr writeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long s
     return writePacket(media, data, size, total);
 }
 
+// Writes the fragment gathered so far, with its index, and hands it to the file.
+OSErr writeFragment(MediaRecord* media) {
+    MovieRecord* movie = media->track->movie;
+    const int status = av_write_frame(movie->output, nullptr);
+    avio_flush(movie->output->pb);
+    media->fragmentStart = media->duration;
+    movie->file->fragmentWritten();
+    if (status < 0)
+        return QuickTimeMovies::MovieFile::statusOf(status);
+    return movie->output->pb->error < 0
+               ? QuickTimeMovies::MovieFile::statusOf(movie->output->pb->error)
+               : noErr;
+}
+
 // Writes the samples of one call whole, or, once the disk is full, none of them.
 OSErr storeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long size,
                    TimeValue durationPerSample, long numberOfSamples) {
@@ -178,7 +203,25 @@ OSErr storeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long s
         return dskFulErr;
     const OSErr err = writeSamples(media, data, size, durationPerSample, numberOfSamples);
     file.added(cut.count, size, cut.duration);
-    return err;
+    file.holding(size);
+    if (err != noErr)
+        return err;
+    if (media->duration - media->fragmentStart >= std::int64_t(media->timeScale) * kFragmentSeconds)
+        return writeFragment(media);
+    return noErr;
+}
+
+// The fragments become one finished movie, its index after the samples. Without room for the
+// copy the movie stays in fragments, whole and readable all the same.
+void flattenInPlace(const std::string& path) {
+    const std::string flat = path + ".flat";
+    QuickTimeMovies::RemuxOptions options;
+    options.format = "mov";
+    bool complete = false;
+    if (QuickTimeMovies::remuxMovieFile(path, flat, options, &complete) == noErr && complete &&
+        std::rename(flat.c_str(), path.c_str()) == 0)
+        return;
+    std::remove(flat.c_str());
 }
 
 // Writes the movie resource when it is not written yet (and lets the writer go of what it
@@ -198,6 +241,7 @@ void closeOutput(MovieRecord* movie) {
         return;
     // A file closed without its movie resource still gets one, so that the samples already
     // written are not lost.
+    const bool unfinished = movie->headerWritten && !movie->resourceWritten;
     writeResource(movie);
     if (movie->file != nullptr)
         movie->file->close();
@@ -205,6 +249,18 @@ void closeOutput(MovieRecord* movie) {
     avformat_free_context(movie->output);
     movie->output = nullptr;
     movie->file.reset();
+    if (unfinished)
+        flattenInPlace(movie->path);
+}
+
+// Gives the open file its reference number.
+short registerFile(MovieRecord* movie) {
+    std::lock_guard<std::mutex> lock(gFilesLock);
+    while (gOpenFiles.count(gNextRefNum) != 0 || gNextRefNum <= 0)
+        gNextRefNum = short(gNextRefNum <= 0 ? 1 : gNextRefNum + 1);
+    movie->resRefNum = gNextRefNum++;
+    gOpenFiles[movie->resRefNum] = movie;
+    return movie->resRefNum;
 }
 
 MovieRecord* movieOfRefNum(short resRefNum) {
@@ -262,16 +318,71 @@ OSErr CreateMovieFile(const char* path, OSType, ScriptCode, long, short* resRefN
     }
     movie->output->pb = movie->file->io();
     movie->output->flags |= AVFMT_FLAG_CUSTOM_IO;
-    {
-        std::lock_guard<std::mutex> lock(gFilesLock);
-        while (gOpenFiles.count(gNextRefNum) != 0 || gNextRefNum <= 0)
-            gNextRefNum = short(gNextRefNum <= 0 ? 1 : gNextRefNum + 1);
-        movie->resRefNum = gNextRefNum++;
-        gOpenFiles[movie->resRefNum] = movie.get();
-    }
-    *resRefNum = movie->resRefNum;
+    *resRefNum = registerFile(movie.get());
     *newmovie = movie.release();
     return setMoviesError(noErr);
+}
+
+OSErr OpenMovieFile(const char* path, short* resRefNum, SInt8) {
+    if (path == nullptr || *path == '\0' || resRefNum == nullptr)
+        return setMoviesError(paramErr);
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return setMoviesError(fnfErr);
+    auto movie = std::make_unique<MovieRecord>();
+    movie->path = path;
+    movie->readFromFile = true;
+    movie->resourceWritten = true;
+    *resRefNum = registerFile(movie.release());
+    return setMoviesError(noErr);
+}
+
+OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* resId, StringPtr, short,
+                       Boolean* dataRefWasChanged) {
+    if (theMovie == nullptr)
+        return setMoviesError(paramErr);
+    MovieRecord* movie = movieOfRefNum(resRefNum);
+    if (movie == nullptr || !movie->readFromFile || movie->handedOut)
+        return setMoviesError(paramErr);
+    if (!QuickTimeMovies::isReadableMovieFile(movie->path))
+        return setMoviesError(invalidMovie);
+    movie->handedOut = true;
+    if (resId != nullptr)
+        *resId = 128;
+    if (dataRefWasChanged != nullptr)
+        *dataRefWasChanged = false;
+    *theMovie = movie;
+    return setMoviesError(noErr);
+}
+
+Movie FlattenMovieData(Movie theMovie, long, const char* theFile, OSType, ScriptCode, long) {
+    if (theMovie == nullptr || theFile == nullptr || *theFile == '\0') {
+        setMoviesError(paramErr);
+        return nullptr;
+    }
+    if (!theMovie->resourceWritten) {
+        setMoviesError(invalidMovie);
+        return nullptr;
+    }
+    QuickTimeMovies::RemuxOptions options;
+    options.format = "mov";
+    options.toLastWholePacket = theMovie->readFromFile;
+    bool complete = false;
+    const OSErr err = QuickTimeMovies::remuxMovieFile(theMovie->path, theFile, options, &complete);
+    if (err != noErr) {
+        // Only the whole movie is a flattened copy of it.
+        if (complete)
+            std::remove(theFile);
+        setMoviesError(err);
+        return nullptr;
+    }
+    auto flat = std::make_unique<MovieRecord>();
+    flat->path = theFile;
+    flat->readFromFile = true;
+    flat->resourceWritten = true;
+    flat->handedOut = true;
+    setMoviesError(noErr);
+    return flat.release();
 }
 
 OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr255Param) {
@@ -287,6 +398,7 @@ OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr25
     // The movie is complete: the space held back for its resource goes back to the disk.
     const OSErr closed = theMovie->file->close();
     theMovie->output->pb = nullptr;
+    flattenInPlace(theMovie->path);
     return setMoviesError(written != noErr ? written : closed);
 }
 
@@ -302,6 +414,8 @@ OSErr CloseMovieFile(short resRefNum) {
     }
     closeOutput(movie);
     movie->resRefNum = 0;
+    if (movie->readFromFile && !movie->handedOut)
+        delete movie; // opened, but no movie was made of it
     return setMoviesError(noErr);
 }
 

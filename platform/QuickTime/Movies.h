@@ -47,10 +47,28 @@ OSErr CreateMovieFile(const char* path, OSType creator, ScriptCode scriptTag,
                       long createMovieFileFlags, short* resRefNum, Movie* newmovie);
 // Writes the movie into its file: every sample added, the track and its sound description.
 // invalidMedia when no sample was added (a track without a description cannot be written).
+// Until then the file holds its samples in fragments of about a second, each with its own
+// index, so that a file whose writer ends without finishing it (the process is killed) is
+// readable up to its last fragment; the finished file is laid out flat, its index after the
+// samples (or stays in fragments when the disk has no room for the flat copy).
 OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr255Param resName);
 // Closes the file; one closed before AddMovieResource gets its movie resource all the same, so
 // that the samples in it stay readable.
 OSErr CloseMovieFile(short resRefNum);
+
+// Opens the existing movie file at path for reading (the permission is not consulted); fnfErr
+// when there is no such file. CloseMovieFile closes it.
+OSErr OpenMovieFile(const char* path, short* resRefNum, SInt8 permission);
+// The movie of a file opened by OpenMovieFile: invalidMovie when it holds no readable sound
+// track. The file may be one whose writer never finished it: the movie then holds its samples
+// up to the last one that is whole. The caller disposes of the movie (after CloseMovieFile).
+OSErr NewMovieFromFile(Movie* theMovie, short resRefNum, short* resId, StringPtr resName,
+                       short newMovieFlags, Boolean* dataRefWasChanged);
+// Writes every sample of the movie into a new, finished movie file at theFile (an existing file
+// is replaced) and answers the new movie, which the caller disposes of; nullptr when it could
+// not be written whole (GetMoviesError tells why; no file is left).
+Movie FlattenMovieData(Movie theMovie, long movieFlattenFlags, const char* theFile, OSType creator,
+                       ScriptCode scriptTag, long createMovieFileFlags);
 void DisposeMovie(Movie theMovie);
 void SetMovieActive(Movie theMovie, Boolean active);
 void SetMovieProgressProc(Movie theMovie, MovieProgressUPP p, long refcon);

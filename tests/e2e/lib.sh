@@ -42,6 +42,11 @@ e2e_home() {
     export XDG_RUNTIME_DIR=$E2E_HOME/run TMPDIR=$E2E_HOME/tmp
     mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$E2E_HOME/Recordings"
     chmod 700 "$XDG_RUNTIME_DIR"
+    # The application sets the recorded input's volume by its session's gain and leaves it there,
+    # as it does on a user's machine: each run starts from the services' own level.
+    if [ -n "${PULSE_SERVER:-}" ] && command -v pactl >/dev/null 2>&1; then
+        pactl set-source-volume sonarel_sine 100% 2>/dev/null || true
+    fi
 }
 
 e2e_fail() {

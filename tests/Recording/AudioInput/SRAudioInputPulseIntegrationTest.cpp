@@ -15,6 +15,8 @@ using namespace engine_test;
 TEST(EnginePulse, RendersTheSineSourceAtItsFrequencyAndLevel) {
     if (!std::getenv("PULSE_SERVER"))
         GTEST_SKIP() << "no sound server (PULSE_SERVER unset)";
+    // The level is the source's own: earlier recordings may have left its volume lower.
+    ASSERT_EQ(std::system("pactl set-source-volume sonarel_sine 100%"), 0);
     ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
     AudioDeviceID sine = 0, sink = 0;
     ASSERT_EQ(AI_GetDeviceWithUID("sonarel_sine", &sine), noErr);

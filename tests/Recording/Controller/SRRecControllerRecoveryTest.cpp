@@ -1,10 +1,12 @@
 // What is kept when a recording ends by a fault: a device that goes away is reported with the
-// file's place, an AIFF file being written is readable at every moment, and what a run that
-// ended during a recording left is delivered by the next one.
+// file's place, an AIFF file or a movie being written is readable at every moment, and what a
+// run that ended during a recording left is finished and delivered by the next one.
 #include "ControllerFixture.h"
 
 #include "RingBuffer/RingBufferDiskFile.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -145,6 +147,105 @@ TEST_P(LeftRecordings, AreRemovedWhenAnotherInstanceMayStillWriteThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LeftRecordings, ::testing::Values("mp3", "aiff", "aifc"));
+
+// The movie of a recording as a killed run leaves it: the bytes on disk while it is written.
+struct LeftMovieCase {
+    const char* name;
+    const char* format;    // the session's file format
+    const char* extension; // of the delivered file
+    const char* codec;
+    bool exported; // the recording is written as a movie and exported at its end
+};
+
+void PrintTo(const LeftMovieCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string probe(const std::string& file, const std::string& entry) {
+    std::string out;
+    const std::string command = "ffprobe -v error -select_streams a:0 -show_entries " + entry +
+                                " -of csv=p=0 '" + file + "'";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+double probedSeconds(const std::string& file) {
+    const std::string text = probe(file, "format=duration");
+    return text.empty() ? 0.0 : std::atof(text.c_str());
+}
+
+class LeftMovies : public ControllerTest, public ::testing::WithParamInterface<LeftMovieCase> {
+protected:
+    std::string movieBeingWritten() const {
+        return GetParam().exported
+                   ? SRRecController::temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName
+                   : controller->currentRecorder()->filePath();
+    }
+    // Records a while and answers a copy of the movie as it is on disk during the recording,
+    // once it holds some seconds; the recording is then stopped and delivered as usual.
+    std::string recordAndCopyWhileWriting(double* copiedSeconds) {
+        auto s = session("mic");
+        s->setFileFormat(std::string(GetParam().format));
+        SRSession::storeDefaultSession(*s, defaults);
+        makeController();
+        post(kSR_Record);
+        EXPECT_EQ(controller->currentState(), krec);
+        const std::string writing = movieBeingWritten();
+        const std::string copy = TestDesktop::root + "/left-copy.mov";
+        for (int i = 0; i < 40 && probedSeconds(copy) < 2.5; ++i) {
+            captureAudio(1.0);
+            fs::copy_file(writing, copy, fs::copy_options::overwrite_existing);
+        }
+        *copiedSeconds = probedSeconds(copy);
+        post(kSR_Stop);
+        finish();
+        controller.reset();
+        services.errors.clear();
+        return copy;
+    }
+};
+
+TEST_P(LeftMovies, AreFinishedAndDeliveredWithWhatWasWritten) {
+    if (std::system("ffprobe -version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffprobe is not installed";
+    }
+    double copied = 0.0;
+    const std::string copy = recordAndCopyWhileWriting(&copied);
+    ASSERT_GE(copied, 2.5) << "the movie being written is not readable";
+    const std::string left =
+        GetParam().exported
+            ? SRRecController::temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName
+            : SRRecController::temporaryRecordingsFolder() + "/Sonarel_Temp.mov";
+    fs::create_directories(SRRecController::temporaryRecordingsFolder());
+    fs::copy_file(copy, left, fs::copy_options::overwrite_existing);
+
+    makeControllerOnly(true);
+    controller->finishedLoading();
+    const std::string desktop = Foundation::Folders::desktopFolder() + "/Sonarel Pro Recording." +
+                                std::string(GetParam().extension);
+    EXPECT_FALSE(fs::exists(left));
+    ASSERT_TRUE(fs::exists(desktop)) << desktop;
+    EXPECT_EQ(probe(desktop, "stream=codec_name"), GetParam().codec);
+    EXPECT_NEAR(probedSeconds(desktop), copied, 0.1);
+    ASSERT_EQ(services.errors.size(), 1u) << ::testing::PrintToString(services.errors);
+    EXPECT_EQ(services.errors[0].title, "Recording Recovered");
+    EXPECT_NE(services.errors[0].message.find(" is in " + desktop), std::string::npos)
+        << services.errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LeftMovies,
+                         ::testing::Values(LeftMovieCase{"mov", "mov", "mov", "aac", false},
+                                           LeftMovieCase{"aac", "mpeg4", "m4a", "aac", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, BufferFoldersOfEndedProcessesAreRemovedAtLaunch) {
     const std::string orphan = Foundation::Folders::temporaryFolder() + "/sonarel-Orphan";

@@ -44,6 +44,16 @@ protected:
         });
     }
 
+    // Everything that came while the owner made as many passes as a wait for one request.
+    std::vector<std::string> DrainOf(FakeTracker& tracker) {
+        return tracker.drain(
+            [&] {
+                Pump();
+                Feed();
+            },
+            400);
+    }
+
     FakeTracker probe{false, FakeTracker::kProbeHost};
     NetEndpoint* mEndpoint = nullptr;
     BlockQueue mFree{};
@@ -72,7 +82,7 @@ TEST_F(CallerEndpoint, DroppedSessionWaitsForItsOwner) {
     Pump(3);
     EXPECT_EQ(Tracker_GetStatus(session, nullptr, nullptr), 0u);
     AdvanceMs(7200u * 1000u);
-    EXPECT_EQ(NextOf(server), "");
+    EXPECT_TRUE(DrainOf(server).empty());
     EXPECT_EQ(Tracker_GetStatus(session, nullptr, nullptr), 0u);
 }
 

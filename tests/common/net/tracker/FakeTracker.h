@@ -13,9 +13,34 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Passes of the client's idle loop are quick, and its sockets are served by the notifier
+// thread: on a loaded machine the passes can run out before that thread has delivered what
+// came. A wait for something expected therefore goes on after its passes, pausing briefly
+// between passes, until this long has gone by since it began.
+class TrackerPatience {
+public:
+    // True while the wait may make another pass; sleeps a little once the passes are spent.
+    bool another(int pass, int passes) {
+        if (pass < passes) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= mDeadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point mDeadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+};
 
 class FakeTracker {
 public:
@@ -45,9 +70,11 @@ public:
     FakeTracker(const FakeTracker&) = delete;
     FakeTracker& operator=(const FakeTracker&) = delete;
 
-    // The next request as text, or empty when none came while pump ran its passes.
+    // The next request as text, or empty when none came while pump ran its passes and the
+    // patience after them.
     std::string next(const std::function<void()>& pump, int passes = 400) {
-        for (int pass = 0; pass < passes; ++pass) {
+        TrackerPatience patience;
+        for (int pass = 0; patience.another(pass, passes); ++pass) {
             if (!mTexts.empty()) {
                 std::string text = mTexts.front();
                 mTexts.erase(mTexts.begin());

@@ -221,8 +221,7 @@ TEST_F(Stream, ServerHangingUpDropsTheSessionWhichConnectsAgainLater) {
     server.hangUp();
     ASSERT_TRUE(WaitFor([&] { return events.count(kTrackerDisconnected) == 1; }, 2000));
     EXPECT_EQ(Tracker_GetStatus(session, nullptr, nullptr), 0u);
-    AdvanceMs(3601u * 1000u);
-    EXPECT_EQ(Next(2000).rfind("TOLVAK HELLO", 0), 0u) << "a new connection, a new login";
+    EXPECT_EQ(NextLogin().rfind("TOLVAK HELLO", 0), 0u) << "a new connection, a new login";
 }
 
 } // namespace

@@ -80,12 +80,13 @@ TEST_F(Requests, BlockListIsSentAgainAfterAReconnection) {
     std::string second = Next();
     EXPECT_EQ(second.rfind("TOLVAK ALLOW HOSTID=77 $TARGET=\"10.0.1.7:5000\" CXID=", 0), 0u);
     server.send("TOLVAK RESULT ALLOW CXID=\"" + FakeTracker::Field(second, "CXID") + "\"");
-    Drain();
+    // The client takes what comes in order: once the ping is answered, so is the reply before it.
+    server.send("TOLVAK PING HOSTID=77");
+    EXPECT_EQ(Next(), "TOLVAK RESULT PING HOSTID=77 ");
     // The server restarts; after the new login both entries go out again, in order.
     server.send("TOLVAK RESULT PING $INSTANCE=two");
     ASSERT_TRUE(WaitFor([&] { return events.count(kTrackerDisconnected) == 1; }));
-    AdvanceMs(3601u * 1000u);
-    ASSERT_EQ(Next().rfind("TOLVAK HELLO", 0), 0u);
+    ASSERT_EQ(NextLogin().rfind("TOLVAK HELLO", 0), 0u);
     server.send(LoginReply());
     std::string again = Next();
     EXPECT_EQ(again.rfind("TOLVAK BLOCK HOSTID=77 CXID=", 0), 0u);

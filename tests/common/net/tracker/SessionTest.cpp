@@ -167,8 +167,7 @@ TEST_F(Session, RestartedServerDropsAndReconnectsAtOnce) {
     server.send("TOLVAK RESULT PING $INSTANCE=two");
     ASSERT_TRUE(WaitFor([&] { return events.count(kTrackerDisconnected) == 1; }));
     // Nothing heard since second 1: the whole time since start is the silence.
-    AdvanceMs(3601u * 1000u);
-    EXPECT_EQ(Next().rfind("TOLVAK HELLO", 0), 0u);
+    EXPECT_EQ(NextLogin().rfind("TOLVAK HELLO", 0), 0u);
 }
 
 TEST_F(Session, GoodbyeOnlyWhileTheEndpointIsOpen) {

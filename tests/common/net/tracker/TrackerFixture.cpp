@@ -79,8 +79,17 @@ std::vector<std::string> TrackerFixture::AdvanceSeconds(int seconds) {
     return all;
 }
 
+std::string TrackerFixture::NextLogin(int seconds) {
+    for (int i = 0; i < seconds && Tracker_GetStatus(session, nullptr, nullptr) == 0; ++i) {
+        AdvanceMs(1000);
+        Pump();
+    }
+    return Next(2000);
+}
+
 bool TrackerFixture::WaitFor(const std::function<bool()>& done, int passes) {
-    for (int i = 0; i < passes; ++i) {
+    TrackerPatience patience;
+    for (int i = 0; patience.another(i, passes); ++i) {
         if (done()) {
             return true;
         }

@@ -92,6 +92,10 @@ protected:
     // Moves on one second at a time, collecting what the client sends.
     std::vector<std::string> AdvanceSeconds(int seconds);
     bool WaitFor(const std::function<bool()>& done, int passes = 4000);
+    // After a drop: moves the clock on a second at a time, for at most the given seconds, while
+    // the session waits to connect again, and never while an attempt is under way (a jump would
+    // time it out as a server that does not answer). The request that attempt sends, or empty.
+    std::string NextLogin(int seconds = 3601);
     std::string LoginReply() const;
 
     FakeTracker server;

@@ -1,0 +1,21 @@
+#pragma once
+// Finishing the movie of a recording that a run which ended during it (killed, crashed) left
+// unfinished: the movie, readable up to its last whole sample, is written again as a finished
+// movie, or exported as the MPEG-4 file the recording was to become. The finished file keeps
+// the modification time of the movie, which tells when the recording ended. Main thread, at
+// launch, on files no running process writes.
+
+#include <string>
+
+namespace SRLeftMovies {
+
+// Finishes the movie at path in place; false when it holds no readable sound (it stays as it
+// was).
+bool finishMovie(const std::string& path);
+
+// Writes the MPEG-4 file at mpeg4 (replaced) from the AAC movie at movie, then removes the
+// movie; false when no whole MPEG-4 file could be written (the movie stays, no file is left at
+// mpeg4).
+bool exportMovie(const std::string& movie, const std::string& mpeg4);
+
+} // namespace SRLeftMovies
