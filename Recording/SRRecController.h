@@ -229,6 +229,8 @@ private:
     std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
     bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
     bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
+    // The device the input was built for went away; the input is built anew before it records.
+    bool mInputDeviceGone = false;
 
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;

@@ -77,6 +77,7 @@ void SRRecController::deviceWentAway(const AliveRegistration* registration) {
         return; // an input that was replaced meanwhile
     }
     mAliveRegistration.reset();
+    mInputDeviceGone = true;
     stopForVanishedSource();
 }
 
@@ -144,6 +145,7 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
         mAudioInput.reset();
     }
     mAudioInput = std::make_shared<SRAudioInput>();
+    mInputDeviceGone = false;
     if (!session->recFromMacAudio() && !session->recFromMicAudio()) {
         return 1;
     }

@@ -65,6 +65,10 @@ OSStatus SRRecController::beginRecording() {
     mSessionPending = false;
     if (!mRecordingSession || !mAudioInput) {
         readyAudioInputWithSession(defaultSession());
+    } else if (mInputDeviceGone) {
+        // Its device came back as a new device, if at all (a sound server that restarted
+        // offers its devices anew): the input is built again for the same session.
+        readyAudioInputWithSession(mRecordingSession);
     }
     std::shared_ptr<SRSession> session = mRecordingSession;
     const std::string path = getRecordingFilePathForSession(*session);

@@ -1,7 +1,7 @@
 #pragma once
 // How the capture library learns the system's default output devices when a caller names none.
-// The built-in answer is the sound server's own name for its default output; the device layer
-// of the application (or a test) may install its own lookup. Main thread.
+// The built-in answer asks the audio hardware layer for its default output and default
+// system-output devices; a test may install its own lookup. Main thread.
 
 #include "Carbon/CFString.h"
 

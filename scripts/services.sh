@@ -60,9 +60,12 @@ services_sound_stop() {
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
     done
     SONAREL_SOUND_PIDS=()
+    # A PulseAudio server that a test started again is not a child of this shell.
+    services_pulse_end
     # Only the folders of this run: the variables may name a user's own when it never started.
     [ -n "${SONAREL_SERVICES_DIR:-}" ] &&
-        rm -rf "$SONAREL_SERVICES_DIR/pulse" "$SONAREL_SERVICES_DIR/pipewire"
+        rm -rf "$SONAREL_SERVICES_DIR/pulse" "$SONAREL_SERVICES_DIR/pipewire" \
+            "$SONAREL_SERVICES_DIR/pulse.pid"
     [ "${PIPEWIRE_RUNTIME_DIR:-}" = "${SONAREL_SERVICES_DIR:-}/pipewire" ] &&
         unset PIPEWIRE_RUNTIME_DIR
     return 0
@@ -73,10 +76,42 @@ _services_pulseaudio_start() {
     cat >"$SONAREL_SERVICES_DIR/pulse.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
 PA
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
-        --log-level=error -F "$SONAREL_SERVICES_DIR/pulse.pa" \
-        >"$SONAREL_SERVICES_DIR/pulse.log" 2>&1 &
-    SONAREL_SOUND_PIDS+=("$!")
+    services_pulse_launch
+    SONAREL_SOUND_PIDS+=("$(cat "$SONAREL_SERVICES_DIR/pulse.pid")")
+}
+
+# services_pulse_launch: the private PulseAudio server with the configuration written at the
+# start. Its home is the services folder, since a test ends whatever runs in its own home; its
+# pid is kept there, so that a server a test started again is ended at the stop too.
+services_pulse_launch() {
+    HOME=$SONAREL_SERVICES_DIR pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+        --log-target=stderr --log-level=error -F "$SONAREL_SERVICES_DIR/pulse.pa" \
+        >>"$SONAREL_SERVICES_DIR/pulse.log" 2>&1 &
+    echo "$!" >"$SONAREL_SERVICES_DIR/pulse.pid"
+}
+
+# services_pulse_end: ends the private PulseAudio server last launched, when it still runs, and
+# waits until it has ended (also when another shell launched it).
+services_pulse_end() {
+    local pid _
+    pid=$(cat "${SONAREL_SERVICES_DIR:-/nonexistent}/pulse.pid" 2>/dev/null) || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
+# services_restart_pulse: after a test ended the private PulseAudio server (TERM or KILL), a new
+# one on the same socket with the same outputs and input.
+services_restart_pulse() {
+    services_pulse_end
+    services_pulse_launch
+    if _services_wait_sound_server; then
+        _services_sound_devices
+    else
+        echo "warning: PulseAudio did not start again; see $SONAREL_SERVICES_DIR/pulse.log" >&2
+    fi
 }
 
 # PipeWire, its session manager (which links streams to devices) and its PulseAudio server, each

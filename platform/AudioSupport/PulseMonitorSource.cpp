@@ -1,5 +1,6 @@
 #include "PulseMonitorSource.h"
 #include "AudioSupportMixer.h"
+#include "CoreAudio/PulseDeadline.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int kProbeSeconds = 3;
+// How long each step of starting may wait for the server's answer.
+constexpr pa_usec_t kAnswerLimit = 3 * PA_USEC_PER_SEC;
 // A stream this far ahead of a silent one mixes without it rather than waiting. A loaded
 // server can deliver one output's monitor a good fraction of a second after another's, and
 // mixing without a stream that is only late shifts its audio against the others; the blocks
@@ -87,16 +90,11 @@ void StreamStateChanged(pa_stream* stream, void* userdata) {
 }
 
 bool WaitContextReady(PulseMonitorSource::Connection* c) {
-    for (;;) {
-        pa_context_state_t state = pa_context_get_state(c->context);
-        if (state == PA_CONTEXT_READY) {
-            return true;
-        }
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            return false;
-        }
-        pa_threaded_mainloop_wait(c->loop);
-    }
+    CoreAudio::PulseWaitUntil(c->loop, c->context, kAnswerLimit, [c] {
+        const pa_context_state_t state = pa_context_get_state(c->context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    return pa_context_get_state(c->context) == PA_CONTEXT_READY;
 }
 
 void SinkMonitorAnswer(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
@@ -117,8 +115,11 @@ std::string MonitorOf(PulseMonitorSource::Connection* c, const std::string& sink
     if (op == nullptr) {
         return "";
     }
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-        pa_threaded_mainloop_wait(c->loop);
+    if (!CoreAudio::PulseWaitUntil(c->loop, c->context, kAnswerLimit, [op] {
+            return pa_operation_get_state(op) != PA_OPERATION_RUNNING;
+        })) {
+        pa_operation_cancel(op);
+        c->monitorName.clear();
     }
     pa_operation_unref(op);
     return c->monitorName;
@@ -163,23 +164,20 @@ bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::
     if (pa_stream_connect_record(*s, monitor.c_str(), &attr, flags) < 0) {
         return false;
     }
-    for (;;) {
-        pa_stream_state_t state = pa_stream_get_state(*s);
-        if (state == PA_STREAM_READY) {
-            // What the server granted may be more than was asked: the ring is sized for it.
-            const pa_buffer_attr* granted = pa_stream_get_buffer_attr(*s);
-            const std::uint64_t frameBytes = std::uint64_t(config.channels) * sizeof(float);
-            if (granted != nullptr && granted->fragsize != static_cast<std::uint32_t>(-1)) {
-                c->fragmentFrames =
-                    std::max<std::uint64_t>(c->fragmentFrames, granted->fragsize / frameBytes);
-            }
-            return true;
-        }
-        if (!PA_STREAM_IS_GOOD(state)) {
-            return false;
-        }
-        pa_threaded_mainloop_wait(c->loop);
+    pa_stream* stream = *s;
+    CoreAudio::PulseWaitUntil(c->loop, c->context, kAnswerLimit, [stream] {
+        return pa_stream_get_state(stream) != PA_STREAM_CREATING;
+    });
+    if (pa_stream_get_state(stream) != PA_STREAM_READY) {
+        return false;
     }
+    // What the server granted may be more than was asked: the ring is sized for it.
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+    const std::uint64_t frameBytes = std::uint64_t(config.channels) * sizeof(float);
+    if (granted != nullptr && granted->fragsize != static_cast<std::uint32_t>(-1)) {
+        c->fragmentFrames = std::max<std::uint64_t>(c->fragmentFrames, granted->fragsize / frameBytes);
+    }
+    return true;
 }
 
 } // namespace

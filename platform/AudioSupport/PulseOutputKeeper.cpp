@@ -1,8 +1,11 @@
 #include "PulseOutputKeeper.h"
 
+#include "CoreAudio/PulseDeadline.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -23,11 +26,19 @@ struct PulseOutputKeeper::Connection {
     bool setBack = false;     // the output is far ahead: set it back once the reader is in place
     bool settingBack = false; // the set-back is on its way; data until then does not count
     mutable std::mutex outputLock;
+    // After the server went away: the next attempt to connect again, and the connections that
+    // failed, released outside their own call-backs.
+    CoreAudio::PulseRetryPauses pauses;
+    pa_time_event* retry = nullptr;
+    std::vector<pa_context*> failed;
 
     ~Connection() {
         if (loop != nullptr) {
             pa_threaded_mainloop_lock(loop);
             dropReader();
+            if (retry != nullptr) {
+                pa_threaded_mainloop_get_api(loop)->time_free(retry);
+            }
             if (context != nullptr) {
                 pa_context_set_state_callback(context, nullptr, nullptr);
                 pa_context_set_subscribe_callback(context, nullptr, nullptr);
@@ -36,12 +47,20 @@ struct PulseOutputKeeper::Connection {
             pa_threaded_mainloop_unlock(loop);
             pa_threaded_mainloop_stop(loop);
         }
+        releaseFailed();
         if (context != nullptr) {
             pa_context_unref(context);
         }
         if (loop != nullptr) {
             pa_threaded_mainloop_free(loop);
         }
+    }
+
+    void releaseFailed() {
+        for (pa_context* gone : failed) {
+            pa_context_unref(gone);
+        }
+        failed.clear();
     }
 
     void setOutput(std::string name) {
@@ -63,6 +82,8 @@ struct PulseOutputKeeper::Connection {
         setOutput("");
     }
 
+    bool connect();
+    void serverGone(pa_context* gone);
     void askDefaultOutput();
     void readMonitorOf(const pa_sink_info& sink);
     void setOutputBack();
@@ -135,10 +156,16 @@ void ServerChanged(pa_context*, pa_subscription_event_type_t, uint32_t, void* us
 }
 
 void ContextState(pa_context* context, void* userdata) {
-    if (pa_context_get_state(context) != PA_CONTEXT_READY) {
+    auto* c = static_cast<Connection*>(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+        c->serverGone(context);
         return;
     }
-    auto* c = static_cast<Connection*>(userdata);
+    if (state != PA_CONTEXT_READY) {
+        return;
+    }
+    c->pauses.reset();
     pa_context_set_subscribe_callback(context, ServerChanged, c);
     if (pa_operation* op =
             pa_context_subscribe(context,
@@ -150,7 +177,47 @@ void ContextState(pa_context* context, void* userdata) {
     c->askDefaultOutput();
 }
 
+void RetryDue(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata) {
+    auto* c = static_cast<Connection*>(userdata);
+    api->time_free(event);
+    c->retry = nullptr;
+    c->releaseFailed();
+    c->connect();
+}
+
 } // namespace
+
+// A new connection; false when it failed at once (the next attempt is then on its way).
+bool PulseOutputKeeper::Connection::connect() {
+    pa_context* made = pa_context_new(pa_threaded_mainloop_get_api(loop), "Sonarel Pro");
+    if (made == nullptr) {
+        return false;
+    }
+    context = made;
+    pa_context_set_state_callback(made, ContextState, this);
+    if (pa_context_connect(made, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        serverGone(made); // nothing more when its state call-back has said so already
+        return false;
+    }
+    return true;
+}
+
+// On the connection's thread: the server went away (or never answered). The output is no
+// longer kept; a new connection is tried after a pause, while attempts are left.
+void PulseOutputKeeper::Connection::serverGone(pa_context* gone) {
+    if (gone == nullptr || gone != context) {
+        return; // a connection given up already
+    }
+    dropReader();
+    pa_context_set_state_callback(gone, nullptr, nullptr);
+    pa_context_set_subscribe_callback(gone, nullptr, nullptr);
+    failed.push_back(gone);
+    context = nullptr;
+    const pa_usec_t pause = pauses.next();
+    if (pause != PA_USEC_INVALID && retry == nullptr) {
+        retry = pa_context_rttime_new(gone, pa_rtclock_now() + pause, RetryDue, this);
+    }
+}
 
 void PulseOutputKeeper::Connection::askDefaultOutput() {
     if (pa_operation* op = pa_context_get_server_info(context, ServerAnswer, this)) {
@@ -205,13 +272,7 @@ PulseOutputKeeper::PulseOutputKeeper() {
     if (c->loop == nullptr) {
         return;
     }
-    c->context = pa_context_new(pa_threaded_mainloop_get_api(c->loop), "Sonarel Pro");
-    if (c->context == nullptr) {
-        return;
-    }
-    pa_context_set_state_callback(c->context, ContextState, c.get());
-    if (pa_context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(c->loop) < 0) {
+    if (!c->connect() || pa_threaded_mainloop_start(c->loop) < 0) {
         return;
     }
     connection_ = std::move(c);

@@ -10,7 +10,8 @@
 // output found already far ahead when the reader comes is suspended and resumed once, which
 // sets it back to real time (what it had rendered ahead was rendered for nobody).
 //
-// Runs on its own server connection's thread and follows the default output when it changes.
+// Runs on its own server connection's thread and follows the default output when it changes;
+// when the server goes away it connects again, with growing pauses, while attempts are left.
 
 #include <memory>
 #include <string>

@@ -329,8 +329,9 @@ OSStatus AudioHardwareGetProperty(AudioHardwarePropertyID property, UInt32* ioSi
     case kAudioHardwarePropertyDefaultInputDevice:
         return deliver(valueOf(core().defaultDevice(true)), ioSize, out);
     case kAudioHardwarePropertyDefaultOutputDevice:
-    case kAudioHardwarePropertyDefaultSystemOutputDevice:
         return deliver(valueOf(core().defaultDevice(false)), ioSize, out);
+    case kAudioHardwarePropertyDefaultSystemOutputDevice:
+        return deliver(valueOf(core().defaultSystemOutput()), ioSize, out);
     case kAudioHardwarePropertyDeviceForUID: {
         AudioValueTranslation translation{};
         if (!ioSize)

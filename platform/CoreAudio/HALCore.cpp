@@ -79,7 +79,7 @@ void HALCore::dropEverything() {
         mDevices.clear();
         mOrder.clear();
         mIO.clear();
-        mDefaultInput = mDefaultOutput = kAudioDeviceUnknown;
+        mDefaultInput = mDefaultOutput = mDefaultSystemOutput = kAudioDeviceUnknown;
     }
     std::lock_guard lock(mListenerMutex);
     mDeviceListeners.clear();
@@ -220,6 +220,16 @@ void HALCore::setDefaultDevice(bool isInput, AudioDeviceID id) {
     }
 }
 
+void HALCore::setDefaultSystemOutput(AudioDeviceID id) {
+    {
+        std::lock_guard lock(mMutex);
+        if (mDefaultSystemOutput == id)
+            return;
+        mDefaultSystemOutput = id;
+    }
+    notifyHardware(kAudioHardwarePropertyDefaultSystemOutputDevice);
+}
+
 // ---- reads ----
 
 std::optional<HALDevice> HALCore::device(AudioDeviceID id) {
@@ -270,6 +280,11 @@ std::vector<AudioDeviceID> HALCore::deviceList() {
 AudioDeviceID HALCore::defaultDevice(bool isInput) {
     std::lock_guard lock(mMutex);
     return isInput ? mDefaultInput : mDefaultOutput;
+}
+
+AudioDeviceID HALCore::defaultSystemOutput() {
+    std::lock_guard lock(mMutex);
+    return mDefaultSystemOutput != kAudioDeviceUnknown ? mDefaultSystemOutput : mDefaultOutput;
 }
 
 // ---- changes through the API ----

@@ -60,6 +60,9 @@ public:
     void updateDevice(AudioDeviceID device, const HALDeviceInfo& info);
     void removeDevice(AudioDeviceID device);
     void setDefaultDevice(bool isInput, AudioDeviceID device);
+    // The output for the system's own sounds; unknown (the default) means it follows the
+    // default output.
+    void setDefaultSystemOutput(AudioDeviceID device);
     // One I/O cycle of a device, on its I/O thread: input holds frames x input channels
     // interleaved samples (or is null), output receives frames x output channels (or is null).
     void runCycle(AudioDeviceID device, const float* input, float* output, UInt32 frames,
@@ -74,6 +77,7 @@ public:
     std::optional<HALDevice> deviceWithUID(const std::string& uid);
     std::vector<AudioDeviceID> deviceList();
     AudioDeviceID defaultDevice(bool isInput);
+    AudioDeviceID defaultSystemOutput();
     // Changes asked through the API: the backend is asked first, then the table updated.
     OSStatus changeRate(AudioDeviceID device, Float64 rate);
     OSStatus changeVolume(AudioDeviceID device, bool isInput, UInt32 channel, Float32 decibels);
@@ -164,6 +168,7 @@ private:
     std::map<AudioDeviceID, std::shared_ptr<DeviceIO>> mIO;
     AudioDeviceID mDefaultInput = kAudioDeviceUnknown;
     AudioDeviceID mDefaultOutput = kAudioDeviceUnknown;
+    AudioDeviceID mDefaultSystemOutput = kAudioDeviceUnknown; // unknown: the default output
     AudioObjectID mNextID = 0x100;
     std::unique_ptr<HALBackend> mBackend;
     std::atomic<bool> mHaveBackend{false};

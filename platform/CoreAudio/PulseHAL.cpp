@@ -7,16 +7,27 @@
 // with a fixed latency of seconds): captured audio is queued and handed to the procedures one
 // buffer at a time as the clock reaches it (CapturePacer), driven by each arrival and by a
 // timer of the loop.
+//
+// No wait on the server is unbounded: a server that accepts the connection and never answers
+// costs the caller a few seconds and an error. When the server goes away its devices are
+// removed as if unplugged, and a thread of the backend's own connects again with growing
+// pauses; the devices of the new server are then added as new devices, and the layer's
+// listeners, which outlive the connection, hear of them.
 
 #include "CoreAudio/CapturePacer.h"
 #include "CoreAudio/HALCore.h"
+#include "CoreAudio/PulseDeadline.h"
 
+#include <pulse/ext-stream-restore.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
+#include <utility>
 
 namespace CoreAudio {
 
@@ -25,6 +36,10 @@ namespace {
 // Volumes below this are shown as it; the server's own floor is minus infinity.
 constexpr double kFloorDecibels = -60.0;
 constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
+// How long a request (an operation, a stream's connection) may wait for the server's answer.
+constexpr pa_usec_t kAnswerTimeout = 3 * PA_USEC_PER_SEC;
+// The stored routing rule of the system's event sounds, when the server keeps one.
+constexpr const char* kEventSoundRule = "sink-input-by-media-role:event";
 
 // Stable 32-bit id of a port, from its name.
 UInt32 PortID(const char* name) {
@@ -90,6 +105,14 @@ public:
     ~PulseBackend() override {
         if (!mLoop)
             return;
+        if (mReconnector.joinable()) {
+            {
+                Lock lock(*this);
+                mQuit = true;
+                pa_threaded_mainloop_signal(mLoop, 0);
+            }
+            mReconnector.join();
+        }
         pa_threaded_mainloop_lock(mLoop);
         for (auto& [id, device] : mDevices)
             closeStream(*device);
@@ -106,36 +129,14 @@ public:
     // Connects and reads the devices and defaults; false when no server answers in time.
     bool start() {
         mLoop = pa_threaded_mainloop_new();
-        if (!mLoop)
+        if (!mLoop || pa_threaded_mainloop_start(mLoop) < 0)
             return false;
-        mContext = pa_context_new(pa_threaded_mainloop_get_api(mLoop), "Sonarel Pro");
-        if (!mContext)
-            return false;
-        pa_context_set_state_callback(mContext, &PulseBackend::contextState, this);
-        if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        if (pa_threaded_mainloop_start(mLoop) < 0)
-            return false;
-        Lock lock(*this);
-        pa_context_rttime_new(mContext, pa_rtclock_now() + kConnectTimeout,
-                              &PulseBackend::connectTimedOut, this);
-        for (;;) {
-            const auto state = pa_context_get_state(mContext);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state) || mTimedOut)
+        {
+            Lock lock(*this);
+            if (!connect())
                 return false;
-            pa_threaded_mainloop_wait(mLoop);
         }
-        pa_context_set_subscribe_callback(mContext, &PulseBackend::subscribed, this);
-        wait(pa_context_subscribe(mContext,
-                                  pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK |
-                                                         PA_SUBSCRIPTION_MASK_SOURCE |
-                                                         PA_SUBSCRIPTION_MASK_SERVER),
-                                  &PulseBackend::succeeded, this));
-        wait(pa_context_get_sink_info_list(mContext, &PulseBackend::sinkInfo, this));
-        wait(pa_context_get_source_info_list(mContext, &PulseBackend::sourceInfo, this));
-        wait(pa_context_get_server_info(mContext, &PulseBackend::serverInfo, this));
+        mReconnector = std::thread([this] { reconnectWhenLost(); });
         return true;
     }
 
@@ -244,16 +245,17 @@ public:
                 pa_context_rttime_new(mContext, PA_USEC_INVALID, &PulseBackend::paceDue, this);
         if (lock.inLoop())
             return noErr;
-        for (;;) {
-            const auto state = pa_stream_get_state(stream);
-            if (state == PA_STREAM_READY)
-                return noErr;
-            if (!PA_STREAM_IS_GOOD(state)) {
-                closeStream(*device);
-                return kAudioHardwareBadDeviceError;
-            }
-            pa_threaded_mainloop_wait(mLoop);
-        }
+        // While the lock is given up the server may go away with the device and its stream:
+        // the stream is held here, and the device found again.
+        pa_stream_ref(stream);
+        waitUntil(kAnswerTimeout,
+                  [&] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });
+        const bool ready = pa_stream_get_state(stream) == PA_STREAM_READY;
+        device = find(id);
+        if (!ready && device && device->stream == stream)
+            closeStream(*device);
+        pa_stream_unref(stream);
+        return ready && device ? noErr : kAudioHardwareBadDeviceError;
     }
 
     void flushIO(AudioDeviceID id) override {
@@ -296,17 +298,113 @@ private:
         bool mInLoop;
     };
 
-    // Waits for an operation with the lock held; on the loop thread it only lets it run.
+    // Waits with the lock held, not on the loop thread, until done() holds, the limit passes
+    // or the backend is being taken down; answers done().
+    template <class Done> bool waitUntil(pa_usec_t limit, Done done) {
+        return PulseWaitUntil(mLoop, mContext, limit, done, [this] { return mQuit; });
+    }
+
+    // Waits for an operation with the lock held, at most kAnswerTimeout; on the loop thread it
+    // only lets it run. An operation left unanswered is cancelled.
     bool wait(pa_operation* op) {
         if (!op)
             return false;
-        if (!pa_threaded_mainloop_in_thread(mLoop)) {
-            while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-                pa_threaded_mainloop_wait(mLoop);
-        }
+        if (!pa_threaded_mainloop_in_thread(mLoop) && !waitUntil(kAnswerTimeout, [&] {
+                return pa_operation_get_state(op) != PA_OPERATION_RUNNING;
+            }))
+            pa_operation_cancel(op);
         const bool done = pa_operation_get_state(op) != PA_OPERATION_CANCELLED;
         pa_operation_unref(op);
         return done;
+    }
+
+    // ---- the connection, with the lock held, not on the loop thread ----
+
+    // A new connection in place of the old one, with every device and default read; false
+    // when the server does not answer in time.
+    bool connect() {
+        dropContext();
+        mContext = pa_context_new(pa_threaded_mainloop_get_api(mLoop), "Sonarel Pro");
+        if (!mContext)
+            return false;
+        pa_context_set_state_callback(mContext, &PulseBackend::contextState, this);
+        if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        waitUntil(kConnectTimeout, [&] {
+            const auto state = pa_context_get_state(mContext);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        });
+        if (pa_context_get_state(mContext) != PA_CONTEXT_READY) {
+            pa_context_disconnect(mContext);
+            return false;
+        }
+        pa_context_set_subscribe_callback(mContext, &PulseBackend::subscribed, this);
+        const bool read =
+            wait(pa_context_subscribe(mContext,
+                                      pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK |
+                                                             PA_SUBSCRIPTION_MASK_SOURCE |
+                                                             PA_SUBSCRIPTION_MASK_SERVER),
+                                      &PulseBackend::succeeded, this)) &&
+            wait(pa_context_get_sink_info_list(mContext, &PulseBackend::sinkInfo, this)) &&
+            wait(pa_context_get_source_info_list(mContext, &PulseBackend::sourceInfo, this)) &&
+            wait(pa_context_get_server_info(mContext, &PulseBackend::serverInfo, this));
+        if (!read) {
+            pa_context_disconnect(mContext); // what was read goes with it
+            return false;
+        }
+        followEventSounds();
+        return true;
+    }
+
+    void dropContext() {
+        if (!mContext)
+            return;
+        pa_context_set_state_callback(mContext, nullptr, nullptr);
+        pa_context_set_subscribe_callback(mContext, nullptr, nullptr);
+        pa_context_disconnect(mContext);
+        pa_context_unref(mContext);
+        mContext = nullptr;
+    }
+
+    // The backend's own thread: waits until the server goes away, then connects again.
+    void reconnectWhenLost() {
+        Lock lock(*this);
+        for (;;) {
+            while (!mLost && !mQuit)
+                pa_threaded_mainloop_wait(mLoop);
+            if (mQuit)
+                return;
+            PulseRetryPauses pauses;
+            bool connected = false;
+            for (pa_usec_t pause = pauses.next(); pause != PA_USEC_INVALID && !connected;
+                 pause = pauses.next()) {
+                waitUntil(pause, [] { return false; });
+                if (mQuit)
+                    return;
+                releaseRetired();
+                mLost = false; // a loss from here on is a loss of the new connection
+                connected = connect();
+            }
+            if (mQuit)
+                return;
+            if (!connected) { // the backend stays without devices
+                mLost = false;
+                fprintf(stderr, "The sound server did not come back; no audio devices.\n");
+            }
+        }
+    }
+
+    // The output of the system's own sounds is the one the server's routing rule for event
+    // sounds names, when it keeps such rules; the rule and its changes are read as they come.
+    void followEventSounds() {
+        pa_ext_stream_restore_set_subscribe_cb(mContext, &PulseBackend::rulesChanged, this);
+        if (pa_operation* op = pa_ext_stream_restore_subscribe(mContext, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        readEventSoundRule(mContext);
+    }
+    void readEventSoundRule(pa_context* context) {
+        if (pa_operation* op = pa_ext_stream_restore_read(context, &PulseBackend::ruleRead, this))
+            pa_operation_unref(op);
     }
 
     PulseDevice* find(AudioDeviceID id) {
@@ -411,6 +509,7 @@ private:
     // records from one hears of it.
     void serverGone() {
         mReady = false;
+        mLost = true;
         std::vector<AudioDeviceID> ids;
         for (auto& [id, device] : mDevices) {
             closeStream(*device);
@@ -441,6 +540,11 @@ private:
             }
             mCore.setDefaultDevice(isSource, chosen);
         }
+        AudioDeviceID system = kAudioDeviceUnknown;
+        for (auto& [id, device] : mDevices)
+            if (!device->isSource && !mEventSink.empty() && device->name == mEventSink)
+                system = id;
+        mCore.setDefaultSystemOutput(system);
     }
 
     // ---- I/O, on the loop thread ----
@@ -513,12 +617,6 @@ private:
             backend->serverGone();
         pa_threaded_mainloop_signal(backend->mLoop, 0);
     }
-    static void connectTimedOut(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                                void* self) {
-        auto* backend = static_cast<PulseBackend*>(self);
-        backend->mTimedOut = true;
-        pa_threaded_mainloop_signal(backend->mLoop, 0);
-    }
     static void succeeded(pa_context*, int, void* self) {
         pa_threaded_mainloop_signal(static_cast<PulseBackend*>(self)->mLoop, 0);
     }
@@ -567,6 +665,23 @@ private:
         if (op)
             pa_operation_unref(op);
     }
+    static void rulesChanged(pa_context* context, void* self) {
+        static_cast<PulseBackend*>(self)->readEventSoundRule(context);
+    }
+    static void ruleRead(pa_context*, const pa_ext_stream_restore_info* info, int eol, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (eol == 0) {
+            if (info && info->name && std::strcmp(info->name, kEventSoundRule) == 0) {
+                backend->mEventSink = info->device ? info->device : "";
+                backend->mFoundRule = true;
+            }
+            return;
+        }
+        // The end of the rules, or a server that keeps none (eol < 0).
+        if (!std::exchange(backend->mFoundRule, false))
+            backend->mEventSink.clear();
+        backend->applyDefaults();
+    }
     static void streamState(pa_stream*, void* self) {
         pa_threaded_mainloop_signal(static_cast<PulseBackend*>(self)->mLoop, 0);
     }
@@ -589,12 +704,17 @@ private:
     HALCore& mCore;
     pa_threaded_mainloop* mLoop = nullptr;
     pa_context* mContext = nullptr;
-    bool mTimedOut = false;
+    // Under the loop's lock:
     bool mReady = false; // connected; cleared when the server goes away
+    bool mLost = false;  // the server went away and no new connection is made yet
+    bool mQuit = false;  // the backend is being taken down
+    std::thread mReconnector;
     std::map<AudioDeviceID, std::unique_ptr<PulseDevice>> mDevices;
     std::vector<pa_stream*> mRetired;
     std::string mDefaultSink;
     std::string mDefaultSource;
+    std::string mEventSink;  // the output the event-sound rule names, or ""
+    bool mFoundRule = false; // the rule was among those read so far
 };
 
 } // namespace

@@ -10,6 +10,11 @@
 #   unload_output  the output whose sound is recorded goes away: the same, and the file holds
 #                  only what that output played (a 440 Hz tone), not what the server would put
 #                  in its place
+#   term_server    the sound server ends (SIGTERM) during a recording: a valid file, and the
+#                  error log says why the recording stopped and where the file is; once a new
+#                  server runs, the same application lists its inputs and records again, from
+#                  an input and from what the server plays
+#   kill_server    the same with SIGKILL
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -152,6 +157,55 @@ unload_output)
     saved=$(e2e_tell "get saved path")
     check_recording "$saved" 2.5 4.5 440
     wait_for_log "Recording Stopped: The recording was stopped because its audio device or the sound server went away. The recording is in $saved."
+    ;;
+term_server | kill_server)
+    pidfile=${SONAREL_SERVICES_DIR:-/nonexistent}/pulse.pid
+    [ -f "$pidfile" ] || { echo "no sound server of scripts/services.sh to end"; exit 77; }
+    source "$(dirname "$0")/../../scripts/services.sh"
+    # Whatever happens, the following tests find a server.
+    trap 'kill -0 "$(cat "$pidfile")" 2>/dev/null || services_restart_pulse; e2e_cleanup' EXIT
+    e2e_start_app
+    choose_source sonarel_sine AIFF
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    signal=TERM
+    [ "$row" = kill_server ] && signal=KILL
+    kill -"$signal" "$(cat "$pidfile")"
+    e2e_wait_state idle 30
+    saved=$(e2e_tell "get saved path")
+    check_recording "$saved" 2.5 4.5
+    wait_for_log "Recording Stopped: The recording was stopped because its audio device or the sound server went away. The recording is in $saved."
+
+    services_restart_pulse
+    sources=
+    for _ in $(seq 1 300); do
+        sources=$(e2e_tell "get available sources" 2>/dev/null) || true
+        case $sources in *'unique id:sonarel_sine'*) break ;; esac
+        sleep 0.1
+    done
+    case $sources in
+    *'unique id:sonarel_sine'*) ;;
+    *) e2e_fail "the inputs of the new server are not among the available sources: $sources" ;;
+    esac
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle 30
+    again=$(e2e_tell "get saved path")
+    [ "$again" != "$saved" ] || e2e_fail "no new recording after the server came back"
+    check_recording "$again" 2.5 4.5
+    # What the new server plays is recorded too, from the start.
+    e2e_tone sonarel_null 440
+    e2e_wait_tone
+    choose_source "Mac Audio Output" AIFF
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    sleep 3
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle 30
+    check_recording "$(e2e_tell "get saved path")" 2.5 4.5 440
     ;;
 *)
     echo "unknown row $row" >&2

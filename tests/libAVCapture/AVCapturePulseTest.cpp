@@ -1,7 +1,10 @@
 #include "CaptureRecorder.h"
 
 #include "AudioSupport/AudioSupport.h"
+#include "CoreAudio/HALControl.h"
+#include "DefaultOutputs.h"
 #include "libAVCapture/AVCapture.h"
+#include "libAVCapture/AVCaptureOutputDevices.h"
 #include "libAVCapture/AVCaptureSonarel.h"
 #include "libAVCapture/AVCaptureStatus.h"
 
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +227,32 @@ TEST_F(CapturePulse, WithoutDevicesTheDefaultOutputIsTapped) {
     ASSERT_EQ(capture->Stop(), kLibNoErr);
     expectContiguous();
 }
+
+class DefaultOutputLookup : public CapturePulse, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        std::system("pactl set-default-sink sonarel_null");
+        CapturePulse::TearDown();
+    }
+};
+
+// The server names its default sink; without a rule of its own for event sounds that sink
+// also plays the system's sounds, so it is tapped once.
+TEST_P(DefaultOutputLookup, NamesTheServersDefaultSink) {
+    AVCapture_SetOutputDeviceQuery(nullptr);
+    ASSERT_TRUE(CoreAudio::HALUseBackend("pulse"));
+    const std::string sink = GetParam();
+    ASSERT_EQ(std::system(("pactl set-default-sink " + sink).c_str()), 0);
+    const std::vector<std::string> expected{sink};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (DefaultDeviceUIDs() != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(DefaultDeviceUIDs(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, DefaultOutputLookup,
+                         ::testing::Values("sonarel_null2", "sonarel_null"));
 
 TEST_F(CapturePulse, ThirtySecondsLoseNoBlock) {
     const std::string sink = privateSink();

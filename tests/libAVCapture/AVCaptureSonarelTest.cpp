@@ -1,6 +1,8 @@
 #include "CaptureFixture.h"
 
 #include "AudioSupport/AudioSupportProtocol.h"
+#include "CoreAudio/HALControl.h"
+#include "DefaultOutputs.h"
 #include "libAVCapture/AVCaptureOutputDevices.h"
 
 #include <atomic>
@@ -407,26 +409,24 @@ protected:
 
 TEST_P(TapDefaultDevices, ListsEachDefaultOutputOnce) {
     AVCapture_SetOutputDeviceQuery(GetParam().query);
-    CFArrayRef uids = AVCaptureSonarel::CopyDefaultDeviceUIDs();
-    std::vector<std::string> got;
-    for (CFIndex i = 0; i < CFArrayGetCount(uids); ++i) {
-        char text[64];
-        CFStringGetCString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(uids, i)), text,
-                           sizeof text, kCFStringEncodingUTF8);
-        got.emplace_back(text);
-    }
-    CFRelease(uids);
-    EXPECT_EQ(got, GetParam().expected);
+    EXPECT_EQ(DefaultDeviceUIDs(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queries, TapDefaultDevices,
-    ::testing::Values(DefaultsCase{"Same", SameDevice, {"speakers"}},
-                      DefaultsCase{"Different", TwoDevices, {"speakers", "alerts"}},
-                      DefaultsCase{"OneLookupFails", SystemOnly, {"speakers"}},
-                      DefaultsCase{"BothFail", NoDevice, {}},
-                      DefaultsCase{"ServerDefault", nullptr, {"@DEFAULT_SINK@"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Queries, TapDefaultDevices,
+                         ::testing::Values(DefaultsCase{"Same", SameDevice, {"speakers"}},
+                                           DefaultsCase{
+                                               "Different", TwoDevices, {"speakers", "alerts"}},
+                                           DefaultsCase{"OneLookupFails", SystemOnly, {"speakers"}},
+                                           DefaultsCase{"BothFail", NoDevice, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a lookup of its own the tap records the hardware layer's default output, which is
+// also its default system output unless the hardware names another.
+TEST(TapHardwareDefaults, RecordsTheHardwareDefaultOutput) {
+    AVCapture_SetOutputDeviceQuery(nullptr);
+    ASSERT_TRUE(CoreAudio::HALUseBackend("fake"));
+    EXPECT_EQ(DefaultDeviceUIDs(), std::vector<std::string>{"sonarel.fake.output"});
+}
 
 TEST_F(TapSetup, NoDefaultOutputIsNoOutputDevices) {
     AVCapture_SetOutputDeviceQuery(NoDevice);

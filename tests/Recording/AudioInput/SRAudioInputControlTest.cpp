@@ -162,7 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Wakers, PendingRead,
 class SystemAudioSlot : public EngineFixture {
 protected:
     void SetUp() override {
-        install({RampInput("mic")});
+        // The tap records the outputs of the hardware: without one it has nothing to record.
+        CoreAudio::FakeDevice speakers;
+        speakers.uid = speakers.name = "speakers";
+        speakers.outputChannels = 2;
+        install({RampInput("mic"), speakers});
         writer = RegisterSteppedSystemAudio();
         SRSetApplicationMacAudioSingleton(source);
     }

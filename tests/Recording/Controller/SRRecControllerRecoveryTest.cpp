@@ -58,6 +58,26 @@ TEST_F(ControllerTest, ADeviceThatGoesAwayIsReportedWithTheFilesPlace) {
         << "errors: " << ::testing::PrintToString(services.errors);
 }
 
+// A device that comes back (as every device of a sound server that restarted does) is a new
+// device: the next recording builds its input for it.
+TEST_F(ControllerTest, ARecordingAfterTheDeviceCameBackRecordsFromIt) {
+    makeController();
+    post(kSR_Record);
+    captureAudio(1.0);
+    CoreAudio::FakeHALUnplug("mic");
+    CoreAudio::HALFlushNotifications();
+    ASSERT_TRUE(serveUntil([&] { return controller->currentState() == kidl; }));
+    ASSERT_NE(CoreAudio::FakeHALPlug(sineInput("mic")), kAudioDeviceUnknown);
+    CoreAudio::HALFlushNotifications();
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    captureAudio(1.0);
+    post(kSR_Stop);
+    finish();
+    ASSERT_EQ(services.history.size(), 2u);
+    EXPECT_GT(fs::file_size(services.history.back()), 10000u);
+}
+
 TEST_F(ControllerTest, AStopOfTheUsersOwnIsNotReportedAsAFault) {
     makeController();
     post(kSR_Record);

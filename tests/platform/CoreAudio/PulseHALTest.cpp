@@ -3,12 +3,16 @@
 #include "CoreAudio/HALControl.h"
 #include "HALTestSupport.h"
 
+#include <pulse/ext-stream-restore.h>
+#include <pulse/pulseaudio.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 using namespace CoreAudio;
 using namespace hal_test;
@@ -269,6 +273,72 @@ TEST_F(PulseHALTest, HotPlugOfASinkIsNotified) {
     UInt32 alive = 1;
     deviceGet(plugged, false, kAudioDevicePropertyDeviceIsAlive, &alive);
     EXPECT_EQ(alive, 0u);
+}
+
+// Stores the server's routing rule for event sounds (its stream-restore module must be loaded):
+// they go to the sink named. True once the server has confirmed it.
+bool writeEventSoundRule(const char* sink) {
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "rule writer");
+    bool confirmed = false;
+    bool asked = false;
+    int done = 0;
+    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (!asked && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            pa_ext_stream_restore_info rule{};
+            rule.name = "sink-input-by-media-role:event";
+            rule.device = sink;
+            pa_channel_map_init(&rule.channel_map);
+            pa_cvolume_init(&rule.volume);
+            const auto answered = [](pa_context*, int success, void* self) {
+                *static_cast<int*>(self) = success ? 1 : -1;
+            };
+            if (pa_operation* op = pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &rule, 1,
+                                                               1, answered, &done))
+                pa_operation_unref(op);
+            asked = true;
+        }
+        pa_mainloop_iterate(loop, 0, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    confirmed = done == 1;
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return confirmed;
+}
+
+AudioDeviceID defaultSystemOutput() {
+    AudioDeviceID device = kAudioDeviceUnknown;
+    UInt32 size = sizeof(device);
+    AudioHardwareGetProperty(kAudioHardwarePropertyDefaultSystemOutputDevice, &size, &device);
+    return device;
+}
+
+// Waits until the condition holds, at most 20 s.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
+TEST_F(PulseHALTest, SystemOutputIsTheSinkOfEventSoundsElseTheDefault) {
+    EXPECT_EQ(defaultSystemOutput(), deviceForUID("sonarel_null")); // the server keeps no rules
+    const std::string module = run("pactl load-module module-stream-restore");
+    ASSERT_FALSE(module.empty());
+    const bool written = writeEventSoundRule("sonarel_null2");
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(HALUseBackend("pulse")); // a connection to a server that keeps rules
+    EXPECT_TRUE(eventually([] { return defaultSystemOutput() == deviceForUID("sonarel_null2"); }));
+    EXPECT_EQ(defaultDevice(false), deviceForUID("sonarel_null"));
+    // A rule that names no sink sends event sounds to the default; the change is followed.
+    EXPECT_TRUE(writeEventSoundRule(nullptr));
+    EXPECT_TRUE(eventually([] { return defaultSystemOutput() == deviceForUID("sonarel_null"); }));
+    run("pactl unload-module " + module);
 }
 
 } // namespace
