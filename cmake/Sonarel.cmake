@@ -105,14 +105,19 @@ function(sonarel_test name)
     if(ARG_RESOURCE_LOCK)
         set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
-    # An empty value would shift the property pairs: pass ENVIRONMENT only when there is one.
-    set(environment)
+    # Unit cases run beside everything else: they never reach the shared test sound server,
+    # which the hardware layer would otherwise pick whenever one answers.
+    if(ARG_LABEL STREQUAL "unit" AND NOT ARG_ENVIRONMENT MATCHES "SONAREL_AUDIO_BACKEND=")
+        list(APPEND ARG_ENVIRONMENT SONAREL_AUDIO_BACKEND=fake)
+    endif()
+    # The settings go in front of the program, for its discovery as for each of its cases: a
+    # test property carries only the first of several through the discovery.
     if(ARG_ENVIRONMENT)
-        set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${ARG_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${environment} ${lock})
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()
 
 # sonarel_fuzz(<name> SOURCES ... LIBS ... [CORPUS dir]): a libFuzzer target, built only in the
