@@ -45,7 +45,7 @@ SRLameSettingsController::makeRadio(AppKit::View* parent, float y,
     std::vector<AppKit::Button*> cells;
     float x = 130;
     for (std::size_t i = 0; i < control.choices.size(); ++i) {
-        auto* cell = new AppKit::Button(AppKit::Rect(x, y, 80, 20), AppKit::Button::Type::Switch);
+        auto* cell = new AppKit::Button(AppKit::Rect(x, y, 80, 20), AppKit::Button::Type::Radio);
         cell->setTitle(control.choices[i].title);
         cell->setTag(control.choices[i].tag);
         cell->setAction([this, &control, i](AppKit::Button&) {

@@ -3,12 +3,18 @@
 #include <QCheckBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace AppKit {
 
 Button::Button(const Rect& frame, Type type) : View(frame), type_(type) {
     if (type == Type::Switch) {
         button_ = new QCheckBox(this);
+    } else if (type == Type::Radio) {
+        auto* radio = new QRadioButton(this);
+        // The group's owner sets the cells, so that a click on the cell already on keeps it on.
+        radio->setAutoExclusive(false);
+        button_ = radio;
     } else {
         auto* push = new QPushButton(this);
         push->setCheckable(type == Type::Toggle);
@@ -77,7 +83,7 @@ void Button::performClick() {
 }
 
 void Button::clicked() {
-    if (type_ == Type::Switch || type_ == Type::Toggle) {
+    if (type_ != Type::MomentaryPush) {
         state_ = button_->isChecked() ? kOnState : kOffState;
         showImage();
     }

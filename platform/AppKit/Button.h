@@ -13,7 +13,8 @@ namespace AppKit {
 
 class Button : public View {
 public:
-    enum class Type { MomentaryPush, Switch, Toggle };
+    // Radio: one cell of a radio group, drawn as a radio button; the group's owner keeps one on.
+    enum class Type { MomentaryPush, Switch, Toggle, Radio };
     using Action = std::function<void(Button&)>;
 
     Button(const Rect& frame, Type type = Type::MomentaryPush);

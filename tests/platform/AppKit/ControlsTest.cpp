@@ -7,6 +7,7 @@
 #include "AppKit/TextField.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 using namespace AppKit;
@@ -28,6 +29,22 @@ TEST_F(ControlsTest, CheckBoxClicksToggleTheStateAndRunTheAction) {
     box.setControlEnabled(false);
     box.performClick();
     EXPECT_EQ(states.size(), 2u) << "a disabled button acted";
+}
+
+TEST_F(ControlsTest, RadioCellIsDrawnAsARadioButtonAndItsOwnerKeepsItOn) {
+    Button cell(Rect(0, 0, 100, 20), Button::Type::Radio);
+    ASSERT_NE(cell.findChild<QRadioButton*>(), nullptr) << "a radio cell is not drawn as one";
+    std::vector<int> states;
+    // As a radio group's owner does: the clicked cell is the chosen one, and stays on.
+    cell.setAction([&](Button& b) {
+        states.push_back(b.state());
+        b.setState(kOnState);
+    });
+    cell.performClick();
+    cell.performClick();
+    EXPECT_EQ(states, (std::vector<int>{kOnState, kOffState}));
+    EXPECT_EQ(cell.state(), kOnState);
+    EXPECT_TRUE(cell.findChild<QRadioButton*>()->isChecked());
 }
 
 TEST_F(ControlsTest, PopUpItemsCarryRepresentedObjectsAndTheChoiceRunsTheAction) {
