@@ -3,19 +3,31 @@
 #include "QuickTime/MovieFile.h"
 #include "QuickTime/MovieRecord.h"
 
+#include <cstddef>
 #include <cstdio>
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 }
 
 namespace QuickTimeMovies {
 
 namespace {
 
+constexpr std::size_t kLargestMovieAllocation = std::size_t(256) << 20;
+
 // Movie files are read as movies only: a file that only looks like some other format (a
 // playlist naming other files or addresses) is never opened as that.
 int openMovieInput(const std::string& path, AVFormatContext** input) {
+    // A damaged or crafted movie's tables can claim counts that make the reader ask for
+    // gigabytes at once; no buffer a movie of ours needs comes near this bound, so such a
+    // request fails and the file is refused instead.
+    static const bool bounded = [] {
+        av_max_alloc(kLargestMovieAllocation);
+        return true;
+    }();
+    (void)bounded;
     return avformat_open_input(input, path.c_str(), av_find_input_format("mov"), nullptr);
 }
 
