@@ -239,8 +239,13 @@ void PulseOutputKeeper::Connection::readMonitorOf(const pa_sink_info& sink) {
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kLatencyUsec, &sink.sample_spec));
-    if (pa_stream_connect_record(reader, sink.monitor_source_name, &attr,
-                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+    // The reader stays on the monitor: a server moves a stream that may move to a new default
+    // input, and a reader moved onto an input would keep it running for nobody (a recording
+    // from it could begin seconds late) while the output went unkept. When the monitor goes,
+    // so does the reader, and the default output is looked up again.
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(reader, sink.monitor_source_name, &attr, flags) < 0) {
         pa_stream_unref(reader);
         reader = nullptr;
         return;

@@ -15,6 +15,10 @@
 #                  server runs, the same application lists its inputs and records again, from
 #                  an input and from what the server plays
 #   kill_server    the same with SIGKILL
+#   new_default_input  a source plugged in and made the default input while the application
+#                  runs, with an output's monitor the default input before: the application's
+#                  reader of the output's monitor stays on it, and a recording from the new
+#                  source holds all of its seconds
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -157,6 +161,42 @@ unload_output)
     saved=$(e2e_tell "get saved path")
     check_recording "$saved" 2.5 4.5 440
     wait_for_log "Recording Stopped: The recording was stopped because its audio device or the sound server went away. The recording is in $saved."
+    ;;
+new_default_input)
+    previous=$(pactl get-default-source)
+    pactl set-default-source sonarel_null.monitor
+    trap 'pactl unload-module "$module" 2>/dev/null || true
+          pactl set-default-source "$previous"; e2e_cleanup' EXIT
+    module=
+    e2e_start_app
+    for _ in $(seq 1 300); do
+        pactl list source-outputs | grep -q 'media.name = "System audio standby"' && break
+        sleep 0.1
+    done
+    module=$(pactl load-module module-sine-source source_name=sonarel_e2e_sine frequency=1000 \
+        rate=44100)
+    pactl set-default-source sonarel_e2e_sine
+    for _ in $(seq 1 300); do
+        case $(e2e_tell "get available sources" 2>/dev/null) in
+        *'unique id:sonarel_e2e_sine'*) break ;;
+        esac
+        sleep 0.1
+    done
+    choose_source sonarel_e2e_sine AIFF
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    e2e_wait_state recording 10
+    index=$(pactl list short sources | awk '$2 == "sonarel_e2e_sine" { print $1 }')
+    readers=$(pactl list source-outputs |
+        awk -v i="$index" '/^Source Output/ { s = "" } $1 == "Source:" { s = $2 }
+                           /media.name/ && s == i { print }')
+    echo "readers of the new input: $readers"
+    case $readers in
+    *'System audio standby'*) e2e_fail "the reader of the output's monitor moved onto the new input" ;;
+    esac
+    sleep 3
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle 30
+    check_recording "$(e2e_tell "get saved path")" 2.8 4.5
     ;;
 term_server | kill_server)
     pidfile=${SONAREL_SERVICES_DIR:-/nonexistent}/pulse.pid
