@@ -45,6 +45,9 @@ check_recording() {
     done
 }
 
+# Rows that are not about the format record AIFF: the session's gain leaves the sine 30 dB down
+# a moment into the recording, and the rough frequency of so quiet a tone read back from MP3
+# wanders.
 # choose_source ID [FORMAT]: the source of that unique id records from now on, in the format
 # (setting the format readies the input for the new settings).
 choose_source() {
@@ -102,7 +105,7 @@ kill9)
     ;;
 term)
     e2e_start_app
-    choose_source sonarel_sine
+    choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
     sleep 3
@@ -116,7 +119,7 @@ term)
     ;;
 hup)
     e2e_start_app
-    choose_source sonarel_sine
+    choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
     sleep 1
@@ -133,7 +136,7 @@ unload)
         rate=44100)
     trap 'pactl unload-module "$module" 2>/dev/null || true; e2e_cleanup' EXIT
     e2e_start_app
-    choose_source sonarel_e2e_sine
+    choose_source sonarel_e2e_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
     sleep 3
