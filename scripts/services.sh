@@ -103,21 +103,15 @@ services_pulse_end() {
 }
 
 # services_restart_pulse: after a test ended the private PulseAudio server (TERM or KILL), a new
-# one on the same socket that starts with the same outputs and input in its configuration, as a
-# user's server that is started again loads its configured devices before it answers.
+# one on the same socket with the same outputs and input.
 services_restart_pulse() {
     services_pulse_end
-    cat >"$SONAREL_SERVICES_DIR/pulse.pa" <<PA
-load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
-load-module module-null-sink sink_name=sonarel_null sink_properties=device.description=Sonarel_Null_Output
-load-module module-null-sink sink_name=sonarel_null2 sink_properties=device.description=Sonarel_Second_Output
-load-module module-sine-source source_name=sonarel_sine frequency=1000 rate=44100
-set-default-sink sonarel_null
-set-default-source sonarel_sine
-PA
     services_pulse_launch
-    _services_wait_sound_server ||
+    if _services_wait_sound_server; then
+        _services_sound_devices
+    else
         echo "warning: PulseAudio did not start again; see $SONAREL_SERVICES_DIR/pulse.log" >&2
+    fi
 }
 
 # PipeWire, its session manager (which links streams to devices) and its PulseAudio server, each

@@ -40,21 +40,7 @@ left=$(find "$HOME" -name "*.mp3" ! -path "$media/*")
 [ -z "$left" ] || e2e_fail "the recording was left outside the library too: $left"
 
 # The library file lists the track, in the library and in the session's playlist.
-python3 - "$HOME/Music/iTunes/iTunes Music Library.xml" "$saved" <<'PY' || e2e_fail "not listed"
-import plistlib
-import sys
-import urllib.parse
-
-with open(sys.argv[1], "rb") as f:
-    library = plistlib.load(f)
-track = [t for t in library["Tracks"].values()
-         if urllib.parse.unquote(urllib.parse.urlparse(t["Location"]).path) == sys.argv[2]]
-assert len(track) == 1, library["Tracks"]
-lists = {p["Name"]: [i["Track ID"] for i in p.get("Playlist Items", [])]
-         for p in library["Playlists"]}
-assert track[0]["Track ID"] in lists["Sonarel Shows"], lists
-print("listed as track", track[0]["Track ID"], "in", sorted(lists))
-PY
+e2e_library_lists "$saved" "Sonarel Shows"
 
 # A double click on the entry's icon in the history window (rows of 40 points, the icon first)
 # opens the track: the library plays its file with the default player.

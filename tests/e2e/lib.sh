@@ -347,3 +347,24 @@ e2e_quit_app() {
     e2e_stop_app
 }
 
+# e2e_library_lists FILE [PLAYLIST]: the music library's file lists the file as one track (and,
+# when given, in that playlist); prints the track's id.
+e2e_library_lists() {
+    python3 - "$HOME/Music/iTunes/iTunes Music Library.xml" "$1" "${2:-}" <<'PY' ||
+import plistlib
+import sys
+import urllib.parse
+
+with open(sys.argv[1], "rb") as f:
+    library = plistlib.load(f)
+track = [t for t in library["Tracks"].values()
+         if urllib.parse.unquote(urllib.parse.urlparse(t["Location"]).path) == sys.argv[2]]
+assert len(track) == 1, library["Tracks"]
+if sys.argv[3]:
+    lists = {p["Name"]: [i["Track ID"] for i in p.get("Playlist Items", [])]
+             for p in library["Playlists"]}
+    assert track[0]["Track ID"] in lists[sys.argv[3]], lists
+print("listed as track", track[0]["Track ID"])
+PY
+        e2e_fail "the library does not list $1${2:+ in $2}"
+}

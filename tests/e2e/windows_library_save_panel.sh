@@ -55,16 +55,5 @@ duration=$(e2e_duration "$saved")
 echo "ffprobe: $duration s"
 e2e_within "$duration" 2.5 4.0 || e2e_fail "duration $duration s"
 
-python3 - "$HOME/Music/iTunes/iTunes Music Library.xml" "$saved" <<'PY' || e2e_fail "not listed"
-import plistlib
-import sys
-import urllib.parse
-
-with open(sys.argv[1], "rb") as f:
-    library = plistlib.load(f)
-track = [t for t in library["Tracks"].values()
-         if urllib.parse.unquote(urllib.parse.urlparse(t["Location"]).path) == sys.argv[2]]
-assert len(track) == 1, library["Tracks"]
-print("listed as track", track[0]["Track ID"])
-PY
+e2e_library_lists "$saved"
 echo "PASS"

@@ -96,7 +96,23 @@ TEST_F(StartupTest, LibraryFailureMakesNothingReportsItAndQuits) {
     EXPECT_FALSE(app->isRunning());
 }
 
-using QuitTest = AppFixture;
+class QuitTest : public AppFixture {
+protected:
+    // The application launched, with a recording of the default session running.
+    void launchAndRecord() {
+        start();
+        app->awakeFromNib();
+        app->finishLaunching();
+        Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
+    }
+    // The encoder thread finishes the file and hands it to the main loop: serves the loop until
+    // the application has ended.
+    void serveUntilTerminated() {
+        for (int pass = 0; pass < 100 && !app->hasTerminated(); ++pass) {
+            spinUntil([&] { return app->hasTerminated(); }, 2000);
+        }
+    }
+};
 
 TEST_F(QuitTest, QuitClearsFirstRunAndTheWindowsStoreTheirState) {
     start();
@@ -114,10 +130,7 @@ TEST_F(QuitTest, QuitClearsFirstRunAndTheWindowsStoreTheirState) {
 }
 
 TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
-    start();
-    app->awakeFromNib();
-    app->finishLaunching();
-    Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
+    launchAndRecord();
     ASSERT_EQ(app->currentState(), krec);
     // The sessions controller asks first; "Stop and Quit" has the recording controller save
     // the file and end the application itself.
@@ -134,11 +147,7 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
     SavePanelWatch savePanel(chosen);
     app->terminate();
     EXPECT_TRUE(asked);
-    // The encoder thread finishes the file and hands it to the main loop: serve the loop until
-    // the application has ended.
-    for (int pass = 0; pass < 100 && !app->hasTerminated(); ++pass) {
-        spinUntil([&] { return app->hasTerminated(); }, 2000);
-    }
+    serveUntilTerminated();
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count("SR_Recording_Stopped"), 1);
@@ -152,10 +161,7 @@ TEST_F(QuitTest, QuitWhileRecordingDeliversTheFileFirst) {
 // An interrupt or terminate signal comes with nobody there to answer: the recording is stopped,
 // delivered, and the application ends without a question.
 TEST_F(QuitTest, QuitOnASignalWhileRecordingDeliversWithoutAsking) {
-    start();
-    app->awakeFromNib();
-    app->finishLaunching();
-    Foundation::NotificationCenter::defaultCenter().post(kSR_Record);
+    launchAndRecord();
     ASSERT_EQ(app->currentState(), krec);
     bool asked = false;
     whenModal([&](QWidget* modal) {
@@ -165,9 +171,7 @@ TEST_F(QuitTest, QuitOnASignalWhileRecordingDeliversWithoutAsking) {
                 button->click();
     });
     app->quitOnSignal();
-    for (int pass = 0; pass < 100 && !app->hasTerminated(); ++pass) {
-        spinUntil([&] { return app->hasTerminated(); }, 2000);
-    }
+    serveUntilTerminated();
     EXPECT_FALSE(asked);
     EXPECT_TRUE(app->hasTerminated());
     EXPECT_EQ(app->currentState(), kidl);
