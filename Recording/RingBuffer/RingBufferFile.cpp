@@ -106,8 +106,8 @@ std::uint32_t RingBufferFile::takeIntoBlock(const std::uint8_t* data, std::uint3
         if (full->usesFile())
             requestSpill(full);
         nextWriteBlock();
-        if (endMarker() != 0)
-            setDataAvailable(kDataAvailable);
+        _bytesInFullBlocks.fetch_add(_blockSize);
+        signalConsumer();
     }
     return n;
 }
@@ -166,7 +166,13 @@ void RingBufferFile::nextWriteBlock() {
 }
 
 void RingBufferFile::markEnd() {
-    _bytesPublished.store(_bytesStored.load());
+    const std::uint64_t before = _bytesPublished.exchange(_bytesStored.load());
+    // The first end mark that reaches into a block completed since the last one publishes bytes
+    // the consumer may be waiting for; every other mark publishes only bytes of the block still
+    // being filled, which the consumer cannot take yet. So the consumer is woken at most twice
+    // a block, never for every feeder buffer.
+    if (before < _bytesInFullBlocks.load())
+        signalConsumer();
 }
 
 void RingBufferFile::flush() {
@@ -175,21 +181,25 @@ void RingBufferFile::flush() {
         _fullFileBlocks.push(std::move(_writeFileBlock));
         _flush.store(true);
     }
-    setDataAvailable(kDataAvailable);
+    signalConsumer();
 }
 
-void RingBufferFile::setDataAvailable(int state) {
-    {
-        std::lock_guard<std::mutex> hold(_dataAvailableMutex);
-        _dataAvailableState = state;
-    }
-    if (state == kDataAvailable)
-        _dataAvailableSignal.notify_all();
+// The state the consumer waits on changed before this: taking its lock means the consumer is
+// either still to test the state or already waiting, so the wake-up cannot fall between the two.
+void RingBufferFile::signalConsumer() {
+    { std::lock_guard<std::mutex> hold(_dataAvailableMutex); }
+    _dataAvailableSignal.notify_all();
 }
 
+// Consumer: waits until the queue is flushed or published bytes can be taken, from the read
+// buffer when there is one, else from a full block. The state itself is tested, not a flag a
+// signal left, so that no wake-up is lost to one that was consumed or cleared before.
 void RingBufferFile::waitForData() {
     std::unique_lock<std::mutex> hold(_dataAvailableMutex);
-    _dataAvailableSignal.wait(hold, [this] { return _dataAvailableState == kDataAvailable; });
+    _dataAvailableSignal.wait(hold, [this] {
+        return _flush.load() ||
+               (endMarker() != 0 && (_readBuffer || _fullFileBlocks.count() != 0));
+    });
 }
 
 // Takes the oldest full block's contents as the read buffer; false when there is none.
@@ -244,17 +254,13 @@ std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint3
 
 std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::uint32_t length) {
     while (!_readBuffer) {
-        if (!_flush.load() && (_fullFileBlocks.count() == 0 || endMarker() == 0))
-            waitForData();
+        waitForData();
         if (loadReadBuffer())
             break;
         if (_flush.load())
             return std::nullopt;
-        // A signal whose block was already taken: wait for the next one.
-        setDataAvailable(0);
     }
-    if (!_flush.load() && endMarker() == 0)
-        waitForData();
+    waitForData();
 
     const std::uint64_t left =
         _readBuffer->size() - std::min<std::uint64_t>(_readOffset, _readBuffer->size());
@@ -268,9 +274,6 @@ std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::ui
         _spareBuffer = std::move(_readBuffer);
         _readBuffer.reset();
         _readOffset = 0;
-        setDataAvailable(0);
-    } else if (endMarker() == 0) {
-        setDataAvailable(0);
     }
     return n;
 }

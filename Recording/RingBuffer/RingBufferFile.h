@@ -38,7 +38,6 @@ public:
     static constexpr std::uint32_t kMemoryBlocks = 20;
     // How much a producer write hands to a block at a time.
     static constexpr std::uint32_t kWriteChunk = 4096;
-    static constexpr int kDataAvailable = 256;
 
     // The queue with its buffer file created empty at path (replacing a file there); nullptr
     // when the file cannot be created. fileSize is nominal and limits nothing; createNow is
@@ -73,7 +72,8 @@ public:
 
     // Called on the consumer thread: up to length published bytes; may wait until a block
     // completes or the flush. Empty when nothing is published yet; none when the queue is
-    // flushed and drained; an unflushed queue waits until a block completes or the flush.
+    // flushed and drained; an unflushed queue waits until published bytes of a completed block
+    // can be taken, or the flush.
     std::optional<Bytes> readDataOfLength(std::uint32_t length);
     // The same into the caller's memory: the count copied, or none as above.
     std::optional<std::uint32_t> readData(std::uint8_t* out, std::uint32_t length);
@@ -100,7 +100,7 @@ private:
     std::unique_ptr<SRFileBlock> makeBlock();
     void nextWriteBlock();
     std::uint32_t takeIntoBlock(const std::uint8_t* data, std::uint32_t length, bool* stored);
-    void setDataAvailable(int state);
+    void signalConsumer();
     void waitForData();
     void subtractRead(std::uint64_t n);
     std::uint64_t endMarker() const;
@@ -131,6 +131,8 @@ private:
     // other: stored and published only grow on the producer, taken only on the consumer. Stored
     // minus taken is what the queue holds, published minus taken the end mark.
     std::atomic<std::uint64_t> _bytesStored{0};
+    // Bytes of the blocks completed so far: an end mark below it wakes the consumer.
+    std::atomic<std::uint64_t> _bytesInFullBlocks{0};
     alignas(64) std::atomic<std::uint64_t> _bytesPublished{0};
 
     alignas(64) std::optional<Bytes> _readBuffer;
@@ -141,7 +143,6 @@ private:
 
     alignas(64) std::mutex _dataAvailableMutex;
     std::condition_variable _dataAvailableSignal;
-    int _dataAvailableState = 0;
     FIFOArray<SRFileBlock> _fullFileBlocks;
     FIFOArray<SRFileBlock> _emptyFileBlocks;
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -178,6 +179,60 @@ TEST_F(RingBufferTest, AReadLargerThanWhatIsPublishedGetsThePublishedBytes) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, pattern(kBlock, 5000));
 }
+
+// A consumer already waiting when the bytes it waits for are published gets them then, not
+// when the next block completes (which, at the end of what a paused or stopped device gave, may
+// never happen before the stop).
+struct LatePublishCase {
+    const char* name;
+    std::uint64_t readFirst; // what the consumer takes before it waits
+    std::uint64_t published; // published before the rest of the block comes
+};
+
+class RingBufferLatePublish : public RingBufferTest,
+                              public ::testing::WithParamInterface<LatePublishCase> {};
+
+TEST_P(RingBufferLatePublish, AWaitingConsumerGetsTheBytesAtTheirPublication) {
+    const LatePublishCase& c = GetParam();
+    produce(c.published);
+    queue->markEnd();
+    if (c.readFirst > 0) {
+        // Completed and partly published: the consumer takes what is published without waiting.
+        produce(kBlock - c.published);
+        auto first = queue->readDataOfLength(std::uint32_t(c.readFirst));
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->size(), c.readFirst);
+    }
+    auto reading = std::async(std::launch::async, [this] {
+        return queue->readDataOfLength(kBlock);
+    });
+    // Give the consumer the time to reach its wait, so that the publication finds it waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (c.readFirst == 0)
+        produce(kBlock - c.published); // completes the block, nothing of it published yet
+    queue->markEnd();
+    const bool got = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!got)
+        queue->flush(); // lets the consumer go, so that a failure does not hang
+    EXPECT_TRUE(got) << "the consumer waited past the publication";
+    auto bytes = reading.get();
+    ASSERT_TRUE(bytes);
+    // Woken when the block completed, the consumer may have taken only what was published then;
+    // the rest is published now and comes without a wait.
+    std::vector<std::uint8_t> all = *bytes;
+    while (all.size() < kBlock - c.readFirst && (bytes = queue->readDataOfLength(kBlock)) &&
+           !bytes->empty())
+        all.insert(all.end(), bytes->begin(), bytes->end());
+    EXPECT_EQ(all, pattern(c.readFirst, kBlock - c.readFirst));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RingBufferLatePublish,
+    ::testing::Values(LatePublishCase{"BlockFilledBeforeAnyPublication", 0, 0},
+                      LatePublishCase{"BlockPublishedAfterItCompleted", 0, kBlock / 2},
+                      LatePublishCase{"LastWriteOfABlockPublishedAfterTheRestWasRead",
+                                      kBlock - 4096, kBlock - 4096}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RingBufferTest, WritesAreIgnoredWhileNotAcceptingAndDiscardedAfterTheFlush) {
     queue->setAcceptData(false);

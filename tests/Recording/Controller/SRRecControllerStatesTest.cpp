@@ -23,6 +23,8 @@ enum class Do {
     SessionNow,   // recordWithSession:now:YES
     Quit,         // stopAndQuit:
     Clock15,      // the run loop's clock moves 15 s
+    ClockPastEnd, // as Clock15, past the recording's end, then as Finish (the encoder may finish
+                  // while the clock moves, so the saving state in between is not a fixed step)
     Unplug,       // the recorded device goes away
 };
 
@@ -83,6 +85,10 @@ protected:
         case Do::Clock15:
             runFor(15);
             break;
+        case Do::ClockPastEnd:
+            runFor(15);
+            finish();
+            break;
         case Do::Unplug:
             CoreAudio::FakeHALUnplug("mic");
             serveUntil([&] { return controller->currentState() != krec; });
@@ -136,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{Do::ArmLater, kpen},
                 {Do::Clock15, krec},
                 {Do::Audio, krec},
-                {Do::Clock15, kcon},
-                {Do::Finish, kidl}},
+                {Do::ClockPastEnd, kidl}},
                {1, -1, 1, 0, 0}},
         Script{"StopWhileArmedCancelsTheSession",
                {{Do::ArmLater, kpen}, {Do::Stop, kidl}, {Do::Clock15, kidl}, {Do::Clock15, kidl}},
@@ -151,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {Do::Finish, kpen},
                 {Do::Clock15, krec},
                 {Do::Audio, krec},
-                {Do::Clock15, kcon},
-                {Do::Finish, kidl}},
+                {Do::ClockPastEnd, kidl}},
                {2, -1, 2, 0, 0}},
         Script{"DeviceRemovalEndsInADeliveredFile",
                {{Do::Record, krec}, {Do::Audio, krec}, {Do::Unplug, kcon}, {Do::Finish, kidl}},
