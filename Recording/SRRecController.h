@@ -246,7 +246,7 @@ private:
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
     void takeLeftRecordings();
-    // Keeps the file for delivery when it holds something (once).
+    // Keeps the file for delivery when it holds something.
     void takeLeftFile(const std::string& path);
     // Left movies are finished, and the movie of an MPEG-4 recording exported, before they are
     // taken.

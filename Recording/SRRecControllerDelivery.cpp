@@ -13,7 +13,6 @@
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
-#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <utility>
@@ -497,8 +496,7 @@ void SRRecController::takeLeftRecordings() {
 }
 
 void SRRecController::takeLeftFile(const std::string& path) {
-    if (isNonEmptyFile(path) &&
-        std::find(mLeftRecordings.begin(), mLeftRecordings.end(), path) == mLeftRecordings.end()) {
+    if (isNonEmptyFile(path)) {
         mLeftRecordings.push_back(path);
         mKeptRecordings.insert(path);
     }

@@ -101,10 +101,12 @@ std::uint32_t RingBufferFile::takeIntoBlock(const std::uint8_t* data, std::uint3
     const auto n = std::uint32_t(_writeFileBlock->writeData({data, length}));
     *stored = true;
     if (_writeFileBlock->amount() == _writeFileBlock->length()) {
-        SRFileBlock* full = _writeFileBlock.get();
+        // Asked for before the consumer can see the block: a consumer that takes it at once
+        // then finds the request and withdraws it, instead of a late one reaching a block that
+        // is being filled again.
+        if (_writeFileBlock->usesFile())
+            requestSpill(_writeFileBlock.get());
         _fullFileBlocks.push(std::move(_writeFileBlock));
-        if (full->usesFile())
-            requestSpill(full);
         nextWriteBlock();
         _bytesInFullBlocks.fetch_add(_blockSize);
         signalConsumer();
@@ -195,11 +197,14 @@ void RingBufferFile::signalConsumer() {
 // buffer when there is one, else from a full block. The state itself is tested, not a flag a
 // signal left, so that no wake-up is lost to one that was consumed or cleared before.
 void RingBufferFile::waitForData() {
+    if (canRead())
+        return; // the common case: no lock taken
     std::unique_lock<std::mutex> hold(_dataAvailableMutex);
-    _dataAvailableSignal.wait(hold, [this] {
-        return _flush.load() ||
-               (endMarker() != 0 && (_readBuffer || _fullFileBlocks.count() != 0));
-    });
+    _dataAvailableSignal.wait(hold, [this] { return canRead(); });
+}
+
+bool RingBufferFile::canRead() const {
+    return _flush.load() || (endMarker() != 0 && (_readBuffer || _fullFileBlocks.count() != 0));
 }
 
 // Takes the oldest full block's contents as the read buffer; false when there is none.

@@ -102,6 +102,7 @@ private:
     std::uint32_t takeIntoBlock(const std::uint8_t* data, std::uint32_t length, bool* stored);
     void signalConsumer();
     void waitForData();
+    bool canRead() const;
     void subtractRead(std::uint64_t n);
     std::uint64_t endMarker() const;
     bool loadReadBuffer();

@@ -281,9 +281,9 @@ SRSessionEditorHost::Frame SRSessionEditorWindow::windowFrame() const {
 
 void SRSessionEditorWindow::setWindowFrame(const Frame& frame) {
     // A tab whose rows need more than the height asked for gets what it needs, growing down.
-    const float height = std::max(float(frame.height), heightNeededBy(selectedTabIdentifier()));
-    const float top = float(frame.y + frame.height);
-    target().setFrame(AppKit::Rect(float(frame.x), top - height, float(frame.width), height));
+    const double needed = heightNeededBy(selectedTabIdentifier());
+    const Frame f = SRSessionEditorController::frameForHeight(frame, std::max(frame.height, needed));
+    target().setFrame(AppKit::Rect(float(f.x), float(f.y), float(f.width), float(f.height)));
 }
 
 float SRSessionEditorWindow::heightNeededBy(const std::string& identifier) const {

@@ -145,10 +145,10 @@ IOReturn AudioSupportUserClient::mapBuffers(const std::uint64_t* input, std::uin
 
 void AudioSupportUserClient::stopSource() {
     std::lock_guard<std::mutex> hold(lock_);
-    if (ring_) {
-        source_->stop();
-        ring_.reset();
-    }
+    // Also without a ring: a source may already capture once it knows its geometry, before any
+    // buffers are mapped.
+    source_->stop();
+    ring_.reset();
 }
 
 void AudioSupportUserClient::close() {

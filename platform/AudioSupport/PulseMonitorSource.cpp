@@ -90,11 +90,7 @@ void StreamStateChanged(pa_stream* stream, void* userdata) {
 }
 
 bool WaitContextReady(PulseMonitorSource::Connection* c) {
-    CoreAudio::PulseWaitUntil(c->loop, c->context, kAnswerLimit, [c] {
-        const pa_context_state_t state = pa_context_get_state(c->context);
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    return pa_context_get_state(c->context) == PA_CONTEXT_READY;
+    return CoreAudio::PulseWaitContextReady(c->loop, c->context, kAnswerLimit, [] { return false; });
 }
 
 void SinkMonitorAnswer(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
@@ -112,16 +108,10 @@ std::string MonitorOf(PulseMonitorSource::Connection* c, const std::string& sink
     c->monitorName.clear();
     pa_operation* op =
         pa_context_get_sink_info_by_name(c->context, sink.c_str(), SinkMonitorAnswer, c);
-    if (op == nullptr) {
-        return "";
-    }
-    if (!CoreAudio::PulseWaitUntil(c->loop, c->context, kAnswerLimit, [op] {
-            return pa_operation_get_state(op) != PA_OPERATION_RUNNING;
-        })) {
-        pa_operation_cancel(op);
+    if (!CoreAudio::PulseWaitOperation(c->loop, c->context, kAnswerLimit, op,
+                                       [] { return false; })) {
         c->monitorName.clear();
     }
-    pa_operation_unref(op);
     return c->monitorName;
 }
 

@@ -118,11 +118,11 @@ private:
     void addBus(UInt32 channels, float volume, UInt32 frames) {
         if (channels == 2)
             return addStereoBus(volume, frames);
+        // Any other layout: its first channel goes to both sides.
         for (UInt32 i = 0; i < frames; ++i) {
-            const float left = mBus[std::size_t(i) * channels];
-            const float right = channels == 2 ? mBus[std::size_t(i) * 2 + 1] : left;
-            mMix[2 * i] += left * volume;
-            mMix[2 * i + 1] += right * volume;
+            const float sample = mBus[std::size_t(i) * channels] * volume;
+            mMix[2 * i] += sample;
+            mMix[2 * i + 1] += sample;
         }
     }
 

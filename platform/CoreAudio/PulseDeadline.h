@@ -55,6 +55,36 @@ bool PulseWaitUntil(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t l
     return PulseWaitUntil(loop, context, limit, done, [] { return false; });
 }
 
+// Waits until the context is ready or has failed, the limit passes or stop() holds; whether it
+// is ready.
+template <class Stop>
+bool PulseWaitContextReady(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t limit,
+                           Stop stop) {
+    return PulseWaitUntil(
+        loop, context, limit,
+        [context] {
+            const pa_context_state_t state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        },
+        stop);
+}
+
+// Waits for an operation until it ends, the limit passes or stop() holds, cancels it when it is
+// still unanswered, and lets it go; whether it ended with its answer (not cancelled).
+template <class Stop>
+bool PulseWaitOperation(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t limit,
+                        pa_operation* op, Stop stop) {
+    if (!op)
+        return false;
+    if (!PulseWaitUntil(
+            loop, context, limit,
+            [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, stop))
+        pa_operation_cancel(op);
+    const bool answered = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    pa_operation_unref(op);
+    return answered;
+}
+
 // The pause before each attempt to connect again doubles from the first to the longest; after
 // the last attempt there is none.
 class PulseRetryPauses {

@@ -307,15 +307,12 @@ private:
     // Waits for an operation with the lock held, at most kAnswerTimeout; on the loop thread it
     // only lets it run. An operation left unanswered is cancelled.
     bool wait(pa_operation* op) {
-        if (!op)
-            return false;
-        if (!pa_threaded_mainloop_in_thread(mLoop) && !waitUntil(kAnswerTimeout, [&] {
-                return pa_operation_get_state(op) != PA_OPERATION_RUNNING;
-            }))
-            pa_operation_cancel(op);
-        const bool done = pa_operation_get_state(op) != PA_OPERATION_CANCELLED;
-        pa_operation_unref(op);
-        return done;
+        if (op && pa_threaded_mainloop_in_thread(mLoop)) {
+            const bool live = pa_operation_get_state(op) != PA_OPERATION_CANCELLED;
+            pa_operation_unref(op);
+            return live;
+        }
+        return PulseWaitOperation(mLoop, mContext, kAnswerTimeout, op, [this] { return mQuit; });
     }
 
     // ---- the connection, with the lock held, not on the loop thread ----
@@ -323,18 +320,16 @@ private:
     // A new connection in place of the old one, with every device and default read; false
     // when the server does not answer in time.
     bool connect() {
-        dropContext();
-        mContext = pa_context_new(pa_threaded_mainloop_get_api(mLoop), "Sonarel Pro");
-        if (!mContext)
+        // Made before the old one goes, so that a failure keeps a context for the waits to use.
+        pa_context* made = pa_context_new(pa_threaded_mainloop_get_api(mLoop), "Sonarel Pro");
+        if (!made)
             return false;
+        dropContext();
+        mContext = made;
         pa_context_set_state_callback(mContext, &PulseBackend::contextState, this);
         if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
-        waitUntil(kConnectTimeout, [&] {
-            const auto state = pa_context_get_state(mContext);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        });
-        if (pa_context_get_state(mContext) != PA_CONTEXT_READY) {
+        if (!PulseWaitContextReady(mLoop, mContext, kConnectTimeout, [this] { return mQuit; })) {
             pa_context_disconnect(mContext);
             return false;
         }

@@ -101,8 +101,10 @@ OSErr ConvertMovieToFile(Movie theMovie, Track onlyTrack, const char* outputFile
     // A file cut short by a full disk is kept, whole with what it holds; any other failure
     // leaves nothing.
     const OSErr err = QuickTimeMovies::remuxMovieFile(theMovie->path, outputFile, options, nullptr);
-    if (err == noErr)
+    if (err == noErr) {
+        theMovie->flattenPending = false;
         reportProgress(theMovie, movieProgressUpdatePercent, 1.0);
+    }
     reportProgress(theMovie, movieProgressClose, 1.0);
     return setMoviesError(err);
 }

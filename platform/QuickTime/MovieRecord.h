@@ -38,6 +38,9 @@ struct MovieRecord {
     AVPacket* packet = nullptr;
     bool headerWritten = false;
     bool resourceWritten = false;
+    // Finished in fragments: laid out flat at the close, unless an export took its place first
+    // (the working movie of an export is let go, so copying it once more is only a cost).
+    bool flattenPending = false;
     TrackRecord* track = nullptr;
     bool active = false;
     MovieProgressUPP progress = nullptr;

@@ -249,8 +249,9 @@ void closeOutput(MovieRecord* movie) {
     avformat_free_context(movie->output);
     movie->output = nullptr;
     movie->file.reset();
-    if (unfinished)
+    if (unfinished || movie->flattenPending)
         flattenInPlace(movie->path);
+    movie->flattenPending = false;
 }
 
 // Gives the open file its reference number.
@@ -398,7 +399,7 @@ OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr25
     // The movie is complete: the space held back for its resource goes back to the disk.
     const OSErr closed = theMovie->file->close();
     theMovie->output->pb = nullptr;
-    flattenInPlace(theMovie->path);
+    theMovie->flattenPending = true;
     return setMoviesError(written != noErr ? written : closed);
 }
 

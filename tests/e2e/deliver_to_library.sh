@@ -6,25 +6,14 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
-[ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
-command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
-unset SONAREL_AUDIO_BACKEND
-export QT_QPA_PLATFORM=xcb
-e2e_window_manager
+e2e_desktop
 e2e_default_player
 
 # A first start stores the default session; the session then saves to the library by itself.
-e2e_start_app
-e2e_tell "set current format to MP3" >/dev/null
-e2e_stop_app
-e2e_set_defaults SRHistoryVisible=true session.SaveLocation=library "session.Playlist=Sonarel Shows" \
+e2e_mp3_session SRHistoryVisible=true session.SaveLocation=library "session.Playlist=Sonarel Shows" \
     session.SpecifyFileName=false session.AddToPlayList=true
-e2e_start_app
 
-e2e_tell "start recording" >/dev/null
-e2e_wait_state recording 10
-sleep 3 # the length of the recording
-e2e_tell "stop recording" >/dev/null
+e2e_record_for 3
 e2e_wait_state idle 60
 
 media=$HOME/Music/iTunes/iTunes\ Media

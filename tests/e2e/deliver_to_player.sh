@@ -39,16 +39,9 @@ device)
 *) e2e_fail "unknown player kind $kind" ;;
 esac
 
-e2e_start_app
-e2e_tell "set current format to MP3" >/dev/null
-e2e_stop_app
-e2e_set_defaults "session.SaveLocation=$kind" session.SpecifyFileName=false
-e2e_start_app
+e2e_mp3_session "session.SaveLocation=$kind" session.SpecifyFileName=false
 
-e2e_tell "start recording" >/dev/null
-e2e_wait_state recording 10
-sleep 3 # the length of the recording
-e2e_tell "stop recording" >/dev/null
+e2e_record_for 3
 e2e_wait_state idle 60
 
 copies=("$music"/*.mp3)

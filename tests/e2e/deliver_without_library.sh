@@ -5,26 +5,15 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
-[ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
-command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
-unset SONAREL_AUDIO_BACKEND
-export QT_QPA_PLATFORM=xcb
-e2e_window_manager
+e2e_desktop
 # The recorder alone in its folder: no library program beside it.
 mkdir -p "$E2E_HOME/alone"
 cp "$E2E_APP" "$E2E_HOME/alone/sonarel-pro"
 E2E_APP=$E2E_HOME/alone/sonarel-pro
 
-e2e_start_app
-e2e_tell "set current format to MP3" >/dev/null
-e2e_stop_app
-e2e_set_defaults session.SaveLocation=library session.SpecifyFileName=false
-e2e_start_app
+e2e_mp3_session session.SaveLocation=library session.SpecifyFileName=false
 
-e2e_tell "start recording" >/dev/null
-e2e_wait_state recording 10
-sleep 3 # the length of the recording
-e2e_tell "stop recording" >/dev/null
+e2e_record_for 3
 stopped=$(date +%s.%N)
 
 # The wait for the library begins at once, and the application keeps answering meanwhile.

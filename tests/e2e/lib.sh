@@ -121,6 +121,24 @@ e2e_scripted_recording() {
     echo "$saved"
 }
 
+# e2e_mp3_session KEY=VALUE...: starts the application with its default session recording MP3
+# and the given settings (as e2e_set_defaults takes them); a first start stores that session.
+e2e_mp3_session() {
+    e2e_start_app
+    e2e_tell "set current format to MP3" >/dev/null
+    e2e_stop_app
+    e2e_set_defaults "$@"
+    e2e_start_app
+}
+
+# e2e_record_for SECONDS: records with the current session for SECONDS, then stops.
+e2e_record_for() {
+    e2e_tell "start recording" >/dev/null
+    e2e_wait_state recording 10
+    sleep "$1" # the length of the recording
+    e2e_tell "stop recording" >/dev/null
+}
+
 # e2e_tone [SINK] [FREQUENCY]: plays a tone into a sink of the test sound server until the test
 # ends (default: the null sink, 440 Hz).
 e2e_tone() {
@@ -149,6 +167,16 @@ e2e_window_manager() {
     openbox --sm-disable >"$E2E_HOME/wm.log" 2>&1 &
     E2E_PIDS+=("$!")
     sleep 0.5
+}
+
+# e2e_desktop: what a test that drives the application with X input needs: the real sound
+# server, xdotool and a window manager; the test is skipped where one is missing.
+e2e_desktop() {
+    [ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
+    command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
+    unset SONAREL_AUDIO_BACKEND
+    export QT_QPA_PLATFORM=xcb
+    e2e_window_manager
 }
 
 # e2e_screenshot NAME: the whole test display as NAME.png in $E2E_SHOTS (when it is set), for
@@ -340,11 +368,6 @@ with open(sys.argv[2], "wb") as f:
     f.write(plistlib.dumps(archive, fmt=plistlib.FMT_BINARY))
 PY
     echo "$folder/$name"
-}
-
-# e2e_quit_app: ends the application as the desktop does at log-out (SIGTERM) and waits for it.
-e2e_quit_app() {
-    e2e_stop_app
 }
 
 # e2e_library_lists FILE [PLAYLIST]: the music library's file lists the file as one track (and,

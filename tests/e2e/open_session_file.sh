@@ -28,13 +28,13 @@ record_one() {
 }
 
 e2e_start_app # the first start stores the default session
-e2e_quit_app
+e2e_stop_app
 session=$(e2e_session_file)
 sleep 1 # the recordings are told apart by being newer than the session file
 
 e2e_start_app "$session"
 record_one "started with the file"
-e2e_quit_app
+e2e_stop_app
 
 e2e_start_app
 first=$E2E_APP_PID
@@ -42,5 +42,5 @@ timeout 20 "$E2E_APP" "$session" >>"$E2E_HOME/second.log" 2>&1 ||
     e2e_fail "the second start did not hand the file over and end"
 kill -0 "$first" 2>/dev/null || e2e_fail "the running application ended"
 record_one "handed to the running application"
-e2e_quit_app
+e2e_stop_app
 echo PASS

@@ -14,7 +14,7 @@ e2e_tone
 
 recordings="$HOME/Music/Sonarel Pro Recordings"
 e2e_start_app # the first start stores the default session
-e2e_quit_app
+e2e_stop_app
 session=$(e2e_session_file)
 # The sessions window opens at launch, as it does when it was open at the last quit.
 python3 - "$XDG_CONFIG_HOME/com.kestrovasw.SonarelPro.plist" <<'PY'
@@ -60,7 +60,7 @@ uid=$(ical "getuidwithpath \"$session\"" | sed 's/,.*//')
 start=$(($(date +%s) + 60))
 text() { LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'; }
 ical "changeevent {\"$uid\", \"$(text $start)\", \"$(text $((start + 10)))\", \"\"}" >/dev/null
-e2e_quit_app
+e2e_stop_app
 echo "event $uid moved to $(date -d "@$start" +%T), the application quit"
 
 file=
@@ -78,5 +78,5 @@ sleep 2 # the file is moved into place when it is complete; let a late writer sh
 d=$(e2e_duration "$file")
 echo "delivered $(basename "$file"): $d s"
 e2e_within "$d" 9.0 11.0 || e2e_fail "duration $d s, not 10 s"
-e2e_quit_app
+e2e_stop_app
 echo PASS
