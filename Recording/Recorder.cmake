@@ -9,6 +9,7 @@ sonarel_library(sonarel_recorder
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorder.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorderLame.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorderQuickTime.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRSoundDescription.cpp
     PUBLIC_LIBS sonarel_ringbuffer sonarel_audioinput sonarel_audioinpututils
                 sonarel_audiotoolbox sonarel_quicktime sonarel_srutils sonarel_foundation
                 ${SONAREL_MP3LAME_LIBRARY})

@@ -177,7 +177,6 @@ private:
     void chooseEncoding(const AudioSettings& settings);
     OSStatus openQuickTimeOutput();
     OSStatus makeQuickTimeEncoder(const AudioStreamBasicDescription& input);
-    void fillSoundDescription(const CompressionInfo& info);
     bool isMovieFormat() const { return mFileFormat == "mov" || mFileFormat == "mpeg4"; }
     OSStatus finishMovie();
     OSStatus exportMPEG4();

@@ -3,6 +3,7 @@
 // export fails, and the clean-up at the end.
 
 #include "SRRecorder.h"
+#include "SRSoundDescription.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
@@ -69,7 +70,7 @@ OSStatus SRRecorder::setUpQuickTime(const AudioStreamBasicDescription& input, Ha
     CompressionInfo info{};
     if (OSErr err = SoundConverterGetInfo(mConverter, siCompressionFactor, &info); err != noErr)
         return err;
-    fillSoundDescription(info);
+    SRFillSoundDescription(**hSoundDescription, mDstFormat, info);
     auto desc = reinterpret_cast<SoundDescriptionHandle>(hSoundDescription);
     if (magicCookie != nullptr && GetHandleSize(magicCookie) > 0) {
         if (OSErr err = AddSoundDescriptionExtension(desc, magicCookie, siDecompressionParams);
@@ -104,21 +105,6 @@ void SRRecorder::chooseEncoding(const AudioSettings& settings) {
     }
     std::uint32_t quality = settings.encoderQuality;
     SoundConverterSetInfo(mConverter, siCompressionQuality, &quality);
-}
-
-void SRRecorder::fillSoundDescription(const CompressionInfo& info) {
-    SoundDescriptionV1& d = **hSoundDescription;
-    d.desc.descSize = sizeof(SoundDescriptionV1);
-    d.desc.dataFormat = mDstFormat.format;
-    d.desc.version = 1;
-    d.desc.numChannels = mDstFormat.numChannels;
-    d.desc.sampleSize = mDstFormat.sampleSize;
-    d.desc.compressionID = info.compressionID;
-    d.desc.sampleRate = mDstFormat.sampleRate;
-    d.samplesPerPacket = info.samplesPerPacket;
-    d.bytesPerPacket = info.bytesPerPacket;
-    d.bytesPerSample = info.bytesPerSample;
-    d.bytesPerFrame = std::uint32_t(info.bytesPerPacket) * std::uint32_t(mDstFormat.numChannels);
 }
 
 OSStatus SRRecorder::openQuickTimeOutput() {

@@ -20,7 +20,9 @@ export SONAREL_SOURCE_DIR="$root"
 # a test that wants that names the program itself.
 export SONAREL_APP=/nonexistent
 status=0
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || status=1
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 -LE soak) || status=1
+# The long soaks, in a step of their own.
+(cd build && ctest --output-on-failure --timeout 300 -L soak) || status=1
 
 # The tests of recording what the computer plays, again on PipeWire (as most desktops run it);
 # then PulseAudio again for what follows.

@@ -1,6 +1,6 @@
 #include "AppleScript/ScriptInterpreter.h"
-#include "ActionStartScript.h"
 #include "AppleScript/ScriptLexer.h"
+#include "RecordAction/RecordActionScripts.h"
 #include "support/FakeSonarelPro.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ class ActionStartScriptTest : public ScriptInterpreterTest,
 
 TEST_P(ActionStartScriptTest, SetsSourceAndFormatAndStartsWithTheLocation) {
     const StartCase& c = GetParam();
-    ScriptOutcome outcome = run(fake::startScript(c.uid, c.format, c.location));
+    ScriptOutcome outcome = run(RAStartScriptSource(c.uid, c.format, c.location).value());
     ASSERT_TRUE(outcome.ok()) << outcome.error->message;
     EXPECT_EQ(app.currentSource.descriptorForKeyword(fake::kUniqueID)->stringValue(), c.chosenUid);
     EXPECT_EQ(app.format, c.format4cc);

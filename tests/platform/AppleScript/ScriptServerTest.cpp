@@ -1,10 +1,10 @@
 #include "AppleScript/ScriptServer.h"
-#include "ActionStartScript.h"
 #include "AppleScript/CompiledScripts.h"
 #include "AppleScript/ScriptClient.h"
 #include "AppleScript/ScriptSocketPath.h"
 #include "AppleScript/ScriptWire.h"
 #include "Foundation/RunLoop.h"
+#include "RecordAction/RecordActionScripts.h"
 #include "support/FakeSonarelPro.h"
 
 #include <atomic>
@@ -127,7 +127,7 @@ protected:
 TEST_F(ScriptServerTest, ActionScriptsReachTheApplicationOverItsSocket) {
     startServer();
     const std::string location = "/home/u/My \"Best\" Takes\\2006";
-    ScriptRun start = runScript(fake::startScript("usb-mic", "AACB", location));
+    ScriptRun start = runScript(RAStartScriptSource("usb-mic", "AACB", location).value());
     ASSERT_TRUE(start.result) << start.errors.find(NSAppleScriptErrorMessage)->string();
     ASSERT_EQ(app.started.size(), 1u);
     EXPECT_EQ(app.started[0], location);
@@ -418,7 +418,7 @@ TEST_P(CommandLineTest, PrintsResultOrError) {
         if (a == "@file") { // a script file holding the recording action's start script
             std::string path = runtime_ + "/start.applescript";
             std::FILE* f = std::fopen(path.c_str(), "w");
-            std::fputs(fake::startScript("usb-mic", "MOV", "/tmp/a \"b\"").c_str(), f);
+            std::fputs(RAStartScriptSource("usb-mic", "MOV", "/tmp/a \"b\"").value().c_str(), f);
             std::fputs("tell application \"Sonarel Pro\" to return unique id of current source\n",
                        f);
             std::fclose(f);

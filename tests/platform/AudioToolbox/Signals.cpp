@@ -1,22 +1,14 @@
 #include "Signals.h"
 
+#include "AudioToolbox/StreamCodec.h"
+
 #include <cmath>
 #include <numbers>
 
 namespace TestSignals {
 
 AudioStreamBasicDescription Float(double rate, UInt32 channels, bool nonInterleaved) {
-    AudioStreamBasicDescription f{};
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kAudioFormatFlagsNativeFloatPacked |
-                     (nonInterleaved ? kAudioFormatFlagIsNonInterleaved : 0);
-    f.mFramesPerPacket = 1;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 32;
-    f.mBytesPerFrame = nonInterleaved ? 4 : 4 * channels;
-    f.mBytesPerPacket = f.mBytesPerFrame;
-    return f;
+    return AudioToolboxDetail::MakeFloatFormat(rate, channels, nonInterleaved);
 }
 
 AudioStreamBasicDescription Integer(double rate, UInt32 channels, UInt32 bits, bool bigEndian) {

@@ -1,10 +1,13 @@
 #pragma once
 // Writes a movie with one sound track the way the recorder does: converter, sound description
-// (with the codec's cookie as 'wave'), movie file, track, media, samples, movie resource.
+// (the recorder's own, with the codec's cookie as 'wave'), movie file, track, media, samples, movie
+// resource.
 
 #include "QuickTime/Movies.h"
 #include "QuickTime/SoundConverter.h"
 #include "QuickTime/SoundDescription.h"
+
+#include "Recording/SRSoundDescription.h"
 
 #include "ConverterDriver.h"
 
@@ -34,19 +37,8 @@ public:
         CompressionInfo info{};
         SoundConverterGetInfo(mConverter, siCompressionFactor, &info);
         mInfo = info;
-        desc = reinterpret_cast<SoundDescriptionHandle>(NewHandleClear(52));
-        auto& d = **reinterpret_cast<SoundDescriptionV1Handle>(desc);
-        d.desc.descSize = 52;
-        d.desc.dataFormat = spec.format;
-        d.desc.version = 1;
-        d.desc.numChannels = spec.channels;
-        d.desc.sampleSize = spec.sampleSize;
-        d.desc.compressionID = info.compressionID;
-        d.desc.sampleRate = dst.sampleRate;
-        d.samplesPerPacket = info.samplesPerPacket;
-        d.bytesPerPacket = info.bytesPerPacket;
-        d.bytesPerFrame = info.bytesPerPacket * unsigned(spec.channels);
-        d.bytesPerSample = info.bytesPerSample;
+        desc = reinterpret_cast<SoundDescriptionHandle>(NewHandleClear(sizeof(SoundDescriptionV1)));
+        SRFillSoundDescription(**reinterpret_cast<SoundDescriptionV1Handle>(desc), dst, info);
         Handle cookie = nullptr;
         SoundConverterGetInfo(mConverter, siDecompressionParams, &cookie);
         if (cookie != nullptr) {
