@@ -509,6 +509,15 @@ void TimerTask_RemoveAll() {
     }
 }
 
+bool TimerTask_IsRunning(const TimerTask* task) {
+    TimerService* timers = gService.load();
+    if (task == nullptr || timers == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(timers->mutex);
+    return task->record != nullptr && task->record->running;
+}
+
 void TimerTask_ClockChanged() {
     TimerService* timers = gService.load();
     if (timers != nullptr) {

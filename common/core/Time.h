@@ -69,5 +69,8 @@ std::int32_t TimerTask_Prime(TimerTask* task, std::int32_t milliseconds);
 // task's own callback it does not wait. Returns the milliseconds that were left.
 std::int32_t TimerTask_Remove(TimerTask* task);
 void TimerTask_RemoveAll();
+// Whether the task's callback has been taken to run and has not returned; it may still be
+// waiting for the process-wide lock. Any thread.
+bool TimerTask_IsRunning(const TimerTask* task);
 // Wakes the timer thread to look at the clock again (after a test moved a virtual clock).
 void TimerTask_ClockChanged();

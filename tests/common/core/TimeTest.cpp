@@ -185,9 +185,9 @@ struct CallbackLog {
     bool heldLock = false;
     std::int32_t removeResult = -1;
 
-    void waitFor(int count) {
+    [[nodiscard]] bool waitFor(int count) {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return calls >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return calls >= count; });
     }
 };
 
@@ -235,7 +235,7 @@ TEST_F(TimerTasks, FiresOnceWhenPrimedTimeHasPassed) {
     EXPECT_EQ(TimerTask_Prime(&task, -1), 60);
     clock.advanceMilliseconds(60);
     TimerTask_ClockChanged();
-    log.waitFor(1);
+    ASSERT_TRUE(log.waitFor(1)) << "the callback was not called";
     EXPECT_TRUE(log.atInterrupt);
     EXPECT_EQ(TimerTask_Prime(&task, -1), 0); // the period ended when it fired
     EXPECT_EQ(TimerTask_Remove(&task), 0);
@@ -252,10 +252,23 @@ TEST_F(TimerTasks, RemoveUnderTheProcessWideLockNeitherWaitsNorCalls) {
     TimerTask_Prime(&task, 1);
     clock.advanceMilliseconds(5);
     TimerTask_ClockChanged();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the callback is on its way
+    // The callback is on its way: taken to run, waiting for the lock this thread holds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TimerTask_IsRunning(&task) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(TimerTask_IsRunning(&task)) << "the callback never started";
     TimerTask_Remove(&task);
     GlobalLock_Leave();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Callbacks run one after another on one thread: once a later task's has run, the removed
+    // one's is over.
+    TimerTask later{};
+    CallbackLog laterLog;
+    ASSERT_EQ(TimerTask_Install(&later, recordCall, &laterLog), kLibNoErr);
+    TimerTask_Prime(&later, 1);
+    clock.advanceMilliseconds(5);
+    TimerTask_ClockChanged();
+    ASSERT_TRUE(laterLog.waitFor(1)) << "the later task's callback was not called";
+    TimerTask_Remove(&later);
     std::lock_guard<std::mutex> lock(log.mutex);
     EXPECT_EQ(log.calls, 0);
 }
@@ -277,7 +290,7 @@ TEST_F(TimerTasks, CallbackCanRemoveItsOwnTask) {
     TimerTask_Prime(&task, 10);
     clock.advanceMilliseconds(10);
     TimerTask_ClockChanged();
-    log.waitFor(1);
+    ASSERT_TRUE(log.waitFor(1)) << "the callback was not called";
     EXPECT_EQ(log.removeResult, 0);
     EXPECT_EQ(task.record, nullptr);
     // Removing it again is harmless.
