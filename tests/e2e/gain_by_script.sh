@@ -40,7 +40,7 @@ e2e_wait_state recording
 level=$(source_decibels)
 echo "source level while recording: $level dB (before: $before dB)"
 e2e_within "$level" -30.1 -29.9 || e2e_fail "the source is at $level dB, not -30 dB"
-sleep 1
+sleep 1 # the length of the recording
 e2e_tell "stop recording" >/dev/null
 e2e_wait_state idle
 saved=$(e2e_tell "get saved path")

@@ -166,7 +166,8 @@ e2e_window_manager() {
     command -v openbox >/dev/null 2>&1 || { echo "no window manager (openbox)"; exit 77; }
     openbox --sm-disable >"$E2E_HOME/wm.log" 2>&1 &
     E2E_PIDS+=("$!")
-    sleep 0.5
+    e2e_until 10 "the window manager did not start" \
+        sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
 
 # e2e_desktop: what a test that drives the application with X input needs: the real sound
@@ -205,15 +206,86 @@ e2e_window() {
     e2e_fail "no window named '$1' appeared"
 }
 
+# e2e_until SECONDS WHAT COMMAND...: runs the command every tenth of a second until it
+# succeeds; fails the test with WHAT when SECONDS pass first (with WHAT "-" it only returns 1,
+# for a caller that says more). The one way a test waits for what it needs to see.
+e2e_until() {
+    local limit=$1 what=$2 _
+    shift 2
+    for _ in $(seq 1 $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    [ "$what" = - ] && return 1
+    e2e_fail "$what (after $limit s)"
+}
+
+# e2e_window_sum WINDOW: a checksum of the window's pixels as drawn, without the pointer.
+e2e_window_sum() {
+    ffmpeg -v error -f x11grab -draw_mouse 0 -window_id "$1" -i "$DISPLAY" -frames:v 1 \
+        -f rawvideo -pix_fmt rgb24 - 2>/dev/null | md5sum | cut -d' ' -f1
+}
+
+# e2e_settled WINDOW: waits until the window has kept its place and size over three looks a
+# tenth of a second apart and its pixels come back to what they were a look or two before:
+# mapped, laid out and painted, nothing moving but a blinking caret.
+e2e_settled() {
+    local place= sum= places=() sums=() _
+    for _ in $(seq 1 100); do
+        place=$(e2e_geometry "$1" 2>/dev/null)
+        sum=$(e2e_window_sum "$1")
+        places+=("$place")
+        sums+=("$sum")
+        local n=${#places[@]}
+        if [ "$n" -ge 3 ] && [ "${places[n - 2]}" = "$place" ] && [ "${places[n - 3]}" = "$place" ] &&
+            { [ "${sums[n - 2]}" = "$sum" ] || [ "${sums[n - 3]}" = "$sum" ]; }; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "window $1 kept changing for 10 s (last: $place $sum)"
+}
+
+# e2e_focused WINDOW: waits until the window has the keyboard focus, so that typed keys reach it.
+e2e_focused() {
+    e2e_until 10 "window $1 did not get the focus" \
+        sh -c '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] ||
+               [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]' _ "$1"
+}
+
+# e2e_app_windows: how many windows of the application are on the display.
+e2e_app_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | wc -l; }
+# e2e_more_windows COUNT: succeeds when more than COUNT windows of the application are shown.
+e2e_more_windows() { [ "$(e2e_app_windows)" -gt "$1" ]; }
+# e2e_shown WINDOW / e2e_gone WINDOW: whether the window is on the display.
+e2e_shown() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | grep -qx "$1"; }
+e2e_gone() { ! e2e_shown "$1"; }
+
+# e2e_open_from_menu KEY...: a right click on the controller opens the main menu; once it is
+# up, the keys walk it and Return chooses. The controller is looked up each time: a change of
+# its floating makes a new native window.
+e2e_open_from_menu() {
+    local controller windows
+    controller=$(e2e_window "^Sonarel Pro$")
+    windows=$(e2e_app_windows)
+    e2e_click "$controller" 150 30 1 3
+    e2e_until 5 "a right click on the controller opened no menu" e2e_more_windows "$windows"
+    xdotool key --delay 150 "$@" Return
+}
+
 # e2e_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the display.
 e2e_geometry() {
     xdotool getwindowgeometry --shell "$1" |
         awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
 }
 
-# e2e_click WINDOW X Y [REPEAT]: moves the pointer to the point of the window and clicks.
+# e2e_sized WINDOW WIDTH HEIGHT: succeeds when the window has that size.
+e2e_sized() { [ "$(e2e_geometry "$1" | cut -d' ' -f3-)" = "$2 $3" ]; }
+
+# e2e_click WINDOW X Y [REPEAT [BUTTON]]: moves the pointer to the point of the window and
+# clicks (the left button unless told).
 e2e_click() {
-    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click --repeat "${4:-1}" --delay 120 1
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click --repeat "${4:-1}" --delay 120 "${5:-1}"
 }
 
 # e2e_drag WINDOW X Y TO_X TO_Y: presses at the point, moves in steps and releases.

@@ -14,7 +14,7 @@ recordings="$HOME/Music/Sonarel Pro Recordings"
 # checks the delivered file.
 record_one() {
     e2e_wait_state recording 30
-    sleep 3
+    sleep 3 # the length of the recording
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle 30
     local file

@@ -26,9 +26,9 @@ e2e_wait_tone
 
 # One second into the recording, the application stands still for two.
 stall() {
-    sleep 1
+    sleep 1 # into the recording
     kill -STOP "$E2E_APP_PID"
-    sleep 2
+    sleep 2 # the length of the stall
     kill -CONT "$E2E_APP_PID"
 }
 step=

@@ -20,6 +20,7 @@ e2e_start_app
 
 # The controller window: borderless, 171 points wide, expanded on the first run.
 controller=$(e2e_window "^Sonarel Pro$")
+e2e_settled "$controller"
 read -r cx cy cw ch < <(e2e_geometry "$controller")
 [ "$ch" -eq 161 ] || e2e_fail "the controller window is $ch high at the first run, not 161"
 e2e_screenshot controller
@@ -27,54 +28,49 @@ e2e_screenshot controller
 # The status display: 151 x 24 at (10, 62) of the window.
 before=$(e2e_region_sum $((cx + 10)) $((cy + 62)) 151 24)
 e2e_click "$controller" 85 74
-changed=
-for _ in $(seq 1 30); do
-    sleep 0.1
-    [ "$(e2e_region_sum $((cx + 10)) $((cy + 62)) 151 24)" != "$before" ] && { changed=1; break; }
-done
-[ -n "$changed" ] || e2e_fail "a click on the status display did not show another message"
+status_changed() { [ "$(e2e_region_sum $((cx + 10)) $((cy + 62)) 151 24)" != "$before" ]; }
+e2e_until 3 "a click on the status display did not show another message" status_changed
 e2e_screenshot status_advanced
 
 # A right click on the controller opens the main menu; its "Window" menu has the history.
-e2e_window_count() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | wc -l; }
-windows=$(e2e_window_count)
-xdotool mousemove --window "$controller" 150 30 sleep 0.1 click 3
-for _ in $(seq 1 30); do [ "$(e2e_window_count)" -gt "$windows" ] && break; sleep 0.1; done
-[ "$(e2e_window_count)" -gt "$windows" ] || e2e_fail "a right click on the controller opened no menu"
+windows=$(e2e_app_windows)
+e2e_click "$controller" 150 30 1 3
+e2e_until 3 "a right click on the controller opened no menu" e2e_more_windows "$windows"
 e2e_screenshot main_menu
 xdotool key Escape
-sleep 0.3
+fewer_windows() { [ "$(e2e_app_windows)" -le "$windows" ]; }
+e2e_until 3 "Escape did not close the main menu" fewer_windows
 
 # Record with the mouse.
 e2e_click "$controller" 34 26
 e2e_wait_state recording 10
-sleep 2.5
+sleep 2.5 # the tone recorded as it is, before the equalizer changes it
 
 # The drawer's Settings button (24 x 24 at (70, 115) of the expanded window).
 e2e_click "$controller" 82 127
 equalizer=$(e2e_window "^Equalizer")
-sleep 0.5
+e2e_settled "$equalizer"
 e2e_screenshot equalizer
 # "On", then the "500" band (the fifth slider, 20 x 128 at (130, 44)) pulled to the bottom.
 e2e_click "$equalizer" 200 23
 e2e_drag "$equalizer" 140 108 140 175
-sleep 0.3
+e2e_settled "$equalizer"
 e2e_screenshot equalizer_changed
-sleep 3
+sleep 3 # the tone recorded through the changed equalizer
 
 # Stop with the mouse; the save panel asks for the name.
 e2e_click "$controller" 114 26
 panel=$(e2e_window "Save" 30)
-sleep 0.5
+e2e_settled "$panel"
 e2e_screenshot save_panel
 mkdir -p "$E2E_HOME/Chosen"
 xdotool windowactivate --sync "$panel" 2>/dev/null || true
+e2e_focused "$panel"
 xdotool type --delay 20 "$E2E_HOME/Chosen/mouse take.aiff"
 xdotool key Return
 e2e_wait_state idle 30
 file="$E2E_HOME/Chosen/mouse take.aiff"
-for _ in $(seq 1 100); do [ -s "$file" ] && break; sleep 0.1; done
-[ -s "$file" ] || e2e_fail "nothing was saved in the folder chosen in the save panel"
+e2e_until 10 "nothing was saved in the folder chosen in the save panel" test -s "$file"
 duration=$(e2e_duration "$file")
 echo "saved $(basename "$file"): $duration s"
 e2e_within "$duration" 6 20 || e2e_fail "the recording lasts $duration s"
@@ -89,34 +85,25 @@ awk -v a="$early" -v b="$late" 'BEGIN { exit !(a > 0.05 && b < a * 0.75) }' ||
 
 # A double click on the strip (beside the status display) collapses the window, keeping its top.
 e2e_click "$controller" 85 96 2
-collapsed=
-for _ in $(seq 1 30); do
-    sleep 0.1
-    read -r _ ny _ nh < <(e2e_geometry "$controller")
-    [ "$nh" -eq 102 ] && { collapsed=1; break; }
-done
-[ -n "$collapsed" ] || e2e_fail "a double click did not collapse the window (height $nh)"
+collapsed() { read -r _ ny _ nh < <(e2e_geometry "$controller") && [ "$nh" -eq 102 ]; }
+e2e_until 3 - collapsed || e2e_fail "a double click did not collapse the window (height $nh)"
 [ "$ny" -eq "$cy" ] || e2e_fail "the window's top moved from $cy to $ny"
 e2e_screenshot controller_collapsed
 echo "status click, equalizer, save panel and collapse work by mouse"
 
 # Every window of the main menu's "Window" menu, and the about box, opened from the menu that a
 # right click on the controller shows (walked with the arrow keys once it is open).
-open_from_menu() {
-    xdotool mousemove --window "$controller" 150 30 sleep 0.1 click 3 sleep 0.4
-    xdotool key "$@" sleep 0.2 key Return
-}
-open_from_menu Down Right
-e2e_window "^About" >/dev/null
-sleep 0.5
+e2e_open_from_menu Down Right
+about=$(e2e_window "^About")
+e2e_settled "$about"
 e2e_screenshot about_box
 window_items=("Sessions" "History" "Equalizer" "Error Log")
 for index in 0 1 2 3; do
     downs=()
     for _ in $(seq 1 "$index"); do downs+=(Down); done
-    open_from_menu Down Down Down Down Right "${downs[@]}"
-    e2e_window "${window_items[$index]}" >/dev/null
-    sleep 0.5
+    e2e_open_from_menu Down Down Down Down Right "${downs[@]}"
+    opened=$(e2e_window "${window_items[$index]}")
+    e2e_settled "$opened"
     e2e_screenshot "window_$(echo "${window_items[$index]}" | tr 'A-Z ' 'a-z_')"
 done
 echo "the main menu opens the about box and every window"
@@ -124,10 +111,8 @@ echo "the main menu opens the about box and every window"
 # Put away and started again: the running application shows its controller again, and the
 # second start ends.
 e2e_tell "hide controller" >/dev/null
-for _ in $(seq 1 50); do
-    xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name "^Sonarel Pro$" >/dev/null 2>&1 || break
-    sleep 0.1
-done
+controller_hidden() { ! xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name "^Sonarel Pro$" >/dev/null 2>&1; }
+e2e_until 5 "hide controller left the controller up" controller_hidden
 timeout 20 "$E2E_APP" >>"$E2E_HOME/second.log" 2>&1 || e2e_fail "the second start did not end by itself"
 e2e_window "^Sonarel Pro$" 10 >/dev/null
 echo "a second start brings the controller back"

@@ -30,41 +30,29 @@ e2e_pixel() {
     ffmpeg -v error -f x11grab -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 \
         -f rawvideo -pix_fmt rgb24 - | od -An -tx1 | tr -d ' \n'
 }
-# visible_windows: how many windows of the application are on the display.
-visible_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | wc -l; }
-# is_visible WINDOW: the window is on the display.
-is_visible() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | grep -qx "$1"; }
-# A change of the controller's floating makes a new native window: it is looked up each time.
-open_from_menu() {
-    controller=$(e2e_window "^Sonarel Pro$")
-    xdotool mousemove --window "$controller" 150 30 sleep 0.1 click 3 sleep 0.4
-    xdotool key "$@" sleep 0.2 key Return
-}
-
 # The error log came forward with the damaged files; enlarged, its Clear button is still at the
 # bottom right, and a click there empties the list.
 log=$(e2e_window "^Error Log" 20)
-sleep 0.5
+e2e_settled "$log"
 e2e_screenshot error_log
 xdotool windowsize "$log" 700 500
-sleep 1
+e2e_until 10 "the error log did not take its new size" e2e_sized "$log" 700 500
+e2e_settled "$log"
 read -r lx ly lw lh < <(e2e_geometry "$log")
 [ "$lw" -eq 700 ] && [ "$lh" -eq 500 ] || e2e_fail "the error log is $lw x $lh, not 700 x 500"
 e2e_screenshot error_log_enlarged
 before=$(e2e_region_sum "$lx" "$ly" "$lw" 120)
 e2e_click "$log" $((lw - 56)) $((lh - 22))
-cleared=
-for _ in $(seq 1 30); do
-    sleep 0.1
-    [ "$(e2e_region_sum "$lx" "$ly" "$lw" 120)" != "$before" ] && { cleared=1; break; }
-done
-[ -n "$cleared" ] || e2e_fail "no Clear button at the bottom right of the enlarged error log"
+region_changed() { [ "$(e2e_region_sum "$@")" != "$before" ]; }
+e2e_until 3 "no Clear button at the bottom right of the enlarged error log" \
+    region_changed "$lx" "$ly" "$lw" 120
 xdotool windowclose "$log" 2>/dev/null || xdotool key --window "$log" ctrl+w
-sleep 0.5
+e2e_until 5 "the error log did not close" e2e_gone "$log"
 echo "the error log follows its window"
 
 # The controller: the status display's well at (9, 74) of the window, the plain panel at
 # (85, 50); nothing of the background below the top 102 points but the drawer.
+e2e_settled "$controller"
 read -r cx cy _ _ < <(e2e_geometry "$controller")
 e2e_screenshot controller
 well=$(e2e_pixel $((cx + 9)) $((cy + 74)))
@@ -76,9 +64,9 @@ green=$((16#${well:2:2})) red=$((16#${well:0:2})) blue=$((16#${well:4:2}))
     e2e_fail "the status display's well is not the greenish well colour: $well"
 
 # The preferences: big enough for the tab bar, the same size on every tab.
-open_from_menu Down Right Down
+e2e_open_from_menu Down Right Down
 prefs=$(e2e_window "^Preferences")
-sleep 1
+e2e_settled "$prefs"
 read -r _ _ pw ph < <(e2e_geometry "$prefs")
 echo "preferences: $pw x $ph"
 [ "$ph" -ge 460 ] || e2e_fail "the preferences open only $ph high"
@@ -87,11 +75,11 @@ read -r px py _ _ < <(e2e_geometry "$prefs")
 for x in 113 179 245 311 44; do
     before=$(e2e_region_sum "$px" $((py + 40)) "$pw" 200)
     e2e_click "$prefs" "$x" 23
-    sleep 0.6
+    e2e_until 3 "a click on the tab bar at $x showed no other tab" \
+        region_changed "$px" $((py + 40)) "$pw" 200
+    e2e_settled "$prefs"
     read -r _ _ w h < <(e2e_geometry "$prefs")
     [ "$w" -eq "$pw" ] && [ "$h" -eq "$ph" ] || e2e_fail "a tab change made the window $w x $h"
-    [ "$(e2e_region_sum "$px" $((py + 40)) "$pw" 200)" != "$before" ] ||
-        e2e_fail "a click on the tab bar at $x showed no other tab"
     e2e_screenshot "preferences_tab_$x"
 done
 echo "the preferences keep their size from tab to tab"
@@ -100,64 +88,66 @@ echo "the preferences keep their size from tab to tab"
 mkdir -p "$E2E_HOME/Scratch"
 e2e_click "$prefs" 470 163
 chooser=$(e2e_window "Directory" 10)
-sleep 0.5
+e2e_settled "$chooser"
+e2e_focused "$chooser"
+shown=$(e2e_app_windows)
 xdotool type --delay 40 "$E2E_HOME/Scr"
-sleep 0.8
+# The completion list is a window of its own.
+e2e_until 5 "no completion list" e2e_more_windows "$shown"
 e2e_screenshot chooser_completion
 xdotool key ctrl+a
 xdotool type --delay 20 "$E2E_HOME/Scratch"
-sleep 0.5
 xdotool key Return
-for _ in $(seq 1 30); do [ "$(visible_windows)" -le 2 ] && break; sleep 0.1; done
-e2e_screenshot chooser_done
-[ "$(visible_windows)" -le 2 ] ||
+few_windows() { [ "$(e2e_app_windows)" -le 2 ]; }
+e2e_until 3 - few_windows ||
     e2e_fail "a window of the chooser stays up: $(xdotool search --onlyvisible --pid "$E2E_APP_PID" getwindowname %@ | tr '\n' ';')"
+e2e_screenshot chooser_done
 echo "the chooser leaves nothing behind"
 
 # Enlarged, the preferences carry OK to their bottom right corner: a click there closes them.
 xdotool windowsize "$prefs" 800 600
-sleep 1
+e2e_until 10 "the preferences did not take their new size" e2e_sized "$prefs" 800 600
+e2e_settled "$prefs"
 e2e_screenshot preferences_enlarged
 e2e_click "$prefs" $((800 - 59)) $((600 - 26))
-for _ in $(seq 1 30); do is_visible "$prefs" || break; sleep 0.1; done
-! is_visible "$prefs" || e2e_fail "no OK button at the bottom right of the enlarged preferences"
+e2e_until 3 "no OK button at the bottom right of the enlarged preferences" e2e_gone "$prefs"
 echo "the preferences' content follows the window"
 
 # The sessions window's New opens the editor's sheet over it, centred and hanging from its top.
-open_from_menu Down Down Down Down Right
+e2e_open_from_menu Down Down Down Down Right
 sessions_window=$(e2e_window "^Sessions")
-sleep 1
+e2e_settled "$sessions_window"
 read -r sx sy sw _ < <(e2e_geometry "$sessions_window")
 e2e_click "$sessions_window" 36 40
-sheet=
-for _ in $(seq 1 50); do
+find_sheet() {
     sheet=$(xdotool search --onlyvisible --pid "$E2E_APP_PID" --name "^Session" 2>/dev/null |
         while read -r w; do [ "$w" != "$sessions_window" ] && echo "$w"; done | head -1)
-    [ -n "$sheet" ] && break
-    sleep 0.1
-done
-[ -n "$sheet" ] || e2e_fail "no session editor"
-sleep 1
+    [ -n "$sheet" ]
+}
+e2e_until 5 "no session editor" find_sheet
+e2e_settled "$sheet"
 read -r ex ey ew _ < <(e2e_geometry "$sheet")
 echo "sessions window at $sx,$sy ($sw wide), editor at $ex,$ey ($ew wide)"
 middle=$((ex + ew / 2 - sx - sw / 2))
 [ "${middle#-}" -le 4 ] || e2e_fail "the editor is not centred over the sessions window"
 [ $((ey - sy)) -ge -4 ] && [ $((ey - sy)) -le 40 ] || e2e_fail "the editor does not hang from the top"
 e2e_screenshot session_editor
+before=$(e2e_window_sum "$sheet")
 e2e_click "$sheet" 107 50
-sleep 0.8
+window_changed() { [ "$(e2e_window_sum "$1")" != "$before" ]; }
+e2e_until 3 "the saving tab did not show" window_changed "$sheet"
+e2e_settled "$sheet"
 e2e_screenshot session_editor_saving
 # OK (at (384, 350) of the editor) keeps the new session, selected in the table.
 e2e_click "$sheet" 384 350
-for _ in $(seq 1 30); do is_visible "$sheet" || break; sleep 0.1; done
-! is_visible "$sheet" || e2e_fail "OK did not close the session editor"
-sleep 0.5
+e2e_until 3 "OK did not close the session editor" e2e_gone "$sheet"
+e2e_settled "$sessions_window"
 e2e_screenshot sessions_table
 
 # The timed-recording dialog, from the Recording menu, on the screen.
-open_from_menu Down Down Down Right Down
+e2e_open_from_menu Down Down Down Right Down
 timed=$(e2e_window "Timed Recording" 10)
-sleep 0.5
+e2e_settled "$timed"
 read -r tx ty tw th < <(e2e_geometry "$timed")
 read -r dw dh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 [ "$tx" -ge 0 ] && [ "$ty" -ge 0 ] && [ $((tx + tw)) -le "$dw" ] && [ $((ty + th)) -le "$dh" ] ||

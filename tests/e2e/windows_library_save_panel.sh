@@ -17,7 +17,7 @@ e2e_record_for 3
 
 # The panel: 420 x 160, the name field at (190, 20) from its top-left corner, OK at (314, 120).
 panel=$(e2e_window "Save to iTunes" 30)
-sleep 0.5
+e2e_settled "$panel"
 e2e_screenshot library_save_panel
 # Wholly on the screen, about its middle.
 read -r px py pw ph < <(e2e_geometry "$panel")
@@ -29,8 +29,12 @@ centre=$((px + pw / 2))
 [ "$centre" -gt $((sw / 2 - 40)) ] && [ "$centre" -lt $((sw / 2 + 40)) ] ||
     e2e_fail "the panel is not centred (its middle is at x $centre)"
 e2e_click "$panel" 297 32
+e2e_focused "$panel"
+before=$(e2e_window_sum "$panel")
 xdotool type --delay 30 "Panel Take: 1"
-sleep 0.3
+typed() { [ "$(e2e_window_sum "$panel")" != "$before" ]; }
+e2e_until 3 "the typed name did not show in the panel" typed
+e2e_settled "$panel"
 e2e_click "$panel" 359 134
 e2e_wait_state idle 60
 
