@@ -9,7 +9,7 @@ TEST_F(CapturePulse, ToneIntoTheNullSinkArrivesAtItsFrequencyAndLevel) {
     ASSERT_FALSE(sink.empty());
     start({sink});
     playTone(sink, 440.0, 0.5, 3.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the ring's last quarter
+    ASSERT_TRUE(waitPastTheTones()) << "the end of the tone never came through";
     ASSERT_EQ(capture->Stop(), kLibNoErr);
 
     std::vector<float> l = left();
@@ -47,7 +47,7 @@ TEST_F(CapturePulse, TwoOutputsAreMixed) {
     ASSERT_FALSE(b.empty());
     start({a, b});
     playTones({{a, 440.0}, {b, 1000.0}}, 0.25, 3.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitPastTheTones()) << "the end of the tones never came through";
     ASSERT_EQ(capture->Stop(), kLibNoErr);
     std::vector<float> l = left();
     ASSERT_GT(l.size(), std::size_t(2.5 * kRate));
@@ -87,6 +87,7 @@ TEST_P(DefaultOutputLookup, NamesTheServersDefaultSink) {
     const std::vector<std::string> expected{sink};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (DefaultDeviceUIDs() != expected && std::chrono::steady_clock::now() < deadline) {
+        // Poll the default sink (bounded).
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(DefaultDeviceUIDs(), expected);

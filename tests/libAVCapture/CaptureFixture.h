@@ -85,6 +85,7 @@ protected:
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
+            // Poll the predicate (bounded).
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;

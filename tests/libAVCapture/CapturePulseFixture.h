@@ -152,6 +152,22 @@ protected:
         }
         return out;
     }
+    // Waits, delivery by delivery (each wait bounded), until the capture runs on for a quarter
+    // of a second past its last loud sample: the tones just played have come through whole.
+    bool waitPastTheTones() {
+        for (std::size_t n = recorder.deliveries().size();; ++n) {
+            const std::vector<float> l = left();
+            std::size_t last = 0;
+            for (std::size_t i = 0; i < l.size(); ++i) {
+                if (std::fabs(l[i]) > 0.05f)
+                    last = i;
+            }
+            if (last > 0 && l.size() > last + std::size_t(kRate / 4))
+                return true;
+            if (!recorder.waitFor(n + 1))
+                return false;
+        }
+    }
     // Each delivery starts where the one before ended on the writer's clock.
     void expectContiguous() {
         auto d = recorder.deliveries();

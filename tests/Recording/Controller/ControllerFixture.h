@@ -183,6 +183,7 @@ protected:
         auto& loop = Foundation::RunLoop::main();
         for (int i = 0; i < passes && !done(); ++i) {
             loop.runMode(Foundation::RunLoopMode::Default, loop.now());
+            // Between run-loop passes (bounded).
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();

@@ -49,6 +49,7 @@ protected:
         char* argv[] = {const_cast<char*>(CALENDAR_PROGRAM_PATH), nullptr};
         ASSERT_EQ(posix_spawn(&pid, CALENDAR_PROGRAM_PATH, nullptr, nullptr, argv, environ), 0);
         for (int i = 0; i < 600 && !bridge.iCalIsReady(1); ++i) {
+            // Poll until the program is ready (bounded).
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_TRUE(bridge.iCalIsReady(1)) << "the calendar program did not answer in 30 s";

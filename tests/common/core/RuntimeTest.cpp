@@ -318,7 +318,7 @@ TEST(Signals, QuitHandlerIsToldInsteadOfEnding) {
             std::raise(number);
         }
         for (int i = 0; i < 1000 && gQuitSignals.load() < 101; ++i) {
-            usleep(10000);
+            usleep(10000); // poll the signal count (bounded)
         }
         std::printf("told %d %s,", gQuitSignals.load(), gQuitOnWatcher ? "watcher" : "other");
         return 4;

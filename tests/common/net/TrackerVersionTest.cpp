@@ -106,6 +106,7 @@ public:
     void sleepUntil(std::uint64_t deadline) override {
         std::uint64_t now = monotonicNanoseconds();
         if (deadline > now) {
+            // The real clock's own sleep.
             std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - now));
         }
     }

@@ -42,6 +42,7 @@ TEST_F(AudioSupportPulse, MonitorOfTheNullSinkFillsTheRing) {
     while (client.word(AudioSupportState::kWritePosition + 4) < 2048 &&
            client.word(AudioSupportState::kWritePosition) == 0 &&
            std::chrono::steady_clock::now() < deadline) {
+        // Poll the write position (bounded).
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A loaded machine may look only after the writer has gone round the ring.
@@ -95,6 +96,7 @@ private:
 double WaitUntilKept() {
     const auto begun = std::chrono::steady_clock::now();
     for (int i = 0; i < 500 && AudioSupport_KeptOutput().empty(); ++i) {
+        // Poll the kept output (bounded).
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
@@ -123,7 +125,7 @@ TEST_P(AudioSupportPrompt, ACaptureBegunWhileSomethingPlaysGetsBlocksAtOnce) {
     } else {
         WaitUntilKept();
         player = std::make_unique<Player>();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // playing before the capture begins
     }
     ASSERT_TRUE(player->playing());
     AudioSupportTestClient client;
@@ -135,6 +137,7 @@ TEST_P(AudioSupportPrompt, ACaptureBegunWhileSomethingPlaysGetsBlocksAtOnce) {
     while (client.word(AudioSupportState::kWritePosition + 4) < 4 * 512 &&
            client.word(AudioSupportState::kWritePosition) == 0 &&
            std::chrono::steady_clock::now() < deadline) {
+        // Poll the write position (bounded).
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double waited =

@@ -29,6 +29,7 @@ bool launchedLogHas(const std::string& line) {
                 return true;
             }
         }
+        // Poll the child's output (bounded).
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::ifstream in(TestDesktop::launchedLog());
@@ -135,6 +136,7 @@ TEST(LaunchServicesTest, RunningApplicationIsListedAndQuitBySignal) {
                                 app.applicationPath == TestDesktop::app("org.example.Tool"));
         }
         if (!listed) {
+            // Poll the running applications (bounded).
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -302,6 +302,7 @@ bool writeEventSoundRule(const char* sink) {
             asked = true;
         }
         pa_mainloop_iterate(loop, 0, nullptr);
+        // Between passes of the test's own loop (bounded).
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     confirmed = done == 1;
@@ -322,7 +323,7 @@ AudioDeviceID defaultSystemOutput() {
 bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // poll the condition (bounded)
     return done();
 }
 

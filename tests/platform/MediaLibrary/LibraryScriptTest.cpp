@@ -133,6 +133,7 @@ TEST_F(LibraryScriptTest, TheLibraryProgramServesTheScript) {
         std::optional<D> answer = call("checkready", args({D::descriptorWithInt32(1)}));
         ready = answer && answer->booleanValue();
         if (!ready) {
+            // Poll until the library answers ready (bounded).
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }

@@ -33,6 +33,7 @@ public:
         if (std::chrono::steady_clock::now() >= mDeadline) {
             return false;
         }
+        // Poll the socket until the deadline.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
