@@ -200,6 +200,8 @@ void RingBufferFile::waitForData() {
     if (canRead())
         return; // the common case: no lock taken
     std::unique_lock<std::mutex> hold(_dataAvailableMutex);
+    if (!canRead())
+        _consumerWaits.fetch_add(1); // under the lock that a publication's signal takes first
     _dataAvailableSignal.wait(hold, [this] { return canRead(); });
 }
 

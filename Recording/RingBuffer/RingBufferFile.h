@@ -95,6 +95,9 @@ public:
     // Blocks made so far, and how many of them are backed by the buffer file.
     std::uint32_t blocksMade() const { return _blocksMade.load(); }
     std::uint32_t fileBlocksMade() const { return _fileBlocksMade.load(); }
+    // How often the consumer has gone to wait for data. Once the count has grown, that wait
+    // has begun: a publication from then on finds the consumer waiting. Any thread.
+    std::uint32_t consumerWaits() const { return _consumerWaits.load(); }
 
 private:
     std::unique_ptr<SRFileBlock> makeBlock();
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<SRFileBlock> _writeFileBlock;
     std::atomic<std::uint32_t> _blocksMade{0};
     std::atomic<std::uint32_t> _fileBlocksMade{0};
+    std::atomic<std::uint32_t> _consumerWaits{0};
     // Running totals instead of counts under a shared lock, so that neither side waits for the
     // other: stored and published only grow on the producer, taken only on the consumer. Stored
     // minus taken is what the queue holds, published minus taken the end mark.

@@ -203,11 +203,16 @@ TEST_P(RingBufferLatePublish, AWaitingConsumerGetsTheBytesAtTheirPublication) {
         ASSERT_TRUE(first);
         ASSERT_EQ(first->size(), c.readFirst);
     }
-    auto reading = std::async(std::launch::async, [this] {
-        return queue->readDataOfLength(kBlock);
-    });
-    // Give the consumer the time to reach its wait, so that the publication finds it waiting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::uint32_t waitsBefore = queue->consumerWaits();
+    auto reading =
+        std::async(std::launch::async, [this] { return queue->readDataOfLength(kBlock); });
+    // The publication must find the consumer waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (queue->consumerWaits() == waitsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    if (queue->consumerWaits() == waitsBefore)
+        queue->flush(); // lets the consumer go, so that a failure does not hang
+    ASSERT_GT(queue->consumerWaits(), waitsBefore) << "the consumer never waited";
     if (c.readFirst == 0)
         produce(kBlock - c.published); // completes the block, nothing of it published yet
     queue->markEnd();
