@@ -1,6 +1,7 @@
 #include "RingBuffer/RingBufferFile.h"
 
 #include "Foundation/LocalizedString.h"
+#include "Foundation/TestSlowdown.h"
 #include "Foundation/Thread.h"
 #include "RingBuffer/RingBufferDiskFile.h"
 #include "Utils/SRAppServices.h"
@@ -260,6 +261,7 @@ std::optional<RingBufferFile::Bytes> RingBufferFile::readDataOfLength(std::uint3
 }
 
 std::optional<std::uint32_t> RingBufferFile::readData(std::uint8_t* out, std::uint32_t length) {
+    Foundation::testSlowdown();
     while (!_readBuffer) {
         waitForData();
         if (loadReadBuffer())

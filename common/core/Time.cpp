@@ -1,5 +1,7 @@
 #include "core/Time.h"
 
+#include "Foundation/TestSlowdown.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -197,6 +199,11 @@ void deferredThreadMain(TimerService* service) {
     service->deferredThread = std::this_thread::get_id();
     for (;;) {
         service->deferredWake.wait(lock, [service] { return !service->deferred.empty(); });
+        lock.unlock();
+        Foundation::testSlowdown();
+        lock.lock();
+        if (service->deferred.empty())
+            continue;
         TimerTaskRecord* record = service->deferred.front();
         service->deferred.pop_front();
         record->queued = false;

@@ -1,5 +1,7 @@
 #include "Foundation/RunLoop.h"
 
+#include "Foundation/TestSlowdown.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -302,6 +304,7 @@ void RunLoop::fireDueTimers(RunLoopMode mode) {
 }
 
 void RunLoop::pass(RunLoopMode mode) {
+    testSlowdown();
     runPerforms();
     fireDueTimers(mode);
     sweepInvalidTimers();
