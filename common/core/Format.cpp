@@ -7,8 +7,6 @@
 namespace {
 
 using namespace FormatConversion;
-const char kLowerDigits[] = "0123456789abcdef";
-const char kUpperDigits[] = "0123456789ABCDEF";
 
 // Where formatted bytes go: never more than `left` of them.
 struct Output {
@@ -26,35 +24,8 @@ struct Output {
             put(byte);
         }
     }
+    bool isFull() const { return left == 0; }
 };
-
-// The number field: fill, then at least minDigits digits; see CStr_FormatNumber.
-void putNumber(Output& out, std::uint64_t value, std::uint32_t base, const char* digitChars,
-               std::uint32_t flags, std::int32_t width, std::int32_t minDigits) {
-    if (base < 2 || base > 16 || digitChars == nullptr) {
-        return;
-    }
-    if (minDigits == 0 && value == 0 && (flags & kFormatSpace)) {
-        out.put(' ');
-        return;
-    }
-    char digits[64];
-    std::uint32_t natural = 0;
-    do {
-        digits[natural++] = digitChars[value % base];
-        value /= base;
-    } while (value != 0);
-    std::uint64_t n = natural;
-    if (minDigits > 0 && std::uint64_t(minDigits) > n) {
-        n = std::uint64_t(minDigits);
-    }
-    std::uint64_t w = (width < 0 || std::uint64_t(width) < n) ? n : std::uint64_t(width);
-    out.fill((flags & kFormatZeroFill) ? '0' : ' ', w - n);
-    out.fill('0', n - natural);
-    while (natural != 0 && out.left != 0) {
-        out.put(digits[--natural]);
-    }
-}
 
 // The text field; see CStr_FormatString.
 void putString(Output& out, const char* source, std::uint32_t flags, std::int32_t width,
@@ -83,55 +54,14 @@ void putString(Output& out, const char* source, std::uint32_t flags, std::int32_
     }
 }
 
-void putInteger(Output& out, const Conversion& c, std::uint64_t magnitude, char sign,
-                std::uint32_t base, const char* digitChars) {
-    if (sign != 0) {
-        out.put(sign);
-    }
-    putNumber(out, magnitude, base, digitChars, c.flags, c.width,
-              c.precision == kNone ? 1 : c.precision);
-}
-
 void convert(Output& out, char kind, const Conversion& c, va_list& args, std::uint32_t written) {
+    if (putIntegerConversion(out, std::uint32_t(kind), c, args)) {
+        return;
+    }
     switch (kind) {
     case 'c':
         out.put(char(va_arg(args, int)));
         break;
-    case 'd':
-    case 'i': {
-        std::int64_t value = signedArgument(c, args);
-        if (!c.wide) {
-            value = std::int32_t(value);
-        }
-        std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
-        char sign = value < 0 ? '-' : ((value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0);
-        putInteger(out, c, magnitude, sign, 10, kLowerDigits);
-        break;
-    }
-    case 'u': {
-        std::uint64_t value = unsignedArgument(c, args);
-        putInteger(out, c, value, (value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0, 10,
-                   kLowerDigits);
-        break;
-    }
-    case 'o':
-        putInteger(out, c, unsignedArgument(c, args), 0, 8, kLowerDigits);
-        break;
-    case 'x':
-        putInteger(out, c, unsignedArgument(c, args), 0, 16, kLowerDigits);
-        break;
-    case 'X':
-        putInteger(out, c, unsignedArgument(c, args), 0, 16, kUpperDigits);
-        break;
-    case 'p': {
-        // Eight digits as on the 32-bit platform; an address that needs more gets sixteen.
-        auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
-        out.put('0');
-        out.put('x');
-        putNumber(out, address, 16, kUpperDigits, kFormatZeroFill, address > 0xFFFFFFFFu ? 16 : 8,
-                  1);
-        break;
-    }
     case 's': {
         char scratch[256];
         const char* text = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Internal to the library's two formatters (8-bit and UTF-16): reading one conversion's flags,
-// width, precision and length, and fetching its integer argument. Not part of the library's
-// interface.
+// width, precision and length, fetching its integer argument, and writing the number fields.
+// Not part of the library's interface.
 
 #include "core/Format.h"
 
@@ -101,6 +101,94 @@ inline std::int64_t signedArgument(const Conversion& c, va_list& args) {
         return std::int32_t(std::uint32_t(va_arg(args, unsigned long)));
     }
     return va_arg(args, int);
+}
+
+inline constexpr char kLowerDigits[] = "0123456789abcdef";
+inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// The number field of CStr_FormatNumber: fill, then at least minDigits digits. Out is the
+// formatter's output: put(char), fill(char, count) and isFull().
+template <class Out>
+void putNumber(Out& out, std::uint64_t value, std::uint32_t base, const char* digitChars,
+               std::uint32_t flags, std::int32_t width, std::int32_t minDigits) {
+    if (base < 2 || base > 16 || digitChars == nullptr) {
+        return;
+    }
+    if (minDigits == 0 && value == 0 && (flags & kFormatSpace)) {
+        out.put(' ');
+        return;
+    }
+    char digits[64];
+    std::uint32_t natural = 0;
+    do {
+        digits[natural++] = digitChars[value % base];
+        value /= base;
+    } while (value != 0);
+    std::uint64_t n = natural;
+    if (minDigits > 0 && std::uint64_t(minDigits) > n) {
+        n = std::uint64_t(minDigits);
+    }
+    std::uint64_t w = (width < 0 || std::uint64_t(width) < n) ? n : std::uint64_t(width);
+    out.fill((flags & kFormatZeroFill) ? '0' : ' ', w - n);
+    out.fill('0', n - natural);
+    while (natural != 0 && !out.isFull()) {
+        out.put(digits[--natural]);
+    }
+}
+
+template <class Out>
+void putInteger(Out& out, const Conversion& c, std::uint64_t magnitude, char sign,
+                std::uint32_t base, const char* digitChars) {
+    if (sign != 0) {
+        out.put(sign);
+    }
+    putNumber(out, magnitude, base, digitChars, c.flags, c.width,
+              c.precision == kNone ? 1 : c.precision);
+}
+
+// The integer and address conversions (d i u o x X p), their argument taken from args; false
+// for any other kind.
+template <class Out>
+bool putIntegerConversion(Out& out, std::uint32_t kind, const Conversion& c, va_list& args) {
+    switch (kind) {
+    case 'd':
+    case 'i': {
+        std::int64_t value = signedArgument(c, args);
+        if (!c.wide) {
+            value = std::int32_t(value);
+        }
+        std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
+        char sign = value < 0 ? '-' : ((value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0);
+        putInteger(out, c, magnitude, sign, 10, kLowerDigits);
+        return true;
+    }
+    case 'u': {
+        std::uint64_t value = unsignedArgument(c, args);
+        putInteger(out, c, value, (value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0, 10,
+                   kLowerDigits);
+        return true;
+    }
+    case 'o':
+        putInteger(out, c, unsignedArgument(c, args), 0, 8, kLowerDigits);
+        return true;
+    case 'x':
+        putInteger(out, c, unsignedArgument(c, args), 0, 16, kLowerDigits);
+        return true;
+    case 'X':
+        putInteger(out, c, unsignedArgument(c, args), 0, 16, kUpperDigits);
+        return true;
+    case 'p': {
+        // Eight digits as on the 32-bit platform; an address that needs more gets sixteen.
+        auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
+        out.put('0');
+        out.put('x');
+        putNumber(out, address, 16, kUpperDigits, kFormatZeroFill, address > 0xFFFFFFFFu ? 16 : 8,
+                  1);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace FormatConversion

@@ -24,8 +24,6 @@ struct CaseRange {
 
 constexpr std::int32_t kNone = -1;
 const UTF16Char kEmptyText[1] = {0};
-const char kLowerDigits[] = "0123456789abcdef";
-const char kUpperDigits[] = "0123456789ABCDEF";
 
 bool IsHigh(std::uint32_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -98,6 +96,10 @@ struct Out {
             Put(cp);
         }
     }
+    // The shared number fields write ASCII through these.
+    void put(char c) { Put(static_cast<unsigned char>(c)); }
+    void fill(char c, std::uint64_t count) { Fill(static_cast<unsigned char>(c), count); }
+    bool isFull() const { return full; }
 };
 
 template <class MapFn>
@@ -249,38 +251,6 @@ void PutTextField(Out& out, const TextSource& src, std::uint32_t flags, std::int
     }
 }
 
-// The number field of CStr_FormatNumber, in UTF-16 digits.
-void PutNumber(Out& out, std::uint64_t value, std::uint32_t base, const char* digitChars,
-               std::uint32_t flags, std::int32_t width, std::int32_t minDigits) {
-    if (minDigits == 0 && value == 0 && (flags & kFormatSpace)) {
-        out.Put(' ');
-        return;
-    }
-    char digits[64];
-    std::uint32_t natural = 0;
-    do {
-        digits[natural++] = digitChars[value % base];
-        value /= base;
-    } while (value != 0);
-    std::uint64_t n =
-        std::max<std::uint64_t>(natural, minDigits > 0 ? std::uint64_t(minDigits) : 0);
-    std::uint64_t w = (width < 0 || std::uint64_t(width) < n) ? n : std::uint64_t(width);
-    out.Fill((flags & kFormatZeroFill) ? '0' : ' ', w - n);
-    out.Fill('0', n - natural);
-    while (natural != 0 && !out.full) {
-        out.Put(static_cast<unsigned char>(digits[--natural]));
-    }
-}
-
-void PutInteger(Out& out, const FormatConversion::Conversion& c, std::uint64_t magnitude, char sign,
-                std::uint32_t base, const char* digitChars) {
-    if (sign != 0) {
-        out.Put(static_cast<unsigned char>(sign));
-    }
-    PutNumber(out, magnitude, base, digitChars, c.flags, c.width,
-              c.precision == kNone ? 1 : c.precision);
-}
-
 void PutString(Out& out, const FormatConversion::Conversion& c, va_list& args) {
     static const unsigned char kNullText[] = "<NULL>";
     TextSource src;
@@ -305,6 +275,9 @@ void PutString(Out& out, const FormatConversion::Conversion& c, va_list& args) {
 
 // One conversion; false when the character is not a conversion (the text is then copied).
 bool Convert(Out& out, std::uint32_t kind, const FormatConversion::Conversion& c, va_list& args) {
+    if (FormatConversion::putIntegerConversion(out, kind, c, args)) {
+        return true;
+    }
     switch (kind) {
     case 'c':
         if (c.isLong) {
@@ -313,40 +286,6 @@ bool Convert(Out& out, std::uint32_t kind, const FormatConversion::Conversion& c
             out.Put(TextEnc_MacToUnicode(static_cast<std::uint8_t>(va_arg(args, int))));
         }
         return true;
-    case 'd':
-    case 'i': {
-        std::int64_t value = FormatConversion::signedArgument(c, args);
-        if (!c.wide) {
-            value = std::int32_t(value);
-        }
-        std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
-        char sign = value < 0 ? '-' : ((value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0);
-        PutInteger(out, c, magnitude, sign, 10, kLowerDigits);
-        return true;
-    }
-    case 'u': {
-        std::uint64_t value = FormatConversion::unsignedArgument(c, args);
-        PutInteger(out, c, value, (value > 0 && (c.flags & kFormatPlusSign)) ? '+' : 0, 10,
-                   kLowerDigits);
-        return true;
-    }
-    case 'o':
-        PutInteger(out, c, FormatConversion::unsignedArgument(c, args), 0, 8, kLowerDigits);
-        return true;
-    case 'x':
-        PutInteger(out, c, FormatConversion::unsignedArgument(c, args), 0, 16, kLowerDigits);
-        return true;
-    case 'X':
-        PutInteger(out, c, FormatConversion::unsignedArgument(c, args), 0, 16, kUpperDigits);
-        return true;
-    case 'p': {
-        auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
-        out.Put('0');
-        out.Put('x');
-        PutNumber(out, address, 16, kUpperDigits, kFormatZeroFill, address > 0xFFFFFFFFu ? 16 : 8,
-                  1);
-        return true;
-    }
     case 's':
         PutString(out, c, args);
         return true;
