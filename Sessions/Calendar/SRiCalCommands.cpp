@@ -233,8 +233,19 @@ SRiCalCommands::DateList SRiCalCommands::getExcludedDates(const std::optional<De
     return dates;
 }
 
+std::optional<Foundation::DateComponents>
+SRiCalCommands::getStartTime(const std::optional<Descriptor>& event) {
+    return wallClockFromOurASDateList(getEvent(event, 2));
+}
+
 SRiCalCommands::OptionalDate
 SRiCalCommands::dateFromOurASDateList(const std::optional<Descriptor>& list) {
+    std::optional<Foundation::DateComponents> c = wallClockFromOurASDateList(list);
+    return c ? Foundation::Calendar::dateFromLocalComponents(*c) : std::nullopt;
+}
+
+std::optional<Foundation::DateComponents>
+SRiCalCommands::wallClockFromOurASDateList(const std::optional<Descriptor>& list) {
     if (!list || list->descriptorType() != typeAEList || list->numberOfItems() != 4) {
         return std::nullopt;
     }
@@ -261,7 +272,7 @@ SRiCalCommands::dateFromOurASDateList(const std::optional<Descriptor>& list) {
     // The seconds are kept: the calendar fires at its event's second, and an occurrence or an
     // excluded date a few seconds off the calendar's would be a different one.
     c.second = values[3] % 60;
-    return Foundation::Calendar::dateFromLocalComponents(c);
+    return c;
 }
 
 std::string SRiCalCommands::dateText(Date date) {

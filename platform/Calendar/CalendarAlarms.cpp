@@ -27,9 +27,17 @@ double lengthOf(const CalendarEvent& event) {
     return event.end ? std::max(0.0, event.end->timeIntervalSince(event.start)) : 0.0;
 }
 
+// The start's wall-clock time in its own zone, which the rule repeats.
+icaltimetype wallStartOf(const CalendarEvent& event, const icaltimezone* zone) {
+    return event.wallStart ? floatingTimeOf(*event.wallStart) : wallClockIn(event.start, zone);
+}
+
 // Walks the occurrence starts in order until visit answers false or the rule ends; false when
-// the walk stopped at the step bound. A rule without COUNT starts its walk at from (when given)
-// instead of at the event's first start, so old repeating events cost no more than new ones.
+// the walk stopped at the step bound. The rule is walked on the wall clock of the start's zone
+// and each instance is then read in that zone, so an instance in a daylight-saving gap is moved
+// alone and an excluded date matches the instance of its wall-clock time. A rule without COUNT
+// starts its walk at from (when given) instead of at the event's first start, so old repeating
+// events cost no more than new ones.
 template <typename Visit>
 bool walkOccurrences(const CalendarEvent& event, Visit visit,
                      std::optional<Date> from = std::nullopt) {
@@ -43,15 +51,16 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
     if (rule.freq == ICAL_NO_RECURRENCE) {
         return true;
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, floatingTime(event.start));
+    const icaltimezone* zone = zoneNamed(event.timeZone);
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStartOf(event, zone));
     if (!it) {
         return true;
     }
-    // A day early: an occurrence in a daylight-saving gap lies later as a date than on the
-    // wall clock the iterator walks; callers compare dates themselves.
+    // A day early: callers compare dates themselves, and a gap or a repeated hour never moves
+    // an instance by more than that.
     Date early = from ? from->addingTimeInterval(-86401) : event.start;
     if (from && rule.count == 0 && early > event.start) {
-        icalrecur_iterator_set_start(it, floatingTime(early));
+        icalrecur_iterator_set_start(it, wallClockIn(early, zone));
     }
     bool complete = false;
     for (std::size_t step = 0; step < kMaxOccurrenceSteps; ++step) {
@@ -60,7 +69,7 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
             complete = true;
             break;
         }
-        Date date = dateFromTime(t, nullptr, nullptr);
+        Date date = dateFromWallClock(t, zone);
         if (!isExcluded(event, date) && !visit(date)) {
             complete = true;
             break;

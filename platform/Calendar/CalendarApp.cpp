@@ -69,8 +69,9 @@ std::string calendarFilePath(const std::string& calendarName) {
     return calendarsFolder() + "/" + calendarName + ".ics";
 }
 
-Descriptor dateListDescriptor(Date date) {
-    Foundation::DateComponents c = Foundation::Calendar::localComponents(date);
+namespace {
+
+Descriptor dateListOf(const Foundation::DateComponents& c) {
     Descriptor list = Descriptor::listDescriptor();
     for (int value : {c.year, c.month, c.day, c.hour * 3600 + c.minute * 60 + c.second}) {
         list.insertDescriptor(Descriptor::descriptorWithInt32(value), 0);
@@ -78,10 +79,16 @@ Descriptor dateListDescriptor(Date date) {
     return list;
 }
 
+} // namespace
+
+Descriptor dateListDescriptor(Date date) {
+    return dateListOf(Foundation::Calendar::localComponents(date));
+}
+
 Descriptor eventDescriptor(const CalendarEvent& event) {
     Descriptor list = Descriptor::listDescriptor();
     list.insertDescriptor(Descriptor::descriptorWithString(event.uid), 0);
-    list.insertDescriptor(dateListDescriptor(event.start), 0);
+    list.insertDescriptor(dateListOf(localStartTime(event)), 0);
     list.insertDescriptor(event.end ? dateListDescriptor(*event.end) : Descriptor::listDescriptor(),
                           0);
     list.insertDescriptor(Descriptor::descriptorWithString(event.recurrence), 0);

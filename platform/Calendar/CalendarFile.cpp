@@ -189,6 +189,10 @@ std::optional<CalendarEvent> eventFrom(icalcomponent* e, icalcomponent* root) {
         return std::nullopt;
     }
     event.start = dateFromTime(start, root, tzidOf(dtstart));
+    if (!start.is_date) {
+        event.wallStart = wallClockParts(start);
+    }
+    event.timeZone = icaltime_is_utc(start) ? "UTC" : textOf(tzidOf(dtstart));
     icalproperty* dtend = icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY);
     icalproperty* duration = icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY);
     icaltimetype end = icalcomponent_get_dtend(e);
@@ -261,7 +265,7 @@ void fillEvent(icalcomponent* e, const CalendarEvent& event) {
     if (!event.description.empty()) {
         icalcomponent_add_property(e, icalproperty_new_description(event.description.c_str()));
     }
-    icalcomponent_add_property(e, icalproperty_new_dtstart(floatingTime(event.start)));
+    icalcomponent_add_property(e, icalproperty_new_dtstart(floatingTimeOf(localStartTime(event))));
     if (event.end) {
         icalcomponent_add_property(e, icalproperty_new_dtend(floatingTime(*event.end)));
     }
@@ -290,47 +294,6 @@ void fillEvent(icalcomponent* e, const CalendarEvent& event) {
 }
 
 } // namespace
-
-Date dateFromTime(icaltimetype t, icalcomponent* root, const char* tzid) {
-    if (t.is_date) {
-        t.hour = t.minute = t.second = 0;
-    }
-    if (icaltime_is_utc(t)) {
-        return Date::fromUnixTime(double(icaltime_as_timet(t)));
-    }
-    const icaltimezone* zone = t.zone;
-    if (!zone && tzid) {
-        zone = root ? icalcomponent_get_timezone(root, tzid) : nullptr;
-        if (!zone) {
-            zone = icaltimezone_get_builtin_timezone(tzid);
-        }
-    }
-    if (zone && !t.is_date) {
-        return Date::fromUnixTime(double(icaltime_as_timet_with_zone(t, zone)));
-    }
-    Foundation::DateComponents c;
-    c.year = t.year;
-    c.month = t.month;
-    c.day = t.day;
-    c.hour = t.hour;
-    c.minute = t.minute;
-    c.second = t.second;
-    return Foundation::Calendar::dateFromLocalComponents(c).value_or(Date());
-}
-
-icaltimetype floatingTime(Date date) {
-    Foundation::DateComponents c = Foundation::Calendar::localComponents(date);
-    icaltimetype t = icaltime_null_time();
-    t.year = c.year;
-    t.month = c.month;
-    t.day = c.day;
-    t.hour = c.hour;
-    t.minute = c.minute;
-    t.second = c.second;
-    t.is_date = 0;
-    t.zone = nullptr;
-    return t;
-}
 
 struct CalendarDocument::Tree {
     icalcomponent* root = nullptr;
@@ -491,6 +454,14 @@ std::size_t CalendarDocument::removeEvents(const std::function<bool(const Calend
         icalcomponent_free(e);
     }
     return doomed.size();
+}
+
+Foundation::DateComponents localStartTime(const CalendarEvent& event) {
+    if (event.wallStart && event.timeZone.empty() &&
+        Foundation::Calendar::dateFromLocalComponents(*event.wallStart) == event.start) {
+        return *event.wallStart;
+    }
+    return Foundation::Calendar::localComponents(event.start);
 }
 
 std::string makeEventUID() {

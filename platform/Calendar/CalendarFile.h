@@ -6,6 +6,7 @@
 // kept when the file is written again. Dates are written as floating local times, so a
 // repeating event keeps its wall-clock time across daylight-saving changes. Main thread.
 
+#include "Foundation/Calendar.h"
 #include "Foundation/Date.h"
 #include "Foundation/Error.h"
 
@@ -41,6 +42,11 @@ struct CalendarEvent {
     std::string summary;     // the event's name
     std::string description; // its notes
     Foundation::Date start;
+    // The start as the file gives it: wall-clock parts in the start's time zone, which a rule
+    // repeats (only an instance that falls in a daylight-saving gap is moved, by the gap); none:
+    // the local parts of start.
+    std::optional<Foundation::DateComponents> wallStart;
+    std::string timeZone; // the start's TZID ("UTC" for UTC); empty: floating, the local zone
     std::optional<Foundation::Date> end; // none: the event has no length
     std::string recurrence; // the RRULE value, FREQ part first; empty when it does not repeat
     std::vector<Foundation::Date> excludedDates;
@@ -83,6 +89,10 @@ private:
     explicit CalendarDocument(std::unique_ptr<Tree> tree);
     std::unique_ptr<Tree> tree_;
 };
+
+// The start's local wall-clock parts as written, for a floating start they still give (a start
+// in a daylight-saving gap keeps the time its rule repeats); else its date's local parts.
+Foundation::DateComponents localStartTime(const CalendarEvent& event);
 
 // A fresh event UID (upper-case UUID text).
 std::string makeEventUID();
