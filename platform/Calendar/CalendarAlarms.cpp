@@ -1,6 +1,7 @@
 #include "Calendar/CalendarAlarms.h"
 
 #include "Calendar/CalendarApp.h"
+#include "Calendar/CalendarLog.h"
 #include "Calendar/CalendarTime.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
@@ -177,11 +178,11 @@ std::string AlarmAgent::statePath() const {
 namespace {
 
 std::optional<Date> readLastPass(const std::string& path) {
-    std::optional<Foundation::Bytes> bytes = FM::readFile(path, 64);
-    if (!bytes) {
+    std::optional<std::string> read = readCalendarText(path, 64);
+    if (!read) {
         return std::nullopt;
     }
-    std::string text(bytes->begin(), bytes->end());
+    const std::string& text = *read;
     char* end = nullptr;
     double seconds = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(seconds)) {
@@ -221,11 +222,14 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
             continue;
         }
         Foundation::Error error;
-        std::optional<CalendarDocument> calendar =
-            CalendarDocument::read(options_.calendarsFolder + "/" + name, &error);
+        const std::string path = options_.calendarsFolder + "/" + name;
+        std::optional<CalendarDocument> calendar = CalendarDocument::read(path, &error);
         if (!calendar) {
-            Foundation::log("Calendar " + name + " skipped: " + error.message);
+            teller_.tell("The calendar " + path + " was skipped: " + error.message);
             continue;
+        }
+        for (const std::string& problem : calendar->problems()) {
+            teller_.tell("The calendar " + path + ": " + problem);
         }
         for (const CalendarEvent& event : calendar->events()) {
             for (DueAlarm& alarm : dueAlarms(event, after, now)) {
@@ -233,6 +237,7 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
             }
         }
     }
+    teller_.endRound();
     std::stable_sort(due.begin(), due.end(), [](const DueAlarm& a, const DueAlarm& b) {
         return a.alarmDate < b.alarmDate;
     });
@@ -241,7 +246,8 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
         if (options_.opener(alarm.path)) {
             ++opened;
         } else {
-            Foundation::log("The alarm of event " + alarm.uid + " could not open " + alarm.path);
+            reportCalendarProblem("The alarm of event " + alarm.uid + " could not open " +
+                                  alarm.path);
         }
         fired_.push_back(alarm);
     }

@@ -2,6 +2,7 @@
 
 #include "AppleScript/CompiledScripts.h"
 #include "Calendar/CalendarAlarms.h"
+#include "Calendar/CalendarLog.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
@@ -193,10 +194,21 @@ std::optional<CalendarDocument> CalendarApp::open(Dictionary* errorInfo) const {
     }
     Foundation::Error error;
     std::optional<CalendarDocument> calendar = CalendarDocument::read(path, &error);
+    if (calendar && calendar->cutShort()) {
+        // Its tail is lost: serving what is left would show the missing events as
+        // unscheduled, and writing it would lose them for good.
+        error.message = "The calendar file " + path + " is cut short.";
+        calendar.reset();
+    }
     if (!calendar) {
         AppleScriptFail(errorInfo, kFileError,
                         "The calendar \"" + name_ + "\" could not be read: " + error.message);
+        return std::nullopt;
     }
+    for (const std::string& problem : calendar->problems()) {
+        teller_.tell("The calendar " + path + ": " + problem);
+    }
+    teller_.endRound();
     return calendar;
 }
 
