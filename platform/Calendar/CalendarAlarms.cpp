@@ -53,6 +53,12 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
         return true;
     }
     const icaltimezone* zone = zoneNamed(event.timeZone);
+    // With a zoned start a UTC UNTIL bounds instants; on the wall clock the rule is walked on it
+    // is its reading in the start's zone. (A floating start should have a floating UNTIL; a UTC
+    // one is read as written, as libical reads it.)
+    if (zone && !icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
+        rule.until = wallClockIn(dateFromTime(rule.until, nullptr, nullptr), zone);
+    }
     icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStartOf(event, zone));
     if (!it) {
         return true;

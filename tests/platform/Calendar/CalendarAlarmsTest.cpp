@@ -51,6 +51,25 @@ INSTANTIATE_TEST_SUITE_P(Zones, AlarmTimesTest,
                                            ZoneCase{"NewYork", "America/New_York"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A start with a zone of its own repeats on that zone's wall clock whatever the local zone, and
+// its UTC UNTIL ends it at that instant.
+TEST(OccurrenceTest, AZonedStartRepeatsInItsZoneUntilItsUtcEnd) {
+    caltest::ScopedTimeZone zone("Asia/Kolkata");
+    std::optional<CalendarDocument> calendar = CalendarDocument::parse(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:Z\r\n"
+        "DTSTART;TZID=America/New_York:20270313T090000\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20270315T125959Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(calendar);
+    std::vector<double> found;
+    for (Date d : occurrencesBetween(calendar->events().at(0), local(2027, 3, 1),
+                                     local(2027, 4, 1), 10)) {
+        found.push_back(d.unixTime());
+    }
+    // 09:00 EST on the 13th, 09:00 EDT on the 14th (13:00 UTC); 13:00 UTC on the 15th is past
+    // the end.
+    EXPECT_EQ(found, (std::vector<double>{1804946400, 1805029200}));
+}
+
 TEST(OccurrenceTest, OldRepeatingEventsKeepTheirPhaseInRecentWindows) {
     caltest::ScopedTimeZone zone("Europe/Berlin");
     CalendarEvent e;
