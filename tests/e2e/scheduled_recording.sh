@@ -119,7 +119,7 @@ e2e_within "$d" 9.0 11.0 || e2e_fail "duration $d s, not 10 s"
 if [ "$variant" = fifo ]; then
     [ "$(ical "checkready 1")" = true ] || e2e_fail "the calendar program does not answer"
     [ -n "$(agent_pids)" ] || e2e_fail "the agent is not running"
-    grep -q "Shared.ics\" is not a regular file" "$HOME/.local/state/sonarel/calendar.log" ||
+    grep -q "Shared.ics\" is not a regular file" "${XDG_STATE_HOME:-$HOME/.local/state}/sonarel/calendar.log" ||
         e2e_fail "the agent's log does not tell the FIFO"
 fi
 e2e_stop_app
