@@ -1,13 +1,16 @@
 #include "Calendar/SRiCalCommands.h"
 
+#include "Utils/SRAppServices.h"
 #include "Utils/VXErrorUtils.h"
 
 #include "Carbon/LaunchServices.h"
+#include "Carbon/MacErrors.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 
+#include <set>
 #include <unistd.h>
 
 using Descriptor = NSAppleEventDescriptor;
@@ -42,6 +45,20 @@ Descriptor text(const std::string& s) {
 std::optional<std::string> itemText(const std::optional<Descriptor>& event, std::size_t index) {
     std::optional<Descriptor> item = SRiCalCommands::getEvent(event, index);
     return item && item->descriptorType() == typeUnicodeText ? item->stringValue() : std::nullopt;
+}
+
+// A calendar the calendar application cannot read (its file error, whose message names the
+// file and the cause) goes to the error log, once for each message, since every refresh asks
+// again.
+void reportUnreadableCalendar(const Foundation::Dictionary& errors) {
+    static std::set<std::string> told;
+    const Foundation::Value* number = errors.find(NSAppleScriptErrorNumber);
+    const Foundation::Value* message = errors.find(NSAppleScriptErrorMessage);
+    if (!number || number->integer() != ioErr || !message || !message->string() ||
+        !told.insert(*message->string()).second) {
+        return;
+    }
+    SRAppServices::shared().logWarning("Calendar Not Readable", *message->string());
 }
 
 } // namespace
@@ -83,6 +100,7 @@ std::optional<Descriptor> SRiCalCommands::call(const char* handler, const Descri
     }
     if (!reply) {
         VXErrorUtils::dumpErrors(&errors);
+        reportUnreadableCalendar(errors);
     }
     return reply;
 }
@@ -233,8 +251,19 @@ SRiCalCommands::DateList SRiCalCommands::getExcludedDates(const std::optional<De
     return dates;
 }
 
+std::optional<Foundation::DateComponents>
+SRiCalCommands::getStartTime(const std::optional<Descriptor>& event) {
+    return wallClockFromOurASDateList(getEvent(event, 2));
+}
+
 SRiCalCommands::OptionalDate
 SRiCalCommands::dateFromOurASDateList(const std::optional<Descriptor>& list) {
+    std::optional<Foundation::DateComponents> c = wallClockFromOurASDateList(list);
+    return c ? Foundation::Calendar::dateFromLocalComponents(*c) : std::nullopt;
+}
+
+std::optional<Foundation::DateComponents>
+SRiCalCommands::wallClockFromOurASDateList(const std::optional<Descriptor>& list) {
     if (!list || list->descriptorType() != typeAEList || list->numberOfItems() != 4) {
         return std::nullopt;
     }
@@ -261,7 +290,7 @@ SRiCalCommands::dateFromOurASDateList(const std::optional<Descriptor>& list) {
     // The seconds are kept: the calendar fires at its event's second, and an occurrence or an
     // excluded date a few seconds off the calendar's would be a different one.
     c.second = values[3] % 60;
-    return Foundation::Calendar::dateFromLocalComponents(c);
+    return c;
 }
 
 std::string SRiCalCommands::dateText(Date date) {

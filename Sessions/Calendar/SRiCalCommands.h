@@ -9,6 +9,7 @@
 // Main thread.
 
 #include "AppleScript/CompiledScripts.h"
+#include "Foundation/Calendar.h"
 #include "Foundation/Date.h"
 #include "Foundation/Timer.h"
 #include "SessionModel/SRSession.h"
@@ -106,6 +107,12 @@ public:
     // {year, month 1-12, day, seconds since local midnight} as a local date; none for any
     // other list.
     static OptionalDate dateFromOurASDateList(const std::optional<Descriptor>& list);
+    // The same list as local wall-clock parts: what a rule repeats, even for a start that falls
+    // in a daylight-saving gap (whose date lies later by the gap).
+    static std::optional<Foundation::DateComponents>
+    wallClockFromOurASDateList(const std::optional<Descriptor>& list);
+    static std::optional<Foundation::DateComponents>
+    getStartTime(const std::optional<Descriptor>& event);
 
     // --- text forms sent to the script ---
     static std::string dateText(Foundation::Date date);
@@ -128,21 +135,29 @@ public:
     void updateSessionFromiCal(SRSession* session);
     // The calendar's next occurrence of the rule from the start that began at most 60 s before
     // Date::now() (excluded dates skipped), the start itself without a rule, none when the
-    // rule gives none. The four evaluators take the parts after FREQ of their frequency.
+    // rule gives none. The rule repeats the start's local wall-clock time (wallStart when
+    // given, else the start's own), so only an instance in a daylight-saving gap is moved. The
+    // four evaluators take the parts after FREQ of their frequency.
+    using WallClock = std::optional<Foundation::DateComponents>;
     static OptionalDate determineNextStartDate(Foundation::Date start, const OptionalString& rule,
-                                               const DateList& excludeDates);
+                                               const DateList& excludeDates,
+                                               const WallClock& wallStart = std::nullopt);
     static OptionalDate nextStartDateDaily(Foundation::Date start,
                                            const std::vector<std::string>& parts,
-                                           const DateList& excludeDates);
+                                           const DateList& excludeDates,
+                                           const WallClock& wallStart = std::nullopt);
     static OptionalDate nextStartDateWeekly(Foundation::Date start,
                                             const std::vector<std::string>& parts,
-                                            const DateList& excludeDates);
+                                            const DateList& excludeDates,
+                                            const WallClock& wallStart = std::nullopt);
     static OptionalDate nextStartDateMonthly(Foundation::Date start,
                                              const std::vector<std::string>& parts,
-                                             const DateList& excludeDates);
+                                             const DateList& excludeDates,
+                                             const WallClock& wallStart = std::nullopt);
     static OptionalDate nextStartDateYearly(Foundation::Date start,
                                             const std::vector<std::string>& parts,
-                                            const DateList& excludeDates);
+                                            const DateList& excludeDates,
+                                            const WallClock& wallStart = std::nullopt);
 
     // --- readiness ---
     // Returns once the calendar answers ready, the panel was closed by the user, or the

@@ -1,8 +1,8 @@
 // The session's schedule from its calendar events, and the next occurrence of an event's
 // recurrence rule. The next occurrence is the one the calendar itself fires its alarm for: the
-// calendar's walk of the rule from the event's start (in the local time zone, keeping the
-// wall-clock time across daylight-saving changes), excluded dates skipped, taken from 60 s
-// before Date::now() on.
+// calendar's walk of the rule from the event's start (on the local wall clock, only an instance
+// in a daylight-saving gap moved), excluded dates skipped, taken from 60 s before Date::now()
+// on.
 #include "Calendar/SRiCalCommands.h"
 
 #include "Utils/SRUtilsLists.h"
@@ -13,6 +13,7 @@ using Foundation::Date;
 using OptionalDate = SRiCalCommands::OptionalDate;
 using DateList = SRiCalCommands::DateList;
 using Parts = std::vector<std::string>;
+using WallClock = SRiCalCommands::WallClock;
 
 namespace {
 
@@ -26,9 +27,10 @@ bool endsWith(const std::string& text, const char* suffix) {
 
 // The rule of one frequency with the parts that follow FREQ, as the calendar reads it.
 OptionalDate nextOccurrence(const char* frequency, Date start, const Parts& parts,
-                            const DateList& excludeDates) {
+                            const DateList& excludeDates, const WallClock& wallStart) {
     Calendars::CalendarEvent event;
     event.start = start;
+    event.wallStart = wallStart;
     event.recurrence = std::string("FREQ=") + frequency;
     for (const std::string& part : parts) {
         if (!part.empty()) {
@@ -42,7 +44,8 @@ OptionalDate nextOccurrence(const char* frequency, Date start, const Parts& part
 } // namespace
 
 OptionalDate SRiCalCommands::determineNextStartDate(Date start, const OptionalString& rule,
-                                                    const DateList& excludeDates) {
+                                                    const DateList& excludeDates,
+                                                    const WallClock& wallStart) {
     if (!rule) {
         return start;
     }
@@ -53,38 +56,42 @@ OptionalDate SRiCalCommands::determineNextStartDate(Date start, const OptionalSt
     const std::string& freq = parts.front();
     Parts rest(parts.begin() + 1, parts.end());
     if (endsWith(freq, "DAILY")) {
-        return nextStartDateDaily(start, rest, excludeDates);
+        return nextStartDateDaily(start, rest, excludeDates, wallStart);
     }
     if (endsWith(freq, "WEEKLY")) {
-        return nextStartDateWeekly(start, rest, excludeDates);
+        return nextStartDateWeekly(start, rest, excludeDates, wallStart);
     }
     if (endsWith(freq, "MONTHLY")) {
-        return nextStartDateMonthly(start, rest, excludeDates);
+        return nextStartDateMonthly(start, rest, excludeDates, wallStart);
     }
     if (endsWith(freq, "YEARLY")) {
-        return nextStartDateYearly(start, rest, excludeDates);
+        return nextStartDateYearly(start, rest, excludeDates, wallStart);
     }
     return std::nullopt;
 }
 
 OptionalDate SRiCalCommands::nextStartDateDaily(Date start, const Parts& parts,
-                                                const DateList& excludeDates) {
-    return nextOccurrence("DAILY", start, parts, excludeDates);
+                                                const DateList& excludeDates,
+                                                const WallClock& wallStart) {
+    return nextOccurrence("DAILY", start, parts, excludeDates, wallStart);
 }
 
 OptionalDate SRiCalCommands::nextStartDateWeekly(Date start, const Parts& parts,
-                                                 const DateList& excludeDates) {
-    return nextOccurrence("WEEKLY", start, parts, excludeDates);
+                                                 const DateList& excludeDates,
+                                                const WallClock& wallStart) {
+    return nextOccurrence("WEEKLY", start, parts, excludeDates, wallStart);
 }
 
 OptionalDate SRiCalCommands::nextStartDateMonthly(Date start, const Parts& parts,
-                                                  const DateList& excludeDates) {
-    return nextOccurrence("MONTHLY", start, parts, excludeDates);
+                                                  const DateList& excludeDates,
+                                                const WallClock& wallStart) {
+    return nextOccurrence("MONTHLY", start, parts, excludeDates, wallStart);
 }
 
 OptionalDate SRiCalCommands::nextStartDateYearly(Date start, const Parts& parts,
-                                                 const DateList& excludeDates) {
-    return nextOccurrence("YEARLY", start, parts, excludeDates);
+                                                 const DateList& excludeDates,
+                                                const WallClock& wallStart) {
+    return nextOccurrence("YEARLY", start, parts, excludeDates, wallStart);
 }
 
 void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
@@ -111,7 +118,7 @@ void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
         session->setScheduledEndDate(end);
         OptionalString rule = getRecurrence(event);
         DateList excluded = getExcludedDates(event);
-        OptionalDate next = determineNextStartDate(*start, rule, excluded);
+        OptionalDate next = determineNextStartDate(*start, rule, excluded, getStartTime(event));
         if (!next) {
             continue;
         }

@@ -1,7 +1,8 @@
 #include "Window/VCalParser.h"
 
+#include "Calendar/CalendarFile.h"
+
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -89,16 +90,12 @@ VCalParser::Lines VCalParser::splitLines(const std::string& text) {
 }
 
 bool VCalParser::update() {
-    std::ifstream in(mPath, std::ios::binary);
-    if (!in)
+    // Read as the calendar reads it: a FIFO or device put in its place is refused at once
+    // instead of holding the main thread.
+    std::optional<std::string> read = Calendars::readCalendarText(mPath, kMaxFileBytes);
+    if (!read)
         return false;
-    std::string data;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        data.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (data.size() > kMaxFileBytes)
-            return false;
-    }
+    std::string data = std::move(*read);
     if (data.empty())
         return false;
     if (!isValidUTF8(data)) {

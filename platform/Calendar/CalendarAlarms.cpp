@@ -1,6 +1,7 @@
 #include "Calendar/CalendarAlarms.h"
 
 #include "Calendar/CalendarApp.h"
+#include "Calendar/CalendarLog.h"
 #include "Calendar/CalendarTime.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
@@ -27,9 +28,17 @@ double lengthOf(const CalendarEvent& event) {
     return event.end ? std::max(0.0, event.end->timeIntervalSince(event.start)) : 0.0;
 }
 
+// The start's wall-clock time in its own zone, which the rule repeats.
+icaltimetype wallStartOf(const CalendarEvent& event, const icaltimezone* zone) {
+    return event.wallStart ? floatingTimeOf(*event.wallStart) : wallClockIn(event.start, zone);
+}
+
 // Walks the occurrence starts in order until visit answers false or the rule ends; false when
-// the walk stopped at the step bound. A rule without COUNT starts its walk at from (when given)
-// instead of at the event's first start, so old repeating events cost no more than new ones.
+// the walk stopped at the step bound. The rule is walked on the wall clock of the start's zone
+// and each instance is then read in that zone, so an instance in a daylight-saving gap is moved
+// alone and an excluded date matches the instance of its wall-clock time. A rule without COUNT
+// starts its walk at from (when given) instead of at the event's first start, so old repeating
+// events cost no more than new ones.
 template <typename Visit>
 bool walkOccurrences(const CalendarEvent& event, Visit visit,
                      std::optional<Date> from = std::nullopt) {
@@ -43,15 +52,22 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
     if (rule.freq == ICAL_NO_RECURRENCE) {
         return true;
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, floatingTime(event.start));
+    const icaltimezone* zone = zoneNamed(event.timeZone);
+    // With a zoned start a UTC UNTIL bounds instants; on the wall clock the rule is walked on it
+    // is its reading in the start's zone. (A floating start should have a floating UNTIL; a UTC
+    // one is read as written, as libical reads it.)
+    if (zone && !icaltime_is_null_time(rule.until) && icaltime_is_utc(rule.until)) {
+        rule.until = wallClockIn(dateFromTime(rule.until, nullptr, nullptr), zone);
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStartOf(event, zone));
     if (!it) {
         return true;
     }
-    // A day early: an occurrence in a daylight-saving gap lies later as a date than on the
-    // wall clock the iterator walks; callers compare dates themselves.
+    // A day early: callers compare dates themselves, and a gap or a repeated hour never moves
+    // an instance by more than that.
     Date early = from ? from->addingTimeInterval(-86401) : event.start;
     if (from && rule.count == 0 && early > event.start) {
-        icalrecur_iterator_set_start(it, floatingTime(early));
+        icalrecur_iterator_set_start(it, wallClockIn(early, zone));
     }
     bool complete = false;
     for (std::size_t step = 0; step < kMaxOccurrenceSteps; ++step) {
@@ -60,7 +76,7 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
             complete = true;
             break;
         }
-        Date date = dateFromTime(t, nullptr, nullptr);
+        Date date = dateFromWallClock(t, zone);
         if (!isExcluded(event, date) && !visit(date)) {
             complete = true;
             break;
@@ -168,11 +184,11 @@ std::string AlarmAgent::statePath() const {
 namespace {
 
 std::optional<Date> readLastPass(const std::string& path) {
-    std::optional<Foundation::Bytes> bytes = FM::readFile(path, 64);
-    if (!bytes) {
+    std::optional<std::string> read = readCalendarText(path, 64);
+    if (!read) {
         return std::nullopt;
     }
-    std::string text(bytes->begin(), bytes->end());
+    const std::string& text = *read;
     char* end = nullptr;
     double seconds = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(seconds)) {
@@ -212,11 +228,14 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
             continue;
         }
         Foundation::Error error;
-        std::optional<CalendarDocument> calendar =
-            CalendarDocument::read(options_.calendarsFolder + "/" + name, &error);
+        const std::string path = options_.calendarsFolder + "/" + name;
+        std::optional<CalendarDocument> calendar = CalendarDocument::read(path, &error);
         if (!calendar) {
-            Foundation::log("Calendar " + name + " skipped: " + error.message);
+            teller_.tell("The calendar " + path + " was skipped: " + error.message);
             continue;
+        }
+        for (const std::string& problem : calendar->problems()) {
+            teller_.tell("The calendar " + path + ": " + problem);
         }
         for (const CalendarEvent& event : calendar->events()) {
             for (DueAlarm& alarm : dueAlarms(event, after, now)) {
@@ -224,6 +243,7 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
             }
         }
     }
+    teller_.endRound();
     std::stable_sort(due.begin(), due.end(), [](const DueAlarm& a, const DueAlarm& b) {
         return a.alarmDate < b.alarmDate;
     });
@@ -232,7 +252,8 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
         if (options_.opener(alarm.path)) {
             ++opened;
         } else {
-            Foundation::log("The alarm of event " + alarm.uid + " could not open " + alarm.path);
+            reportCalendarProblem("The alarm of event " + alarm.uid + " could not open " +
+                                  alarm.path);
         }
         fired_.push_back(alarm);
     }

@@ -3,9 +3,11 @@
 // every calendar file of the calendars folder, expands repeating events (excluded dates
 // skipped) and opens the file of each alarm whose time has come, once. What it has done is kept
 // as the time of its last pass in a state file, so an alarm fires once even when the agent is
-// started again. Every pass is bounded (files, events, occurrences). Main thread.
+// started again. Every pass is bounded (files, events, occurrences). A calendar it cannot read,
+// and an event it leaves out, is told once in the calendar log (CalendarLog.h). Main thread.
 
 #include "Calendar/CalendarFile.h"
+#include "Calendar/CalendarLog.h"
 #include "Foundation/Clock.h"
 
 #include <atomic>
@@ -75,6 +77,7 @@ public:
 private:
     Options options_;
     std::vector<DueAlarm> fired_;
+    CalendarProblemTeller teller_;
 };
 
 } // namespace Calendars

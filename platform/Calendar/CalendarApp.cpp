@@ -2,6 +2,7 @@
 
 #include "AppleScript/CompiledScripts.h"
 #include "Calendar/CalendarAlarms.h"
+#include "Calendar/CalendarLog.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
@@ -69,8 +70,9 @@ std::string calendarFilePath(const std::string& calendarName) {
     return calendarsFolder() + "/" + calendarName + ".ics";
 }
 
-Descriptor dateListDescriptor(Date date) {
-    Foundation::DateComponents c = Foundation::Calendar::localComponents(date);
+namespace {
+
+Descriptor dateListOf(const Foundation::DateComponents& c) {
     Descriptor list = Descriptor::listDescriptor();
     for (int value : {c.year, c.month, c.day, c.hour * 3600 + c.minute * 60 + c.second}) {
         list.insertDescriptor(Descriptor::descriptorWithInt32(value), 0);
@@ -78,10 +80,16 @@ Descriptor dateListDescriptor(Date date) {
     return list;
 }
 
+} // namespace
+
+Descriptor dateListDescriptor(Date date) {
+    return dateListOf(Foundation::Calendar::localComponents(date));
+}
+
 Descriptor eventDescriptor(const CalendarEvent& event) {
     Descriptor list = Descriptor::listDescriptor();
     list.insertDescriptor(Descriptor::descriptorWithString(event.uid), 0);
-    list.insertDescriptor(dateListDescriptor(event.start), 0);
+    list.insertDescriptor(dateListOf(localStartTime(event)), 0);
     list.insertDescriptor(event.end ? dateListDescriptor(*event.end) : Descriptor::listDescriptor(),
                           0);
     list.insertDescriptor(Descriptor::descriptorWithString(event.recurrence), 0);
@@ -186,10 +194,21 @@ std::optional<CalendarDocument> CalendarApp::open(Dictionary* errorInfo) const {
     }
     Foundation::Error error;
     std::optional<CalendarDocument> calendar = CalendarDocument::read(path, &error);
+    if (calendar && calendar->cutShort()) {
+        // Its tail is lost: serving what is left would show the missing events as
+        // unscheduled, and writing it would lose them for good.
+        error.message = "The calendar file " + path + " is cut short.";
+        calendar.reset();
+    }
     if (!calendar) {
         AppleScriptFail(errorInfo, kFileError,
                         "The calendar \"" + name_ + "\" could not be read: " + error.message);
+        return std::nullopt;
     }
+    for (const std::string& problem : calendar->problems()) {
+        teller_.tell("The calendar " + path + ": " + problem);
+    }
+    teller_.endRound();
     return calendar;
 }
 

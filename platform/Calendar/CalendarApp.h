@@ -24,6 +24,7 @@
 
 #include "AppleScript/AppleEventDescriptor.h"
 #include "Calendar/CalendarFile.h"
+#include "Calendar/CalendarLog.h"
 
 #include <functional>
 #include <optional>
@@ -139,6 +140,7 @@ private:
     unsigned notReadyChecks_ = 0;
     unsigned checks_ = 0;
     unsigned fronts_ = 0;
+    mutable CalendarProblemTeller teller_; // events left out of the calendar when it is read
 };
 
 } // namespace Calendars

@@ -1,12 +1,17 @@
 #include "Calendar/CalendarFile.h"
 
+#include "Calendar/CalendarScan.h"
 #include "Calendar/CalendarTime.h"
 
 #include "Carbon/LaunchServices.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <sys/random.h>
 
@@ -27,85 +32,6 @@ void quietLibrary() {
         return true;
     }();
     (void)done;
-}
-
-bool validUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t extra = c < 0x80   ? 0
-                            : c < 0xC2 ? 9
-                            : c < 0xE0 ? 1
-                            : c < 0xF0 ? 2
-                            : c < 0xF5 ? 3
-                                       : 9;
-        if (extra == 9 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-// The bounds that hold before libical sees the text: size, no NUL, UTF-8, lines, and the
-// nesting of BEGIN/END over the unfolded lines.
-bool checkBounds(std::string_view text, Error* error) {
-    if (text.size() > kMaxCalendarBytes) {
-        return Foundation::fail(error, Error::LimitExceeded, "The calendar file is too large.");
-    }
-    if (text.find('\0') != std::string_view::npos || !validUTF8(text)) {
-        return Foundation::fail(error, Error::DamagedData, "The calendar file is not text.");
-    }
-    std::size_t lines = 0, depth = 0, components = 0;
-    std::string line;
-    auto endLine = [&]() -> bool {
-        ++lines;
-        std::string upper;
-        for (std::size_t i = 0; i < line.size() && i < 6; ++i) {
-            upper += char(std::toupper(static_cast<unsigned char>(line[i])));
-        }
-        if (upper.rfind("BEGIN:", 0) == 0) {
-            ++components;
-            if (++depth > kMaxComponentDepth || components > kMaxComponents) {
-                return false;
-            }
-        } else if (upper.rfind("END:", 0) == 0 && depth > 0) {
-            --depth;
-        }
-        line.clear();
-        return lines <= kMaxCalendarLines;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            continue;
-        }
-        if (c == '\n') {
-            bool folded = i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t');
-            if (folded) {
-                ++i;
-                continue;
-            }
-            if (!endLine()) {
-                return Foundation::fail(error, Error::LimitExceeded,
-                                        "The calendar file nests or counts beyond its bounds.");
-            }
-            continue;
-        }
-        if (line.size() < 16) {
-            line += c;
-        }
-    }
-    if (!line.empty() && !endLine()) {
-        return Foundation::fail(error, Error::LimitExceeded,
-                                "The calendar file nests or counts beyond its bounds.");
-    }
-    return true;
 }
 
 bool validTime(icaltimetype t) {
@@ -189,6 +115,10 @@ std::optional<CalendarEvent> eventFrom(icalcomponent* e, icalcomponent* root) {
         return std::nullopt;
     }
     event.start = dateFromTime(start, root, tzidOf(dtstart));
+    if (!start.is_date) {
+        event.wallStart = wallClockParts(start);
+    }
+    event.timeZone = icaltime_is_utc(start) ? "UTC" : textOf(tzidOf(dtstart));
     icalproperty* dtend = icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY);
     icalproperty* duration = icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY);
     icaltimetype end = icalcomponent_get_dtend(e);
@@ -261,7 +191,7 @@ void fillEvent(icalcomponent* e, const CalendarEvent& event) {
     if (!event.description.empty()) {
         icalcomponent_add_property(e, icalproperty_new_description(event.description.c_str()));
     }
-    icalcomponent_add_property(e, icalproperty_new_dtstart(floatingTime(event.start)));
+    icalcomponent_add_property(e, icalproperty_new_dtstart(floatingTimeOf(localStartTime(event))));
     if (event.end) {
         icalcomponent_add_property(e, icalproperty_new_dtend(floatingTime(*event.end)));
     }
@@ -291,49 +221,11 @@ void fillEvent(icalcomponent* e, const CalendarEvent& event) {
 
 } // namespace
 
-Date dateFromTime(icaltimetype t, icalcomponent* root, const char* tzid) {
-    if (t.is_date) {
-        t.hour = t.minute = t.second = 0;
-    }
-    if (icaltime_is_utc(t)) {
-        return Date::fromUnixTime(double(icaltime_as_timet(t)));
-    }
-    const icaltimezone* zone = t.zone;
-    if (!zone && tzid) {
-        zone = root ? icalcomponent_get_timezone(root, tzid) : nullptr;
-        if (!zone) {
-            zone = icaltimezone_get_builtin_timezone(tzid);
-        }
-    }
-    if (zone && !t.is_date) {
-        return Date::fromUnixTime(double(icaltime_as_timet_with_zone(t, zone)));
-    }
-    Foundation::DateComponents c;
-    c.year = t.year;
-    c.month = t.month;
-    c.day = t.day;
-    c.hour = t.hour;
-    c.minute = t.minute;
-    c.second = t.second;
-    return Foundation::Calendar::dateFromLocalComponents(c).value_or(Date());
-}
-
-icaltimetype floatingTime(Date date) {
-    Foundation::DateComponents c = Foundation::Calendar::localComponents(date);
-    icaltimetype t = icaltime_null_time();
-    t.year = c.year;
-    t.month = c.month;
-    t.day = c.day;
-    t.hour = c.hour;
-    t.minute = c.minute;
-    t.second = c.second;
-    t.is_date = 0;
-    t.zone = nullptr;
-    return t;
-}
-
 struct CalendarDocument::Tree {
     icalcomponent* root = nullptr;
+    std::vector<std::string> left; // events left out when read, written back as they were
+    std::vector<std::string> problems;
+    bool cutShort = false;
     ~Tree() {
         if (root) {
             icalcomponent_free(root);
@@ -360,12 +252,12 @@ CalendarDocument& CalendarDocument::operator=(CalendarDocument&&) noexcept = def
 
 std::optional<CalendarDocument> CalendarDocument::parse(std::string_view text, Error* error) {
     quietLibrary();
-    if (!checkBounds(text, error)) {
+    ScreenedCalendar screened;
+    if (!screenCalendar(text, &screened, error)) {
         return std::nullopt;
     }
-    std::string copy(text);
     auto tree = std::make_unique<Tree>();
-    tree->root = icalparser_parse_string(copy.c_str());
+    tree->root = icalparser_parse_string(screened.text.c_str());
     if (tree->root && icalcomponent_isa(tree->root) != ICAL_VCALENDAR_COMPONENT) {
         // Several calendars in one text come inside an outer root: take the first one.
         icalcomponent* first =
@@ -380,36 +272,80 @@ std::optional<CalendarDocument> CalendarDocument::parse(std::string_view text, E
         Foundation::fail(error, Error::DamagedData, "The text holds no calendar.");
         return std::nullopt;
     }
-    if (icalcomponent_count_components(tree->root, ICAL_VEVENT_COMPONENT) > int(kMaxEvents)) {
-        Foundation::fail(error, Error::LimitExceeded, "The calendar holds too many events.");
+    tree->left = std::move(screened.left);
+    tree->problems = std::move(screened.problems);
+    tree->cutShort = screened.cutShort;
+    return CalendarDocument(std::move(tree));
+}
+
+std::optional<std::string> readCalendarText(const std::string& path, std::size_t maxBytes,
+                                            Error* error) {
+    // Without blocking: a FIFO or a device named like a calendar must not hold the reader; only
+    // a regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        Foundation::fail(error, Error::FileReadFailed,
+                         "\"" + path + "\" cannot be opened: " + std::strerror(errno));
         return std::nullopt;
     }
-    CalendarDocument document(std::move(tree));
-    for (icalcomponent* e =
-             icalcomponent_get_first_component(document.tree_->root, ICAL_VEVENT_COMPONENT);
-         e; e = icalcomponent_get_next_component(document.tree_->root, ICAL_VEVENT_COMPONENT)) {
-        if (icalcomponent_count_components(e, ICAL_VALARM_COMPONENT) > int(kMaxAlarmsPerEvent) ||
-            icalcomponent_count_properties(e, ICAL_EXDATE_PROPERTY) > int(kMaxExcludedDates)) {
-            Foundation::fail(error, Error::LimitExceeded, "An event is beyond the bounds.");
-            return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Foundation::fail(error, Error::FileReadFailed, "\"" + path + "\" is not a regular file.");
+    } else if (std::uint64_t(st.st_size) > maxBytes) {
+        Foundation::fail(error, Error::LimitExceeded, "\"" + path + "\" is too large.");
+    } else {
+        text.emplace();
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 || text->size() + std::size_t(n) > maxBytes) {
+                Foundation::fail(error, n < 0 ? Error::FileReadFailed : Error::LimitExceeded,
+                                 "\"" + path + "\" cannot be read" +
+                                     (n < 0 ? std::string(": ") + std::strerror(errno)
+                                            : std::string(": it is too large.")));
+                text.reset();
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            text->append(chunk, std::size_t(n));
         }
     }
-    return document;
+    ::close(fd);
+    return text;
 }
 
 std::optional<CalendarDocument> CalendarDocument::read(const std::string& path, Error* error) {
-    std::optional<Foundation::Bytes> bytes = FM::readFile(path, kMaxCalendarBytes + 1, error);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                 error);
+    std::optional<std::string> text = readCalendarText(path, kMaxCalendarBytes, error);
+    return text ? parse(*text, error) : std::nullopt;
+}
+
+const std::vector<std::string>& CalendarDocument::problems() const {
+    return tree_->problems;
+}
+
+bool CalendarDocument::cutShort() const {
+    return tree_->cutShort;
 }
 
 std::string CalendarDocument::text() const {
     char* text = icalcomponent_as_ical_string_r(tree_->root);
     std::string out = textOf(text);
     icalmemory_free_buffer(text);
+    std::size_t end = out.rfind("END:VCALENDAR");
+    for (const std::string& event : tree_->left) {
+        std::string block = event;
+        if (!block.empty() && block.back() != '\n') {
+            block += "\r\n";
+        }
+        out.insert(end == std::string::npos ? out.size() : end, block);
+        end = end == std::string::npos ? end : end + block.size();
+    }
     return out;
 }
 
@@ -491,6 +427,14 @@ std::size_t CalendarDocument::removeEvents(const std::function<bool(const Calend
         icalcomponent_free(e);
     }
     return doomed.size();
+}
+
+Foundation::DateComponents localStartTime(const CalendarEvent& event) {
+    if (event.wallStart && event.timeZone.empty() &&
+        Foundation::Calendar::dateFromLocalComponents(*event.wallStart) == event.start) {
+        return *event.wallStart;
+    }
+    return Foundation::Calendar::localComponents(event.start);
 }
 
 std::string makeEventUID() {

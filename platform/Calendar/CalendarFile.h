@@ -1,11 +1,15 @@
 #pragma once
 // One calendar as an iCalendar file (a VCALENDAR of VEVENTs), read and written through libical.
-// The file comes from outside: its size, line count, nesting depth, events, excluded dates and
-// alarms are bounded before and after libical parses it, and a file that breaks a bound or is
-// not UTF-8 text is refused whole (never rewritten). Properties the model does not know are
-// kept when the file is written again. Dates are written as floating local times, so a
-// repeating event keeps its wall-clock time across daylight-saving changes. Main thread.
+// The file comes from outside: only a regular file is read, without blocking, and its size, line
+// count, nesting depth and components are bounded before libical parses it; a file that breaks
+// one of those is refused whole (never rewritten). Within it each event is judged alone: one
+// that is not UTF-8 text, has an overlong line, too many excluded dates or alarms, or is one
+// event too many is left out with a message (and written back as it was), and a file cut short
+// keeps its complete events and says so. Properties the model does not know are kept when the
+// file is written again. Dates are written as floating local times, so a repeating event keeps
+// its wall-clock time across daylight-saving changes. Main thread.
 
+#include "Foundation/Calendar.h"
 #include "Foundation/Date.h"
 #include "Foundation/Error.h"
 
@@ -22,6 +26,7 @@ namespace Calendars {
 // Bounds on what is read.
 inline constexpr std::size_t kMaxCalendarBytes = 8u << 20;
 inline constexpr std::size_t kMaxCalendarLines = 400000;
+inline constexpr std::size_t kMaxCalendarLineBytes = 64u << 10; // an unfolded content line
 inline constexpr std::size_t kMaxComponentDepth = 8;
 inline constexpr std::size_t kMaxComponents = 40000;
 inline constexpr std::size_t kMaxEvents = 10000;
@@ -41,6 +46,11 @@ struct CalendarEvent {
     std::string summary;     // the event's name
     std::string description; // its notes
     Foundation::Date start;
+    // The start as the file gives it: wall-clock parts in the start's time zone, which a rule
+    // repeats (only an instance that falls in a daylight-saving gap is moved, by the gap); none:
+    // the local parts of start.
+    std::optional<Foundation::DateComponents> wallStart;
+    std::string timeZone; // the start's TZID ("UTC" for UTC); empty: floating, the local zone
     std::optional<Foundation::Date> end; // none: the event has no length
     std::string recurrence; // the RRULE value, FREQ part first; empty when it does not repeat
     std::vector<Foundation::Date> excludedDates;
@@ -61,6 +71,10 @@ public:
                                                  Foundation::Error* error = nullptr);
     static std::optional<CalendarDocument> read(const std::string& path,
                                                 Foundation::Error* error = nullptr);
+    // What was left out when the calendar was read, one message each; empty for a sound file.
+    const std::vector<std::string>& problems() const;
+    // Whether the file ended inside a component (its complete events were read).
+    bool cutShort() const;
     // The iCalendar text (CRLF line ends, long lines folded).
     std::string text() const;
     // Writes the text atomically, making the folder when missing.
@@ -83,6 +97,15 @@ private:
     explicit CalendarDocument(std::unique_ptr<Tree> tree);
     std::unique_ptr<Tree> tree_;
 };
+
+// The start's local wall-clock parts as written, for a floating start they still give (a start
+// in a daylight-saving gap keeps the time its rule repeats); else its date's local parts.
+Foundation::DateComponents localStartTime(const CalendarEvent& event);
+
+// The text of a regular file of at most maxBytes, opened without blocking; none with *error
+// (naming the file and the cause) for anything else.
+std::optional<std::string> readCalendarText(const std::string& path, std::size_t maxBytes,
+                                            Foundation::Error* error = nullptr);
 
 // A fresh event UID (upper-case UUID text).
 std::string makeEventUID();

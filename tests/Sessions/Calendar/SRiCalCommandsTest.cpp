@@ -1,6 +1,7 @@
 #include "Calendar/SRiCalCommands.h"
 
 #include "Calendar/CalendarApp.h"
+#include "Utils/SRAppServices.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/RunLoop.h"
 
@@ -263,6 +264,35 @@ TEST_F(BridgeTest, ScheduleIsClearedWhenTheEventsAreGoneOrLongPast) {
     EXPECT_FALSE(session.endDate().has_value());
     EXPECT_FALSE(session.eventID().has_value());
     bridge.updateSessionFromiCal(nullptr); // nothing to do
+}
+
+// Keeps the warnings logged to the error log.
+class WarningServices : public SRConsoleAppServices {
+public:
+    WarningServices() { SRAppServices::setShared(this); }
+    ~WarningServices() override { SRAppServices::setShared(nullptr); }
+    void logWarning(const std::string& title, const std::string& message) override {
+        warnings.push_back(title + ": " + message);
+    }
+    std::vector<std::string> warnings;
+};
+
+// The own calendar cut short: the sessions are not shown unscheduled without a word; the error
+// log says, once over every refresh, which file and why.
+TEST_F(BridgeTest, AnOwnCalendarCutShortIsToldOnceInTheErrorLog) {
+    bridge.scheduleSession(session);
+    const std::string whole = calendarText();
+    home.writeText("data/Calendars/Sonarel Pro Recording Sessions.ics",
+                   whole.substr(0, whole.find("BEGIN:VALARM")));
+    WarningServices services;
+    ::testing::internal::CaptureStderr();
+    bridge.updateSessionFromiCal(&session);
+    bridge.updateSessionFromiCal(&session);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(services.warnings.size(), 1u);
+    EXPECT_TRUE(contains(services.warnings[0], "Calendar Not Readable: "));
+    EXPECT_TRUE(contains(services.warnings[0], app.calendarPath() + " is cut short"))
+        << services.warnings[0];
 }
 
 TEST_F(BridgeTest, AFailingFetchClearsTheStartOnlyAndDumpsTheErrors) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace {
 
 // A property line and the value read from it, or none.
@@ -124,6 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"NotUTF8", "UID:\xff\xfe\r\nSEQUENCE:1\r\n"},
                       UnreadableCase{"TruncatedUTF8", "UID:A\r\nSEQUENCE:\xc3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO put in the calendar's place is refused at once (it would hold the main thread until
+// someone wrote to it), and the list seen last stays.
+TEST(VCalParserEvents, AFifoInTheCalendarsPlaceAnswersNoAtOnce) {
+    TempHome home;
+    home.writeText("cal.ics", kBase);
+    VCalParser parser(home.file("cal.ics"));
+    std::remove(home.file("cal.ics").c_str());
+    ASSERT_EQ(::mkfifo(home.file("cal.ics").c_str(), 0600), 0);
+    EXPECT_FALSE(parser.hasBeenUpdated());
+    EXPECT_EQ(parser.savedEventInfo(), (std::vector<std::string>{"A 1", "B 4"}));
+}
 
 TEST(VCalParserEvents, AMissingFileAtStartGivesAnEmptyList) {
     TempHome home;

@@ -5,6 +5,7 @@
 #include "TempHome.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,25 @@ INSTANTIATE_TEST_SUITE_P(Zones, AlarmTimesTest,
                          ::testing::Values(ZoneCase{"Berlin", "Europe/Berlin"},
                                            ZoneCase{"NewYork", "America/New_York"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start with a zone of its own repeats on that zone's wall clock whatever the local zone, and
+// its UTC UNTIL ends it at that instant.
+TEST(OccurrenceTest, AZonedStartRepeatsInItsZoneUntilItsUtcEnd) {
+    caltest::ScopedTimeZone zone("Asia/Kolkata");
+    std::optional<CalendarDocument> calendar = CalendarDocument::parse(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:Z\r\n"
+        "DTSTART;TZID=America/New_York:20270313T090000\r\n"
+        "RRULE:FREQ=DAILY;UNTIL=20270315T125959Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(calendar);
+    std::vector<double> found;
+    for (Date d : occurrencesBetween(calendar->events().at(0), local(2027, 3, 1),
+                                     local(2027, 4, 1), 10)) {
+        found.push_back(d.unixTime());
+    }
+    // 09:00 EST on the 13th, 09:00 EDT on the 14th (13:00 UTC); 13:00 UTC on the 15th is past
+    // the end.
+    EXPECT_EQ(found, (std::vector<double>{1804946400, 1805029200}));
+}
 
 TEST(OccurrenceTest, OldRepeatingEventsKeepTheirPhaseInRecentWindows) {
     caltest::ScopedTimeZone zone("Europe/Berlin");
@@ -106,6 +126,40 @@ TEST_F(AlarmAgentTest, ADamagedCalendarIsSkippedAndAlarmsMissedTooLongAreNotFire
     // Off for more than a day: the alarm of 25 March is not fired on the 27th.
     EXPECT_EQ(agent().runOnce(local(2026, 3, 27, 12), alarm.addingTimeInterval(-5)), 0u);
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// What the agent cannot read does not stop it: a FIFO named like a calendar is refused at once,
+// an event that is not UTF-8 text is left out of its calendar alone, and each is told once in
+// the calendar log, which a program started at login has instead of a console.
+TEST_F(AlarmAgentTest, AFifoAndABadEventAreToldOnceAndTheOtherAlarmsFire) {
+    const std::string fifo = home.file("data/Calendars/Pipe.ics");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CalendarEvent other = weeklyShow(home.file("Sonarel_2.snrl"));
+    other.uid = "W2";
+    CalendarDocument mixed("Mixed");
+    mixed.addEvent(other);
+    std::string text = mixed.text();
+    text.insert(text.rfind("END:VCALENDAR"),
+                "BEGIN:VEVENT\r\nUID:LATIN1\r\nSUMMARY:Caf\xe9\r\n"
+                "DTSTART:20260325T100000\r\nEND:VEVENT\r\n");
+    home.writeText("data/Calendars/Mixed.ics", text);
+
+    Date alarm = local(2026, 3, 25, 9, 55);
+    AlarmAgent a = agent();
+    EXPECT_EQ(a.runOnce(alarm.addingTimeInterval(5), alarm.addingTimeInterval(-5)), 2u);
+    EXPECT_EQ(a.runOnce(alarm.addingTimeInterval(15), alarm.addingTimeInterval(5)), 0u);
+    EXPECT_EQ(opened, (std::vector<std::string>{home.file("Sonarel_2.snrl"),
+                                                home.file("Sonarel_1.snrl")})); // by calendar name
+    const std::string log = home.readText("state/sonarel/calendar.log");
+    auto count = [&](const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count(fifo + " was skipped: \"" + fifo + "\" is not a regular file."), 1u) << log;
+    EXPECT_EQ(count("Mixed.ics: The event LATIN1 was skipped"), 1u) << log;
 }
 
 TEST_F(AlarmAgentTest, BoundedLoopRunsItsPassesOnTheClock) {

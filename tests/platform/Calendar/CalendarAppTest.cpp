@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace {
 
 using namespace Calendars;
@@ -272,6 +275,37 @@ TEST_F(CalendarAppTest, ADamagedCalendarFileFailsEveryHandlerAndIsLeftAlone) {
         EXPECT_EQ(errorNumber(errors), -36);
     }
     EXPECT_EQ(calendarText(), "BEGIN:VCALENDAR\r\n\xff");
+}
+
+// The own calendar cut short, or replaced by a FIFO: every handler fails at once with a
+// message naming the file and the cause, and the file is left as it is.
+TEST_F(CalendarAppTest, AnOwnCalendarCutShortOrNotAFileIsToldAndLeftAlone) {
+    const std::string path = calendarFilePath(kSessionsCalendarName);
+    CalendarDocument calendar(kSessionsCalendarName);
+    CalendarEvent e;
+    e.uid = "E1";
+    e.start = Foundation::Date::now();
+    calendar.addEvent(e);
+    const std::string whole = calendar.text();
+    const std::string cut = whole.substr(0, whole.find("UID:E1"));
+    home.writeText("data/Calendars/" + std::string(kSessionsCalendarName) + ".ics", cut);
+    Foundation::Dictionary errors;
+    EXPECT_FALSE(call("geteventdescriptionswithpath", args({text(session)}), &errors));
+    EXPECT_EQ(errorNumber(errors), -36);
+    EXPECT_NE(errors.find(NSAppleScriptErrorMessage)->string()->find(path + " is cut short"),
+              std::string::npos);
+    EXPECT_FALSE(call("makenewevent", args({text("t"), text("s"), text(session)})));
+    EXPECT_EQ(calendarText(), cut);
+
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const char* handler : {"createsonarelcalendar", "geteventdescriptionswithpath"}) {
+        Foundation::Dictionary fifoErrors;
+        EXPECT_FALSE(call(handler, args({text(session)}), &fifoErrors));
+        EXPECT_EQ(errorNumber(fifoErrors), -36);
+        EXPECT_NE(fifoErrors.find(NSAppleScriptErrorMessage)->string()->find("not a regular file"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(CalendarAppTest, RunningStateReadinessAndABrokenApplication) {

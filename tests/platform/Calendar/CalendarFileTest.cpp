@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace Calendars;
@@ -166,27 +168,121 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamagedCase{"NotACalendar", "hello", Foundation::Error::DamagedData},
         DamagedCase{"Empty", "", Foundation::Error::DamagedData},
-        DamagedCase{"NulInside", std::string("BEGIN:VCALENDAR\r\n\0END:VCALENDAR\r\n", 34),
-                    Foundation::Error::DamagedData},
-        DamagedCase{"NotUtf8", wrap(event("DTSTART:20260101T100000\r\nLOCATION:\xff\xfe\r\n")),
-                    Foundation::Error::DamagedData},
         DamagedCase{"NestedTooDeep", repeated("BEGIN:X-A\r\n", 9) + repeated("END:X-A\r\n", 9),
                     Foundation::Error::LimitExceeded},
         DamagedCase{"FoldedBeginCountsToo",
                     repeated("BEGIN:X-\r\n A\r\n", 9) + repeated("END:X-A\r\n", 9),
                     Foundation::Error::LimitExceeded},
-        DamagedCase{"TooManyEvents",
-                    wrap(repeated("BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260101T100000\r\n"
-                                  "END:VEVENT\r\n",
-                                  kMaxEvents + 1)),
-                    Foundation::Error::LimitExceeded},
-        DamagedCase{"TooManyExcludedDates",
-                    wrap(event("DTSTART:20260101T100000\r\n" +
-                               repeated("EXDATE:20260102T100000\r\n", kMaxExcludedDates + 1))),
-                    Foundation::Error::LimitExceeded},
         DamagedCase{"TooLarge", std::string(kMaxCalendarBytes + 1, 'x'),
                     Foundation::Error::LimitExceeded}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string numberedEvent(int n, const std::string& lines = "") {
+    return "BEGIN:VEVENT\r\nUID:E" + std::to_string(n) +
+           "\r\nDTSTART:20260101T100000\r\n" + lines + "END:VEVENT\r\n";
+}
+
+std::vector<std::string> uidsOf(const CalendarDocument& calendar) {
+    std::vector<std::string> uids;
+    for (const CalendarEvent& e : calendar.events()) {
+        uids.push_back(e.uid);
+    }
+    return uids;
+}
+
+struct BadEventCase {
+    const char* name;
+    std::string lines; // of the bad event, between its start and its end
+    const char* cause; // in the message
+};
+
+class BadEventTest : public ::testing::TestWithParam<BadEventCase> {};
+
+// The events before and after it are read, the bad one is told by its UID and cause, and it
+// is written back as it stood, so a rewrite by the calendar loses nothing.
+TEST_P(BadEventTest, IsLeftOutAloneToldAndWrittenBack) {
+    const std::string bad = numberedEvent(2, GetParam().lines);
+    std::optional<CalendarDocument> calendar =
+        CalendarDocument::parse(wrap(numberedEvent(1) + bad + numberedEvent(3)));
+    ASSERT_TRUE(calendar.has_value());
+    EXPECT_EQ(uidsOf(*calendar), (std::vector<std::string>{"E1", "E3"}));
+    ASSERT_EQ(calendar->problems().size(), 1u);
+    EXPECT_TRUE(contains(calendar->problems()[0], "The event E2 was skipped"));
+    EXPECT_TRUE(contains(calendar->problems()[0], GetParam().cause)) << calendar->problems()[0];
+    EXPECT_FALSE(calendar->cutShort());
+    const std::string text = calendar->text();
+    EXPECT_TRUE(contains(text, bad));
+    EXPECT_LT(text.find(bad), text.rfind("END:VCALENDAR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, BadEventTest,
+    ::testing::Values(
+        BadEventCase{"Latin1Byte", "LOCATION:Caf\xe9\r\n", "not UTF-8"},
+        BadEventCase{"NulByte", std::string("LOCATION:a\0b\r\n", 14), "not UTF-8"},
+        BadEventCase{"TooManyExcludedDates",
+                     repeated("EXDATE:20260102T100000\r\n", kMaxExcludedDates / 2) +
+                         repeated("EXDATE:20260103T100000,20260104T100000\r\n",
+                                  kMaxExcludedDates / 4 + 1),
+                     "excluded dates"},
+        BadEventCase{"TooManyAlarms",
+                     repeated("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n",
+                              kMaxAlarmsPerEvent + 1),
+                     "alarms"},
+        BadEventCase{"OverlongFoldedLine",
+                     "DESCRIPTION:" + repeated("abcdefghij\r\n ", kMaxCalendarLineBytes / 10) +
+                         "\r\n",
+                     "longer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalendarFileTest, EventsBeyondTheBoundAreLeftOutAndTold) {
+    std::string events;
+    for (std::size_t n = 0; n < kMaxEvents + 2; ++n) {
+        events += numberedEvent(int(n));
+    }
+    std::optional<CalendarDocument> calendar = CalendarDocument::parse(wrap(events));
+    ASSERT_TRUE(calendar.has_value());
+    EXPECT_EQ(calendar->events().size(), kMaxEvents);
+    ASSERT_EQ(calendar->problems().size(), 2u);
+    EXPECT_TRUE(contains(calendar->problems()[0], "The event E10000 was skipped"));
+}
+
+TEST_F(CalendarFileTest, ACalendarCutShortKeepsItsCompleteEventsAndSaysSo) {
+    const std::string whole = wrap(numberedEvent(1) + numberedEvent(2));
+    std::optional<CalendarDocument> calendar =
+        CalendarDocument::parse(whole.substr(0, whole.find("UID:E2") + 6));
+    ASSERT_TRUE(calendar.has_value());
+    EXPECT_TRUE(calendar->cutShort());
+    EXPECT_EQ(uidsOf(*calendar), (std::vector<std::string>{"E1"}));
+    ASSERT_EQ(calendar->problems().size(), 2u);
+    EXPECT_TRUE(contains(calendar->problems()[0], "E2"));
+    EXPECT_TRUE(contains(calendar->problems()[1], "cut short"));
+}
+
+TEST_F(CalendarFileTest, ABadLineOutsideTheEventsIsLeftOutAndTold) {
+    std::optional<CalendarDocument> calendar = CalendarDocument::parse(
+        wrap(std::string("X-WR-CALDESC:Caf\xe9\r\nX-NOTE:a\0b\r\n", 31) + numberedEvent(1)));
+    ASSERT_TRUE(calendar.has_value());
+    EXPECT_EQ(calendar->name(), "Test");
+    EXPECT_EQ(uidsOf(*calendar), (std::vector<std::string>{"E1"}));
+    EXPECT_EQ(calendar->problems().size(), 2u);
+}
+
+// A FIFO, a folder or a device named like a calendar is refused at once, naming it, instead of
+// holding the reader until someone writes to it.
+TEST_F(CalendarFileTest, OnlyARegularFileIsRead) {
+    TempHome home;
+    const std::string fifo = home.file("fifo.ics");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, home.path(), std::string("/dev/zero")}) {
+        Foundation::Error error;
+        EXPECT_FALSE(CalendarDocument::read(path, &error).has_value()) << path;
+        EXPECT_TRUE(contains(error.message, path)) << error.message;
+    }
+    Foundation::Error error;
+    EXPECT_FALSE(CalendarDocument::read(home.file("missing.ics"), &error).has_value());
+    EXPECT_TRUE(contains(error.message, "missing.ics"));
+}
 
 TEST_F(CalendarFileTest, EventsWithoutUidOrStartAreLeftOutButKept) {
     std::optional<CalendarDocument> calendar = CalendarDocument::parse(wrap(

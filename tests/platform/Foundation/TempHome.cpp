@@ -7,7 +7,7 @@
 
 namespace {
 const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                  "TMPDIR"};
+                                  "XDG_STATE_HOME", "TMPDIR"};
 }
 
 TempHome::TempHome() {
@@ -21,6 +21,7 @@ TempHome::TempHome() {
     setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (path_ + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (path_ + "/cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (path_ + "/state").c_str(), 1);
     setenv("TMPDIR", (path_ + "/tmp").c_str(), 1);
     std::filesystem::create_directories(path_ + "/config");
     std::filesystem::create_directories(path_ + "/tmp");
