@@ -202,8 +202,9 @@ public:
 
     // --- running (SRSessionRun.cpp) ---
     // Starts the session now (at once, or after the pre-processor's lead time) or arms its
-    // start, end and pre-process timers for its dates. Timers of an earlier run are cancelled
-    // first. The delegate is not owned and must outlive the run (or cancel it).
+    // start, end and pre-process timers for its dates (a run whose end has already passed is
+    // not started: on the next pass it is told late and ends). Timers of an earlier run are
+    // cancelled first. The delegate is not owned and must outlive the run (or cancel it).
     void runWithDelegate(SRSessionDelegate* delegate, bool now);
     // The timers' actions.
     void startRecording();
@@ -236,6 +237,7 @@ private:
                                            Foundation::ModeSet modes);
     void armScheduledRun(bool withPreProcessor);
     void followEndOfCurrentRun();
+    void endLateRun();
     void tellLateStart(double late) const;
 
 public:

@@ -61,6 +61,13 @@ std::shared_ptr<Timer> SRSession::arm(Date date, void (SRSession::*action)(),
 void SRSession::armScheduledRun(bool withPreProcessor) {
     mArmedStart = mStartDate;
     mArmedEnd = mEndDate;
+    RunLoop& loop = RunLoop::main();
+    if (mEndDate && *mEndDate < loop.now()) {
+        // Its whole time has passed (it waited behind another recording, or its event was moved
+        // into the past): starting it would only stop it at once with nothing recorded.
+        mEndTimer = arm(loop.now(), &SRSession::endLateRun, Foundation::kCommonModes);
+        return;
+    }
     mStartTimer = arm(*mStartDate, &SRSession::startRecording, Foundation::kCommonModes);
     if (withPreProcessor && isSet(mPreProcessor)) {
         mPreProcessTimer =
@@ -69,6 +76,12 @@ void SRSession::armScheduledRun(bool withPreProcessor) {
     if (mEndDate) {
         mEndTimer = arm(*mEndDate, &SRSession::stopRecording, Foundation::kCommonModes);
     }
+}
+
+void SRSession::endLateRun() {
+    SRAppServices::shared().logError(localizedString("Unable to Record Session"),
+                                     localizedString("This recording session is late."));
+    stopRecording();
 }
 
 void SRSession::followSchedule() {
@@ -85,13 +98,6 @@ void SRSession::followSchedule() {
     if (!mStartDate) {
         // The calendar no longer schedules this run.
         cancelSession();
-        stopRecording();
-        return;
-    }
-    if (mEndDate && *mEndDate < RunLoop::main().now()) {
-        cancelSession();
-        SRAppServices::shared().logError(localizedString("Unable to Record Session"),
-                                         localizedString("This recording session is late."));
         stopRecording();
         return;
     }

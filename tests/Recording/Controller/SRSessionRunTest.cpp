@@ -238,6 +238,19 @@ TEST_F(SessionRun, ALateStartTellsWhatWasNotRecorded) {
                                        "the scheduled recording were not recorded."});
 }
 
+TEST_F(SessionRun, ARunWhoseTimeHasPassedIsToldLateAndNeverStarts) {
+    // It waited behind another recording of the same time.
+    ToldServices services;
+    session.setStartDate(at(-20));
+    session.setEndDate(at(-10));
+    session.runWithDelegate(&calls, false);
+    EXPECT_TRUE(calls.seen.empty());
+    runFor(100);
+    EXPECT_EQ(calls.seen, (std::vector<std::pair<std::string, double>>{{"stop", kStart}}));
+    EXPECT_EQ(services.told, std::vector<std::string>{"error Unable to Record Session: This "
+                                                      "recording session is late."});
+}
+
 TEST_F(SessionRun, ARunStartedNowIgnoresItsCalendarDates) {
     session.setStartDate(at(30));
     session.setEndDate(at(40));
