@@ -6,52 +6,38 @@
 #   later      15 s later: recorded once, at the new time
 #   earlier    8 s earlier (the watch polls every 10 s): recorded once, at the new time
 #   tomorrow   a day later: nothing recorded today, the run stays armed
+#   past       to have begun 20 s ago and last 40 s: recorded from the refresh that follows (the
+#              watch polls every 10 s) to the new end, and the user told what was not recorded
 #   minutely   to repeat by the minute (twice), a rule the recorder cannot evaluate: told once,
 #              nothing recorded at any time, not at the date of the rule the session had before
 # The recording's start is read from the application's state, polled, within 2 s.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-e2e_home "$1" "$2"
+e2e_scheduling_home "$1" "$2"
 case=$3
-export SONAREL_APP=/nonexistent
-e2e_tone
-
-recordings="$HOME/Music/Sonarel Pro Recordings"
-e2e_start_app # the first start stores the default session
-e2e_stop_app
+recordings=$E2E_RECORDINGS
 session=$(e2e_session_file)
 
-ical() { "$E2E_OSA" -e "tell application \"iCal\" to $1"; }
-text() { LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'; }
-now() { date +%s.%N; }
 start=$(($(date +%s) + 50))
-ical "createsonarelcalendar" >/dev/null
-uid=$(ical "makeneweventextra {\"Morning\", \"Morning\", \"$session\", \"$(text $start)\", \
-\"$(text $((start + 10)))\", {}, \"FREQ=DAILY\"}" | sed 's/,.*//')
-[ -n "$uid" ] || e2e_fail "the calendar made no event"
-# The session knows its event, as scheduling from the sessions window leaves it.
-python3 - "$session" "$uid" <<'PY'
-import plistlib, sys
-with open(sys.argv[1], "rb") as f:
-    archive = plistlib.load(f)
-root = archive["$objects"][archive["$top"]["root"].data]
-archive["$objects"].append(sys.argv[2])
-root["EventID"] = plistlib.UID(len(archive["$objects"]) - 1)
-with open(sys.argv[1], "wb") as f:
-    plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)
-PY
+uid=$(e2e_schedule_event "$session" $start $((start + 10)) FREQ=DAILY)
 e2e_start_app
 e2e_wait_state pending 45
 echo "armed at $(date +%T) for $(date -d "@$start" +%T)"
 
-move() { ical "changeevent {\"$uid\", \"$(text $1)\", \"$(text $(($1 + 10)))\", \"$2\"}" >/dev/null; }
+# move START LENGTH RULE
+move() {
+    e2e_ical "changeevent {\"$uid\", \"$(e2e_date_text $1)\", \"$(e2e_date_text $(($1 + $2)))\", \"$3\"}" \
+        >/dev/null
+}
 case $case in
-later) new=$((start + 15)) && move $new FREQ=DAILY ;;
-earlier) new=$((start - 8)) && move $new FREQ=DAILY ;;
-tomorrow) new=$((start + 86400)) && move $new FREQ=DAILY ;;
-minutely) new= && move $start "FREQ=MINUTELY;COUNT=2" ;;
+later) new=$((start + 15)) && move $new 10 FREQ=DAILY ;;
+earlier) new=$((start - 8)) && move $new 10 FREQ=DAILY ;;
+tomorrow) new=$((start + 86400)) && move $new 10 FREQ=DAILY ;;
+past) new=$(($(date +%s) - 20)) && move $new 40 FREQ=DAILY ;;
+minutely) new= && move $start 10 "FREQ=MINUTELY;COUNT=2" ;;
 *) e2e_fail "unknown case $case" ;;
 esac
+changed=$(date +%s.%N)
 echo "event changed at $(date +%T)"
 
 # Every start and end of a recording until the last moment one could begin (the new start, or
@@ -59,14 +45,8 @@ echo "event changed at $(date +%T)"
 until=$((${new:-$start} + 14))
 [ "$case" = minutely ] && until=$((start + 45)) # past the second alarm
 [ "$case" = tomorrow ] && until=$((start + 14))
-began=() ended=() previous=pending
-while [ "$(date +%s)" -le "$until" ] || [ "$previous" = recording ]; do
-    state=$(e2e_tell "get state" 2>/dev/null) || state=
-    if [ "$state" = recording ] && [ "$previous" != recording ]; then began+=("$(now)"); fi
-    if [ "$state" != recording ] && [ "$previous" = recording ]; then ended+=("$(now)"); fi
-    [ -n "$state" ] && previous=$state
-    sleep 0.1
-done
+[ "$case" = past ] && until=$((new + 40))
+mapfile -t began < <(e2e_recording_starts $until)
 echo "recordings began at: ${began[*]:-none}"
 
 if [ -z "$new" ] || [ "$case" = tomorrow ]; then
@@ -86,19 +66,38 @@ if [ -z "$new" ] || [ "$case" = tomorrow ]; then
     exit 0
 fi
 
+# delivered LENGTH: the one recording is delivered and lasts LENGTH seconds (within 1 s).
+delivered() {
+    local file= _ d
+    e2e_wait_state idle 30
+    for _ in $(seq 1 100); do
+        file=$(find "$recordings" -type f 2>/dev/null | head -1)
+        [ -n "$file" ] && break
+        sleep 0.1
+    done
+    [ -n "$file" ] || e2e_fail "no recording was delivered"
+    [ "$(find "$recordings" -type f | wc -l)" -eq 1 ] || e2e_fail "more than one recording"
+    d=$(e2e_duration "$file")
+    echo "delivered $(basename "$file"): $d s"
+    e2e_within "$d" "$(awk -v l="$1" 'BEGIN { print l - 1 }')" \
+        "$(awk -v l="$1" 'BEGIN { print l + 1 }')" || e2e_fail "duration $d s, not $1 s"
+}
+since() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
+
 [ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"
-e2e_within "$(awk -v a="${began[0]}" -v b="$new" 'BEGIN { print a - b }')" -2 2 ||
+if [ "$case" = past ]; then
+    e2e_within "$(since "${began[0]}" "$changed")" 0 13 ||
+        e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not at the refresh after the change"
+    lost=$(grep -o "The first [0-9]* s of the scheduled recording were not recorded" \
+        "$E2E_HOME/app.log" | awk '{ print $3 }')
+    [ "$(echo "$lost" | wc -w)" -eq 1 ] || e2e_fail "the late start was told '$lost', not once"
+    e2e_within "$(since "$lost" "$(since "${began[0]}" "$new")")" -2 2 ||
+        e2e_fail "told $lost s lost, started $(since "${began[0]}" "$new") s late"
+    delivered "$(since $((new + 40)) "${began[0]}")"
+    echo PASS
+    exit 0
+fi
+e2e_within "$(since "${began[0]}" "$new")" -2 2 ||
     e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$new" +%T)"
-e2e_wait_state idle 30
-file=
-for _ in $(seq 1 100); do
-    file=$(find "$recordings" -type f 2>/dev/null | head -1)
-    [ -n "$file" ] && break
-    sleep 0.1
-done
-[ -n "$file" ] || e2e_fail "no recording was delivered"
-[ "$(find "$recordings" -type f | wc -l)" -eq 1 ] || e2e_fail "more than one recording"
-d=$(e2e_duration "$file")
-echo "delivered $(basename "$file"): $d s"
-e2e_within "$d" 9.0 11.0 || e2e_fail "duration $d s, not 10 s"
+delivered 10
 echo PASS
