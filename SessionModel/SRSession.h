@@ -202,8 +202,9 @@ public:
 
     // --- running (SRSessionRun.cpp) ---
     // Starts the session now (at once, or after the pre-processor's lead time) or arms its
-    // start, end and pre-process timers for its dates. Timers of an earlier run are cancelled
-    // first. The delegate is not owned and must outlive the run (or cancel it).
+    // start, end and pre-process timers for its dates (a run whose end has already passed is
+    // not started: on the next pass it is told late and ends). Timers of an earlier run are
+    // cancelled first. The delegate is not owned and must outlive the run (or cancel it).
     void runWithDelegate(SRSessionDelegate* delegate, bool now);
     // The timers' actions.
     void startRecording();
@@ -218,10 +219,28 @@ public:
     OptionalString appPathForPostProcessor() const;
     // Invalidates and drops the pending pre-process, start and end timers; busy is unchanged.
     void cancelSession();
+    // The start or end date of a scheduled run changed (the calendar moved its event): a run
+    // still waiting for its start is armed again for the new dates (a new start already past
+    // starts at once, a new end already past cancels the run as late, no start any more
+    // cancels it); a run that records keeps its start and moves its end timer when its own
+    // occurrence has a new end. A cancelled run tells the delegate stopSession. Runs started
+    // now and sessions that do not run are left alone.
+    void followSchedule();
+    // Seconds by which a late start is told to the user: the part of the run it did not record.
+    static constexpr double kLateStartTolerance = 1.0;
     // When the pre-processor opens: the start date minus the lead time; none without a start.
     OptionalDate preProcessDate() const;
     SRSessionDelegate* delegate() const { return mDelegate; }
 
+private:
+    std::shared_ptr<Foundation::Timer> arm(Foundation::Date date, void (SRSession::*action)(),
+                                           Foundation::ModeSet modes);
+    void armScheduledRun(bool withPreProcessor);
+    void followEndOfCurrentRun();
+    void endLateRun();
+    void tellLateStart(double late) const;
+
+public:
     // --- radio ---
     std::uint32_t band() const { return mBand; }
     void setBand(std::uint32_t v) { mBand = v; }
@@ -301,6 +320,9 @@ private:
     std::shared_ptr<Foundation::Timer> mPreProcessTimer;
     std::shared_ptr<Foundation::Timer> mStartTimer;
     std::shared_ptr<Foundation::Timer> mEndTimer;
+    // The dates a scheduled run was armed for; no start for a run started now.
+    OptionalDate mArmedStart;
+    OptionalDate mArmedEnd;
     bool mRecFromMacAudio = false;
     bool mRecFromMicAudio = false;
     OptionalString mInputDeviceName;

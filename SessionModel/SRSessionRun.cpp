@@ -1,12 +1,17 @@
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionDelegate.h"
 
+#include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
+#include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsApplications.h"
+
+#include <cmath>
 
 namespace {
 
 using Foundation::Date;
+using Foundation::localizedString;
 using Foundation::RunLoop;
 using Foundation::Timer;
 
@@ -29,13 +34,10 @@ void SRSession::runWithDelegate(SRSessionDelegate* delegate, bool now) {
     cancelSession();
     mDelegate = delegate;
     mBusy = true;
-    RunLoop& loop = RunLoop::main();
-    auto arm = [&](Date date, void (SRSession::*action)(), Foundation::ModeSet modes) {
-        auto timer = Timer::make(date, 0.0, false, [this, action](Timer&) { (this->*action)(); });
-        loop.addTimer(timer, modes);
-        return timer;
-    };
+    mArmedStart.reset();
+    mArmedEnd.reset();
     if (now || !mStartDate) {
+        RunLoop& loop = RunLoop::main();
         if (isSet(mPreProcessor)) {
             mStartTimer = arm(loop.now().addingTimeInterval(double(mSecondsBefore)),
                               &SRSession::startRecording, Foundation::kCommonModes);
@@ -46,8 +48,28 @@ void SRSession::runWithDelegate(SRSessionDelegate* delegate, bool now) {
         }
         return;
     }
+    armScheduledRun(true);
+}
+
+std::shared_ptr<Timer> SRSession::arm(Date date, void (SRSession::*action)(),
+                                      Foundation::ModeSet modes) {
+    auto timer = Timer::make(date, 0.0, false, [this, action](Timer&) { (this->*action)(); });
+    RunLoop::main().addTimer(timer, modes);
+    return timer;
+}
+
+void SRSession::armScheduledRun(bool withPreProcessor) {
+    mArmedStart = mStartDate;
+    mArmedEnd = mEndDate;
+    RunLoop& loop = RunLoop::main();
+    if (mEndDate && *mEndDate < loop.now()) {
+        // Its whole time has passed (it waited behind another recording, or its event was moved
+        // into the past): starting it would only stop it at once with nothing recorded.
+        mEndTimer = arm(loop.now(), &SRSession::endLateRun, Foundation::kCommonModes);
+        return;
+    }
     mStartTimer = arm(*mStartDate, &SRSession::startRecording, Foundation::kCommonModes);
-    if (isSet(mPreProcessor)) {
+    if (withPreProcessor && isSet(mPreProcessor)) {
         mPreProcessTimer =
             arm(*preProcessDate(), &SRSession::runPreProcessor, Foundation::kCommonModes);
     }
@@ -56,10 +78,69 @@ void SRSession::runWithDelegate(SRSessionDelegate* delegate, bool now) {
     }
 }
 
+void SRSession::endLateRun() {
+    SRAppServices::shared().logError(localizedString("Unable to Record Session"),
+                                     localizedString("This recording session is late."));
+    stopRecording();
+}
+
+void SRSession::followSchedule() {
+    if (!mBusy || !mArmedStart) {
+        return;
+    }
+    if (!(mStartTimer && mStartTimer->isValid())) {
+        followEndOfCurrentRun();
+        return;
+    }
+    if (mStartDate == mArmedStart && mEndDate == mArmedEnd) {
+        return;
+    }
+    if (!mStartDate) {
+        // The calendar no longer schedules this run.
+        cancelSession();
+        stopRecording();
+        return;
+    }
+    // A pre-processor already opened for this run is not opened a second time.
+    const bool preProcessorOpened = mPreProcessTimer && !mPreProcessTimer->isValid();
+    cancelSession();
+    armScheduledRun(!preProcessorOpened);
+}
+
+void SRSession::followEndOfCurrentRun() {
+    // A repeating event's next occurrence is not this run's: only the recording occurrence's own
+    // new end moves the stop.
+    if (mStartDate != mArmedStart || mEndDate == mArmedEnd) {
+        return;
+    }
+    cancel(mEndTimer);
+    mArmedEnd = mEndDate;
+    if (mEndDate) {
+        mEndTimer = arm(*mEndDate, &SRSession::stopRecording, Foundation::kCommonModes);
+    }
+}
+
 void SRSession::startRecording() {
+    if (mArmedStart) {
+        tellLateStart(RunLoop::main().now().timeIntervalSince(*mArmedStart));
+    }
     if (mDelegate != nullptr) {
         mDelegate->startSession(*this);
     }
+}
+
+void SRSession::tellLateStart(double late) const {
+    if (late <= kLateStartTolerance) {
+        return;
+    }
+    std::string message =
+        localizedString("The first %d s of the scheduled recording were not recorded.");
+    const auto at = message.find("%d");
+    if (at != std::string::npos) {
+        message.replace(at, 2, std::to_string(static_cast<long long>(std::lround(late))));
+    }
+    SRAppServices::shared().logWarning(localizedString("Recording Started Late"),
+                                       mDescription.value_or("") + "\n" + message);
 }
 
 void SRSession::stopRecording() {

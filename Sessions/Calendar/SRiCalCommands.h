@@ -132,7 +132,13 @@ public:
     // --- the schedule from the calendar (SRiCalRecurrence.cpp) ---
     // Brings the session's scheduled dates, next start and end, recurrence, excluded dates,
     // description and event ID up to date from its events; nothing for none or no event ID.
+    // Events that give no next start leave the session with their own rule and excluded dates,
+    // so nothing later evaluates an older rule for them; a rule the recorder cannot evaluate is
+    // told in the error log (once: while the session holds that rule it is not told again).
     void updateSessionFromiCal(SRSession* session);
+    // Whether the recorder evaluates the rule: none, or one of the four frequencies in a form
+    // the calendar reads. Hourly, minutely and secondly rules are not recorded.
+    static bool canEvaluateRule(const OptionalString& rule);
     // The calendar's next occurrence of the rule from the start that began at most 60 s before
     // Date::now() (excluded dates skipped), the start itself without a rule, none when the
     // rule gives none. The rule repeats the start's local wall-clock time (wallStart when

@@ -5,12 +5,15 @@
 // on.
 #include "Calendar/SRiCalCommands.h"
 
+#include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsLists.h"
 
 #include "Calendar/CalendarAlarms.h"
+#include "Foundation/LocalizedString.h"
 
 using Foundation::Date;
 using OptionalDate = SRiCalCommands::OptionalDate;
+using OptionalString = SRiCalCommands::OptionalString;
 using DateList = SRiCalCommands::DateList;
 using Parts = std::vector<std::string>;
 using WallClock = SRiCalCommands::WallClock;
@@ -25,20 +28,63 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
 }
 
-// The rule of one frequency with the parts that follow FREQ, as the calendar reads it.
+// The frequencies the recorder evaluates, told by the end of the rule's first part.
+constexpr const char* kFrequencies[] = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+
+const char* frequencyOf(const std::string& firstPart) {
+    for (const char* frequency : kFrequencies) {
+        if (endsWith(firstPart, frequency)) {
+            return frequency;
+        }
+    }
+    return nullptr;
+}
+
+// The rule text of one frequency with the parts that follow FREQ, as the calendar reads it.
+std::string calendarRule(const char* frequency, const Parts& parts) {
+    std::string rule = std::string("FREQ=") + frequency;
+    for (const std::string& part : parts) {
+        if (!part.empty()) {
+            rule += ";" + part;
+        }
+    }
+    return rule;
+}
+
 OptionalDate nextOccurrence(const char* frequency, Date start, const Parts& parts,
                             const DateList& excludeDates, const WallClock& wallStart) {
     Calendars::CalendarEvent event;
     event.start = start;
     event.wallStart = wallStart;
-    event.recurrence = std::string("FREQ=") + frequency;
-    for (const std::string& part : parts) {
-        if (!part.empty()) {
-            event.recurrence += ";" + part;
-        }
-    }
+    event.recurrence = calendarRule(frequency, parts);
     event.excludedDates = excludeDates;
     return Calendars::firstOccurrenceFrom(event, Date::now().addingTimeInterval(-kLateTolerance));
+}
+
+// An event of the session that gives it no next start.
+struct EventSchedule {
+    OptionalString rule;
+    DateList excluded;
+    OptionalString uid;
+    OptionalString title;
+};
+
+// A session none of whose events gives a next start holds the schedule of the last such event,
+// so that its own schedule, evaluated when the calendar does not answer, is the calendar's and
+// not an older one. A rule the recorder cannot evaluate is told when the session takes it.
+void keepUnschedulingRule(SRSession& session, const EventSchedule& event) {
+    OptionalString rule = event.rule && !event.rule->empty() ? event.rule : std::nullopt;
+    if (!SRiCalCommands::canEvaluateRule(rule) && rule != session.recurrence()) {
+        using Foundation::localizedString;
+        SRAppServices::shared().logError(
+            localizedString("Unsupported Repeat Rule"),
+            event.title.value_or(session.sessionDesc().value_or("")) + " (" +
+                localizedString("event") + " " + event.uid.value_or("") +
+                "): " + localizedString("unsupported repeat rule") + " " + *rule + ". " +
+                localizedString("The session is not scheduled."));
+    }
+    session.setRecurrence(rule);
+    session.setExcludedDates(std::make_shared<DateList>(event.excluded));
 }
 
 } // namespace
@@ -68,6 +114,19 @@ OptionalDate SRiCalCommands::determineNextStartDate(Date start, const OptionalSt
         return nextStartDateYearly(start, rest, excludeDates, wallStart);
     }
     return std::nullopt;
+}
+
+bool SRiCalCommands::canEvaluateRule(const OptionalString& rule) {
+    if (!rule) {
+        return true;
+    }
+    std::vector<std::string> parts = SRUtils::splitString(*rule, ";");
+    if (parts.empty()) {
+        return true;
+    }
+    const char* frequency = frequencyOf(parts.front());
+    return frequency != nullptr && Calendars::isRecurrenceRule(calendarRule(
+                                       frequency, Parts(parts.begin() + 1, parts.end())));
 }
 
 OptionalDate SRiCalCommands::nextStartDateDaily(Date start, const Parts& parts,
@@ -103,6 +162,7 @@ void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
     if (!events) {
         return;
     }
+    std::optional<EventSchedule> unscheduling;
     std::size_t count = events->descriptorType() == typeAEList ? events->numberOfItems() : 0;
     for (std::size_t i = 1; i <= count; ++i) {
         std::optional<Descriptor> event = getEvent(events, i);
@@ -120,8 +180,11 @@ void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
         DateList excluded = getExcludedDates(event);
         OptionalDate next = determineNextStartDate(*start, rule, excluded, getStartTime(event));
         if (!next) {
+            unscheduling = EventSchedule{rule, excluded, getUID(event), getDescription(event)};
             continue;
         }
+        // Only the events of this refresh compete here (the start was cleared above): the
+        // earliest next occurrence among them wins, so a moved event's new start holds.
         const OptionalDate& current = session->startDate();
         if (current && *current >= Date::now() && !(*next < *current)) {
             continue;
@@ -144,6 +207,9 @@ void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
         session->setStartDate(std::nullopt);
         session->setEndDate(std::nullopt);
         session->setEventID(std::nullopt);
+    }
+    if (!session->startDate() && unscheduling) {
+        keepUnschedulingRule(*session, *unscheduling);
     }
     if (session->startDate() && Date::now().timeIntervalSince(*session->startDate()) > 86400.0) {
         session->setScheduledDate(std::nullopt);

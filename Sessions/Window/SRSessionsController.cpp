@@ -12,17 +12,45 @@
 
 #include "Calendar/CalendarApp.h"
 #include "Foundation/Date.h"
-#include "Foundation/LocalizedString.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/LocalizedString.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
-
 
 // The one-time timed recording's ID; never handed out to a saved session.
 constexpr std::uint32_t kTimedRecordingSessionID = 1000000;
 
+// A scheduled session that comes without its next start (its alarm opened it while the calendar
+// did not answer) takes the occurrence its own stored schedule gives, with that occurrence's
+// end: a recording its alarm started always ends.
+void takeOwnSchedule(SRSession& session) {
+    if (session.startDate() || !session.eventID() || !session.scheduledDate())
+        return;
+    const SRSession::DateList none;
+    const auto next = SRiCalCommands::determineNextStartDate(
+        *session.scheduledDate(), session.recurrence(),
+        session.excludedDates() ? *session.excludedDates() : none);
+    if (!next)
+        return;
+    const double length =
+        session.scheduledEndDate()
+            ? session.scheduledEndDate()->timeIntervalSince(*session.scheduledDate())
+            : 0.0;
+    session.setStartDate(next);
+    session.setEndDate(next->addingTimeInterval(std::max(0.0, length)));
+}
+
+// A session in an overlap: which session, at which dates.
+std::string overlapKey(const SRSession& session) {
+    auto seconds = [](const SRSession::OptionalDate& date) {
+        return date ? std::to_string(date->timeIntervalSinceReferenceDate()) : std::string("-");
+    };
+    return std::to_string(reinterpret_cast<std::uintptr_t>(&session)) + "@" +
+           seconds(session.startDate()) + "-" + seconds(session.endDate());
+}
 
 } // namespace
 
@@ -141,36 +169,19 @@ bool SRSessionsController::openFile(const std::string& path) {
     return openPackageFile(resolved);
 }
 
-namespace {
-
-// A scheduled session that comes without its next start (its alarm opened it while the calendar
-// did not answer) takes the occurrence its own stored schedule gives, with that occurrence's
-// end: a recording its alarm started always ends.
-void takeOwnSchedule(SRSession& session) {
-    if (session.startDate() || !session.eventID() || !session.scheduledDate())
-        return;
-    const SRSession::DateList none;
-    const auto next = SRiCalCommands::determineNextStartDate(
-        *session.scheduledDate(), session.recurrence(),
-        session.excludedDates() ? *session.excludedDates() : none);
-    if (!next)
-        return;
-    const double length = session.scheduledEndDate()
-                              ? session.scheduledEndDate()->timeIntervalSince(
-                                    *session.scheduledDate())
-                              : 0.0;
-    session.setStartDate(next);
-    session.setEndDate(next->addingTimeInterval(std::max(0.0, length)));
-}
-
-} // namespace
-
 bool SRSessionsController::openSessionFile(const std::string& path) {
     mEnv.postStopPlayThru();
     std::shared_ptr<SRSession> session = getSessionWithPath(path);
     if (!session)
         return false;
     takeOwnSchedule(*session);
+    // Its event repeats by a rule the recorder cannot evaluate (the refresh told so): recording
+    // now or at a date of some older rule would both be wrong.
+    if (session->eventID() && !session->startDate() &&
+        !SRiCalCommands::canEvaluateRule(session->recurrence())) {
+        mTable.resort();
+        return true;
+    }
 
     if (mEnv.currentState() != kidl) {
         mEnv.addQueuedSession(session);
@@ -253,6 +264,7 @@ void SRSessionsController::updateSessions() {
     const SRSessionsEnvironment::SessionList sessions = mEnv.sessions();
     for (const auto& session : sessions) {
         mEnv.updateSessionFromiCal(*session);
+        followRun(*session);
         if (!(session->startDate() && session->eventID()))
             mEnv.saveSession(*session);
     }
@@ -261,24 +273,39 @@ void SRSessionsController::updateSessions() {
     followScheduledSessions();
 }
 
+void SRSessionsController::followRun(SRSession& session) {
+    if (!session.busy())
+        return;
+    // A calendar that did not answer leaves the run as it was armed.
+    takeOwnSchedule(session);
+    session.followSchedule();
+}
+
 void SRSessionsController::followScheduledSessions() {
     const auto& sessions = mEnv.sessions();
-    mEnv.setCalendarAgentNeeded(std::any_of(sessions.begin(), sessions.end(),
-                                            [](const auto& s) { return s->eventID().has_value(); }));
+    mEnv.setCalendarAgentNeeded(std::any_of(
+        sessions.begin(), sessions.end(), [](const auto& s) { return s->eventID().has_value(); }));
 }
 
 void SRSessionsController::checkForOverlappingSessions() {
     SRSessionsEnvironment::SessionList ordered = mEnv.sessions();
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a->compareDate(*b) < 0; });
+    // Each overlap is told once, not at every refresh that finds it again.
+    std::set<std::string> overlaps;
     for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
         const SRSession& first = *ordered[i];
         const SRSession& second = *ordered[i + 1];
-        if (first.endDate() && second.startDate() && *first.endDate() > *second.startDate())
+        if (!(first.endDate() && second.startDate() && *first.endDate() > *second.startDate()))
+            continue;
+        const std::string pair = overlapKey(first) + "|" + overlapKey(second);
+        overlaps.insert(pair);
+        if (!mToldOverlaps.contains(pair))
             mEnv.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
                                                     "the same time. \n The second one will be "
                                                     "ignored.");
     }
+    mToldOverlaps = std::move(overlaps);
 }
 
 SRSession* SRSessionsController::sessionAtRow(std::size_t row) {

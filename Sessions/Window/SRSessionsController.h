@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ public:
     bool sonarelCalendarHasBeenModified();
     // Refreshes every session from the calendar, writes those not scheduled, warns of overlaps.
     void updateSessions();
+    // Warns of each pair of neighbouring sessions whose times overlap, once while it overlaps.
     void checkForOverlappingSessions();
     // Tells the environment whether the calendar agent must start at login: while some session
     // is scheduled (has its calendar event).
@@ -137,6 +139,8 @@ private:
     bool openPackageFile(const std::string& path);
     SRSession* sessionAtRow(std::size_t row);
     void registerObservers();
+    // A session that runs follows its refreshed dates (its timers are armed again).
+    void followRun(SRSession& session);
 
     SRSessionsEnvironment& mEnv;
     SRSessionsTable mTable;
@@ -147,4 +151,6 @@ private:
     bool mEditingNewSession = false;
     bool mRecordingAudio = false;
     std::vector<Foundation::ObserverToken> mObservers;
+    // The overlapping pairs told at the last check.
+    std::set<std::string> mToldOverlaps;
 };

@@ -463,3 +463,62 @@ print("listed as track", track[0]["Track ID"])
 PY
         e2e_fail "the library does not list $1${2:+ in $2}"
 }
+
+# e2e_scheduling_home APP OSASCRIPT: e2e_home with a tone playing and the default session stored
+# by a first start of the application, which has ended again; E2E_RECORDINGS is where the
+# default session delivers.
+e2e_scheduling_home() {
+    e2e_home "$1" "$2"
+    export SONAREL_APP=/nonexistent
+    e2e_tone
+    E2E_RECORDINGS="$HOME/Music/Sonarel Pro Recordings"
+    e2e_start_app
+    e2e_stop_app
+}
+
+# e2e_ical STATEMENT: tells the calendar program the statement; prints its answer.
+e2e_ical() {
+    "$E2E_OSA" -e "tell application \"iCal\" to $1"
+}
+
+# e2e_date_text SECONDS: the Unix time as the calendar's script reads dates.
+e2e_date_text() {
+    LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'
+}
+
+# e2e_schedule_event SESSION START END [RULE]: an event of the sessions calendar from START to
+# END (Unix times) whose alarm opens the session file, made through the calendar's script
+# interface, and the session file told its event, as scheduling from the sessions window leaves
+# it; prints the event's UID.
+e2e_schedule_event() {
+    local uid
+    e2e_ical "createsonarelcalendar" >/dev/null
+    uid=$(e2e_ical "makeneweventextra {\"$(basename "$1")\", \"$(basename "$1")\", \"$1\", \
+\"$(e2e_date_text "$2")\", \"$(e2e_date_text "$3")\", {}, \"${4:-}\"}" | sed 's/,.*//')
+    [ -n "$uid" ] || e2e_fail "the calendar made no event for $1"
+    python3 - "$1" "$uid" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    archive = plistlib.load(f)
+root = archive["$objects"][archive["$top"]["root"].data]
+archive["$objects"].append(sys.argv[2])
+root["EventID"] = plistlib.UID(len(archive["$objects"]) - 1)
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)
+PY
+    echo "$uid"
+}
+
+# e2e_recording_starts UNTIL [STATE]: polls the application's state from STATE (default
+# pending) until the Unix time UNTIL and the end of a recording then under way; prints the
+# time of each start of a recording, one a line.
+e2e_recording_starts() {
+    local previous=${2:-pending} state
+    while [ "$(date +%s)" -le "$1" ] || [ "$previous" = recording ]; do
+        state=$(e2e_tell "get state" 2>/dev/null) || state=
+        [ "$state" = recording ] && [ "$previous" != recording ] && date +%s.%N
+        [ -n "$state" ] && previous=$state
+        sleep 0.1
+    done
+    return 0
+}

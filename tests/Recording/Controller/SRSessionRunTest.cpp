@@ -4,6 +4,7 @@
 #include "SessionModel/SRSessionDelegate.h"
 
 #include "Foundation/RunLoop.h"
+#include "Utils/SRAppServices.h"
 
 #include "TestDesktop.h"
 
@@ -134,6 +135,146 @@ TEST_F(SessionRun, RunningAgainCancelsTheEarlierRunsEndTimer) {
     runFor(100);
     ASSERT_EQ(calls.seen.size(), 2u);
     EXPECT_EQ(calls.seen[1].first, "start") << "no stop from the old run's end date";
+}
+
+// What the run tells the user.
+class ToldServices : public SRAppServices {
+public:
+    ToldServices() { SRAppServices::setShared(this); }
+    ~ToldServices() override { SRAppServices::setShared(nullptr); }
+    void logError(const std::string& title, const std::string& message) override {
+        told.push_back("error " + title + ": " + message);
+    }
+    void logWarning(const std::string& title, const std::string& message) override {
+        told.push_back("warning " + title + ": " + message);
+    }
+    void showLog() override {}
+    std::vector<std::string> told;
+};
+
+// A scheduled run armed for 30 s to 40 s whose event the calendar moves at a time of the wait
+// (seconds from arming; negative: while it records); what the delegate then hears, and when.
+struct MoveCase {
+    const char* name;
+    double movedAt;
+    std::optional<double> start, end; // the new dates, seconds from arming
+    std::vector<std::pair<std::string, double>> seen;
+    std::vector<std::string> told;
+};
+
+class SessionMove : public SessionRun, public ::testing::WithParamInterface<MoveCase> {};
+
+constexpr double kDay = 86400.0;
+
+TEST_P(SessionMove, TheArmedRunFollowsTheNewDates) {
+    const MoveCase& c = GetParam();
+    ToldServices services;
+    session.setDesc("Morning");
+    session.setStartDate(at(30));
+    session.setEndDate(at(40));
+    session.runWithDelegate(&calls, false);
+    runFor(c.movedAt);
+    session.setStartDate(c.start ? std::optional(at(*c.start)) : std::nullopt);
+    session.setEndDate(c.end ? std::optional(at(*c.end)) : std::nullopt);
+    session.followSchedule();
+    session.followSchedule(); // a second refresh with the same dates changes nothing
+    runFor(2 * kDay);
+    std::vector<std::pair<std::string, double>> expected;
+    for (const auto& [call, offset] : c.seen) {
+        expected.emplace_back(call, kStart + offset);
+    }
+    EXPECT_EQ(calls.seen, expected);
+    EXPECT_EQ(services.told, c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, SessionMove,
+    ::testing::Values(
+        MoveCase{"Unchanged", 5, 30.0, 40.0, {{"start", 30}, {"stop", 40}}, {}},
+        MoveCase{"Later", 5, 50.0, 60.0, {{"start", 50}, {"stop", 60}}, {}},
+        MoveCase{"Earlier", 5, 15.0, 25.0, {{"start", 15}, {"stop", 25}}, {}},
+        MoveCase{"OnlyTheEndLater", 5, 30.0, 70.0, {{"start", 30}, {"stop", 70}}, {}},
+        MoveCase{"ToTomorrow",
+                 5,
+                 30.0 + kDay,
+                 40.0 + kDay,
+                 {{"start", 30 + kDay}, {"stop", 40 + kDay}},
+                 {}},
+        MoveCase{"StartIntoThePast",
+                 20,
+                 -40.0,
+                 35.0,
+                 {{"start", 20}, {"stop", 35}},
+                 {"warning Recording Started Late: Morning\nThe first 60 s of the scheduled "
+                  "recording were not recorded."}},
+        MoveCase{"EndIntoThePast",
+                 20,
+                 -40.0,
+                 -10.0,
+                 {{"stop", 20}},
+                 {"error Unable to Record Session: This recording session is late."}},
+        MoveCase{"NoLongerScheduled", 20, {}, {}, {{"stop", 20}}, {}},
+        MoveCase{"RecordingRunsLonger", 35, 30.0, 90.0, {{"start", 30}, {"stop", 90}}, {}},
+        MoveCase{"RecordingEndsNow", 35, 30.0, 33.0, {{"start", 30}, {"stop", 35}}, {}},
+        MoveCase{"RecordingKeepsItsEndWhenTheRuleMovesOn",
+                 35,
+                 30.0 + kDay,
+                 40.0 + kDay,
+                 {{"start", 30}, {"stop", 40}},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionRun, ALateStartTellsWhatWasNotRecorded) {
+    ToldServices services;
+    session.setDesc("Morning");
+    session.setStartDate(at(-60));
+    session.setEndDate(at(600));
+    session.runWithDelegate(&calls, false);
+    runFor(1);
+    ASSERT_EQ(calls.seen.size(), 1u);
+    EXPECT_EQ(calls.seen[0], (std::pair<std::string, double>{"start", kStart}));
+    EXPECT_EQ(services.told,
+              std::vector<std::string>{"warning Recording Started Late: Morning\nThe first 60 s of "
+                                       "the scheduled recording were not recorded."});
+}
+
+TEST_F(SessionRun, ARunWhoseTimeHasPassedIsToldLateAndNeverStarts) {
+    // It waited behind another recording of the same time.
+    ToldServices services;
+    session.setStartDate(at(-20));
+    session.setEndDate(at(-10));
+    session.runWithDelegate(&calls, false);
+    EXPECT_TRUE(calls.seen.empty());
+    runFor(100);
+    EXPECT_EQ(calls.seen, (std::vector<std::pair<std::string, double>>{{"stop", kStart}}));
+    EXPECT_EQ(services.told, std::vector<std::string>{"error Unable to Record Session: This "
+                                                      "recording session is late."});
+}
+
+TEST_F(SessionRun, ARunStartedNowIgnoresItsCalendarDates) {
+    session.setStartDate(at(30));
+    session.setEndDate(at(40));
+    session.runWithDelegate(&calls, true);
+    session.setStartDate(at(50));
+    session.followSchedule();
+    runFor(100);
+    EXPECT_EQ(calls.seen, (std::vector<std::pair<std::string, double>>{{"start", kStart}}));
+}
+
+TEST_F(SessionRun, AMovedRunDoesNotOpenItsPreProcessorTwice) {
+    session.setPreProcessor(preProcessor);
+    session.setStartDate(at(30));
+    session.setEndDate(at(40));
+    session.runWithDelegate(&calls, false);
+    runFor(1); // opened: the lead is longer than the wait
+    ASSERT_TRUE(session.preProcAppLaunched().has_value());
+    session.setPreProcessor(std::string("no such script")); // a second opening would clear it
+    session.setStartDate(at(50));
+    session.setEndDate(at(60));
+    session.followSchedule();
+    runFor(100);
+    EXPECT_TRUE(session.preProcAppLaunched().has_value());
+    EXPECT_EQ(calls.seen.size(), 2u);
 }
 
 TEST_F(SessionRun, DatesAndDuration) {

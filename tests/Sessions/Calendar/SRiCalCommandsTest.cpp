@@ -4,6 +4,7 @@
 #include "Utils/SRAppServices.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/RunLoop.h"
+#include "Utils/SRAppServices.h"
 
 #include "CalendarTestSupport.h"
 #include "TempHome.h"
@@ -308,6 +309,102 @@ TEST_F(BridgeTest, AFailingFetchClearsTheStartOnlyAndDumpsTheErrors) {
     EXPECT_FALSE(session.startDate().has_value());
     EXPECT_EQ(session.endDate(), end);
     EXPECT_EQ(session.eventID(), uid);
+}
+
+TEST_F(BridgeTest, AnEventMovedToTomorrowTakesItsNewStart) {
+    bridge.scheduleSession(session);
+    editEvent([](CalendarEvent& e) {
+        e.start = local(2026, 3, 28, 14, 21);
+        e.end = local(2026, 3, 28, 14, 31);
+    });
+    bridge.updateSessionFromiCal(&session);
+    ASSERT_EQ(session.startDate(), local(2026, 3, 28, 14, 21));
+    editEvent([](CalendarEvent& e) {
+        e.start = local(2026, 3, 29, 14, 21);
+        e.end = local(2026, 3, 29, 14, 31);
+    });
+    bridge.updateSessionFromiCal(&session);
+    EXPECT_EQ(session.startDate(), local(2026, 3, 29, 14, 21));
+    EXPECT_EQ(session.endDate(), local(2026, 3, 29, 14, 31));
+}
+
+// What the bridge tells the error log.
+class ToldErrors : public SRAppServices {
+public:
+    ToldErrors() { SRAppServices::setShared(this); }
+    ~ToldErrors() override { SRAppServices::setShared(nullptr); }
+    void logError(const std::string& title, const std::string& message) override {
+        told.push_back(title + ": " + message);
+    }
+    void showLog() override {}
+    std::vector<std::string> told;
+};
+
+struct UnsupportedCase {
+    const char* name;
+    const char* rule;
+};
+
+class UnsupportedRuleTest : public BridgeTest,
+                            public ::testing::WithParamInterface<UnsupportedCase> {};
+
+TEST_P(UnsupportedRuleTest, IsToldOnceAndLeavesTheSessionUnscheduled) {
+    ToldErrors errors;
+    bridge.scheduleSession(session);
+    editEvent([](CalendarEvent& e) {
+        e.start = local(2026, 3, 28, 14, 30);
+        e.end = local(2026, 3, 28, 14, 40);
+        e.recurrence = "FREQ=DAILY";
+    });
+    bridge.updateSessionFromiCal(&session);
+    ASSERT_EQ(session.recurrence(), "FREQ=DAILY");
+    const std::string rule = GetParam().rule;
+    editEvent([&](CalendarEvent& e) { e.recurrence = rule; });
+    EXPECT_FALSE(SRiCalCommands::canEvaluateRule(rule));
+    bridge.updateSessionFromiCal(&session);
+    bridge.updateSessionFromiCal(&session);
+    EXPECT_FALSE(session.startDate().has_value());
+    EXPECT_EQ(session.recurrence(), rule) << "the older rule is not kept to be applied later";
+    EXPECT_TRUE(session.eventID().has_value());
+    ASSERT_EQ(errors.told.size(), 1u);
+    EXPECT_EQ(errors.told[0], "Unsupported Repeat Rule: Morning Show (event " + *session.eventID() +
+                                  "): unsupported repeat rule " + rule +
+                                  ". The session is not scheduled.");
+    editEvent([](CalendarEvent& e) { e.recurrence = "FREQ=WEEKLY"; });
+    bridge.updateSessionFromiCal(&session);
+    EXPECT_EQ(session.startDate(), local(2026, 3, 28, 14, 30)) << "a rule it reads schedules again";
+    EXPECT_EQ(errors.told.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, UnsupportedRuleTest,
+                         ::testing::Values(UnsupportedCase{"Minutely", "FREQ=MINUTELY;COUNT=3"},
+                                           UnsupportedCase{"Hourly", "FREQ=HOURLY"},
+                                           UnsupportedCase{"Secondly",
+                                                           "FREQ=SECONDLY;INTERVAL=10"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RuleSupportTest, TheFourFrequenciesAndNoRuleAreEvaluated) {
+    for (const char* rule : {"FREQ=DAILY", "FREQ=WEEKLY;BYDAY=MO,WE", "FREQ=MONTHLY;BYMONTHDAY=3",
+                             "FREQ=YEARLY;COUNT=2", ""}) {
+        EXPECT_TRUE(SRiCalCommands::canEvaluateRule(std::string(rule))) << rule;
+    }
+    EXPECT_TRUE(SRiCalCommands::canEvaluateRule(std::nullopt));
+    EXPECT_FALSE(SRiCalCommands::canEvaluateRule(std::string("FREQ=DAILY;INTERVAL=99999999999")));
+}
+
+TEST_F(BridgeTest, AnEndedRuleLeavesTheCalendarsRuleNotTheOlderOne) {
+    bridge.scheduleSession(session);
+    editEvent([](CalendarEvent& e) {
+        e.start = local(2026, 3, 20, 10);
+        e.end = local(2026, 3, 20, 11);
+        e.recurrence = "FREQ=DAILY";
+    });
+    bridge.updateSessionFromiCal(&session);
+    ASSERT_EQ(session.startDate(), local(2026, 3, 29, 10));
+    editEvent([](CalendarEvent& e) { e.recurrence = "FREQ=DAILY;COUNT=3"; });
+    bridge.updateSessionFromiCal(&session);
+    EXPECT_FALSE(session.startDate().has_value());
+    EXPECT_EQ(session.recurrence(), "FREQ=DAILY;COUNT=3");
 }
 
 TEST_F(BridgeTest, ASlowCalendarIsWaitedForBehindThePanel) {

@@ -60,7 +60,13 @@ public:
         openedPackages.push_back(package);
         return true;
     }
-    void updateSessionFromiCal(SRSession& s) override { refreshed.push_back(&s); }
+    void updateSessionFromiCal(SRSession& s) override {
+        refreshed.push_back(&s);
+        if (calendar)
+            calendar(s);
+    }
+    // What the calendar's refresh does to a session; none: nothing.
+    std::function<void(SRSession&)> calendar;
     void createSonarelCalendar() override { ++calendarsMade; }
     void setCalendarAgentNeeded(bool needed) override { agentNeeded.push_back(needed); }
     void scheduleSession(SRSession& s) override {

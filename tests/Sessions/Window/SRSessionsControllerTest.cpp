@@ -1,11 +1,13 @@
 #include "Window/SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionDelegate.h"
 
 #include "Calendar/CalendarApp.h"
 #include "FakeSessionsEnvironment.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/RunLoop.h"
 #include "TempHome.h"
 
 #include <fcntl.h>
@@ -140,6 +142,80 @@ TEST_F(SessionsControllerTest, AnAlarmWithoutANextStartRecordsItsOccurrenceAndEn
     EXPECT_FALSE(env.recorded[0].second); // armed, not recording for ever
     EXPECT_EQ(session->startDate(), at(30));
     EXPECT_EQ(session->endDate(), at(630));
+}
+
+TEST_F(SessionsControllerTest, AnAlarmOfARuleItCannotEvaluateRecordsNothing) {
+    // The refresh found the event repeating by the minute: no next start, the calendar's rule.
+    auto session = addSession("Nightly");
+    session->setEventID(std::string("EVENT"));
+    session->setScheduledDate(at(30));
+    session->setScheduledEndDate(at(40));
+    session->setRecurrence(std::string("FREQ=MINUTELY;COUNT=3"));
+    EXPECT_TRUE(controller.openFile(*session->sessionFilePath()));
+    EXPECT_TRUE(env.recorded.empty());
+    EXPECT_TRUE(env.queued.empty());
+    EXPECT_FALSE(session->startDate().has_value());
+}
+
+// The session's delegate in the controller's tests: what it was told, when.
+struct RunCalls : SRSessionDelegate {
+    std::vector<std::pair<std::string, double>> seen;
+    void startSession(SRSession&) override { seen.emplace_back("start", now()); }
+    void stopSession(SRSession&) override { seen.emplace_back("stop", now()); }
+    static double now() { return Date::now().timeIntervalSince(at(0)); }
+};
+
+// A run armed for 30 s to 40 s, then a refresh from the calendar: when it records.
+struct RefreshCase {
+    const char* name;
+    std::function<void(SRSession&)> calendar;
+    std::vector<std::pair<std::string, double>> seen;
+};
+
+class RefreshArmedRunTest : public SessionsControllerTest,
+                            public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(RefreshArmedRunTest, TheRunFollowsWhatTheCalendarSays) {
+    Foundation::RunLoop::main().setClock(clock);
+    auto session = addSession("Morning", at(30), at(40));
+    session->setEventID(std::string("EVENT"));
+    session->setScheduledDate(at(30));
+    session->setScheduledEndDate(at(40));
+    RunCalls calls;
+    session->runWithDelegate(&calls, false);
+    env.calendar = GetParam().calendar;
+    controller.updateSessions();
+    Foundation::RunLoop::main().runMode(Foundation::RunLoopMode::Default, at(100));
+    Foundation::RunLoop::main().setClock(nullptr);
+    EXPECT_EQ(calls.seen, GetParam().seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refreshes, RefreshArmedRunTest,
+    ::testing::Values(RefreshCase{"MovedLater",
+                                  [](SRSession& s) {
+                                      s.setStartDate(at(50));
+                                      s.setEndDate(at(60));
+                                  },
+                                  {{"start", 50}, {"stop", 60}}},
+                      // The fetch failed: the session's own schedule holds the armed dates.
+                      RefreshCase{"NoAnswer",
+                                  [](SRSession& s) { s.setStartDate(std::nullopt); },
+                                  {{"start", 30}, {"stop", 40}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionsControllerTest, AnOverlapIsToldOnceAcrossRefreshes) {
+    addSession("A", at(600), at(660));
+    auto second = addSession("B", at(630), at(690));
+    controller.updateSessions();
+    controller.updateSessions();
+    EXPECT_EQ(env.warnings.size(), 1u);
+    second->setStartDate(at(700)); // no overlap any more, then a new one
+    second->setEndDate(at(760));
+    controller.updateSessions();
+    second->setStartDate(at(640));
+    controller.updateSessions();
+    EXPECT_EQ(env.warnings.size(), 2u);
 }
 
 TEST_F(SessionsControllerTest, RefusesFilesItCannotRunWithoutResorting) {
