@@ -18,6 +18,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Foundation::localizedString;
@@ -159,6 +161,8 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     }
     if (!coded)
         Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
+    if (auto copy = diskCopy(path, *bytes))
+        mDiskCopies[path] = *copy;
     session->setSessionFilePath(path);
     mSessions.push_back(session);
 }
@@ -213,6 +217,36 @@ void SRSessionFiles::writeArchive(const Foundation::Coding& root, const std::str
         path, Foundation::KeyedArchiver::archivedData(root), {type, kSessionFileCreator});
 }
 
+std::optional<SRSessionFiles::DiskCopy> SRSessionFiles::diskCopy(const std::string& path,
+                                                                 const Foundation::Bytes& bytes) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& t) {
+        return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec);
+    };
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return DiskCopy{std::uint64_t(info.st_dev),      std::uint64_t(info.st_ino),
+                    std::uint64_t(info.st_size),     nanoseconds(info.st_mtim),
+                    nanoseconds(info.st_ctim),       std::hash<std::string_view>{}(text)};
+}
+
+void SRSessionFiles::writeSessionFile(const SRSession& session, const std::string& path) {
+    const Foundation::Bytes bytes = Foundation::KeyedArchiver::archivedData(session);
+    // Any change to the file since (its bytes, its codes, another file in its place) shows in
+    // its times or its inode, and the file is written again.
+    const auto known = mDiskCopies.find(path);
+    if (known != mDiskCopies.end() && diskCopy(path, bytes) == known->second)
+        return;
+    mDiskCopies.erase(path);
+    // A failed write leaves no message; the next change of the session writes it again. The
+    // codes are on the file before it takes its name.
+    if (Foundation::FileManager::writeFileAtomically(path, bytes,
+                                                     {kSessionFileType, kSessionFileCreator}))
+        if (auto copy = diskCopy(path, bytes))
+            mDiskCopies[path] = *copy;
+}
+
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
     const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
     if (const std::int32_t status = checkSaveDir())
@@ -235,7 +269,7 @@ std::int32_t SRSessionFiles::saveSession(SRSession& session) {
         if (Foundation::FileManager::attributesOfItem(path, false))
             return 0; // nothing free: nothing is written over
     }
-    writeArchive(session, path, kSessionFileType);
+    writeSessionFile(session, path);
     if (session.sessionFilePath() != path)
         session.setSessionFilePath(path);
     return 0;
