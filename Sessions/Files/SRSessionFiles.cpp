@@ -7,12 +7,12 @@
 #include "Files/SRSessionFiles.h"
 
 #include "Files/SRSessionFolders.h"
-#include "SessionModel/SRSessionFileKind.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
+#include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsPaths.h"
 
@@ -226,9 +226,19 @@ std::optional<SRSessionFiles::DiskCopy> SRSessionFiles::diskCopy(const std::stri
         return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec);
     };
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return DiskCopy{std::uint64_t(info.st_dev),      std::uint64_t(info.st_ino),
-                    std::uint64_t(info.st_size),     nanoseconds(info.st_mtim),
-                    nanoseconds(info.st_ctim),       std::hash<std::string_view>{}(text)};
+    return DiskCopy{std::uint64_t(info.st_dev),  std::uint64_t(info.st_ino),
+                    std::uint64_t(info.st_size), nanoseconds(info.st_mtim),
+                    nanoseconds(info.st_ctim),   std::hash<std::string_view>{}(text)};
+}
+
+bool SRSessionFiles::holdsArchive(const std::string& path, const Foundation::Bytes& archive) {
+    // The property-list writer may store two equal values once or twice: equal archives need
+    // not be equal bytes.
+    const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes);
+    if (!bytes)
+        return false;
+    const auto held = Foundation::PropertyList::fromBytes(*bytes);
+    return held && held == Foundation::PropertyList::fromBytes(archive);
 }
 
 void SRSessionFiles::writeSessionFile(const SRSession& session, const std::string& path) {
@@ -236,8 +246,12 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
     // Any change to the file since (its bytes, its codes, another file in its place) shows in
     // its times or its inode, and the file is written again.
     const auto known = mDiskCopies.find(path);
-    if (known != mDiskCopies.end() && diskCopy(path, bytes) == known->second)
-        return;
+    if (known != mDiskCopies.end()) {
+        const auto now = diskCopy(path, bytes);
+        if (now && now->sameFile(known->second) &&
+            (now->digest == known->second.digest || holdsArchive(path, bytes)))
+            return;
+    }
     mDiskCopies.erase(path);
     // A failed write leaves no message; the next change of the session writes it again. The
     // codes are on the file before it takes its name.

@@ -110,13 +110,19 @@ private:
         std::uint64_t device = 0, inode = 0, size = 0;
         std::int64_t modified = 0, changed = 0; // nanoseconds
         std::size_t digest = 0;
-        bool operator==(const DiskCopy&) const = default;
+        // The same file, untouched: all but the digest agree.
+        bool sameFile(const DiskCopy& other) const {
+            return device == other.device && inode == other.inode && size == other.size &&
+                   modified == other.modified && changed == other.changed;
+        }
     };
     // The file's copy record with the bytes' digest; none when nothing is at the path.
     static std::optional<DiskCopy> diskCopy(const std::string& path,
                                             const Foundation::Bytes& bytes);
     // Writes the archive unless the file already holds it.
     void writeSessionFile(const SRSession& session, const std::string& path);
+    // Whether the file holds the archive's objects, however its bytes lay them out.
+    static bool holdsArchive(const std::string& path, const Foundation::Bytes& archive);
 
     std::uint32_t nextSessionID();
     void loadEntry(const std::string& path);
