@@ -110,6 +110,9 @@ std::string SRSessionFiles::sessionFileName(std::uint32_t sessionID) {
 
 std::int32_t SRSessionFiles::checkSaveDir() {
     for (const std::string& folder : saveFolders()) {
+        // Every save asks; a folder that is there as it is named needs no aliases resolved.
+        if (Foundation::FileManager::isDirectory(expandTilde(folder)))
+            continue;
         if (!SRUtils::createDir(folder))
             SRAppServices::shared().logError(localizedString("Unable to Create Directory"), folder);
     }
@@ -262,7 +265,6 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
 }
 
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
-    const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
     if (const std::int32_t status = checkSaveDir())
         return status;
     if (session.sessionID() == 0)
@@ -273,6 +275,7 @@ std::int32_t SRSessionFiles::saveSession(SRSession& session) {
     } else {
         // The counter may have been reset or copied from elsewhere: an ID whose file exists
         // belongs to another session, and the next free one is taken.
+        const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
         path = folder + "/" + sessionFileName(session.sessionID());
         for (std::size_t tries = 0;
              Foundation::FileManager::attributesOfItem(path, false) && tries < kMaxIDTries;
