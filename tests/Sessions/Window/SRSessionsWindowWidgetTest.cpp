@@ -45,6 +45,12 @@ TEST_F(SessionsWindowWidgetTest, HeaderClicksSortTheRowsAndShowTheIndicator) {
     emit widget->tableView()->horizontalHeader()->sectionClicked(1);
     EXPECT_TRUE(text(0, 1).startsWith("Alpha\n"));
     EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_TRUE(widget->tableView()->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorSection(), 1);
+    // Sorted again from outside (a launch, an edit), the indicator stays.
+    table.resort();
+    widget->reload();
+    EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorSection(), 1);
 
     emit widget->tableView()->horizontalHeader()->sectionClicked(1);
     EXPECT_TRUE(text(0, 1).startsWith("Bravo\n"));
