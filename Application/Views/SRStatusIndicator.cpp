@@ -9,6 +9,11 @@
 SRStatusIndicator::SRStatusIndicator(const AppKit::Rect& frame)
     : View(frame), cycle_(*this, frame.size) {}
 
+SRStatusIndicator::~SRStatusIndicator() {
+    // A pending wake-up must not reach a view that is gone.
+    endWakeUp();
+}
+
 void SRStatusIndicator::resizeEvent(QResizeEvent* event) {
     View::resizeEvent(event);
     cycle_.setBounds(bounds().size);

@@ -15,6 +15,7 @@
 class SRStatusIndicator : public AppKit::View, private SRStatusCycleHost {
 public:
     explicit SRStatusIndicator(const AppKit::Rect& frame);
+    ~SRStatusIndicator() override;
 
     SRStatusCycle& cycle() { return cycle_; }
     const SRStatusCycle& cycle() const { return cycle_; }

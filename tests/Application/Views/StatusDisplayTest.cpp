@@ -307,6 +307,19 @@ TEST_F(IndicatorViewTest, TheStepTimerRunsInModalModesAndAClickUnderAModalGoesNo
     EXPECT_TRUE(swallowed);
 }
 
+TEST_F(IndicatorViewTest, AViewGoneDuringARestIsNotWoken) {
+    auto view = std::make_unique<SRStatusIndicator>(Rect(0, 0, 120, 20));
+    view->cycle().setAnimationEnabled(true);
+    view->cycle().setGroup(group({"hello", "world"}));
+    view->cycle().setAnimate(true, 0, SRStatusCycle::kDirectionUp, SRStatusCycle::kFadeUp);
+    for (int i = 0; i < 100 && !view->resting(); ++i) {
+        runFor(0.07, SRStatusCycle::kStepInterval);
+    }
+    ASSERT_TRUE(view->resting());
+    view.reset();
+    runFor(6.0, SRStatusCycle::kStepInterval);
+}
+
 // The status controller.
 
 struct IdleCase {
