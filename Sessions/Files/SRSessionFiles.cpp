@@ -136,8 +136,18 @@ std::int32_t SRSessionFiles::loadSessions() {
             break;
         entries.push_back(it->path().string());
     }
+    // Each entry is its folder's resolved path and its own name resolved: the folders along
+    // the path are resolved once per folder, not again for every file in them.
+    std::map<std::string, std::string> resolvedFolders;
     for (const std::string& entry : entries) {
-        const std::string path = SRUtils::resolveAlias(entry, false);
+        const std::filesystem::path at(entry);
+        auto [folderAt, fresh] = resolvedFolders.try_emplace(at.parent_path().string());
+        if (fresh)
+            folderAt->second = SRUtils::resolveAlias(folderAt->first, true);
+        const std::string path = folderAt->second.empty()
+                                     ? std::string()
+                                     : SRUtils::resolveSingleAlias(
+                                           folderAt->second + "/" + at.filename().string(), false);
         if (path.empty())
             return 1;
         loadEntry(path);
