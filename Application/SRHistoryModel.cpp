@@ -2,6 +2,7 @@
 
 #include "Foundation/NumberConversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -68,49 +69,69 @@ std::optional<std::string> SRHistoryModel::resolvedFile(const Foundation::Dictio
     return mEnvironment.resolvePath(*path->string());
 }
 
-bool SRHistoryModel::addRecordingToHistory(const Foundation::Dictionary* entry) {
-    if (entry == nullptr) {
-        return false;
-    }
+std::optional<SRHistoryModel::Shown>
+SRHistoryModel::shownEntry(const Foundation::Dictionary& entry) const {
     std::string name;
     std::string date;
     std::uint64_t size = 0;
     std::shared_ptr<AppKit::Image> icon;
-    if (isTrack(*entry)) {
-        if (const auto* v = entry->find(SR_iTunes_Track_Name); v && v->string()) {
+    if (isTrack(entry)) {
+        if (const auto* v = entry.find(SR_iTunes_Track_Name); v && v->string()) {
             name = *v->string();
         }
-        if (const auto* v = entry->find(SR_iTunes_Track_Date_Added); v && v->date()) {
+        if (const auto* v = entry.find(SR_iTunes_Track_Date_Added); v && v->date()) {
             date = mEnvironment.formatDate(*v->date());
         }
         // The size is read as a 32-bit integer.
-        std::int32_t bytes = storedInt32(entry->find(SR_iTunes_Track_Size)).value_or(0);
+        std::int32_t bytes = storedInt32(entry.find(SR_iTunes_Track_Size)).value_or(0);
         size = bytes > 0 ? std::uint64_t(bytes) : 0;
         icon = miTunesIcon;
-    } else if (entry->contains(SR_File_Path)) {
-        auto resolved = resolvedFile(*entry);
+    } else if (entry.contains(SR_File_Path)) {
+        auto resolved = resolvedFile(entry);
         if (!resolved) {
-            return false;
+            return std::nullopt;
         }
         auto info = mEnvironment.fileInfo(*resolved);
         icon = info ? mEnvironment.iconForFile(*resolved) : nullptr;
         if (!info || !icon) {
-            return false;
+            return std::nullopt;
         }
         name = std::filesystem::path(*resolved).filename().string();
         date = mEnvironment.formatDate(info->creationDate);
         size = info->size;
     } else {
-        return false;
+        return std::nullopt;
     }
     AppKit::AttributedString description(name, fileNameAttrs());
     description.append("\n" + date + "\t" + sizeText(size), dateAttrs());
-    mIcons.push_back(icon);
-    mDescriptions.push_back(std::move(description));
-    mEntries.push_back(*entry);
-    while (mEntries.size() > kMaxEntries) {
-        remove(0);
+    return Shown{std::move(description), std::move(icon)};
+}
+
+void SRHistoryModel::append(const Foundation::Dictionary& entry, Shown shown) {
+    mIcons.push_back(std::move(shown.icon));
+    mDescriptions.push_back(std::move(shown.description));
+    mEntries.push_back(entry);
+}
+
+void SRHistoryModel::dropOldest() {
+    if (mEntries.size() > kMaxEntries) {
+        const auto extra = long(mEntries.size() - kMaxEntries);
+        mEntries.erase(mEntries.begin(), mEntries.begin() + extra);
+        mDescriptions.erase(mDescriptions.begin(), mDescriptions.begin() + extra);
+        mIcons.erase(mIcons.begin(), mIcons.begin() + extra);
     }
+}
+
+bool SRHistoryModel::addRecordingToHistory(const Foundation::Dictionary* entry) {
+    if (entry == nullptr) {
+        return false;
+    }
+    auto shown = shownEntry(*entry);
+    if (!shown) {
+        return false;
+    }
+    append(*entry, std::move(*shown));
+    dropOldest();
     return true;
 }
 
@@ -123,24 +144,33 @@ void SRHistoryModel::load() {
     if (!stored) {
         return;
     }
-    // Entries added before the stored ones were read come after them.
+    // Entries added before the stored ones were read come after them. Of the stored ones only
+    // the newest usable ones that still fit are kept, so only those are looked at, newest first:
+    // a long stored list costs what is kept, not its length.
+    const std::size_t room = kMaxEntries - std::min(kMaxEntries, mEntries.size());
+    std::vector<std::pair<const Foundation::Dictionary*, Shown>> kept;
+    for (auto it = stored->rbegin(); it != stored->rend() && kept.size() < room; ++it) {
+        const Foundation::Dictionary* entry = it->dictionary();
+        if (entry == nullptr) {
+            continue;
+        }
+        if (auto shown = shownEntry(*entry)) {
+            kept.emplace_back(entry, std::move(*shown));
+        }
+    }
     std::vector<Foundation::Dictionary> added = std::move(mEntries);
     auto icons = std::move(mIcons);
     auto descriptions = std::move(mDescriptions);
     mEntries.clear();
     mIcons.clear();
     mDescriptions.clear();
-    for (const Foundation::Value& value : *stored) {
-        addRecordingToHistory(value.dictionary());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        append(*it->first, std::move(it->second));
     }
     for (std::size_t i = 0; i < added.size(); ++i) {
-        mEntries.push_back(std::move(added[i]));
-        mIcons.push_back(std::move(icons[i]));
-        mDescriptions.push_back(std::move(descriptions[i]));
+        append(added[i], Shown{std::move(descriptions[i]), std::move(icons[i])});
     }
-    while (mEntries.size() > kMaxEntries) {
-        remove(0);
-    }
+    dropOldest();
 }
 
 void SRHistoryModel::save() {

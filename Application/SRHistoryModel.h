@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ public:
 
     SRHistoryModel(Foundation::UserDefaults& defaults, SRHistoryEnvironment& environment);
 
-    // Reads "HistoryEntries" once per run, dropping entries whose files are gone.
+    // Reads "HistoryEntries" once per run, dropping entries whose files are gone; only the
+    // newest stored entries that are kept are looked at.
     void load();
     bool isLoaded() const { return mLoaded; }
     // Stores the entries under "HistoryEntries" and writes the defaults to disk.
@@ -58,6 +60,16 @@ public:
     static std::string megabytesText(double value);
 
 private:
+    // What the window shows of an entry; none when it is of neither kind or its file cannot
+    // be read.
+    struct Shown {
+        AppKit::AttributedString description;
+        std::shared_ptr<AppKit::Image> icon;
+    };
+    std::optional<Shown> shownEntry(const Foundation::Dictionary& entry) const;
+    void append(const Foundation::Dictionary& entry, Shown shown);
+    // Drops the oldest entries beyond kMaxEntries.
+    void dropOldest();
     static bool isTrack(const Foundation::Dictionary& entry);
     void playTrack(const Foundation::Dictionary& entry);
     std::optional<std::string> resolvedFile(const Foundation::Dictionary& entry) const;

@@ -36,9 +36,16 @@ void SRMessageSpecs::reset() {
 }
 
 AppKit::Size SRMessageSpecs::size() const {
+    // The display asks for the size at every animation step; laying the text out costs far
+    // more than comparing it.
+    if (measured_ && measured_->text == message_ && measured_->font == attributes_->font) {
+        return measured_->size;
+    }
     QFontMetricsF metrics(attributes_->font.qt());
-    return AppKit::Size{float(metrics.horizontalAdvance(QString::fromStdString(message_))),
-                        float(metrics.height())};
+    const AppKit::Size size{float(metrics.horizontalAdvance(QString::fromStdString(message_))),
+                            float(metrics.height())};
+    measured_ = Measured{message_, attributes_->font, size};
+    return size;
 }
 
 AppKit::AttributedString SRMessageSpecs::attributedString() const {

@@ -49,7 +49,8 @@ public:
     void setAttributes(std::shared_ptr<SRTextAttributes> attributes);
     // The working attributes become a fresh copy of the creation attributes.
     void reset();
-    // Width and height of the text laid out in one line with the working attributes.
+    // Width and height of the text laid out in one line with the working attributes; measured
+    // again only when the text or the font changed.
     AppKit::Size size() const;
     // The text with the working attributes, as it is drawn.
     AppKit::AttributedString attributedString() const;
@@ -67,6 +68,13 @@ private:
     SRScrollSpecs vertSpecs_;
     SRScrollSpecs fadeUpSpecs_;
     SRScrollSpecs fadeDownSpecs_;
+    // The last measurement and what it measured.
+    struct Measured {
+        std::string text;
+        AppKit::Font font;
+        AppKit::Size size;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 using SRMessageGroup = std::vector<std::shared_ptr<SRMessageSpecs>>;

@@ -1,12 +1,15 @@
 #include "Views/SRStatusCycle.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr float kLeftMargin = 3.0f;
 constexpr float kBaseline = -1.0f;
 constexpr float kJustifiedInset = 15.0f;
+// Quiet spells shorter than this are stepped through.
+constexpr double kShortestRest = 2 * SRStatusCycle::kStepInterval;
 
 } // namespace
 
@@ -39,6 +42,7 @@ unsigned SRStatusCycle::nextIndex(unsigned index) const {
 }
 
 void SRStatusCycle::reset() {
+    endRest();
     percent_ = 0;
     lineOnePos_ = AppKit::Point{bounds_.width * 0.5f, 0};
     lineTwoPos_ = AppKit::Point{bounds_.width * 2.0f, 0};
@@ -54,6 +58,7 @@ void SRStatusCycle::setGroup(std::shared_ptr<SRMessageGroup> group) {
 }
 
 void SRStatusCycle::setAnimate(bool animate, unsigned index, unsigned direction, unsigned fade) {
+    endRest();
     direction_ = direction;
     fadeMode_ = fade;
     curMessagePos_ = (group_ && !group_->empty()) ? index % group_->size() : index;
@@ -115,6 +120,7 @@ void SRStatusCycle::cycleMessage() {
 }
 
 void SRStatusCycle::recenter() {
+    endRest();
     SRMessageSpecs* one = current();
     if (one == nullptr) {
         return;
@@ -189,6 +195,54 @@ void SRStatusCycle::animate() {
         host_.redraw();
     }
     animateNextState();
+    const double quiet = quietFor();
+    if (quiet >= kShortestRest) {
+        resting_ = true;
+        host_.rest(quiet);
+    }
+}
+
+bool SRStatusCycle::fadeSettled() const {
+    const SRMessageSpecs* one = current();
+    if (one == nullptr || !one->attributes()->color) {
+        return true;
+    }
+    const float a = one->attributes()->color->alpha;
+    if (fadeMode_ == kFadeUp) {
+        return a >= 1.0f || a <= 0.0f;
+    }
+    if (fadeMode_ == kFadeDown) {
+        return a <= 0.0f;
+    }
+    return true;
+}
+
+double SRStatusCycle::quietFor() const {
+    constexpr double untilChanged = std::numeric_limits<double>::infinity();
+    const bool moves =
+        mode_ == kModeAdvance || (mode_ != kModeProgressBar && current() != nullptr &&
+                                  direction_ >= kDirectionUp && direction_ <= kDirectionRight);
+    const double still = moves ? std::max(0.0, double(movementPauseLeft_)) : untilChanged;
+    // The fade acts only in steps where nothing moved; while the lines rest it runs down its
+    // own pause, then fades until the colour stops changing.
+    const double unfaded = fadeSettled() ? untilChanged : std::max(0.0, double(fadePauseLeft_));
+    return std::min(still, unfaded);
+}
+
+void SRStatusCycle::wake() {
+    resting_ = false;
+    const double now = host_.now();
+    const float elapsed = float(now - prevDate_);
+    prevDate_ = now;
+    movementPauseLeft_ = std::max(0.0f, movementPauseLeft_ - elapsed);
+    fadePauseLeft_ = std::max(0.0f, fadePauseLeft_ - elapsed);
+}
+
+void SRStatusCycle::endRest() {
+    if (resting_) {
+        wake();
+        host_.rest(0);
+    }
 }
 
 bool SRStatusCycle::animateMovement(double elapsed) {

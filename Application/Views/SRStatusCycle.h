@@ -24,6 +24,10 @@ public:
     virtual void redraw() = 0;
     // Seconds on any fixed origin.
     virtual double now() const = 0;
+    // The steps would change nothing on screen for this long (infinity: until the cycle is
+    // changed from outside); the host may leave them out and call wake() when the time is up.
+    // rest(0) ends a rest early: the cycle was changed.
+    virtual void rest(double seconds) { (void)seconds; }
 };
 
 class SRStatusCycle {
@@ -52,7 +56,10 @@ public:
     // measure lays a message out (its own size() when none is given).
     SRStatusCycle(SRStatusCycleHost& host, AppKit::Size bounds, Measure measure = {});
 
-    void setBounds(AppKit::Size bounds) { bounds_ = bounds; }
+    void setBounds(AppKit::Size bounds) {
+        bounds_ = bounds;
+        endRest();
+    }
     AppKit::Size bounds() const { return bounds_; }
 
     void reset();
@@ -70,7 +77,10 @@ public:
     void cycleMessage();
     void recenter();
     void showJustifiedWithGroup(std::shared_ptr<SRMessageGroup> group);
-    void setShowProgressBar(bool show) { mode_ = show ? kModeProgressBar : kModeOff; }
+    void setShowProgressBar(bool show) {
+        mode_ = show ? kModeProgressBar : kModeOff;
+        endRest();
+    }
     void setProgress(float progress);
     float progress() const { return percent_; }
     void setAnimationEnabled(bool enabled);
@@ -81,10 +91,18 @@ public:
     void setPrevDate(double when) { prevDate_ = when; }
     void addGroup(std::shared_ptr<SRMessageGroup> group, const std::string& key);
     void setMessageGroup(const std::string& key);
-    void setLineOnePos(AppKit::Point point) { lineOnePos_ = point; }
+    void setLineOnePos(AppKit::Point point) {
+        lineOnePos_ = point;
+        endRest();
+    }
 
     // One step of the timer.
     void animate();
+    // How long from now the steps would change nothing on screen: while a pause runs with the
+    // fade done, or for good when nothing moves or fades at all.
+    double quietFor() const;
+    // The host's rest is over: the pauses have run down by the time that went by.
+    void wake();
     bool animateMovement(double elapsed);
     bool animateFade(double elapsed);
     void animateNextState();
@@ -113,6 +131,9 @@ public:
 
 private:
     unsigned nextIndex(unsigned index) const;
+    // Whether a fade step would leave the current message's colour as it is.
+    bool fadeSettled() const;
+    void endRest();
     float widthOf(const SRMessageSpecs& message) const;
 
     SRStatusCycleHost& host_;
@@ -129,6 +150,7 @@ private:
     unsigned fadeMode_ = kNone;
     bool animationEnabled_ = false;
     bool alreadyVertPause_ = false;
+    bool resting_ = false;
     double prevDate_ = 0;
     AppKit::Point lineOnePos_;
     AppKit::Point lineTwoPos_;

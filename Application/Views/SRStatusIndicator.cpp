@@ -1,10 +1,18 @@
 #include "Views/SRStatusIndicator.h"
 
 #include "Foundation/Date.h"
+#include "Foundation/RunLoop.h"
+
 #include "Views/SRModalClicks.h"
+#include <cmath>
 
 SRStatusIndicator::SRStatusIndicator(const AppKit::Rect& frame)
     : View(frame), cycle_(*this, frame.size) {}
+
+SRStatusIndicator::~SRStatusIndicator() {
+    // A pending wake-up must not reach a view that is gone.
+    endWakeUp();
+}
 
 void SRStatusIndicator::resizeEvent(QResizeEvent* event) {
     View::resizeEvent(event);
@@ -12,12 +20,45 @@ void SRStatusIndicator::resizeEvent(QResizeEvent* event) {
 }
 
 void SRStatusIndicator::startTimer() {
+    endWakeUp();
     timer_.start(SRStatusCycle::kStepInterval, Foundation::kCommonModes,
                  [this] { cycle_.animate(); });
 }
 
 void SRStatusIndicator::stopTimer() {
+    endWakeUp();
     timer_.stop();
+}
+
+void SRStatusIndicator::endWakeUp() {
+    resting_ = false;
+    if (wakeUp_) {
+        wakeUp_->invalidate();
+        wakeUp_.reset();
+    }
+}
+
+void SRStatusIndicator::rest(double seconds) {
+    if (seconds <= 0) {
+        // The cycle changed during a rest: the steps go on.
+        if (resting_) {
+            startTimer();
+        }
+        return;
+    }
+    if (!timer_.isRunning()) {
+        return;
+    }
+    timer_.stop();
+    resting_ = true;
+    if (std::isfinite(seconds)) {
+        wakeUp_ = Foundation::RunLoop::main().scheduleTimer(
+            seconds, false, Foundation::kCommonModes, [this](Foundation::Timer&) {
+                wakeUp_.reset();
+                cycle_.wake();
+                startTimer();
+            });
+    }
 }
 
 double SRStatusIndicator::now() const {

@@ -7,17 +7,19 @@
 #include "Files/SRSessionFiles.h"
 
 #include "Files/SRSessionFolders.h"
-#include "SessionModel/SRSessionFileKind.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
+#include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsPaths.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Foundation::localizedString;
@@ -108,6 +110,9 @@ std::string SRSessionFiles::sessionFileName(std::uint32_t sessionID) {
 
 std::int32_t SRSessionFiles::checkSaveDir() {
     for (const std::string& folder : saveFolders()) {
+        // Every save asks; a folder that is there as it is named needs no aliases resolved.
+        if (Foundation::FileManager::isDirectory(expandTilde(folder)))
+            continue;
         if (!SRUtils::createDir(folder))
             SRAppServices::shared().logError(localizedString("Unable to Create Directory"), folder);
     }
@@ -131,8 +136,18 @@ std::int32_t SRSessionFiles::loadSessions() {
             break;
         entries.push_back(it->path().string());
     }
+    // Each entry is its folder's resolved path and its own name resolved: the folders along
+    // the path are resolved once per folder, not again for every file in them.
+    std::map<std::string, std::string> resolvedFolders;
     for (const std::string& entry : entries) {
-        const std::string path = SRUtils::resolveAlias(entry, false);
+        const std::filesystem::path at(entry);
+        auto [folderAt, fresh] = resolvedFolders.try_emplace(at.parent_path().string());
+        if (fresh)
+            folderAt->second = SRUtils::resolveAlias(folderAt->first, true);
+        const std::string path = folderAt->second.empty()
+                                     ? std::string()
+                                     : SRUtils::resolveSingleAlias(
+                                           folderAt->second + "/" + at.filename().string(), false);
         if (path.empty())
             return 1;
         loadEntry(path);
@@ -159,6 +174,8 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     }
     if (!coded)
         Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
+    if (auto copy = diskCopy(path, *bytes))
+        mDiskCopies[path] = *copy;
     session->setSessionFilePath(path);
     mSessions.push_back(session);
 }
@@ -213,8 +230,51 @@ void SRSessionFiles::writeArchive(const Foundation::Coding& root, const std::str
         path, Foundation::KeyedArchiver::archivedData(root), {type, kSessionFileCreator});
 }
 
+std::optional<SRSessionFiles::DiskCopy> SRSessionFiles::diskCopy(const std::string& path,
+                                                                 const Foundation::Bytes& bytes) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& t) {
+        return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec);
+    };
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return DiskCopy{std::uint64_t(info.st_dev),  std::uint64_t(info.st_ino),
+                    std::uint64_t(info.st_size), nanoseconds(info.st_mtim),
+                    nanoseconds(info.st_ctim),   std::hash<std::string_view>{}(text)};
+}
+
+bool SRSessionFiles::holdsArchive(const std::string& path, const Foundation::Bytes& archive) {
+    // The property-list writer may store two equal values once or twice: equal archives need
+    // not be equal bytes.
+    const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes);
+    if (!bytes)
+        return false;
+    const auto held = Foundation::PropertyList::fromBytes(*bytes);
+    return held && held == Foundation::PropertyList::fromBytes(archive);
+}
+
+void SRSessionFiles::writeSessionFile(const SRSession& session, const std::string& path) {
+    const Foundation::Bytes bytes = Foundation::KeyedArchiver::archivedData(session);
+    // Any change to the file since (its bytes, its codes, another file in its place) shows in
+    // its times or its inode, and the file is written again.
+    const auto known = mDiskCopies.find(path);
+    if (known != mDiskCopies.end()) {
+        const auto now = diskCopy(path, bytes);
+        if (now && now->sameFile(known->second) &&
+            (now->digest == known->second.digest || holdsArchive(path, bytes)))
+            return;
+    }
+    mDiskCopies.erase(path);
+    // A failed write leaves no message; the next change of the session writes it again. The
+    // codes are on the file before it takes its name.
+    if (Foundation::FileManager::writeFileAtomically(path, bytes,
+                                                     {kSessionFileType, kSessionFileCreator}))
+        if (auto copy = diskCopy(path, bytes))
+            mDiskCopies[path] = *copy;
+}
+
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
-    const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
     if (const std::int32_t status = checkSaveDir())
         return status;
     if (session.sessionID() == 0)
@@ -225,6 +285,7 @@ std::int32_t SRSessionFiles::saveSession(SRSession& session) {
     } else {
         // The counter may have been reset or copied from elsewhere: an ID whose file exists
         // belongs to another session, and the next free one is taken.
+        const std::string folder = SRUtils::resolveAlias(SRSessionFolders::sessionsFolder(), true);
         path = folder + "/" + sessionFileName(session.sessionID());
         for (std::size_t tries = 0;
              Foundation::FileManager::attributesOfItem(path, false) && tries < kMaxIDTries;
@@ -235,7 +296,7 @@ std::int32_t SRSessionFiles::saveSession(SRSession& session) {
         if (Foundation::FileManager::attributesOfItem(path, false))
             return 0; // nothing free: nothing is written over
     }
-    writeArchive(session, path, kSessionFileType);
+    writeSessionFile(session, path);
     if (session.sessionFilePath() != path)
         session.setSessionFilePath(path);
     return 0;

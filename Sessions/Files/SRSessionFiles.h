@@ -12,6 +12,7 @@
 #include "SessionModel/SRSessionFileKind.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,7 +75,9 @@ public:
     // codes, and the error log names it and what is wrong with it.
     std::int32_t loadSessions();
     // Gives the session an ID when it has none and writes its file; a session without a file
-    // takes the first ID whose file the folder does not hold. 0 or checkSaveDir's status.
+    // takes the first ID whose file the folder does not hold. A file that already holds
+    // exactly the session's archive, as it was read or written here and untouched since, is
+    // left as it is. 0 or checkSaveDir's status.
     std::int32_t saveSession(SRSession& session);
     // Writes every session; the first non-zero status, else 0.
     std::int32_t saveSessions();
@@ -101,6 +104,26 @@ public:
                                              const std::optional<std::string>& processor);
 
 private:
+    // A session file as this process last read or wrote it: where it is on disk, its size,
+    // its change and modification times, and a digest of its bytes.
+    struct DiskCopy {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0; // nanoseconds
+        std::size_t digest = 0;
+        // The same file, untouched: all but the digest agree.
+        bool sameFile(const DiskCopy& other) const {
+            return device == other.device && inode == other.inode && size == other.size &&
+                   modified == other.modified && changed == other.changed;
+        }
+    };
+    // The file's copy record with the bytes' digest; none when nothing is at the path.
+    static std::optional<DiskCopy> diskCopy(const std::string& path,
+                                            const Foundation::Bytes& bytes);
+    // Writes the archive unless the file already holds it.
+    void writeSessionFile(const SRSession& session, const std::string& path);
+    // Whether the file holds the archive's objects, however its bytes lay them out.
+    static bool holdsArchive(const std::string& path, const Foundation::Bytes& archive);
+
     std::uint32_t nextSessionID();
     void loadEntry(const std::string& path);
     // Logs what is wrong with a session file and, when setAside, moves it aside.
@@ -118,5 +141,6 @@ private:
     SRSessionFilesHost& mHost;
     SRSessionScheduler* mScheduler;
     SessionList mSessions;
+    std::map<std::string, DiskCopy> mDiskCopies;
     bool mLoaded = false;
 };

@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using Foundation::localizedString;
@@ -69,7 +69,7 @@ SRSessionsWindow::SRSessionsWindow(SRSessionsTable& table, SRSessionsEnvironment
 SRSessionsWindow::~SRSessionsWindow() = default;
 
 void SRSessionsWindow::buildMenu() {
-    QTableWidget* view = table_->tableView();
+    QTableView* view = table_->tableView();
     menu_ = new QMenu(view);
     menu_->setObjectName("sessionsContextualMenu");
     for (const MenuEntry& entry : kMenuEntries) {

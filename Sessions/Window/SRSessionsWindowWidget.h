@@ -2,18 +2,25 @@
 // The sessions window's table on screen: one row per session with the ENABLED, DESCRIPTION,
 // START_TIME, DURATION and STATUS columns, showing an SRSessionsTable (the description in its
 // three styles, the status as the named image) and reporting header clicks, check-box clicks
-// and double clicks to it. The table must outlive the widget. Main thread.
+// and double clicks to it. The cells are asked of the table when they are drawn, so only the
+// rows in sight cost anything. The table must outlive the widget. Main thread.
 
 #include "Window/SRSessionsTable.h"
 
 #include "AppKit/Image.h"
 
+#include <QFont>
+#include <QIcon>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
-class QTableWidget;
+class QTableView;
 
 class SRSessionsWindowWidget : public QWidget {
 public:
@@ -27,9 +34,10 @@ public:
     // The application's named images for the STATUS column; none given or none by the name:
     // "Empty Image", else nothing.
     using ImageProvider = std::function<std::shared_ptr<AppKit::Image>(const std::string&)>;
-    void setImageProvider(ImageProvider images) { images_ = std::move(images); }
+    void setImageProvider(ImageProvider images);
 
-    // Shows what the sessions hold now, with the sort indicator of the remembered column.
+    // Shows what the sessions hold now, with the sort indicator of the remembered column. The
+    // selected rows that are still there stay selected.
     void reload();
     // The selected rows, ascending.
     std::vector<std::size_t> selectedRows() const;
@@ -40,18 +48,42 @@ public:
         doubleAction_ = std::move(action);
     }
 
-    QTableWidget* tableView() const { return view_; }
+    QTableView* tableView() const { return view_; }
+
+    // A styled cell laid out as it is drawn: its lines, each a row of runs in their fonts.
+    struct Piece {
+        QString text;
+        QFont font;
+    };
+    using Line = std::vector<Piece>;
+    std::vector<Line> layOut(const std::vector<SRSessionsTable::StyledRun>& runs) const;
+    // The height of the lines, with the cell's margins.
+    static int heightOf(const std::vector<Line>& lines);
+    const QFont& fontOf(SRSessionsTable::TextStyle style) const;
+
+    // ---- for the view's model and delegate ----
+    SRSessionsTable& table() const { return table_; }
+    SRSessionsEnvironment& environment() const { return env_; }
+    QIcon statusIcon(std::size_t row);
 
 private:
+    class Model;
+    class Delegate;
+
     void headerClicked(int column);
-    void itemChanged(int row, int column);
-    void showStyledCell(int row, int column, const std::vector<SRSessionsTable::StyledRun>& runs);
-    std::shared_ptr<AppKit::Image> statusImage(std::size_t row) const;
+    // Rows whose description has more lines than the two every row has room for.
+    void fitTallRows();
 
     SRSessionsTable& table_;
     SRSessionsEnvironment& env_;
-    QTableWidget* view_ = nullptr;
+    QTableView* view_ = nullptr;
+    Model* model_ = nullptr;
     std::function<void(std::size_t)> doubleAction_;
     ImageProvider images_;
-    bool reloading_ = false;
+    // The text styles' fonts, looked up once.
+    std::map<SRSessionsTable::TextStyle, QFont> fonts_;
+    // The status icons by image name, made from the images once.
+    std::map<std::string, QIcon> icons_;
+    std::vector<int> tallRows_;
+    int rowHeight_ = 0;
 };

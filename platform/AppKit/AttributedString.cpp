@@ -4,11 +4,30 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace AppKit {
 
+namespace {
+
+// Whether the system has the family, asked of the font database once per family: the database
+// asks the font configuration each time, which costs more than drawing the text.
+bool hasFamily(const std::string& family) {
+    static std::mutex lock;
+    static std::map<std::string, bool, std::less<>> known;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find(family);
+    if (it == known.end()) {
+        it = known.emplace(family, QFontDatabase::hasFamily(QString::fromStdString(family))).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
 Font Font::named(const std::string& family, float size, bool bold) {
-    if (QFontDatabase::hasFamily(QString::fromStdString(family))) {
+    if (hasFamily(family)) {
         return Font{family, size, bold};
     }
     return Font{"", size, bold};

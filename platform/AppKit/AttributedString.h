@@ -26,6 +26,7 @@ struct Font {
     static Font system(float size) { return Font{"", size, false}; }
     static Font boldSystem(float size) { return Font{"", size, true}; }
     // The named family when it is installed, else the system font of that size and weight.
+    // Each family is looked up once per run.
     static Font named(const std::string& family, float size, bool bold);
     QFont qt() const;
     bool operator==(const Font&) const = default;

@@ -1,9 +1,36 @@
 #include "AppKit/GraphicsContext.h"
 
+#include <QStaticText>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <map>
+#include <utility>
+
 namespace AppKit {
+
+namespace {
+
+// One line of plain text laid out once for its font: views that redraw the same texts many
+// times a second (an animated display) do not shape them again for every frame.
+const QStaticText& laidOutLine(const QString& text, const QFont& font) {
+    constexpr std::size_t kMaxLines = 64;
+    static std::map<std::pair<QString, QString>, QStaticText> lines;
+    auto key = std::make_pair(text, font.key());
+    auto found = lines.find(key);
+    if (found == lines.end()) {
+        if (lines.size() >= kMaxLines) {
+            lines.clear();
+        }
+        QStaticText line(text);
+        line.setTextFormat(Qt::PlainText);
+        line.prepare(QTransform(), font);
+        found = lines.emplace(std::move(key), std::move(line)).first;
+    }
+    return found->second;
+}
+
+} // namespace
 
 GraphicsContext::GraphicsContext(QPainter& painter, float height)
     : painter_(painter), height_(height) {}
@@ -58,6 +85,24 @@ void GraphicsContext::drawImage(const Image& image, const Rect& into, float opac
 }
 
 void GraphicsContext::drawText(const AttributedString& text, const Rect& rect) {
+    QRectF target = toQt(rect);
+    // A single line in one style that fits is drawn from its laid-out glyphs, where the
+    // document below would lay it out anew.
+    if (text.runs().size() == 1 && text.runs().front().attributes.lineSpacing == 0 &&
+        text.runs().front().text.find('\n') == std::string::npos) {
+        const auto& run = text.runs().front();
+        const QFont font = run.attributes.font.qt();
+        const QStaticText& line = laidOutLine(QString::fromStdString(run.text), font);
+        if (line.size().width() <= target.width()) {
+            painter_.save();
+            painter_.setClipRect(target, Qt::IntersectClip);
+            painter_.setFont(font);
+            painter_.setPen(run.attributes.color.qt());
+            painter_.drawStaticText(target.topLeft(), line);
+            painter_.restore();
+            return;
+        }
+    }
     QTextDocument document;
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
@@ -78,7 +123,6 @@ void GraphicsContext::drawText(const AttributedString& text, const Rect& rect) {
             cursor.insertText(lines[i], format);
         }
     }
-    QRectF target = toQt(rect);
     document.setTextWidth(target.width());
     painter_.save();
     painter_.translate(target.topLeft());

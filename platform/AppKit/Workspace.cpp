@@ -6,7 +6,10 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QUrl>
+
+#include <map>
 
 namespace AppKit::Workspace {
 
@@ -49,14 +52,21 @@ std::shared_ptr<Image> iconForFile(const std::string& path) {
     if (!info.exists()) {
         return nullptr;
     }
-    QFileIconProvider provider;
-    QIcon icon = provider.icon(info);
-    QImage pixels = icon.pixmap(32, 32).toImage();
-    if (pixels.isNull()) {
-        pixels = QImage(32, 32, QImage::Format_RGBA8888);
-        pixels.fill(QColor(200, 200, 200));
+    // The desktop draws one icon per type of file: each type's pixels are made once (the
+    // theme's images are decoded for it) and shared by every file of the type.
+    static std::map<QString, QImage> icons;
+    const QString type = info.isDir() ? QStringLiteral("inode/directory")
+                                      : QMimeDatabase().mimeTypeForFile(info).name();
+    auto found = icons.find(type);
+    if (found == icons.end()) {
+        QImage pixels = QFileIconProvider().icon(info).pixmap(32, 32).toImage();
+        if (pixels.isNull()) {
+            pixels = QImage(32, 32, QImage::Format_RGBA8888);
+            pixels.fill(QColor(200, 200, 200));
+        }
+        found = icons.emplace(type, pixels).first;
     }
-    return Image::fromPixels(pixels, info.fileName().toStdString());
+    return Image::fromPixels(found->second, info.fileName().toStdString());
 }
 
 } // namespace AppKit::Workspace

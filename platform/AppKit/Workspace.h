@@ -30,7 +30,8 @@ bool openFile(const std::string& path);
 // manager offers that).
 bool selectFile(const std::string& path);
 bool openURL(const std::string& url);
-// The icon the desktop shows for the file; none when the file does not exist.
+// The icon the desktop shows for the file (the one of its type); none when the file does not
+// exist.
 std::shared_ptr<Image> iconForFile(const std::string& path);
 
 } // namespace AppKit::Workspace

@@ -29,6 +29,11 @@ public:
     void open(const std::string& path) override { opened.push_back(path); }
     void playTrack(std::int64_t id) override { played.push_back(id); }
     std::string formatDate(Foundation::Date) override { return "12/19/26 01:00 AM"; }
+    std::optional<std::string> resolvePath(const std::string& path) override {
+        ++resolved;
+        return SRHistoryEnvironment::resolvePath(path);
+    }
+    int resolved = 0;
 };
 
 class HistoryTest : public testing::Test, protected AppFixtureBase {
@@ -124,6 +129,32 @@ TEST_F(HistoryTest, AStoredEntryWhoseFileIsGoneIsDroppedAtLaunch) {
     EXPECT_EQ(names(*next), std::vector<std::string>{"kept.aiff"});
     Foundation::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
     EXPECT_EQ(storedCount(), 1u);
+}
+
+TEST_F(HistoryTest, ALongStoredListKeepsItsNewestUsableEntriesAndLooksAtNoOthers) {
+    // 300 stored entries (as another build might have left), the newest 50 of them gone.
+    Foundation::Array stored;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = std::string("t").append(std::to_string(i)) + ".aiff";
+        stored.emplace_back(fileEntry(name));
+        if (i >= 250) {
+            std::filesystem::remove(home.file("Music/" + name));
+        }
+    }
+    defaults.setObject("HistoryEntries", Foundation::Value(std::move(stored)));
+    defaults.synchronize();
+    controller.reset();
+    auto next = restart();
+    environment.resolved = 0;
+    Foundation::NotificationCenter::defaultCenter().post(kSRAddFileHistory, nullptr,
+                                                         fileEntry("copied.aiff"));
+    const auto shown = names(*next);
+    ASSERT_EQ(shown.size(), 100u);
+    EXPECT_EQ(shown.front(), "t151.aiff");
+    EXPECT_EQ(shown[98], "t249.aiff");
+    EXPECT_EQ(shown.back(), "copied.aiff");
+    // The gone ones, the hundred read before the new entry came, and the new one.
+    EXPECT_LE(environment.resolved, 50 + 100 + 1) << "entries that are not kept were read";
 }
 
 TEST_F(HistoryTest, AnEntryByNotificationBeforeLaunchComesAfterTheStoredOnes) {

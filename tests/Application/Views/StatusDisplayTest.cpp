@@ -4,6 +4,7 @@
 #include "Views/SRStatusIndicator.h"
 
 #include <QImage>
+#include <cmath>
 
 using namespace AppKit;
 
@@ -200,6 +201,50 @@ TEST_F(StatusCycleTest, AFadeDownDarkensAndAMessageWithoutColourStillRedraws) {
     EXPECT_NEAR(alphaOf(*(*h)[0]), 0.99f - 0.01f * 0.2f, 1e-6);
 }
 
+TEST_F(StatusCycleTest, ARestingMessageWhoseFadeIsDoneAsksForARestAndWakesWhereItWouldBe) {
+    // A host that honours rests: while one runs, time passes without steps.
+    struct RestingHost : FakeHost {
+        void rest(double seconds) override { rests.push_back(seconds); }
+        std::vector<double> rests;
+    } resting;
+    SRStatusCycle quiet(resting, Size{100, 16}, measure);
+    quiet.setAnimationEnabled(true);
+    quiet.setGroup(group({"one", "two"}));
+    quiet.setAnimate(true, 0, SRStatusCycle::kDirectionUp, SRStatusCycle::kFadeUp);
+    cycle.setAnimationEnabled(true);
+    cycle.setGroup(group({"one", "two"}));
+    cycle.setAnimate(true, 0, SRStatusCycle::kDirectionUp, SRStatusCycle::kFadeUp);
+    // Fading up (seven steps from 0.3) the message is not quiet; then it rests on the baseline.
+    int steps = 0;
+    while (resting.rests.empty() && steps < 40) {
+        resting.time += SRStatusCycle::kStepInterval;
+        quiet.animate();
+        ++steps;
+    }
+    ASSERT_FALSE(resting.rests.empty()) << "a still message kept its timer stepping";
+    EXPECT_EQ(alphaOf(*quiet.current()), 1.0f);
+    EXPECT_NEAR(resting.rests.back(), kVert.mEndPause - steps * SRStatusCycle::kStepInterval, 0.08);
+    // After the rest and a second of steps it is where a cycle stepped all along is.
+    resting.time += resting.rests.back();
+    quiet.wake();
+    step(steps * SRStatusCycle::kStepInterval + resting.rests.back() + 1.0);
+    for (int i = 0; i < int(1.0 / SRStatusCycle::kStepInterval + 0.5); ++i) {
+        resting.time += SRStatusCycle::kStepInterval;
+        quiet.animate();
+    }
+    EXPECT_EQ(quiet.currentIndex(), cycle.currentIndex());
+    EXPECT_NEAR(quiet.lineOnePos().y, cycle.lineOnePos().y, 1.5);
+    EXPECT_GT(quiet.lineOnePos().y, 5.0f) << "the message did not move on after its rest";
+    // A still display (justified) rests until it is changed, and a change ends the rest.
+    resting.rests.clear();
+    quiet.showJustifiedWithGroup(group({"00:00:01", "12k"}));
+    quiet.animate();
+    ASSERT_FALSE(resting.rests.empty());
+    EXPECT_TRUE(std::isinf(resting.rests.back()));
+    quiet.recenter();
+    EXPECT_EQ(resting.rests.back(), 0.0);
+}
+
 class IndicatorViewTest : public ViewsFixture {};
 
 TEST_F(IndicatorViewTest, TheProgressBarFillsItsFrameByTheProgress) {
@@ -245,6 +290,12 @@ TEST_F(IndicatorViewTest, TheStepTimerRunsInModalModesAndAClickUnderAModalGoesNo
     EXPECT_TRUE(view.timerRunning());
     runFor(6.0, SRStatusCycle::kStepInterval, Foundation::RunLoopMode::ModalPanel);
     EXPECT_GT(view.cycle().lineOnePos().y, -1) << "the display stood still under a modal panel";
+    // On the baseline, faded up, the next message rests with its timer held.
+    for (int i = 0; i < 100 && !view.resting(); ++i) {
+        runFor(0.07, SRStatusCycle::kStepInterval, Foundation::RunLoopMode::ModalPanel);
+    }
+    EXPECT_TRUE(view.resting()) << "the timer kept stepping a display at rest";
+    EXPECT_TRUE(view.timerRunning());
     EXPECT_EQ(view.hitTest(Point{5, 5}), &view);
     Window modal(Rect(0, 0, 50, 50), kTitledWindowMask);
     bool swallowed = false;
@@ -254,6 +305,19 @@ TEST_F(IndicatorViewTest, TheStepTimerRunsInModalModesAndAClickUnderAModalGoesNo
     });
     app->runModalForWindow(modal);
     EXPECT_TRUE(swallowed);
+}
+
+TEST_F(IndicatorViewTest, AViewGoneDuringARestIsNotWoken) {
+    auto view = std::make_unique<SRStatusIndicator>(Rect(0, 0, 120, 20));
+    view->cycle().setAnimationEnabled(true);
+    view->cycle().setGroup(group({"hello", "world"}));
+    view->cycle().setAnimate(true, 0, SRStatusCycle::kDirectionUp, SRStatusCycle::kFadeUp);
+    for (int i = 0; i < 100 && !view->resting(); ++i) {
+        runFor(0.07, SRStatusCycle::kStepInterval);
+    }
+    ASSERT_TRUE(view->resting());
+    view.reset();
+    runFor(6.0, SRStatusCycle::kStepInterval);
 }
 
 // The status controller.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -354,6 +356,65 @@ TEST_F(SessionFilesTest, SaveSessionsWritesEverySession) {
     EXPECT_EQ(files.saveSessions(), 0);
     EXPECT_EQ(typeAndCreator(sessionsFolder() + "/Sonarel_1.snrl"), kSessionCodes);
     EXPECT_EQ(typeAndCreator(sessionsFolder() + "/Sonarel_2.snrl"), kSessionCodes);
+}
+
+// The file as it stands on disk: which file it is, when it last changed, and what it holds.
+struct FileState {
+    ino_t inode = 0;
+    std::int64_t modified = 0;
+    std::string bytes;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return FileState{info.st_ino,
+                     std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     bytes};
+}
+
+TEST_F(SessionFilesTest, OnlyAChangedSessionIsWrittenAgain) {
+    const std::string same = storedSession("same");
+    const std::string edited = storedSession("edited");
+    // A launch reads the files and writes every session (as the refresh from the calendar
+    // does at every launch).
+    auto launch = [&] {
+        auto files = std::make_unique<SRSessionFiles>(defaults, host, &scheduler);
+        EXPECT_EQ(files->loadSessions(), 0);
+        EXPECT_EQ(files->sessions().size(), 2u);
+        return files;
+    };
+    EXPECT_EQ(launch()->saveSessions(), 0);
+    const FileState sameBefore = fileState(same);
+    const FileState editedBefore = fileState(edited);
+
+    auto next = launch();
+    for (const auto& session : next->sessions())
+        if (session->sessionDesc() == "edited")
+            session->setDesc(std::string("edited again"));
+    EXPECT_EQ(next->saveSessions(), 0);
+    EXPECT_EQ(fileState(same), sameBefore) << "an unchanged session file was written again";
+    const FileState editedAfter = fileState(edited);
+    EXPECT_NE(editedAfter.bytes, editedBefore.bytes);
+    auto reread = SRSession::sessionWithData(*Foundation::FileManager::readFile(edited, 1 << 20));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->sessionDesc(), "edited again");
+    EXPECT_EQ(next->saveSessions(), 0);
+    EXPECT_EQ(fileState(edited), editedAfter) << "a session written once was written again";
+
+    // A file changed on disk after it was read is written again, even with the same session:
+    // here it lost its codes.
+    ASSERT_TRUE(Foundation::FileManager::setTypeAndCreator(same, {0, 0}));
+    EXPECT_EQ(next->saveSessions(), 0);
+    EXPECT_EQ(Foundation::FileManager::typeAndCreator(same), kSessionCodes);
+    EXPECT_NE(fileState(same).inode, sameBefore.inode);
+    // And a file that is gone is written anew.
+    ASSERT_EQ(std::remove(edited.c_str()), 0);
+    EXPECT_EQ(next->saveSessions(), 0);
+    EXPECT_EQ(fileState(edited).bytes, editedAfter.bytes);
 }
 
 // --- the processor safety test ---

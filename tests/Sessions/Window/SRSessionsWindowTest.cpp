@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ TEST_F(SessionsWindowTest, NewEditAndDeleteChangeTheSessionFilesOnDisk) {
     EXPECT_FALSE(Foundation::FileManager::fileExists(first));
     EXPECT_TRUE(Foundation::FileManager::fileExists(third));
     EXPECT_EQ(env->sessions().size(), 1u);
-    EXPECT_EQ(env->window()->tableWidget().tableView()->rowCount(), 1);
+    EXPECT_EQ(env->window()->tableWidget().tableView()->model()->rowCount(), 1);
 }
 
 TEST_F(SessionsWindowTest, RecordNowHandsTheSessionToTheRecordingController) {

@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,9 +26,11 @@ protected:
         }
         widget = std::make_unique<SRSessionsWindowWidget>(table, env);
     }
-    QString text(int row, int column) const {
-        return widget->tableView()->item(row, column)->text();
+    QModelIndex index(int row, int column) const {
+        return widget->tableView()->model()->index(row, column);
     }
+    QString text(int row, int column) const { return index(row, column).data().toString(); }
+    int rows() const { return widget->tableView()->model()->rowCount(); }
 
     FakeEnvironment env;
     SRSessionsTable table{env};
@@ -38,12 +39,18 @@ protected:
 
 TEST_F(SessionsWindowWidgetTest, HeaderClicksSortTheRowsAndShowTheIndicator) {
     widget->reload();
-    ASSERT_EQ(widget->tableView()->rowCount(), 2);
+    ASSERT_EQ(rows(), 2);
     EXPECT_EQ(text(0, 2), "Not Scheduled");
 
     emit widget->tableView()->horizontalHeader()->sectionClicked(1);
     EXPECT_TRUE(text(0, 1).startsWith("Alpha\n"));
     EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_TRUE(widget->tableView()->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorSection(), 1);
+    // Sorted again from outside (a launch, an edit), the indicator stays.
+    table.resort();
+    widget->reload();
+    EXPECT_EQ(widget->tableView()->horizontalHeader()->sortIndicatorSection(), 1);
 
     emit widget->tableView()->horizontalHeader()->sectionClicked(1);
     EXPECT_TRUE(text(0, 1).startsWith("Bravo\n"));
@@ -52,13 +59,16 @@ TEST_F(SessionsWindowWidgetTest, HeaderClicksSortTheRowsAndShowTheIndicator) {
 
 TEST_F(SessionsWindowWidgetTest, TheCheckBoxWritesEverySessionAndDoubleClickEdits) {
     widget->reload();
-    widget->tableView()->item(1, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    // The box as the view toggles it.
+    widget->tableView()->model()->setData(index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_FALSE(env.list[1]->enabled());
+    EXPECT_EQ(index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(env.saved.size(), 2u);
 
     std::optional<std::size_t> edited;
     widget->setDoubleAction([&](std::size_t row) { edited = row; });
-    emit widget->tableView()->cellDoubleClicked(1, 1);
+    emit widget->tableView()->doubleClicked(index(1, 1));
     EXPECT_EQ(edited, 1u);
 
     widget->tableView()->selectRow(1);
@@ -76,40 +86,72 @@ TEST_F(SessionsWindowWidgetTest, TheDescriptionIsDrawnInItsStylesAndTheStatusAsI
     env.list[0]->setRecFromMacAudio(true);
     env.list[0]->setRecFromMicAudio(false);
     widget->reload();
-    auto* label = qobject_cast<QLabel*>(widget->tableView()->cellWidget(0, 1));
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->text().contains("Bravo<br>"));
-    EXPECT_TRUE(label->text().contains("font-weight:700"));
-    // No image by the status name: the empty image stands in.
+    EXPECT_TRUE(text(0, 1).startsWith("Bravo\nMac Audio Output "));
+    // The description on its line in the main-line style, the device part in bold below it.
+    const auto lines = widget->layOut(table.cellRuns(0, "DESCRIPTION"));
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0].size(), 1u);
+    EXPECT_EQ(lines[0][0].text, "Bravo");
+    EXPECT_EQ(lines[0][0].font.pixelSize(), 15);
+    ASSERT_GE(lines[1].size(), 1u);
+    EXPECT_EQ(lines[1][0].text, "Mac Audio Output ");
+    EXPECT_TRUE(lines[1][0].font.bold());
+    EXPECT_EQ(lines[1][0].font.pixelSize(), 10);
+    // No image by the status name: the empty image stands in, asked for once.
+    EXPECT_EQ(index(0, 4).data(Qt::UserRole).toString(), "Mac Audio");
+    EXPECT_FALSE(index(0, 4).data(Qt::DecorationRole).value<QIcon>().isNull());
+    ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), "Mac Audio");
-    EXPECT_EQ(widget->tableView()->item(0, 4)->data(Qt::UserRole).toString(), "Mac Audio");
-    EXPECT_FALSE(widget->tableView()->item(0, 4)->icon().isNull());
-    // Single-style cells keep their text in the item, in the bottom-line size.
-    EXPECT_EQ(widget->tableView()->cellWidget(0, 2), nullptr);
+    const std::size_t asks = asked.size();
+    index(0, 4).data(Qt::DecorationRole);
+    EXPECT_EQ(asked.size(), asks);
+    // Single-style cells are the item's own text in the bottom-line size.
+    EXPECT_EQ(index(0, 2).data(Qt::FontRole).value<QFont>().pixelSize(), 10);
 }
 
-TEST_F(SessionsWindowWidgetTest, ASelectedRowShowsItsDescriptionOnlyThroughItsLabel) {
+// Pixels of the image that differ from its colour at (x, y) in the band of rows [top, bottom).
+int othersInBand(const QImage& image, QRgb fill, int top, int bottom) {
+    int others = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            others += image.pixel(x, y) != fill;
+    return others;
+}
+
+TEST_F(SessionsWindowWidgetTest, ASelectedRowShowsItsWholeDescriptionOnTheSelection) {
+    env.list[0]->setRecFromMacAudio(true);
     widget->resize(640, 300);
     widget->show();
     widget->reload();
-    QTableWidget* view = widget->tableView();
+    QTableView* view = widget->tableView();
     view->selectRow(0);
-    // The labels the reload replaced go when the event loop would delete them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
-    auto* label = qobject_cast<QLabel*>(view->cellWidget(0, 1));
-    ASSERT_NE(label, nullptr);
-    EXPECT_GE(view->rowHeight(0), label->sizeHint().height()) << "the row cuts the label off";
-    label->clear();
-    label->repaint();
-    // With the label emptied the selected cell is the selection's colour alone: no text beneath.
-    const QImage cell = view->viewport()->grab(view->visualItemRect(view->item(0, 1))).toImage();
-    const QRgb fill = cell.pixel(cell.width() / 2, 1);
-    int others = 0;
-    for (int y = 2; y < cell.height() - 2; ++y)
-        for (int x = 2; x < cell.width() - 2; ++x)
-            others += cell.pixel(x, y) != fill;
-    EXPECT_EQ(others, 0) << "the item's own text is drawn under the label";
+    const auto lines = widget->layOut(table.cellRuns(0, "DESCRIPTION"));
+    EXPECT_GE(view->rowHeight(0), SRSessionsWindowWidget::heightOf(lines))
+        << "the row cuts the description off";
+    const QImage cell = view->viewport()->grab(view->visualRect(index(0, 1))).toImage();
+    const QRgb fill = cell.pixel(cell.width() - 2, 1);
+    EXPECT_NE(QColor(fill), view->palette().color(QPalette::Base)) << "the row is not selected";
+    // Both lines are drawn on the selection: the description above, the device below.
+    const int middle = cell.height() / 2 + 2;
+    EXPECT_GT(othersInBand(cell, fill, 0, middle), 10) << "the description is not to be seen";
+    EXPECT_GT(othersInBand(cell, fill, middle, cell.height()), 10) << "the second line is missing";
+    // A selection kept over a reload.
+    widget->reload();
+    EXPECT_EQ(widget->selectedRows(), std::vector<std::size_t>{0});
+}
+
+TEST_F(SessionsWindowWidgetTest, ADescriptionOfSeveralLinesGetsARowAsHighAsThey) {
+    env.list[1]->setDesc(std::string("Alpha\nsecond\nthird"));
+    widget->reload();
+    QTableView* view = widget->tableView();
+    EXPECT_GT(view->rowHeight(1), view->rowHeight(0));
+    EXPECT_GE(view->rowHeight(1),
+              SRSessionsWindowWidget::heightOf(widget->layOut(table.cellRuns(1, "DESCRIPTION"))));
+    // Sorted, the tall row moves and the row now there is as high as the others.
+    emit view->horizontalHeader()->sectionClicked(1);
+    EXPECT_TRUE(text(0, 1).startsWith("Alpha\n"));
+    EXPECT_GT(view->rowHeight(0), view->rowHeight(1));
 }
 
 } // namespace

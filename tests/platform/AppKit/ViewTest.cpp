@@ -47,6 +47,33 @@ TEST_F(ViewTest, RectanglesAreDrawnFromTheLowerLeftCorner) {
     EXPECT_TRUE(isColor(shot, 15, 18, Qt::white));
 }
 
+// A line of text in one style is drawn as the same text in several runs is: a fitting line in
+// one style takes the quicker way.
+TEST_F(ViewTest, ALineInOneStyleLooksAsTheSameLineInRunsDoes) {
+    const TextAttributes style{Font::system(11), Color{0.1f, 0.1f, 0.1f, 0.6f}, 0};
+    auto shot = [&](const AttributedString& text) {
+        Painted view(Rect(0, 0, 120, 20));
+        view.paint = [&](GraphicsContext& c) {
+            c.fillRect(Rect(0, 0, 120, 20), Color{1, 1, 1, 1});
+            c.drawText(text, Rect(4, 2, 110, 16));
+        };
+        return view.grab().toImage();
+    };
+    AttributedString runs("Mac Audio", style);
+    runs.append(" & more", style);
+    const QImage quick = shot(AttributedString("Mac Audio & more", style));
+    const QImage laidOut = shot(runs);
+    int dark = 0, differing = 0;
+    for (int y = 0; y < quick.height(); ++y) {
+        for (int x = 0; x < quick.width(); ++x) {
+            dark += quick.pixelColor(x, y).lightness() < 200;
+            differing += quick.pixel(x, y) != laidOut.pixel(x, y);
+        }
+    }
+    EXPECT_GT(dark, 20) << "the text is not to be seen";
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(ViewTest, ImagesAreDrawnUpright) {
     QImage pixels(4, 4, QImage::Format_RGBA8888);
     pixels.fill(Qt::blue);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# What the idle application costs at rest: the real application started in a temporary home on
+# the test display (or the caller's), with its own sound server, left alone for SECONDS after it
+# settled; the share of one core it used (user and system time over the wall time) and its
+# wake-ups (context switches) per second. Two rows: the first run (the status display animates,
+# as on a fresh installation) and a later run (the user default AnimateStatus absent: still).
+#   bench/idle_cpu.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+source "$(dirname "$0")/app_bench_lib.sh"
+bench_services "${1:?usage: idle_cpu.sh BUILD_DIR [SECONDS]}"
+SECONDS_IDLE=${2:-60}
+
+# switches PID: the context switches of every thread of the process so far.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n }'
+}
+
+# measure TITLE: the idle figures of the application just started.
+measure() {
+    sleep 5 # launching settles: the first timers, the sound server's answers
+    local cpu0 sw0 t0 cpu1 sw1 t1
+    cpu0=$(bench_cpu_seconds "$E2E_APP_PID")
+    sw0=$(switches "$E2E_APP_PID")
+    t0=$(bench_now)
+    sleep "$SECONDS_IDLE"
+    cpu1=$(bench_cpu_seconds "$E2E_APP_PID")
+    sw1=$(switches "$E2E_APP_PID")
+    t1=$(bench_now)
+    awk -v title="$1" -v c="$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN { print b - a }')" \
+        -v s=$((sw1 - sw0)) -v t0="$t0" -v t1="$t1" \
+        'BEGIN { printf "%-34s %10.3f %12.1f %10.0f\n", title, 100 * c / (t1 - t0), s / (t1 - t0), t1 - t0 }'
+}
+
+printf '%-34s %10s %12s %10s\n' "idle" "CPU %" "switches/s" "seconds"
+(
+    e2e_home "$BENCH_APP" "$BENCH_OSA"
+    bench_launch
+    measure "first run (status animates)"
+    e2e_stop_app
+    bench_launch
+    measure "later run (status still)"
+    e2e_stop_app
+)
