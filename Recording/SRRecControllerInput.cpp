@@ -236,13 +236,14 @@ void SRRecController::startPlayThru() {
     if (mRecordingSession) {
         tuneRadioFor(*mRecordingSession);
     }
+    // The device is at the session's level before it captures its first frame.
+    if (mRecordingSession) {
+        applyGainOf(*mRecordingSession);
+    }
     // An input whose readying failed has no graph: nothing would take what its devices capture.
     if (!mAudioInput->isRunning() && mAudioInput->hasGraph()) {
         mAudioInput->startAllInput();
         mAudioInput->startOutput(nullptr, nullptr);
-    }
-    if (mRecordingSession) {
-        applyGainOf(*mRecordingSession);
     }
     mAudioInput->startPlayThru();
     NotificationCenter::defaultCenter().post(kSRRecorderPlayThruStarted);
