@@ -138,7 +138,8 @@ public:
     // Called on the encoder thread, which alone writes the file while it runs.
     void fileGrew() override;
 
-    // Any thread.
+    // Any thread. setProgress announces SR_Update_Status on the main thread, where the views
+    // that show it live.
     void setProgress(float progress);
     float progress() const { return mProgress.load(); }
     bool recording() const { return mRecording.load(); }
