@@ -53,7 +53,7 @@ public:
     virtual std::string keepRecording(const std::string& path) { return path; }
 };
 
-// Posted (object none) whenever the saving progress changes, on the thread that changed it.
+// Posted (object none) on the main thread whenever the saving progress changes.
 inline constexpr const char* kSRUpdateStatus = "SR_Update_Status";
 inline constexpr const char* kSRTemporaryExportFileName = "sonarelpro_temporary_export_file";
 

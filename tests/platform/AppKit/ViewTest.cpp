@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace AppKit;
 
@@ -45,6 +47,28 @@ TEST_F(ViewTest, RectanglesAreDrawnFromTheLowerLeftCorner) {
     EXPECT_TRUE(isColor(shot, 2, 18, Qt::red)) << "the lower-left corner is not red";
     EXPECT_TRUE(isColor(shot, 2, 2, Qt::white)) << "the upper-left corner was painted";
     EXPECT_TRUE(isColor(shot, 15, 18, Qt::white));
+}
+
+// A redraw asked for on another thread is reported, and the redraw is still done on the main
+// thread; one asked for on the main thread is not reported.
+TEST_F(ViewTest, RedrawAskedOffTheMainThreadIsReported) {
+    std::atomic<int> reported{0};
+    SetOffMainThreadViewHandler([&](const View&) { ++reported; });
+    Painted view(Rect(0, 0, 20, 20));
+    std::atomic<int> painted{0};
+    view.paint = [&](GraphicsContext&) { ++painted; };
+    view.show();
+    QCoreApplication::processEvents();
+    view.setNeedsDisplay();
+    EXPECT_EQ(reported.load(), 0);
+    const int before = painted.load();
+    std::thread([&] { view.setNeedsDisplay(); }).join();
+    std::thread([&] { view.update(); }).join();
+    EXPECT_EQ(reported.load(), 2);
+    for (int i = 0; i < 100 && painted.load() == before; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(painted.load(), before) << "the redraw happens on the main thread all the same";
+    SetOffMainThreadViewHandler(nullptr);
 }
 
 TEST_F(ViewTest, ImagesAreDrawnUpright) {
