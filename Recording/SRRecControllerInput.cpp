@@ -235,9 +235,7 @@ void SRRecController::startPlayThru() {
     }
     if (mRecordingSession) {
         tuneRadioFor(*mRecordingSession);
-    }
-    // The device is at the session's level before it captures its first frame.
-    if (mRecordingSession) {
+        // The device is at the session's level before it captures its first frame.
         applyGainOf(*mRecordingSession);
     }
     // An input whose readying failed has no graph: nothing would take what its devices capture.
