@@ -80,8 +80,10 @@ TEST_P(SavingProgress, StatusDisplayDrawsItOnTheMainThread) {
     DisposeHandle(cookie);
     std::thread feeder([&] {
         const std::size_t step = rectest::kFeederFrames * 2;
-        for (std::size_t i = 0; i < tone.size(); i += step)
-            recorder->processAudioBuffer(tone.data() + i, UInt32(step * sizeof(float)));
+        for (std::size_t i = 0; i < tone.size(); i += step) {
+            const std::size_t n = std::min(step, tone.size() - i);
+            recorder->processAudioBuffer(tone.data() + i, UInt32(n * sizeof(float)));
+        }
     });
     feeder.join();
     recorder->stopAudioCapture();
