@@ -428,6 +428,50 @@ OSStatus AI_SetGain(AudioDeviceID device, Float32 scalar) {
     return status;
 }
 
+namespace {
+
+// The cube law of the mixer's percent scale: a fraction p of the normal volume is 60 log10 p dB.
+double DecibelsOfPercent(double fraction) {
+    return fraction > 0.0 ? 60.0 * std::log10(fraction) : -HUGE_VAL;
+}
+
+double PercentOfDecibels(double decibels) {
+    return std::pow(10.0, decibels / 60.0);
+}
+
+} // namespace
+
+Float32 AI_GainOfLevel(const AudioValueRange& decibels, Float32 level) {
+    const double span = decibels.mMaximum - decibels.mMinimum;
+    if (!(span > 0.0))
+        return 1.0f;
+    const double normal = PercentOfDecibels(std::clamp(0.0, decibels.mMinimum, decibels.mMaximum));
+    const double top = PercentOfDecibels(decibels.mMaximum);
+    const double at = std::clamp(double(level), 0.0, 1.0);
+    const double percent =
+        at <= 0.5 ? 2.0 * at * normal : normal + (at - 0.5) * 2.0 * (top - normal);
+    const double wanted =
+        std::clamp(DecibelsOfPercent(percent), decibels.mMinimum, decibels.mMaximum);
+    return Float32((wanted - decibels.mMinimum) / span);
+}
+
+OSStatus AI_GetGainOfLevel(AudioDeviceID device, Float32 level, Float32* outGain) {
+    UInt32 channels = 0;
+    OSStatus status = AI_GetNumChannels(device, &channels);
+    if (status != noErr)
+        return Thrown("AI_GetNumChannels", status);
+    for (UInt32 channel = 0; channel <= channels; ++channel) {
+        AudioValueRange range{};
+        status =
+            GetDeviceValue(device, channel, true, kAudioDevicePropertyVolumeRangeDecibels, &range);
+        if (status == noErr) {
+            *outGain = AI_GainOfLevel(range, level);
+            return noErr;
+        }
+    }
+    return status;
+}
+
 // ---- buffer lists and audio units ----
 
 std::size_t AI_CalculateByteSize(UInt32 inNumberBuffers) {

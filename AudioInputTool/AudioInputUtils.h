@@ -75,6 +75,14 @@ bool AI_SupportsGain(AudioDeviceID device);
 OSStatus AI_GetGain(AudioDeviceID device, Float32* outGain);
 // Sets every input channel's decibel volume to minimum + scalar x (maximum - minimum).
 OSStatus AI_SetGain(AudioDeviceID device, Float32 scalar);
+// The scalar of AI_SetGain that puts a channel of that decibel range at a level of the sound
+// server's own volume scale, as its mixer shows it: 0.5 is the normal volume (0 dB, or the top
+// when the range ends below it), 1.0 the top and 0.0 the bottom. The mixer's scale runs in
+// percent steps of the normal volume whose amplitude grows as the cube of the percent, so a level
+// below 0.5 shows as twice its value in percent.
+Float32 AI_GainOfLevel(const AudioValueRange& decibels, Float32 level);
+// The same for the device's first input channel whose range can be read.
+OSStatus AI_GetGainOfLevel(AudioDeviceID device, Float32 level, Float32* outGain);
 
 // ---- buffer lists and audio units ----
 

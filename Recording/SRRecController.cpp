@@ -1,5 +1,6 @@
 #include "SRRecController.h"
 
+#include "AudioInput/SRInputVolumes.h"
 #include "AudioInput/SRMacAudioSingleton.h"
 #include "CoreAudio/AudioHardware.h"
 #include "Foundation/LocalizedString.h"
@@ -111,10 +112,36 @@ void SRRecController::startRecording(const Foundation::Value& parameters) {
     if (mRecordingAudio) {
         return;
     }
+    takeStoredDefaultSources();
     if (!mRecordingSession) {
         beginRecording();
     } else {
         mRecordingSession->runWithDelegate(this, true);
+    }
+}
+
+namespace {
+
+// Whether an input built for one session records what the other asks for.
+bool sameSources(const SRSession& a, const SRSession& b) {
+    return a.recFromMacAudio() == b.recFromMacAudio() &&
+           a.recFromMicAudio() == b.recFromMicAudio() &&
+           (!a.recFromMicAudio() || (a.inputDeviceUID() == b.inputDeviceUID() &&
+                                     a.inputDeviceSourceID() == b.inputDeviceSourceID()));
+}
+
+} // namespace
+
+// The source of the stored default session may change without a notification (a script sets
+// it): an idle controller whose current session is the default one takes the stored source
+// before it records, whatever input an earlier readying built.
+void SRRecController::takeStoredDefaultSources() {
+    if (currentState() != kidl || !mRecordingSession || mRecordingSession->sessionFilePath()) {
+        return;
+    }
+    std::shared_ptr<SRSession> stored = defaultSession();
+    if (!sameSources(*stored, *mRecordingSession)) {
+        readyAudioInputWithSession(stored);
     }
 }
 
@@ -200,6 +227,9 @@ void SRRecController::applicationWillTerminate() {
     while (mRecordingAudio) {
         loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
     }
+    // Play-through or the editor's meters may still hold a device: the user gets the input
+    // volumes back that this program set.
+    SRInputVolumes::shared().releaseAll();
 }
 
 float SRRecController::progress() const {

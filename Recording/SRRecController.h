@@ -240,6 +240,9 @@ private:
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);
+    // Readies the input anew when the stored default session records other sources than the
+    // current default session.
+    void takeStoredDefaultSources();
     void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
     void keepUndelivered(const std::string& temporary, const SRSession& session);

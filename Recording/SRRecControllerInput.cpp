@@ -235,14 +235,13 @@ void SRRecController::startPlayThru() {
     }
     if (mRecordingSession) {
         tuneRadioFor(*mRecordingSession);
+        // The device is at the session's level before it captures its first frame.
+        applyGainOf(*mRecordingSession);
     }
     // An input whose readying failed has no graph: nothing would take what its devices capture.
     if (!mAudioInput->isRunning() && mAudioInput->hasGraph()) {
         mAudioInput->startAllInput();
         mAudioInput->startOutput(nullptr, nullptr);
-    }
-    if (mRecordingSession) {
-        applyGainOf(*mRecordingSession);
     }
     mAudioInput->startPlayThru();
     NotificationCenter::defaultCenter().post(kSRRecorderPlayThruStarted);

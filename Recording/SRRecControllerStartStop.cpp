@@ -57,7 +57,7 @@ void SRRecController::tuneRadioFor(const SRSession& session) {
 // device asks nothing of any device, so the level the user set stays.
 void SRRecController::applyGainOf(const SRSession& session) {
     if (mAudioInput && session.recFromMicAudio()) {
-        mAudioInput->setGain(SRSession::deviceGainFraction(session.gain()));
+        mAudioInput->setLevel(SRSession::deviceLevel(session.gain()));
     }
 }
 
@@ -108,6 +108,8 @@ OSStatus SRRecController::beginRecording() {
     // late finish would close a recording that never ran. An input whose readying failed has no
     // graph to feed the recorder.
     const bool feeding = mAudioInput->isRunning(); // play-through hands its buffers over
+    // The device is at the session's level before it captures its first frame.
+    applyGainOf(*session);
     if (!feeding) {
         status = mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
         if (status != noErr) {
@@ -129,7 +131,6 @@ OSStatus SRRecController::beginRecording() {
         }
         return fail(status);
     }
-    applyGainOf(*session);
     if (!feeding) {
         status = mAudioInput->startOutput(mCurRecorder, nullptr);
         if (status != noErr) {

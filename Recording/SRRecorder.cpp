@@ -352,7 +352,21 @@ void SRRecorder::currentDeviceRemoved() {
 
 void SRRecorder::setProgress(float progress) {
     mProgress.store(progress);
-    Foundation::NotificationCenter::defaultCenter().post(kSRUpdateStatus);
+    if (Foundation::RunLoop::isMainThread()) {
+        Foundation::NotificationCenter::defaultCenter().post(kSRUpdateStatus);
+        return;
+    }
+    // The status display draws what it learns: the news goes to the main thread, once for as
+    // many steps as come before the main thread takes it (it reads the latest progress then).
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true))
+        return;
+    Foundation::performOnMainThread(
+        [] {
+            pending.store(false);
+            Foundation::NotificationCenter::defaultCenter().post(kSRUpdateStatus);
+        },
+        false);
 }
 
 void SRRecorder::updateConverterProgress(float fraction) {

@@ -53,7 +53,7 @@ public:
     virtual std::string keepRecording(const std::string& path) { return path; }
 };
 
-// Posted (object none) whenever the saving progress changes, on the thread that changed it.
+// Posted (object none) on the main thread whenever the saving progress changes.
 inline constexpr const char* kSRUpdateStatus = "SR_Update_Status";
 inline constexpr const char* kSRTemporaryExportFileName = "sonarelpro_temporary_export_file";
 
@@ -138,7 +138,8 @@ public:
     // Called on the encoder thread, which alone writes the file while it runs.
     void fileGrew() override;
 
-    // Any thread.
+    // Any thread. setProgress announces SR_Update_Status on the main thread, where the views
+    // that show it live.
     void setProgress(float progress);
     float progress() const { return mProgress.load(); }
     bool recording() const { return mRecording.load(); }

@@ -129,7 +129,7 @@ double SRSession::duration() const {
     return mEndDate->timeIntervalSince(*mStartDate);
 }
 
-float SRSession::deviceGainFraction(float gain) {
+float SRSession::deviceLevel(float gain) {
     return std::clamp(gain / kMaxGain, 0.0f, 1.0f);
 }
 

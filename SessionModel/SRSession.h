@@ -167,9 +167,10 @@ public:
     float gain() const { return mGain; }
     void setGain(float v) { mGain = v; }
     static constexpr float kMaxGain = 100.0f;
-    // A gain of that scale as the fraction of a device's input-volume range (0 to 1) that the
-    // audio input takes; values outside the scale are held at its ends.
-    static float deviceGainFraction(float gain);
+    // A gain of that scale as the level (0 to 1) the audio input sets its devices to on the sound
+    // server's own volume scale: the default gain, half the scale, is a device's normal volume
+    // and the whole scale its top. Values outside the scale are held at its ends.
+    static float deviceLevel(float gain);
     float trimLevel() const { return mTrimLevel; }
     void setTrimLevel(float v) { mTrimLevel = v; }
     std::uint32_t trimMethod() const { return mTrimMethod; }

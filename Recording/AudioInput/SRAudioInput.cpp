@@ -1,6 +1,7 @@
 // Life, slots, running the inputs, the slot rings and the feeder of the audio input engine.
 
 #include "AudioInput/SRAudioInput.h"
+#include "AudioInput/SRInputVolumes.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/Thread.h"
@@ -209,8 +210,11 @@ OSStatus SRAudioInput::stopInput(UInt32 slot) {
         macAudioSingleton->removeTarget(this);
         return noErr;
     }
-    if (slot < kSRAudioInputSlots && mRecorders[slot])
-        return AudioRecord_Stop(mRecorders[slot]);
+    if (slot < kSRAudioInputSlots && mRecorders[slot]) {
+        const OSStatus status = AudioRecord_Stop(mRecorders[slot]);
+        SRInputVolumes::shared().release(AudioRecord_GetDevice(mRecorders[slot]), this);
+        return status;
+    }
     return 1;
 }
 

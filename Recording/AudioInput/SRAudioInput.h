@@ -140,9 +140,13 @@ public:
     void adjustEQ(const std::vector<Float32>& values);
     OSStatus setEQRange(SRBandRange bands, Float32 value);
     OSStatus setEQ(UInt32 band, Float32 value);
-    // Input volume as a fraction 0..1 of each device's range; system audio is left alone.
+    // Input volume as a fraction 0..1 of each device's range; system audio is left alone. What
+    // a device had before is given back when its slot stops (SRInputVolumes).
     OSStatus setGain(Float32 gain);
     OSStatus setGain(Float32 gain, UInt32 slot);
+    // Input volume at a level of the sound server's own scale, 0.5 each device's normal volume
+    // and 1.0 its top (AI_GainOfLevel).
+    OSStatus setLevel(Float32 level);
     bool supportsGain() const;
     bool supportsGainInSlot(UInt32 slot) const;
 
@@ -162,6 +166,7 @@ public:
 
 private:
     bool isMacAudioSlot(UInt32 slot) const;
+    bool isDeviceSlot(UInt32 slot) const;
     bool hasSource(UInt32 slot) const;
     // Waits until the slot holds `want` bytes or the feeder stops; the stored count.
     UInt32 awaitBytes(UInt32 slot, UInt32 want);

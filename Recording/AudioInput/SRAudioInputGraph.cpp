@@ -2,6 +2,7 @@
 
 #include "AudioInput/SRAudioInput.h"
 
+#include "AudioInput/SRInputVolumes.h"
 #include "AudioInputTool/AudioInputUtils.h"
 
 namespace {
@@ -275,9 +276,9 @@ void SRAudioInput::adjustEQ(const std::vector<Float32>& values) {
 // ---- gain ----
 
 OSStatus SRAudioInput::setGain(Float32 gain, UInt32 slot) {
-    if (slot >= kSRAudioInputSlots || isMacAudioSlot(slot) || !mRecorders[slot])
+    if (!isDeviceSlot(slot))
         return noErr;
-    return AI_SetGain(AudioRecord_GetDevice(mRecorders[slot]), gain);
+    return SRInputVolumes::shared().setGain(AudioRecord_GetDevice(mRecorders[slot]), gain, this);
 }
 
 OSStatus SRAudioInput::setGain(Float32 gain) {
@@ -285,6 +286,24 @@ OSStatus SRAudioInput::setGain(Float32 gain) {
         if (const OSStatus status = setGain(gain, slot))
             return status;
     return noErr;
+}
+
+OSStatus SRAudioInput::setLevel(Float32 level) {
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
+        if (!isDeviceSlot(slot))
+            continue;
+        Float32 gain = 0.0f;
+        OSStatus status = AI_GetGainOfLevel(AudioRecord_GetDevice(mRecorders[slot]), level, &gain);
+        if (status == noErr)
+            status = setGain(gain, slot);
+        if (status != noErr)
+            return status;
+    }
+    return noErr;
+}
+
+bool SRAudioInput::isDeviceSlot(UInt32 slot) const {
+    return slot < kSRAudioInputSlots && !isMacAudioSlot(slot) && mRecorders[slot];
 }
 
 bool SRAudioInput::supportsGainInSlot(UInt32 slot) const {

@@ -254,7 +254,7 @@ bool SREditorMeters::isPlayingThru() const {
 
 void SREditorMeters::setGain(float gain) {
     if (mAudioInput)
-        mAudioInput->setGain(SRSession::deviceGainFraction(gain));
+        mAudioInput->setLevel(SRSession::deviceLevel(gain));
 }
 
 void SREditorMeters::retuneRadio() {

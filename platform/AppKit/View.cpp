@@ -3,12 +3,60 @@
 #include "AppKit/Screen.h"
 #include "AppKit/Window.h"
 
+#include "Foundation/RunLoop.h"
+
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 namespace AppKit {
+
+namespace {
+
+std::mutex gOffMainThreadMutex;
+OffMainThreadViewHandler gOffMainThreadHandler;
+
+void offMainThreadByDefault(const View&) {
+#ifndef NDEBUG
+    std::fprintf(stderr, "a view was asked to redraw off the main thread\n");
+    std::abort();
+#endif
+}
+
+void reportOffMainThread(const View& view) {
+    OffMainThreadViewHandler handler;
+    {
+        std::lock_guard lock(gOffMainThreadMutex);
+        handler = gOffMainThreadHandler;
+    }
+    if (handler)
+        handler(view);
+    else
+        offMainThreadByDefault(view);
+}
+
+} // namespace
+
+void SetOffMainThreadViewHandler(OffMainThreadViewHandler handler) {
+    std::lock_guard lock(gOffMainThreadMutex);
+    gOffMainThreadHandler = std::move(handler);
+}
+
+void View::update() {
+    if (Foundation::RunLoop::isMainThread()) {
+        QWidget::update();
+        return;
+    }
+    reportOffMainThread(*this);
+    // Qt drops the queued call when the view goes first.
+    QMetaObject::invokeMethod(
+        this, [this] { QWidget::update(); }, Qt::QueuedConnection);
+}
 
 View::View(const Rect& frame) : QWidget(nullptr), frame_(frame), laidOutSize_(frame.size) {
     resize(int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));

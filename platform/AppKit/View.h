@@ -10,6 +10,7 @@
 #include "AppKit/GraphicsContext.h"
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 namespace AppKit {
@@ -27,6 +28,14 @@ enum AutoresizingMask : unsigned {
     kViewHeightSizable = 16,
     kViewMaxYMargin = 32,
 };
+
+class View;
+
+// Hears of a view asked to redraw off the main thread, a fault of the caller: a debug build
+// stops there by default, and a test installs its own to see it. Any thread.
+using OffMainThreadViewHandler = std::function<void(const View& view)>;
+// Replaces the handler; an empty one restores the default.
+void SetOffMainThreadViewHandler(OffMainThreadViewHandler handler);
 
 class View : public QWidget {
 public:
@@ -54,7 +63,11 @@ public:
     std::vector<View*> subviews() const;
     Window* window() const;
 
+    // Asks for a redraw. Main thread: a request from any other thread is a fault of its caller,
+    // which OffMainThreadViewHandler hears of; the redraw itself is done on the main thread.
     void setNeedsDisplay() { update(); }
+    using QWidget::update;
+    void update();
     void setToolTipText(const std::string& text);
     std::string toolTipText() const;
 

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 namespace CoreAudio {
@@ -120,9 +122,61 @@ struct FakeDeviceState {
     Float64 sampleTime = 0.0;
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
+    // The input volume of each channel as an amplitude factor, by the frame from which it holds:
+    // a change while the device runs holds from the frame it captures at that moment, so what it
+    // captured before keeps the volume it had. Set on the caller's thread, read by the I/O thread.
+    struct VolumeStep {
+        UInt64 fromFrame = 0;
+        std::vector<float> factors;
+    };
+    std::mutex volumeMutex;
+    std::vector<VolumeStep> volumeSteps; // ascending; the first is in force
+    // Where the current run's clock started, in the pacer's seconds and in frames made.
+    std::atomic<bool> running{false};
+    std::atomic<double> runOrigin{0.0};
+    std::atomic<UInt64> runStartFrame{0};
+    // Frames of the current run captured before the latest input volume change.
+    std::atomic<UInt64> lastChangeFrame{0};
+
+    void setInputVolume(UInt32 channel, Float32 decibels, double now) {
+        const float factor = float(std::pow(10.0, double(decibels) / 20.0));
+        std::lock_guard lock(volumeMutex);
+        std::vector<float> factors = volumeSteps.empty()
+                                         ? std::vector<float>(spec.inputChannels, 1.0f)
+                                         : volumeSteps.back().factors;
+        for (UInt32 c = 0; c < spec.inputChannels; ++c)
+            if (channel == 0 || channel == c + 1)
+                factors[c] = factor;
+        const UInt64 from =
+            running.load()
+                ? runStartFrame.load() + UInt64(std::max(0.0, now - runOrigin.load()) * rate.load())
+                : 0;
+        lastChangeFrame = running.load() ? from - runStartFrame.load() : 0;
+        while (!volumeSteps.empty() && volumeSteps.back().fromFrame >= from)
+            volumeSteps.pop_back();
+        volumeSteps.push_back({from, std::move(factors)});
+    }
+
+    // A sine or a file sounds at the channel's volume; the ramp stays exact, to count frames by.
+    void applyVolume(float* out, UInt32 frames, UInt64 firstFrame) {
+        if (spec.signal.kind == FakeSignal::Kind::Ramp || !spec.hasVolume)
+            return;
+        const UInt32 channels = spec.inputChannels;
+        std::lock_guard lock(volumeMutex);
+        size_t step = 0;
+        for (UInt32 f = 0; f < frames; ++f) {
+            while (step + 1 < volumeSteps.size() &&
+                   volumeSteps[step + 1].fromFrame <= firstFrame + f)
+                ++step;
+            for (UInt32 c = 0; c < channels; ++c)
+                out[size_t(f) * channels + c] *= volumeSteps[step].factors[c];
+        }
+        volumeSteps.erase(volumeSteps.begin(), volumeSteps.begin() + std::ptrdiff_t(step));
+    }
 
     void generate(float* out, UInt32 frames) {
         const UInt32 channels = spec.inputChannels;
+        const UInt64 firstFrame = framesMade;
         const auto& signal = spec.signal;
         const Float64 currentRate = rate.load();
         const size_t fileFrames = file.size() / fileChannels;
@@ -151,6 +205,7 @@ struct FakeDeviceState {
             }
             std::fill_n(frame, channels, value);
         }
+        applyVolume(out, frames, firstFrame);
     }
 };
 
@@ -186,7 +241,14 @@ public:
         device->rate = rate;
         return noErr;
     }
-    OSStatus setVolume(AudioDeviceID, bool, UInt32, Float32) override { return noErr; }
+    OSStatus setVolume(AudioDeviceID id, bool isInput, UInt32 channel, Float32 decibels) override {
+        auto device = find(id);
+        if (!device)
+            return kAudioHardwareBadDeviceError;
+        if (isInput)
+            device->setInputVolume(channel, decibels, mPacer->now());
+        return noErr;
+    }
     OSStatus setDataSource(AudioDeviceID, bool, UInt32) override { return noErr; }
     OSStatus setDefaultDevice(bool, AudioDeviceID) override { return noErr; }
 
@@ -198,6 +260,9 @@ public:
         device->stop = std::make_shared<std::atomic<bool>>(false);
         // The clock is read here, so that time that passes after the start counts.
         const double origin = mPacer->now();
+        device->runOrigin = origin;
+        device->runStartFrame = device->framesMade;
+        device->running = true;
         device->thread = std::thread([device, origin, stop = device->stop, pacer = mPacer,
                                       &core = mCore] { run(core, *pacer, device, origin, *stop); });
         return noErr;
@@ -212,6 +277,7 @@ public:
         auto device = std::make_shared<FakeDeviceState>();
         device->spec = spec;
         device->rate = spec.nominalRate;
+        device->setInputVolume(0, spec.volumeDecibels, 0.0);
         if (spec.signal.kind == FakeSignal::Kind::File)
             device->file = loadFile(spec.signal.path, &device->fileChannels);
         {
@@ -278,6 +344,13 @@ public:
 
     void clockAdvanced() { mPacer->notify(); }
 
+    std::optional<UInt64> framesBeforeVolumeChange(const std::string& uid) {
+        auto device = findUID(uid);
+        if (!device)
+            return std::nullopt;
+        return device->lastChangeFrame.load();
+    }
+
 private:
     static void run(HALCore& core, Pacer& pacer, std::shared_ptr<FakeDeviceState> device,
                     double origin, const std::atomic<bool>& stop) {
@@ -293,6 +366,8 @@ private:
                 originRate = rate;
                 origin = pacer.now();
                 framesSinceOrigin = 0;
+                device->runOrigin = origin;
+                device->runStartFrame = device->framesMade;
             }
             // A buffer is handed over once its last frame has been captured.
             if (pacer.pacing == FakeHardware::Pacing::Clock &&
@@ -315,6 +390,7 @@ private:
         if (!device.stop)
             return;
         device.stop->store(true);
+        device.running = false;
         mPacer->notify();
         retireThread(device);
     }
@@ -408,6 +484,11 @@ bool FakeHALUnplug(const std::string& uid) {
 bool FakeHALChangeRate(const std::string& uid, Float64 rate) {
     auto* fake = currentFake();
     return fake && fake->changeRate(uid, rate);
+}
+
+std::optional<UInt64> FakeHALFramesBeforeVolumeChange(const std::string& uid) {
+    auto* fake = currentFake();
+    return fake ? fake->framesBeforeVolumeChange(uid) : std::nullopt;
 }
 
 bool FakeHALSetDefaultInput(const std::string& uid) {

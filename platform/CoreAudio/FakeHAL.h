@@ -6,6 +6,7 @@
 #include "CoreAudio/AudioHardware.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace CoreAudio {
 // it was plugged the sample value n modulo 2^24 on every channel, so that a lost or repeated
 // frame shows. A file is read whole when the device is plugged (channel c takes the file's
 // channel c modulo its channel count) and played in a loop; one that cannot be read gives
-// silence.
+// silence. A sine and a file sound at the channel's input volume (0 dB: as given), from the
+// buffer after the volume changed; the ramp ignores the volume.
 struct FakeSignal {
     enum class Kind { Silence, Sine, File, Ramp };
     Kind kind = Kind::Silence;
@@ -75,6 +77,9 @@ bool FakeHALUnplug(const std::string& uid);
 // Changes the nominal rate as the device itself would (notifying 'nsrt'); false for an unknown
 // UID or a rate outside the device's ranges.
 bool FakeHALChangeRate(const std::string& uid, Float64 rate);
+// How many frames the device had captured in its current run when its input volume last
+// changed: 0 when the change came before the run started. None for an unknown UID.
+std::optional<UInt64> FakeHALFramesBeforeVolumeChange(const std::string& uid);
 // Makes the device the default input or output (notifying 'dIn ' or 'dOut').
 bool FakeHALSetDefaultInput(const std::string& uid);
 bool FakeHALSetDefaultOutput(const std::string& uid);

@@ -35,6 +35,11 @@ namespace {
 
 // Volumes below this are shown as it; the server's own floor is minus infinity.
 constexpr double kFloorDecibels = -60.0;
+// The top of the server's own mixer scale (its recommended largest volume for a user interface,
+// about 153 %); volumes above it are shown as it.
+double TopDecibels() {
+    return pa_sw_volume_to_dB(PA_VOLUME_UI_MAX);
+}
 constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
 // How long a request (an operation, a stream's connection) may wait for the server's answer.
 constexpr pa_usec_t kAnswerTimeout = 3 * PA_USEC_PER_SEC;
@@ -53,7 +58,7 @@ UInt32 PortID(const char* name) {
 
 Float32 DecibelsOf(pa_volume_t volume) {
     const double decibels = pa_sw_volume_to_dB(volume);
-    return Float32(std::isfinite(decibels) ? std::clamp(decibels, kFloorDecibels, 0.0)
+    return Float32(std::isfinite(decibels) ? std::clamp(decibels, kFloorDecibels, TopDecibels())
                                            : kFloorDecibels);
 }
 
@@ -68,7 +73,7 @@ HALSide SideOf(const pa_sample_spec& spec, const pa_cvolume& volume, PortInfo** 
     HALSide side;
     side.channels = spec.channels;
     side.hasVolume = true;
-    side.decibels = {kFloorDecibels, 0.0};
+    side.decibels = {kFloorDecibels, TopDecibels()};
     side.volume.push_back(DecibelsOf(pa_cvolume_max(&volume)));
     for (UInt32 c = 0; c < spec.channels; ++c)
         side.volume.push_back(DecibelsOf(c < volume.channels ? volume.values[c] : PA_VOLUME_NORM));

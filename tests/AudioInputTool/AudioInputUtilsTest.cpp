@@ -210,6 +210,47 @@ INSTANTIATE_TEST_SUITE_P(Scalars, GainTest,
                                            GainCase{"Full", 1.0f, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A level of the mixer's scale as the scalar that AI_SetGain spreads over the range: half the
+// level is the normal volume (0 dB), the whole level the top; below half, the mixer's percent is
+// twice the level and its decibels 60 log10 of that fraction.
+struct LevelCase {
+    const char* name;
+    AudioValueRange range;
+    Float32 level;
+    Float64 decibels; // what AI_SetGain then writes
+};
+
+class LevelTest : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelTest, LevelLandsOnTheMixersScale) {
+    const auto& c = GetParam();
+    const Float32 scalar = AI_GainOfLevel(c.range, c.level);
+    EXPECT_NEAR(c.range.mMinimum + scalar * (c.range.mMaximum - c.range.mMinimum), c.decibels,
+                1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelTest,
+    ::testing::Values(LevelCase{"NormalOfAServerRange", {-60.0, 11.0}, 0.5f, 0.0},
+                      LevelCase{"TopOfAServerRange", {-60.0, 11.0}, 1.0f, 11.0},
+                      LevelCase{"HalfPercent", {-60.0, 11.0}, 0.25f, -18.0618},
+                      LevelCase{"AboveNormal",
+                                {-60.0, 11.0},
+                                0.75f,
+                                60.0 * std::log10(1.0 + (std::pow(10.0, 11.0 / 60.0) - 1.0) / 2.0)},
+                      LevelCase{"BottomIsTheRangesFloor", {-60.0, 11.0}, 0.0f, -60.0},
+                      LevelCase{"BelowTheFloorIsTheFloor", {-60.0, 11.0}, 0.05f, -60.0},
+                      LevelCase{"NormalIsTheTopOfARangeEndingAtIt", {-40.0, 0.0}, 0.5f, 0.0},
+                      LevelCase{"AboveAllIsTheTop", {-40.0, 0.0}, 2.0f, 0.0},
+                      LevelCase{"RangeBelowNormal", {-40.0, -10.0}, 0.5f, -10.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceUtilsTest, LevelOfADeviceUsesItsRange) {
+    Float32 gain = -1.0f;
+    ASSERT_EQ(AI_GetGainOfLevel(device("BuiltInMicrophone"), 0.5f, &gain), noErr);
+    EXPECT_FLOAT_EQ(gain, 1.0f) << "the microphone's range ends at its normal volume";
+}
+
 TEST_F(DeviceUtilsTest, EmptyDecibelRangeGivesFullGainNotNaN) {
     Float32 gain = -1.0f;
     ASSERT_EQ(AI_GetGain(device("Interface"), &gain), noErr);

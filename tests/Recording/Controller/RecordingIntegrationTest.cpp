@@ -87,9 +87,9 @@ std::unique_ptr<SRSession> sineSession() {
     session.setFileSuffixType(std::string("INCREMENT"));
     session.setPreProcessor(std::string(""));
     session.setPostProcessor(std::string(""));
-    // The session's gain sets the source's level, which outlasts the test: full scale is the
-    // level the test services give it, and other tests measure it.
-    session.setGain(SRSession::kMaxGain);
+    // The session's gain sets the source's level while it records: the default gain is the
+    // source's normal volume, the level the test services give it.
+    session.setGain(50.0f);
     return made;
 }
 
@@ -193,7 +193,7 @@ double sourceDecibels() {
 
 struct PulseGainCase {
     float gain;
-    double decibels; // the server's range as the hardware layer shows it: -60 dB to 0 dB
+    double decibels; // on the server's scale: 60 log10 of the fraction of its normal volume
 };
 
 void PrintTo(const PulseGainCase& c, std::ostream* os) {
@@ -202,7 +202,7 @@ void PrintTo(const PulseGainCase& c, std::ostream* os) {
 
 class PulseGain : public ::testing::TestWithParam<PulseGainCase> {};
 
-TEST_P(PulseGain, RecordingLeavesTheSourceAtItsShareOfTheRange) {
+TEST_P(PulseGain, RecordingSetsTheSourceOnTheServersScaleAndGivesTheUserLevelBack) {
     if (!std::getenv("PULSE_SERVER")) {
         GTEST_SKIP() << "no test sound server (PULSE_SERVER is unset)";
     }
@@ -222,13 +222,16 @@ TEST_P(PulseGain, RecordingLeavesTheSourceAtItsShareOfTheRange) {
         ASSERT_EQ(controller->currentState(), krec);
         EXPECT_NEAR(sourceDecibels(), GetParam().decibels, 0.1);
         stopAndDeliver(*controller);
+        EXPECT_NEAR(sourceDecibels(), -9.3, 0.1) << "the user's own level is back";
     }
     CoreAudio::HALUseBackend("fake");
 }
 
+// 10 is 20 % of the normal volume, 25 is 50 %, 50 the normal volume and 100 the top of the
+// server's mixer (about 153 %, +11 dB).
 INSTANTIATE_TEST_SUITE_P(Scale, PulseGain,
-                         ::testing::Values(PulseGainCase{10.0f, -54.0}, PulseGainCase{25.0f, -45.0},
-                                           PulseGainCase{50.0f, -30.0},
-                                           PulseGainCase{100.0f, 0.0}));
+                         ::testing::Values(PulseGainCase{10.0f, -41.9}, PulseGainCase{25.0f, -18.1},
+                                           PulseGainCase{50.0f, 0.0},
+                                           PulseGainCase{100.0f, 11.0}));
 
 } // namespace

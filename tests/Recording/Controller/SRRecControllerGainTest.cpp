@@ -1,6 +1,8 @@
-// The session's gain reaching the input device: the level a recording or play-through leaves on
-// the device (the fake microphone's range is -40 dB to 0 dB), and the devices it leaves alone.
+// The session's gain reaching the input device: the level a recording or play-through sets on
+// the device while it runs (the fake microphone's range is -40 dB to 0 dB, its normal volume
+// its top), the level the user gets back afterwards, and the devices it leaves alone.
 #include "ControllerFixture.h"
+#include <optional>
 
 namespace ctltest {
 namespace {
@@ -77,20 +79,66 @@ TEST_P(SessionGain, PlayThroughStartSetsTheDeviceToItsShareOfTheRange) {
     post(kSRRecorderStopPlayThru);
 }
 
+// Below half the scale the mixer shows twice the gain in percent of the normal volume, whose
+// amplitude is the cube of it: 25 is 50 % (-18 dB), 40 is 80 % (-5.8 dB), 10 is 20 % (-41.9 dB,
+// below the range).
 INSTANTIATE_TEST_SUITE_P(Scale, SessionGain,
-                         ::testing::Values(GainCase{0.0f, -40.0f}, GainCase{10.0f, -36.0f},
-                                           GainCase{25.0f, -30.0f}, GainCase{50.0f, -20.0f},
-                                           GainCase{100.0f, 0.0f}, GainCase{250.0f, 0.0f},
-                                           GainCase{-5.0f, -40.0f}));
+                         ::testing::Values(GainCase{0.0f, -40.0f}, GainCase{10.0f, -40.0f},
+                                           GainCase{25.0f, -18.0618f}, GainCase{40.0f, -5.8146f},
+                                           GainCase{50.0f, 0.0f}, GainCase{100.0f, 0.0f},
+                                           GainCase{250.0f, 0.0f}, GainCase{-5.0f, -40.0f}));
 
-TEST_F(GainTest, SessionWithoutTheDeviceLeavesItsLevel) {
-    prepare(100.0f, false);
-    post(kSRRecorderStartPlayThru);
+TEST_F(GainTest, StoppedRecordingGivesTheUserLevelBack) {
+    prepare(50.0f);
     post(kSR_Record);
-    EXPECT_FLOAT_EQ(levelOf("mic", 0), kUserLevel);
+    ASSERT_EQ(controller->currentState(), krec);
+    ASSERT_NEAR(levelOf("mic", 1), 0.0f, 1e-4);
+    stopAndFinish();
+    for (UInt32 channel : {0u, 1u, 2u})
+        EXPECT_FLOAT_EQ(levelOf("mic", channel), kUserLevel) << "channel " << channel;
+}
+
+TEST_F(GainTest, LevelTheUserSetWhileRecordingStays) {
+    prepare(50.0f);
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    setLevel("mic", -25.0f);
+    stopAndFinish();
+    EXPECT_FLOAT_EQ(levelOf("mic", 1), -25.0f);
+}
+
+TEST_F(GainTest, StoppedPlayThroughGivesTheUserLevelBack) {
+    prepare(25.0f);
+    post(kSRRecorderStartPlayThru);
+    ASSERT_NEAR(levelOf("mic", 1), -18.0618f, 1e-3);
+    post(kSRRecorderStopPlayThru);
     EXPECT_FLOAT_EQ(levelOf("mic", 1), kUserLevel);
-    if (controller->currentState() == krec)
-        stopAndFinish();
+}
+
+TEST_F(GainTest, QuitGivesTheUserLevelBackWhilePlayingThrough) {
+    prepare(25.0f);
+    post(kSRRecorderStartPlayThru);
+    ASSERT_NEAR(levelOf("mic", 1), -18.0618f, 1e-3);
+    controller->applicationWillTerminate();
+    EXPECT_FLOAT_EQ(levelOf("mic", 1), kUserLevel);
+}
+
+// A device on the real clock captures from its start: the session's level is set before it,
+// not some frames into the run, and what it captures is at that level from the first frame.
+TEST_F(GainTest, SessionLevelIsSetBeforeTheFirstFrame) {
+    CoreAudio::FakeHardware hardware;
+    hardware.devices = {sineInput("mic"), output("speakers")};
+    hardware.defaultInputUID = "mic";
+    hardware.pacing = CoreAudio::FakeHardware::Pacing::Clock; // the system's steady clock
+    CoreAudio::FakeHALInstall(hardware);
+    prepare(50.0f);
+    setLevel("mic", -40.0f);
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    EXPECT_NEAR(levelOf("mic", 1), 0.0f, 1e-4);
+    EXPECT_EQ(CoreAudio::FakeHALFramesBeforeVolumeChange("mic"), std::optional<UInt64>(0));
+    ASSERT_TRUE(serveUntil([&] { return recorderBytes() > 0; }));
+    stopAndFinish();
 }
 
 } // namespace

@@ -397,5 +397,47 @@ TEST(PowerManager, RealBackendReportsSuccessWithOrWithoutASystemBus) {
     EXPECT_FALSE(PowerManagerInhibiting()) << "switching backends lets go of the inhibitor";
 }
 
+// A script stores another source in the default session without telling anyone (as setting the
+// source does); the controller readied its input for the source before. The next recording of
+// the default session records the source stored last.
+struct StoredSourceCase {
+    const char* name;
+    bool macAudio;   // the stored session records the system audio alone
+    const char* uid; // else this device
+};
+
+class StoredSource : public ControllerTest,
+                     public ::testing::WithParamInterface<StoredSourceCase> {};
+
+TEST_P(StoredSource, StartRecordsTheSourceStoredLast) {
+    const StoredSourceCase& c = GetParam();
+    makeController();
+    ASSERT_EQ(controller->currentSession()->inputDeviceUID(), std::optional<std::string>("mic"));
+    auto stored = session("mic");
+    stored->setRecFromMacAudio(c.macAudio);
+    stored->setRecFromMicAudio(!c.macAudio);
+    if (!c.macAudio) {
+        stored->setInputDeviceUID(std::string(c.uid));
+    }
+    SRSession::storeDefaultSession(*stored, defaults);
+    post(kSR_Record);
+    const auto current = controller->currentSession();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->recFromMacAudio(), c.macAudio);
+    EXPECT_EQ(current->recFromMicAudio(), !c.macAudio);
+    if (!c.macAudio) {
+        EXPECT_EQ(current->inputDeviceUID(), std::optional<std::string>(c.uid));
+    }
+    if (controller->currentState() == krec) {
+        post(kSR_Stop);
+        finish();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, StoredSource,
+                         ::testing::Values(StoredSourceCase{"SystemAudio", true, ""},
+                                           StoredSourceCase{"OtherDevice", false, "mic2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace ctltest

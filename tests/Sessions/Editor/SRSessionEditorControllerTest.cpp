@@ -349,7 +349,14 @@ TEST_F(EditorTest, GainSliderSetsTheMeteredDeviceToItsShareOfTheRange) {
     ASSERT_EQ(
         AudioDeviceGetProperty(usb, 1, true, kAudioDevicePropertyVolumeDecibels, &size, &decibels),
         noErr);
-    EXPECT_FLOAT_EQ(decibels, -30.0f) << "a quarter of the range from -40 dB to 0 dB";
+    // A quarter of the scale is half the normal volume in the mixer's percent, whose amplitude
+    // is its cube: -18 dB.
+    EXPECT_NEAR(decibels, -18.06f, 0.01f);
+    editor->meters().stopGainMeters();
+    ASSERT_EQ(
+        AudioDeviceGetProperty(usb, 1, true, kAudioDevicePropertyVolumeDecibels, &size, &decibels),
+        noErr);
+    EXPECT_FLOAT_EQ(decibels, 0.0f) << "the meters give the device its own volume back";
 }
 
 TEST_F(EditorTest, GoneOutputDeviceLeavesTheMetersOnTheDefaultOutputAndSaysSo) {

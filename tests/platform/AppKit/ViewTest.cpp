@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace AppKit;
 
@@ -72,6 +74,28 @@ TEST_F(ViewTest, ALineInOneStyleLooksAsTheSameLineInRunsDoes) {
     }
     EXPECT_GT(dark, 20) << "the text is not to be seen";
     EXPECT_EQ(differing, 0);
+}
+
+// A redraw asked for on another thread is reported, and the redraw is still done on the main
+// thread; one asked for on the main thread is not reported.
+TEST_F(ViewTest, RedrawAskedOffTheMainThreadIsReported) {
+    std::atomic<int> reported{0};
+    SetOffMainThreadViewHandler([&](const View&) { ++reported; });
+    Painted view(Rect(0, 0, 20, 20));
+    std::atomic<int> painted{0};
+    view.paint = [&](GraphicsContext&) { ++painted; };
+    view.show();
+    QCoreApplication::processEvents();
+    view.setNeedsDisplay();
+    EXPECT_EQ(reported.load(), 0);
+    const int before = painted.load();
+    std::thread([&] { view.setNeedsDisplay(); }).join();
+    std::thread([&] { view.update(); }).join();
+    EXPECT_EQ(reported.load(), 2);
+    for (int i = 0; i < 100 && painted.load() == before; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(painted.load(), before) << "the redraw happens on the main thread all the same";
+    SetOffMainThreadViewHandler(nullptr);
 }
 
 TEST_F(ViewTest, ImagesAreDrawnUpright) {

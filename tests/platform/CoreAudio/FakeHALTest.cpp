@@ -492,6 +492,7 @@ struct SignalCase {
     FakeSignal::Kind kind;
     bool fromFile;
     std::function<void(const std::vector<float>&)> check;
+    Float32 volume = 0.0f; // the input's volume in decibels: 0 gives the signal as given
 };
 
 class SignalTest : public FakeHALTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -503,6 +504,7 @@ TEST_P(SignalTest, InputDeviceCapturesItsSignal) {
     device.inputChannels = 2;
     device.signal.kind = c.kind;
     device.signal.frequency = 440.0;
+    device.volumeDecibels = c.volume;
     const std::string path = c.fromFile ? writeRampFile() : "";
     device.signal.path = path;
     const AudioDeviceID id = FakeHALPlug(device);
@@ -530,6 +532,13 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_NEAR(measureFrequency(s, 48000.0), 440.0, 0.5);
                        EXPECT_NEAR(*std::max_element(s.begin(), s.end()), 0.5f, 0.001f);
                    }},
+        // A real input sounds at its volume: -20 dB takes the peak of 0.5 to 0.05.
+        SignalCase{"SineAtItsVolume", FakeSignal::Kind::Sine, false,
+                   [](const std::vector<float>& s) {
+                       EXPECT_NEAR(*std::max_element(s.begin(), s.end()), 0.05f, 1e-4f);
+                       EXPECT_NEAR(*std::min_element(s.begin(), s.end()), -0.05f, 1e-4f);
+                   },
+                   -20.0f},
         SignalCase{"FileInALoop", FakeSignal::Kind::File, true,
                    [](const std::vector<float>& s) {
                        for (size_t i = 0; i < s.size(); ++i)

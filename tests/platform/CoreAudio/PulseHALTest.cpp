@@ -66,7 +66,8 @@ TEST_P(ListedTest, ServerDevicesAreListedWithTheirSide) {
     AudioValueRange range{};
     ASSERT_EQ(deviceGet(device, c.isInput, kAudioDevicePropertyVolumeRangeDecibels, &range), noErr);
     EXPECT_TRUE(std::isfinite(range.mMinimum));
-    EXPECT_EQ(range.mMaximum, 0.0);
+    // The top of the server's own mixer, about 153 % of the normal volume.
+    EXPECT_NEAR(range.mMaximum, 11.0, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ListedTest,
