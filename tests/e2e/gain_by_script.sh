@@ -58,7 +58,7 @@ while_recording_at_100() {
     local level
     level=$(source_percent)
     [ "$level" = 100 ] || e2e_fail "the source is at $level % while recording, not 100 %"
-    sleep 4
+    sleep 4 # the length of the recording
 }
 record_default_session while_recording_at_100
 for second in 0 1 2 3; do
@@ -77,9 +77,9 @@ level=$(source_percent)
 
 # A level the user sets while the program records stays.
 user_changes_it() {
-    sleep 1
+    sleep 1 # into the recording
     pactl set-source-volume sonarel_sine 40%
-    sleep 1
+    sleep 1 # recorded at the user's level
 }
 record_default_session user_changes_it
 level=$(source_percent)
