@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace AudioToolboxDetail {
 
@@ -31,6 +32,7 @@ bool StreamConverter::configure(const AudioStreamBasicDescription& in,
     }
     mIn = in;
     mOut = out;
+    mPassesThrough = std::memcmp(&in, &out, sizeof in) == 0;
     mMaxPull = std::max<UInt32>(maxPullFrames, 16);
     if (in.mSampleRate != out.mSampleRate) {
         soxr_error_t error = nullptr;
