@@ -75,6 +75,10 @@ private:
     UInt32 mMaxPull = 1024;
     std::vector<float> mDecoded; // input channels x mMaxPull
     std::vector<float> mMapped;  // output channels x mMaxPull
+    // The frames of the latest pull as interleaved float in the output's channels: mMapped, or
+    // the input's own buffer when it holds them so already.
+    const float* mPulled = nullptr;
+    bool mInIsInterleavedFloat = false;
     std::vector<float> mFifo;    // resampled output, interleaved
     std::size_t mFifoStart = 0;  // floats already taken from mFifo
     std::vector<float> mScratch;
