@@ -1,31 +1,28 @@
 #include "AudioInput/SRDataReady.h"
 
 void SRDataReady::raise() {
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        mValue = 1;
-    }
-    mCondition.notify_all();
+    mValue.store(1, std::memory_order_release);
+    mValue.notify_one();
 }
 
 void SRDataReady::waitAndLower(const std::atomic<bool>& running) {
-    std::unique_lock<std::mutex> guard(mMutex);
-    mCondition.wait(guard, [&] { return mValue == 1 || !running.load(); });
-    mValue = 0;
+    // A stop raises the value after clearing `running`, so a sleeping reader always wakes to
+    // see it.
+    while (mValue.exchange(0, std::memory_order_acq_rel) == 0) {
+        if (!running.load())
+            return;
+        mValue.wait(0, std::memory_order_acquire);
+    }
 }
 
 void SRDataReady::wake() {
-    // Taking the mutex orders the caller's stop flag before the reader's next look at it.
-    { std::lock_guard<std::mutex> guard(mMutex); }
-    mCondition.notify_all();
+    raise();
 }
 
 int SRDataReady::value() const {
-    std::lock_guard<std::mutex> guard(mMutex);
-    return mValue;
+    return mValue.load(std::memory_order_acquire);
 }
 
 void SRDataReady::lower() {
-    std::lock_guard<std::mutex> guard(mMutex);
-    mValue = 0;
+    mValue.store(0, std::memory_order_release);
 }

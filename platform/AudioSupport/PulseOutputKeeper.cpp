@@ -68,6 +68,17 @@ struct PulseOutputKeeper::Connection {
         output = std::move(name);
     }
 
+    // The output is prompt: the reader is corked. Its latency still holds the output to it,
+    // and no data wakes this process any more.
+    void keep() {
+        setOutput(reading);
+        if (reader != nullptr) {
+            if (pa_operation* op = pa_stream_cork(reader, 1, nullptr, nullptr)) {
+                pa_operation_unref(op);
+            }
+        }
+    }
+
     // The calls below run on the connection's thread, or with its loop locked.
     void dropReader() {
         if (reader != nullptr) {
@@ -106,7 +117,7 @@ void DropWhatArrives(pa_stream* stream, std::size_t, void* userdata) {
     }
     auto* c = static_cast<Connection*>(userdata);
     if (any && !c->setBack && !c->settingBack && c->output.empty()) {
-        c->setOutput(c->reading);
+        c->keep();
     }
 }
 
@@ -123,7 +134,7 @@ void ResumeAnswer(pa_context*, int success, void* userdata) {
     auto* c = static_cast<Connection*>(userdata);
     c->settingBack = false;
     if (success != 0) {
-        c->setOutput(c->reading);
+        c->keep();
     }
 }
 

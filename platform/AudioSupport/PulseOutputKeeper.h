@@ -1,6 +1,8 @@
 #pragma once
 // Keeps the sound server's default output prompt while the system-audio service is offered: a
-// reader of the output's monitor that asks for a short latency and drops what it reads.
+// reader of the output's monitor that asks for a short latency and drops what it reads until
+// the output is prompt, then stays corked: its latency still holds the output to it, and the
+// process is not woken for audio nobody uses.
 //
 // An output that nothing reads with a short latency renders up to seconds ahead of real time,
 // and a virtual one (a null sink used to route programs' sound) does not take back what it

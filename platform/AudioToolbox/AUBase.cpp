@@ -332,17 +332,28 @@ OSStatus AUBase::pullInput(const AUConfig& config, UInt32 element,
                            UInt32 frames, const AudioBufferList*& data) {
     if (element >= config.inputs.size() || element >= mInputStorage.size())
         return kAudioUnitErr_InvalidElement;
-    const AUElement& e = config.inputs[element];
     AudioBufferList* list = mInputStorage[element].reset(frames);
-    AudioUnitRenderActionFlags inputFlags = flags ? *flags : 0;
-    OSStatus status = kAudioUnitErr_NoConnection;
-    if (e.callback.inputProc)
-        status = e.callback.inputProc(e.callback.inputProcRefCon, &inputFlags, timeStamp, element,
-                                      frames, list);
-    else if (e.sourceUnit)
-        status = AudioUnitRender(e.sourceUnit, &inputFlags, timeStamp, e.sourceBus, frames, list);
     data = list;
-    return status;
+    return pullInputInto(config, element, flags, timeStamp, frames, *list);
+}
+
+OSStatus AUBase::pullInputInto(const AUConfig& config, UInt32 element,
+                               AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
+                               UInt32 frames, AudioBufferList& data) {
+    if (element >= config.inputs.size())
+        return kAudioUnitErr_InvalidElement;
+    const AUElement& e = config.inputs[element];
+    // The list offers exactly the frames asked for, as the unit's own input memory does.
+    const UInt32 bytes = frames * BytesPerBufferFrame(e.format);
+    for (UInt32 i = 0; i < data.mNumberBuffers; ++i)
+        data.mBuffers[i].mDataByteSize = bytes;
+    AudioUnitRenderActionFlags inputFlags = flags ? *flags : 0;
+    if (e.callback.inputProc)
+        return e.callback.inputProc(e.callback.inputProcRefCon, &inputFlags, timeStamp, element,
+                                    frames, &data);
+    if (e.sourceUnit)
+        return AudioUnitRender(e.sourceUnit, &inputFlags, timeStamp, e.sourceBus, frames, &data);
+    return kAudioUnitErr_NoConnection;
 }
 
 } // namespace AudioToolboxDetail

@@ -115,6 +115,11 @@ protected:
     OSStatus pullInput(const AUConfig& config, UInt32 element, AudioUnitRenderActionFlags* flags,
                        const AudioTimeStamp* timeStamp, UInt32 frames,
                        const AudioBufferList*& data);
+    // Pulls `frames` frames of input element `element` straight into the caller's list, which
+    // is then the element's data: for a unit that passes its input on unchanged.
+    OSStatus pullInputInto(const AUConfig& config, UInt32 element,
+                           AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
+                           UInt32 frames, AudioBufferList& data);
 
     // Runs `change` on the configuration under the lock and marks it changed.
     template <typename F> OSStatus changeConfig(F&& change) {

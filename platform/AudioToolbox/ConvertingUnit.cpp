@@ -121,6 +121,18 @@ OSStatus ConvertingUnit::prepare(const AUConfig& config) {
 OSStatus ConvertingUnit::renderBus(const AUConfig& config, AudioUnitRenderActionFlags* flags,
                                    const AudioTimeStamp* timeStamp, UInt32 bus, UInt32 frames,
                                    AudioBufferList& data) {
+    if (pullsBusInputInPlace(bus) && mConverters[bus]->passesThrough()) {
+        // Same format in and out: the input renders straight into the output.
+        if (const OSStatus status = pullInputInto(config, bus, flags, timeStamp, frames, data))
+            return status;
+        const AudioStreamBasicDescription& format = config.outputs[bus].format;
+        const UInt32 stride = BytesPerBufferFrame(format);
+        const UInt32 produced =
+            data.mNumberBuffers > 0 && stride > 0 ? data.mBuffers[0].mDataByteSize / stride : 0;
+        if (produced < frames)
+            Silence(data, format, produced, frames);
+        return noErr;
+    }
     struct Context {
         ConvertingUnit* unit;
         const AUConfig* config;

@@ -34,6 +34,9 @@ protected:
                                   AudioUnitRenderActionFlags* flags,
                                   const AudioTimeStamp* timeStamp, UInt32& frames,
                                   const AudioBufferList*& data);
+    // Whether a bus's input may be rendered straight into the unit's output when its converter
+    // has nothing to change; not where pullBusInput hands out frames of its own.
+    virtual bool pullsBusInputInPlace(UInt32) const { return true; }
     // Which bus the channel map applies to.
     virtual UInt32 channelMapBus() const { return 0; }
 

@@ -33,6 +33,17 @@ bool FollowingUnit::OneRate(const AUConfig& config) {
     return true;
 }
 
+bool FollowingUnit::PassesThrough(const AUConfig& config, UInt32 element) {
+    if (element >= config.inputs.size() || config.outputs.empty())
+        return false;
+    const AudioStreamBasicDescription& in = config.inputs[element].format;
+    const AudioStreamBasicDescription& out = config.outputs[0].format;
+    return in.mFormatID == out.mFormatID && in.mFormatFlags == out.mFormatFlags &&
+           in.mBytesPerFrame == out.mBytesPerFrame && in.mBytesPerPacket == out.mBytesPerPacket &&
+           in.mChannelsPerFrame == out.mChannelsPerFrame &&
+           in.mBitsPerChannel == out.mBitsPerChannel && in.mSampleRate == out.mSampleRate;
+}
+
 OSStatus FollowingUnit::pullFloat(const AUConfig& config, UInt32 element,
                                   AudioUnitRenderActionFlags* flags,
                                   const AudioTimeStamp* timeStamp, UInt32 frames,

@@ -30,6 +30,15 @@ protected:
     OSStatus pullFloat(const AUConfig& config, UInt32 element, AudioUnitRenderActionFlags* flags,
                        const AudioTimeStamp* timeStamp, UInt32 frames, std::vector<float>& out,
                        bool& connected);
+    // Whether input element `element` carries the output's layout, so that it can be passed
+    // on unchanged (passInput).
+    static bool PassesThrough(const AUConfig& config, UInt32 element);
+    // Renders input element `element` straight into the output list: no copy, no conversion.
+    // Only where PassesThrough holds.
+    OSStatus passInput(const AUConfig& config, UInt32 element, AudioUnitRenderActionFlags* flags,
+                       const AudioTimeStamp* timeStamp, UInt32 frames, AudioBufferList& data) {
+        return pullInputInto(config, element, flags, timeStamp, frames, data);
+    }
 
 private:
     const AudioUnitPropertyID mSwitchProperty;

@@ -97,6 +97,9 @@ protected:
     OSStatus renderBus(const AUConfig& config, AudioUnitRenderActionFlags* flags,
                        const AudioTimeStamp* timeStamp, UInt32, UInt32 frames,
                        AudioBufferList& data) override {
+        // Bypassed, the input is rendered straight into the output: the samples are not touched.
+        if (config.bypass && PassesThrough(config, 0))
+            return passInput(config, 0, flags, timeStamp, frames, data);
         bool connected = false;
         if (const OSStatus s = pullFloat(config, 0, flags, timeStamp, frames, mSamples, connected))
             return s;

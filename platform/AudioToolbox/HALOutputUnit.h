@@ -40,6 +40,7 @@ protected:
     OSStatus pullBusInput(const AUConfig& config, UInt32 bus, AudioUnitRenderActionFlags* flags,
                           const AudioTimeStamp* timeStamp, UInt32& frames,
                           const AudioBufferList*& data) override;
+    bool pullsBusInputInPlace(UInt32 bus) const override { return bus != 1; }
     UInt32 channelMapBus() const override { return 1; }
 
 private:

@@ -1,6 +1,8 @@
 // The stereo mixer: up to 64 mono or stereo input buses summed into one stereo output, each
 // bus with its volume and the output with a master volume; with metering on, the averaged
 // power of each output channel in decibels (parameters 3000 and 3001 of the output scope).
+// A single stereo source at unity gain is passed on as it is: in the output's layout it is
+// rendered straight into the output.
 
 #include "AudioToolbox/FollowingUnit.h"
 #include "AudioToolbox/Units.h"
@@ -83,6 +85,28 @@ protected:
     OSStatus renderBus(const AUConfig& config, AudioUnitRenderActionFlags* flags,
                        const AudioTimeStamp* timeStamp, UInt32, UInt32 frames,
                        AudioBufferList& data) override {
+        const Float64 rate = config.outputs[0].format.mSampleRate;
+        const SInt32 only = onlyUnityStereoBus(config);
+        if (only >= 0 && PassesThrough(config, UInt32(only))) {
+            // One stereo source at unity gain in the output's layout: rendered straight into
+            // the output, and metered there.
+            if (const OSStatus s = passInput(config, UInt32(only), flags, timeStamp, frames, data))
+                return s;
+            if (config.metering)
+                meterList(config.outputs[0].format, data, frames, rate);
+            return noErr;
+        }
+        if (only >= 0) {
+            // In another layout: read once, metered as read, written once.
+            bool connected = false;
+            if (const OSStatus s =
+                    pullFloat(config, UInt32(only), flags, timeStamp, frames, mBus, connected))
+                return s;
+            if (config.metering)
+                meter({mBus.data(), mBus.data() + 1}, 2, frames, rate);
+            EncodeFromFloat(config.outputs[0].format, mBus.data(), frames, data, 0);
+            return noErr;
+        }
         std::fill(mMix.begin(), mMix.begin() + std::ptrdiff_t(frames) * 2, 0.0f);
         for (UInt32 bus = 0; bus < config.inputs.size(); ++bus) {
             bool connected = false;
@@ -98,7 +122,7 @@ protected:
             for (UInt32 i = 0; i < frames * 2; ++i)
                 mMix[i] *= master;
         if (config.metering)
-            meter(frames, config.outputs[0].format.mSampleRate);
+            meter({mMix.data(), mMix.data() + 1}, 2, frames, rate);
         EncodeFromFloat(config.outputs[0].format, mMix.data(), frames, data, 0);
         return noErr;
     }
@@ -144,15 +168,55 @@ private:
             mMix[i] += mBus[i] * volume;
     }
 
-    void meter(UInt32 frames, Float64 rate) {
-        if (frames == 0)
+    // The one connected bus when it is the only one, stereo and at unity gain; else -1.
+    SInt32 onlyUnityStereoBus(const AUConfig& config) const {
+        SInt32 only = -1;
+        for (UInt32 bus = 0; bus < config.inputs.size(); ++bus) {
+            const AUElement& e = config.inputs[bus];
+            if (!e.callback.inputProc && !e.sourceUnit)
+                continue;
+            if (only >= 0)
+                return -1;
+            only = SInt32(bus);
+        }
+        if (only < 0 || config.inputs[UInt32(only)].format.mChannelsPerFrame != 2 ||
+            mBusVolumes[UInt32(only)].load() != 1.0f || mOutputVolume.load() != 1.0f)
+            return -1;
+        return only;
+    }
+
+    // Meters the output as rendered into the list (native float32 stereo, either layout).
+    void meterList(const AudioStreamBasicDescription& format, const AudioBufferList& list,
+                   UInt32 frames, Float64 rate) {
+        if (IsNonInterleaved(format)) {
+            if (list.mNumberBuffers < 2)
+                return;
+            meter({static_cast<const float*>(list.mBuffers[0].mData),
+                   static_cast<const float*>(list.mBuffers[1].mData)},
+                  1, frames, rate);
             return;
-        const double weight = 1.0 - std::exp(-double(frames) / (kMeterSeconds * rate));
+        }
+        if (list.mNumberBuffers < 1)
+            return;
+        const auto* samples = static_cast<const float*>(list.mBuffers[0].mData);
+        meter({samples, samples + 1}, 2, frames, rate);
+    }
+
+    // Averages the power of each channel: channel c's frames are channels[c][i * stride].
+    void meter(std::array<const float*, 2> channels, UInt32 stride, UInt32 frames, Float64 rate) {
+        if (frames == 0 || !channels[0] || !channels[1])
+            return;
+        if (frames != mWeightFrames || rate != mWeightRate) {
+            mWeight = 1.0 - std::exp(-double(frames) / (kMeterSeconds * rate));
+            mWeightFrames = frames;
+            mWeightRate = rate;
+        }
         for (int c = 0; c < 2; ++c) {
+            const float* samples = channels[c];
             double sum = 0.0;
             for (UInt32 i = 0; i < frames; ++i)
-                sum += double(mMix[2 * i + c]) * mMix[2 * i + c];
-            mMeanSquare[c] += weight * (sum / frames - mMeanSquare[c]);
+                sum += double(samples[std::size_t(i) * stride]) * samples[std::size_t(i) * stride];
+            mMeanSquare[c] += mWeight * (sum / frames - mMeanSquare[c]);
             const double db =
                 mMeanSquare[c] > 1e-12 ? 10.0 * std::log10(mMeanSquare[c]) : double(kFloorDecibels);
             mPowerDecibels[c].store(Float32(std::max(db, double(kFloorDecibels))));
@@ -166,6 +230,9 @@ private:
     std::vector<float> mMix;
     std::vector<float> mBus;
     std::array<double, 2> mMeanSquare{0.0, 0.0};
+    double mWeight = 0.0; // of one render of mWeightFrames frames at mWeightRate
+    UInt32 mWeightFrames = 0;
+    Float64 mWeightRate = 0.0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace AudioToolboxDetail {
 
@@ -31,6 +32,8 @@ bool StreamConverter::configure(const AudioStreamBasicDescription& in,
     }
     mIn = in;
     mOut = out;
+    mPassesThrough = std::memcmp(&in, &out, sizeof in) == 0;
+    mInIsInterleavedFloat = IsNativeFloat32(in) && !IsNonInterleaved(in);
     mMaxPull = std::max<UInt32>(maxPullFrames, 16);
     if (in.mSampleRate != out.mSampleRate) {
         soxr_error_t error = nullptr;
@@ -109,7 +112,15 @@ OSStatus StreamConverter::pullMapped(ConverterInput& input, UInt32 wanted, UInt3
         return noErr;
     }
     if (mIdentityMap) {
+        // Interleaved float in, whole: read where it lies instead of copying it first.
+        const AudioBuffer& first = data->mBuffers[0];
+        if (mInIsInterleavedFloat && data->mNumberBuffers > 0 && first.mData &&
+            first.mDataByteSize >= got * mIn.mBytesPerFrame) {
+            mPulled = static_cast<const float*>(first.mData);
+            return noErr;
+        }
         DecodeToFloat(mIn, *data, 0, got, mMapped.data());
+        mPulled = mMapped.data();
         return noErr;
     }
     DecodeToFloat(mIn, *data, 0, got, mDecoded.data());
@@ -121,6 +132,7 @@ OSStatus StreamConverter::pullMapped(ConverterInput& input, UInt32 wanted, UInt3
             mMapped[i * outChannels + c] =
                 source < 0 ? 0.0f : mDecoded[std::size_t(i) * inChannels + UInt32(source)];
         }
+    mPulled = mMapped.data();
     return noErr;
 }
 
@@ -157,7 +169,7 @@ OSStatus StreamConverter::produce(ConverterInput& input, UInt32 frames, AudioBuf
                 return status;
             if (got == 0)
                 break;
-            EncodeFromFloat(mOut, mMapped.data(), got, out, offset + produced);
+            EncodeFromFloat(mOut, mPulled, got, out, offset + produced);
             produced += got;
         }
         return noErr;
@@ -172,7 +184,7 @@ OSStatus StreamConverter::produce(ConverterInput& input, UInt32 frames, AudioBuf
             if (status != noErr)
                 return status;
             if (got > 0) {
-                resampleInto(mMapped.data(), got);
+                resampleInto(mPulled, got);
                 continue;
             }
         }

@@ -55,6 +55,9 @@ public:
     const AudioStreamBasicDescription& inputFormat() const { return mIn; }
     const AudioStreamBasicDescription& outputFormat() const { return mOut; }
     UInt32 maxPullFrames() const { return mMaxPull; }
+    // Whether output frames are the input frames as they are: same format, no resampling, no
+    // routing of channels, nothing buffered.
+    bool passesThrough() const { return mPassesThrough && mIdentityMap; }
 
 private:
     OSStatus pullMapped(ConverterInput& input, UInt32 wanted, UInt32& got);
@@ -67,10 +70,15 @@ private:
     AudioStreamBasicDescription mOut{};
     std::vector<SInt32> mMap;
     bool mIdentityMap = false;
+    bool mPassesThrough = false; // same formats in and out
     soxr* mSoxr = nullptr;
     UInt32 mMaxPull = 1024;
     std::vector<float> mDecoded; // input channels x mMaxPull
     std::vector<float> mMapped;  // output channels x mMaxPull
+    // The frames of the latest pull as interleaved float in the output's channels: mMapped, or
+    // the input's own buffer when it holds them so already.
+    const float* mPulled = nullptr;
+    bool mInIsInterleavedFloat = false;
     std::vector<float> mFifo;    // resampled output, interleaved
     std::size_t mFifoStart = 0;  // floats already taken from mFifo
     std::vector<float> mScratch;

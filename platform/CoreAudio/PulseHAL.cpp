@@ -6,7 +6,9 @@
 // A source may deliver its audio in large bursts whatever latency a stream asks for (a source
 // with a fixed latency of seconds): captured audio is queued and handed to the procedures one
 // buffer at a time as the clock reaches it (CapturePacer), driven by each arrival and by a
-// timer of the loop.
+// timer of the loop. A source's I/O buffer is about a tenth of a second of whole 512-frame
+// buffers: the fragment asked of the server, and one wake-up of the loop thread and of the
+// readers behind the procedures.
 //
 // No wait on the server is unbounded: a server that accepts the connection and never answers
 // costs the caller a few seconds and an error. When the server goes away its devices are
@@ -45,6 +47,17 @@ constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kAnswerTimeout = 3 * PA_USEC_PER_SEC;
 // The stored routing rule of the system's event sounds, when the server keeps one.
 constexpr const char* kEventSoundRule = "sink-input-by-media-role:event";
+// A source's I/O cycle: whole buffers of this many frames lasting about kCaptureCycleSeconds,
+// at most kMaxCaptureCycleFrames (what a capture unit renders in one piece). A cycle per small
+// buffer would wake the loop thread and every reader behind the procedures ten times as often.
+constexpr UInt32 kCaptureBufferFrames = 512;
+constexpr double kCaptureCycleSeconds = 0.1;
+constexpr UInt32 kMaxCaptureCycleFrames = 4096;
+
+UInt32 CaptureCycleFrames(UInt32 rate) {
+    const UInt32 wanted = std::min(UInt32(rate * kCaptureCycleSeconds), kMaxCaptureCycleFrames);
+    return std::max<UInt32>(wanted / kCaptureBufferFrames, 1) * kCaptureBufferFrames;
+}
 
 // Stable 32-bit id of a port, from its name.
 UInt32 PortID(const char* name) {
@@ -461,6 +474,8 @@ private:
         if (device) {
             if (auto current = mCore.device(device->id))
                 described = current->info; // keeps what the layer itself holds (buffer size)
+        } else if (isSource) {
+            described.bufferFrames = CaptureCycleFrames(info.sample_spec.rate);
         }
         described.uid = info.name;
         described.name = info.description ? info.description : info.name;

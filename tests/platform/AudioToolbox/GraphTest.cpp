@@ -245,6 +245,33 @@ TEST(Equalizer, BypassPassesTheInputUnchanged) {
     EXPECT_NEAR(Rms(out, 2, 0, 1024), 0.5 / std::sqrt(2.0), 1e-4);
 }
 
+// With the equalizer off and one source at unity gain every unit passes its input on as it is:
+// each frame comes out exactly as fed, none lost, repeated or out of order, and the meters
+// still read it.
+TEST(Equalizer, OffWithOneSourceEveryFrameComesOutAsFed) {
+    Feed feed(Float(44100, 2));
+    feed.leftAmplitude = 0.5;
+    feed.rightAmplitude = 0.25;
+    InputGraph g(feed, Float(44100, 2));
+    const UInt32 bypass = 1;
+    ASSERT_EQ(AudioUnitSetProperty(g.equalizer, kAudioUnitProperty_BypassEffect,
+                                   kAudioUnitScope_Global, 0, &bypass, sizeof bypass),
+              noErr);
+    const std::vector<float> out = g.render(44160);
+    ASSERT_EQ(g.lastStatus, noErr);
+    // The same feed again, straight into a buffer.
+    Feed expected(Float(44100, 2));
+    expected.leftAmplitude = feed.leftAmplitude;
+    expected.rightAmplitude = feed.rightAmplitude;
+    std::vector<float> fed(out.size());
+    AudioBufferList list{1, {{2, UInt32(fed.size() * 4), fed.data()}}};
+    Feed::Proc(&expected, nullptr, nullptr, 0, UInt32(fed.size() / 2), &list);
+    ASSERT_EQ(out.size(), fed.size());
+    EXPECT_TRUE(out == fed);
+    EXPECT_NEAR(g.meterDecibels(0), -9.03, 0.2);
+    EXPECT_NEAR(g.meterDecibels(1), -15.05, 0.2);
+}
+
 TEST(Equalizer, BandsAboveHalfTheRateAreLeftOut) {
     // At 32 kHz the 16 kHz and 20 kHz bands cannot be represented: they must not disturb 1 kHz.
     Feed feed(Float(32000, 2));

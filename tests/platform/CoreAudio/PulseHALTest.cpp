@@ -146,6 +146,10 @@ TEST_F(PulseHALTest, ABurstySourceArrivesAtTheClocksPace) {
     const AudioDeviceID sine = deviceForUID("sonarel_sine");
     Float64 rate = 0;
     ASSERT_EQ(deviceGet(sine, true, kAudioDevicePropertyNominalSampleRate, &rate), noErr);
+    UInt32 cycleFrames = 0;
+    ASSERT_EQ(deviceGet(sine, true, kAudioDevicePropertyBufferFrameSize, &cycleFrames), noErr);
+    // A device's cycle, however a source delivers: far below a burst.
+    EXPECT_LE(cycleFrames / rate, 0.1);
     ArrivalLog log;
     ASSERT_EQ(AudioDeviceAddIOProc(sine, ArrivalLog::proc, &log), noErr);
     ASSERT_EQ(AudioDeviceStart(sine, ArrivalLog::proc), noErr);
@@ -165,7 +169,7 @@ TEST_F(PulseHALTest, ABurstySourceArrivesAtTheClocksPace) {
     constexpr double kSlack = 0.25;
     size_t before = 0;
     for (const auto& [at, frames] : log.buffers) {
-        EXPECT_LE(frames, 512u);
+        EXPECT_LE(frames, cycleFrames);
         EXPECT_NEAR(double(before) / rate, seconds(at), kSlack) << "after " << before;
         before += frames;
     }
