@@ -105,6 +105,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     : AppKit::Application(argc, argv), mOptions(std::move(options)),
       mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
     gShared = this;
+    // What goes wrong before the error log exists is kept for it.
+    SRAppServices::keepEarlyEntries();
     // The name the desktop shows for the windows and alerts, whatever the program file is called.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
@@ -681,11 +683,7 @@ void SonarelApp::logWarning(const std::string& title, const std::string& message
 }
 
 void SonarelApp::logMessage(const std::string& title, const std::string& message) {
-    if (mLogRouter) {
-        mLogRouter->logMessage(title, message);
-    } else {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-    }
+    SRAppServices::shared().logMessage(title, message);
 }
 
 void SonarelApp::showLog() {
