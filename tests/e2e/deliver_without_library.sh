@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A session that delivers to the music library when the library's program is not installed:
-# the recorder shows that it waits for the library at once, gives up after its bounded wait,
-# reports the failure in the error log and keeps the recording on the Desktop.
+# the recorder knows at once that the library cannot come, reports that in the error log and
+# keeps the recording on the Desktop within 5 s of the stop.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -16,21 +16,13 @@ e2e_mp3_session session.SaveLocation=library session.SpecifyFileName=false
 e2e_record_for 3
 stopped=$(date +%s.%N)
 
-# The wait for the library begins at once, and the application keeps answering meanwhile.
-waiting=
-for _ in $(seq 1 100); do
-    if grep -q "iTunes Needs Your Attention" "$E2E_HOME/app.log"; then
-        waiting=$(date +%s.%N)
-        break
-    fi
-    sleep 0.01
-done
-[ -n "$waiting" ] || e2e_fail "no wait for the library within 1 s of the stop"
-echo "waiting for the library after $(awk -v a="$stopped" -v b="$waiting" 'BEGIN { print b - a }') s"
-state=$(e2e_tell "get state")
-[ "$state" = saving ] || e2e_fail "state while waiting is '$state', not saving"
-
-e2e_wait_state idle 90
+# The library's program cannot start, so nothing is waited for: within 5 s of the stop the
+# recording is kept and the error log says why, in the message a timed-out wait gives.
+e2e_wait_state idle 5
+kept=$(date +%s.%N)
+echo "kept $(awk -v a="$stopped" -v b="$kept" 'BEGIN { print b - a }') s after the stop"
+grep -qF "iTunes Needs Your Attention: iTunes did not become ready; the request was abandoned. iTunes could not be started." \
+    "$E2E_HOME/app.log" || e2e_fail "the log does not say that the library could not be started"
 saved=$(e2e_tell "get saved path")
 echo "saved path: $saved"
 [ "$saved" = "$HOME/Desktop/Sonarel Pro Recording.mp3" ] || e2e_fail "not kept on the Desktop"
