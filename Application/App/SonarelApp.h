@@ -205,7 +205,8 @@ public:
     std::optional<NSAppleEventDescriptor> getCurrentSource() const;
     void setCurrentSource(const NSAppleEventDescriptor& source);
     FourCharCode getCurrentFormat() const;
-    void setCurrentFormat(FourCharCode format);
+    // False for a code that names no format: nothing changes then.
+    bool setCurrentFormat(FourCharCode format);
     std::optional<std::string> getSavedPath() const;
 
 private:

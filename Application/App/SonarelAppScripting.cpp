@@ -11,6 +11,7 @@
 #include "Utils/SRHistoryKeys.h"
 #include "Utils/SRUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -246,11 +247,10 @@ ScriptReply SonarelApp::setProperty(FourCharCode property, const NSAppleEventDes
         setCurrentSource(value);
         return ScriptReply::noValue();
     case kCurrentFormat:
-        if (value.descriptorType() != typeEnumerated) {
+        if (value.descriptorType() != typeEnumerated || !setCurrentFormat(value.enumCodeValue())) {
             return ScriptReply::failure(errAEWrongDataType,
                                         "A format is one of AIFF, MP3, MOV, AAC or AACB.");
         }
-        setCurrentFormat(value.enumCodeValue());
         return ScriptReply::noValue();
     case kAvailableSources:
     case kSavedPath:
@@ -354,19 +354,26 @@ FourCharCode SonarelApp::getCurrentFormat() const {
     return 0;
 }
 
-void SonarelApp::setCurrentFormat(FourCharCode format) {
+bool SonarelApp::setCurrentFormat(FourCharCode format) {
+    const FormatChange* change = std::find_if(
+        std::begin(kFormatChanges), std::end(kFormatChanges),
+        [format](const FormatChange& known) { return known.code == format; });
+    // 'mpg4' is a format the scripts read; set, it changes nothing.
+    const bool known = change != std::end(kFormatChanges) || format == kFormatMPEG4;
+    if (!known) {
+        return false;
+    }
     auto session = SRSession::defaultSession(*mDefaults);
     if (!session) {
-        return;
+        return true;
     }
-    for (const FormatChange& change : kFormatChanges) {
-        if (change.code == format) {
-            applyFormat(change, *session);
-        }
+    if (change != std::end(kFormatChanges)) {
+        applyFormat(*change, *session);
     }
     SRSession::storeDefaultSession(*session, *mDefaults);
     mDefaults->synchronize();
     Foundation::NotificationCenter::defaultCenter().post(kSRDefaultAudioSettingsChangedName);
+    return true;
 }
 
 std::optional<std::string> SonarelApp::getSavedPath() const {
