@@ -130,8 +130,10 @@ void SRHistoryModel::load() {
     mEntries.clear();
     mIcons.clear();
     mDescriptions.clear();
-    for (const Foundation::Value& value : *stored) {
-        addRecordingToHistory(value.dictionary());
+    const std::size_t first =
+        stored->size() > kMaxEntriesRead ? stored->size() - kMaxEntriesRead : 0;
+    for (std::size_t i = first; i < stored->size(); ++i) {
+        addRecordingToHistory((*stored)[i].dictionary());
     }
     for (std::size_t i = 0; i < added.size(); ++i) {
         mEntries.push_back(std::move(added[i]));

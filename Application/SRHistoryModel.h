@@ -20,10 +20,14 @@
 class SRHistoryModel {
 public:
     static constexpr std::size_t kMaxEntries = 100;
+    // The most stored entries load looks at, the newest: a list that another program made
+    // long costs no more than this.
+    static constexpr std::size_t kMaxEntriesRead = 10 * kMaxEntries;
 
     SRHistoryModel(Foundation::UserDefaults& defaults, SRHistoryEnvironment& environment);
 
-    // Reads "HistoryEntries" once per run, dropping entries whose files are gone.
+    // Reads "HistoryEntries" once per run (its newest kMaxEntriesRead), dropping entries whose
+    // files are gone.
     void load();
     bool isLoaded() const { return mLoaded; }
     // Stores the entries under "HistoryEntries" and writes the defaults to disk.

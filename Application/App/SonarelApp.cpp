@@ -25,6 +25,7 @@
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
 #include "SRPrefsEditorAdapter.h"
+#include "SRSettingsNumbers.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 #include "Views/SRImageRepository.h"
@@ -272,8 +273,13 @@ void SonarelApp::awakeFromNib() {
 }
 
 // A settings file that could not be read was set aside at start and every setting began from
-// its default; the user learns it once, with where the damaged copy is.
+// its default; the user learns it once, with where the damaged copy is. A single number that
+// could not be read is put back to its default and told once, the other settings stay.
 void SonarelApp::reportDamagedSettings() {
+    for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
+        logWarning(Foundation::localizedString("Setting Reset"),
+                   SRSettingsNumbers::describe(replaced));
+    }
     auto copy = mDefaults->damagedCopyPath();
     if (!copy) {
         return;

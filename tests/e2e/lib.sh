@@ -391,3 +391,14 @@ print("listed as track", track[0]["Track ID"])
 PY
         e2e_fail "the library does not list $1${2:+ in $2}"
 }
+
+# e2e_stop_saved: stops the running recording, waits until it is delivered and prints the saved
+# path, which must name a file.
+e2e_stop_saved() {
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle
+    local saved
+    saved=$(e2e_tell "get saved path")
+    [ -f "$saved" ] || e2e_fail "no file at the saved path '$saved'"
+    echo "$saved"
+}
