@@ -196,7 +196,7 @@ public:
     ScriptReply handleCommand(AEEventClass eventClass, AEEventID eventID,
                               const std::optional<NSAppleEventDescriptor>& direct) override;
 
-    void handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
+    ScriptReply handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
     ScriptReply handleStopScriptCommand();
     ScriptReply handlePauseScriptCommand();
     void handleShowControllerScriptCommand();

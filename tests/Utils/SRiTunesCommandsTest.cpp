@@ -163,9 +163,9 @@ TEST_F(SRiTunesCommandsTest, AnUnreadyLibraryIsGivenUpOnAtTheLimitAndLogged) {
     SRiTunesCommands bridge;
     EXPECT_FALSE(bridge.makeSureiTunesIsReady());
     ASSERT_EQ(services.errors.size(), 1u);
-    EXPECT_EQ(services.errors[0], (Logged{"iTunes Needs Your Attention",
-                                          "iTunes did not become ready; the request was "
-                                          "abandoned."}));
+    EXPECT_EQ(services.errors[0],
+              (Logged{"iTunes Needs Your Attention", "iTunes did not become ready; the request was "
+                                                     "abandoned."}));
     EXPECT_GE(clock->now(), 1000.0 + SRiTunesCommands::kReadyWaitLimit);
 }
 

@@ -342,7 +342,7 @@ TEST_F(ScriptServerTest, ANewClientTakesThePlaceOfTheLongestIdleConnection) {
     });
     EXPECT_EQ(app.stops, 1);
     char byte;
-    EXPECT_EQ(::recv(oldest, &byte, 1, 0), 0); // closed by the application
+    EXPECT_EQ(::recv(oldest, &byte, 1, 0), 0);              // closed by the application
     EXPECT_EQ(::recv(younger, &byte, 1, MSG_DONTWAIT), -1); // still open, nothing to read
     EXPECT_EQ(errno, EAGAIN);
     ::close(oldest);
