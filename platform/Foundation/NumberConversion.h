@@ -1,7 +1,8 @@
 #pragma once
 // Checked conversions of numbers that come from outside (settings, archives, history): a
 // number becomes a narrower type only when it is finite and fits, so NaN, infinities and
-// 1e300 give none instead of undefined behaviour. Any thread.
+// 1e300 give none instead of undefined behaviour; and tables of keyed rules that say which
+// kind each number of a record must fit and what stands in for it. Any thread.
 
 #include "Foundation/Value.h"
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace Foundation {
 
@@ -63,13 +66,6 @@ template <class T> std::optional<T> checkedNumber(const Value& value) {
     }
     return std::nullopt;
 }
-
-} // namespace Foundation
-
-#include <span>
-#include <string_view>
-
-namespace Foundation {
 
 // The kind of number a value from outside must fit.
 enum class NumberKind { Int32, UInt32, Int64, Float32, Double };

@@ -5,6 +5,9 @@
 # (a sound home brings nothing forward); the console keeps its copy.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+# Without a sound server the system-audio source is missing, which the error log tells at
+# every launch: the sound home would not be quiet.
+[ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
 e2e_home "$1" "$2"
 command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
 export SONAREL_AUDIO_BACKEND=fake QT_QPA_PLATFORM=xcb
