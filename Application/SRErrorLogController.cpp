@@ -85,8 +85,10 @@ void SRErrorLogController::clearLog() {
 }
 
 void SRErrorLogController::logError(const std::string& title, const std::string& message,
-                                    std::shared_ptr<AppKit::Image> image) {
-    mRaiseOnLog = mModel.append(title, message, std::move(image), Foundation::Date::now());
+                                    std::shared_ptr<AppKit::Image> image,
+                                    std::optional<Foundation::Date> loggedAt) {
+    const Foundation::Date now = Foundation::Date::now();
+    mRaiseOnLog = mModel.append(title, message, std::move(image), now, loggedAt.value_or(now));
     if (mTableView) {
         mTableView->reloadData();
         showNewest();

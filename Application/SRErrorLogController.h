@@ -11,6 +11,7 @@
 #include "SRErrorLogModel.h"
 
 #include <memory>
+#include <optional>
 
 class SRErrorLogController : public AppKit::TableDataSource {
 public:
@@ -30,9 +31,11 @@ public:
     void showLog();
     void clearLog();
     // Appends the entry, reloads the table and scrolls to the new last row; brings the window
-    // forward (as key window at most once a second).
+    // forward (as key window at most once a second). The entry is stamped with loggedAt, by
+    // default now.
     void logError(const std::string& title, const std::string& message,
-                  std::shared_ptr<AppKit::Image> image);
+                  std::shared_ptr<AppKit::Image> image,
+                  std::optional<Foundation::Date> loggedAt = std::nullopt);
 
     AppKit::Window* window() const { return mErrorLogWindow.get(); }
     AppKit::TableView* tableView() const { return mTableView; }

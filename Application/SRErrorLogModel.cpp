@@ -3,9 +3,10 @@
 #include "Foundation/Calendar.h"
 
 bool SRErrorLogModel::append(const std::string& title, const std::string& message,
-                             std::shared_ptr<AppKit::Image> image, Foundation::Date now) {
+                             std::shared_ptr<AppKit::Image> image, Foundation::Date now,
+                             std::optional<Foundation::Date> loggedAt) {
     mErrorTitles.push_back(title);
-    mErrorMessages.push_back(stampedMessage(message, now));
+    mErrorMessages.push_back(stampedMessage(message, loggedAt.value_or(now)));
     mErrorImages.push_back(std::move(image));
     if (mErrorTitles.size() > kMaxEntries) {
         std::size_t excess = mErrorTitles.size() - kMaxEntries;

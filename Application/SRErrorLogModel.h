@@ -19,9 +19,11 @@ public:
     static constexpr std::size_t kMaxEntries = 1000;
     static constexpr double kSecondsBetweenRaises = 1.0;
 
-    // Appends an entry logged at now; answers whether the window may come forward as key now.
+    // Appends an entry logged at loggedAt (by default now); answers whether the window may come
+    // forward as key now.
     bool append(const std::string& title, const std::string& message,
-                std::shared_ptr<AppKit::Image> image, Foundation::Date now);
+                std::shared_ptr<AppKit::Image> image, Foundation::Date now,
+                std::optional<Foundation::Date> loggedAt = std::nullopt);
     void clear();
 
     std::size_t count() const { return mErrorTitles.size(); }

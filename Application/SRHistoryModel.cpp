@@ -146,10 +146,13 @@ void SRHistoryModel::load() {
     }
     // Entries added before the stored ones were read come after them. Of the stored ones only
     // the newest usable ones that still fit are kept, so only those are looked at, newest first:
-    // a long stored list costs what is kept, not its length.
+    // a long stored list costs what is kept, not its length; and no more than kMaxEntriesRead
+    // are looked at, however many of them are gone.
     const std::size_t room = kMaxEntries - std::min(kMaxEntries, mEntries.size());
     std::vector<std::pair<const Foundation::Dictionary*, Shown>> kept;
-    for (auto it = stored->rbegin(); it != stored->rend() && kept.size() < room; ++it) {
+    std::size_t looked = 0;
+    for (auto it = stored->rbegin();
+         it != stored->rend() && kept.size() < room && looked < kMaxEntriesRead; ++it, ++looked) {
         const Foundation::Dictionary* entry = it->dictionary();
         if (entry == nullptr) {
             continue;

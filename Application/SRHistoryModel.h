@@ -21,11 +21,14 @@
 class SRHistoryModel {
 public:
     static constexpr std::size_t kMaxEntries = 100;
+    // The most stored entries load looks at, the newest: a list that another program made
+    // long costs no more than this.
+    static constexpr std::size_t kMaxEntriesRead = 10 * kMaxEntries;
 
     SRHistoryModel(Foundation::UserDefaults& defaults, SRHistoryEnvironment& environment);
 
     // Reads "HistoryEntries" once per run, dropping entries whose files are gone; only the
-    // newest stored entries that are kept are looked at.
+    // newest stored entries that are kept are looked at, at most kMaxEntriesRead of them.
     void load();
     bool isLoaded() const { return mLoaded; }
     // Stores the entries under "HistoryEntries" and writes the defaults to disk.

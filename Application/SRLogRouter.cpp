@@ -30,19 +30,34 @@ void SRLogRouter::logMessage(const std::string& title, const std::string& messag
 }
 
 void SRLogRouter::log(Kind kind, const std::string& title, const std::string& message) {
+    post(kind, title, message, Foundation::Date::now(), true);
+}
+
+void SRLogRouter::logEarlier(Kind kind, const std::string& title, const std::string& message,
+                             Foundation::Date date) {
+    post(kind, title, message, date, false);
+}
+
+void SRLogRouter::post(Kind kind, const std::string& title, const std::string& message,
+                       Foundation::Date date, bool toConsole) {
     if (!Foundation::RunLoop::isMainThread()) {
-        Foundation::performOnMainThread([this, kind, title, message] { log(kind, title, message); },
-                                        false);
+        Foundation::performOnMainThread(
+            [this, kind, title, message, date, toConsole] {
+                post(kind, title, message, date, toConsole);
+            },
+            false);
         return;
     }
     // The console keeps what the window shows, for a session that nobody watches.
-    Foundation::log(title + ": " + message);
+    if (toConsole) {
+        Foundation::log(title + ": " + message);
+    }
     auto icon = AppKit::Image::named(iconName(kind));
     if (icon) {
         icon->setSize(AppKit::Size{32, 32});
     }
     // The controller brings the log forward itself, taking the keyboard at most once a second.
-    mLog.logError(title, message, icon);
+    mLog.logError(title, message, icon, date);
 }
 
 void SRLogRouter::showLog() {

@@ -4,6 +4,8 @@
 // and the log comes forward; each entry also goes to the console log. Callable from any
 // thread: off the main thread the entry is handed to the main run loop before it is logged.
 
+#include "Foundation/Date.h"
+
 #include <string>
 
 class SRErrorLogController;
@@ -19,6 +21,10 @@ public:
     void logWarning(const std::string& title, const std::string& message);
     void logMessage(const std::string& title, const std::string& message);
     void log(Kind kind, const std::string& title, const std::string& message);
+    // An entry logged at date, before the router existed: the console has it already, so only
+    // the error log takes it, stamped with that date.
+    void logEarlier(Kind kind, const std::string& title, const std::string& message,
+                    Foundation::Date date);
     // Brings the error log forward as key window.
     void showLog();
 
@@ -26,5 +32,8 @@ public:
     static const char* iconName(Kind kind);
 
 private:
+    void post(Kind kind, const std::string& title, const std::string& message,
+              Foundation::Date date, bool toConsole);
+
     SRErrorLogController& mLog;
 };

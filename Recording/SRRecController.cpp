@@ -107,6 +107,7 @@ void SRRecController::setRecordParameters(std::optional<Foundation::Dictionary> 
 }
 
 void SRRecController::startRecording(const Foundation::Value& parameters) {
+    mStartFailure.reset();
     const Foundation::Dictionary* dictionary = parameters.dictionary();
     setRecordParameters(dictionary ? std::optional(*dictionary) : std::nullopt);
     if (mRecordingAudio) {

@@ -128,7 +128,11 @@ public:
     const std::shared_ptr<SRRecorder>& currentRecorder() const { return mCurRecorder; }
 
     // ---- starting and stopping ----
+    // Starts recording the current session now; a start that fails is logged with its reason.
     OSStatus beginRecording();
+    // Why the recording asked for by the latest start request (SR_Record) failed to start;
+    // none when it started, waits for its time, or has not been tried yet.
+    const std::optional<std::string>& startFailure() const { return mStartFailure; }
     void stopRecording(const void* sender) override;
     void pauseRecording();
     void preventSleep();
@@ -212,6 +216,7 @@ private:
     std::string mOutputFile;
     std::unique_ptr<SRiTunesCommands> miTunesCommands;
     std::optional<Foundation::Dictionary> mRecordParameters;
+    std::optional<std::string> mStartFailure;
     // The parameters of the recording that runs now, taken from mRecordParameters at its start.
     std::optional<Foundation::Dictionary> mRunningParameters;
     bool mInitialLoadDone = false;
@@ -236,6 +241,8 @@ private:
     void postStateChanged() const;
     void makeRecorder();
     void abandonRecorder();
+    // Logs why the start failed and keeps it for startFailure().
+    void reportStartFailure(const std::string& why);
     void resumeCapture();
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);

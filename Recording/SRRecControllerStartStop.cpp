@@ -41,7 +41,27 @@ void error(const char* title, const char* message) {
     SRAppServices::shared().logError(localizedString(title), localizedString(message));
 }
 
+// Why the recording file could not be begun, as the user can act on it.
+std::string fileStartFailure(OSStatus status, const std::string& path,
+                             const std::string& fileFormat) {
+    const std::string folder = folderOf(path);
+    if (status == dskFulErr) {
+        const bool movie = fileFormat == "mov" || fileFormat == "mpeg4";
+        return localizedString(movie ? "There is no room for the movie's first fragment in "
+                                     : "There is no room for the start of the recording in ") +
+               folder + ". " +
+               localizedString("Free up some space or choose a different scratch disk.");
+    }
+    return localizedString("The recording file could not be created in ") + folder + " (" +
+           localizedString("error") + " " + std::to_string(status) + ").";
+}
+
 } // namespace
+
+void SRRecController::reportStartFailure(const std::string& why) {
+    mStartFailure = why;
+    SRAppServices::shared().logError(localizedString("Unable to Start Recording"), why);
+}
 
 void SRRecController::tuneRadioFor(const SRSession& session) {
     const std::string* uid = session.inputDeviceUID() ? &*session.inputDeviceUID() : nullptr;
@@ -85,6 +105,7 @@ OSStatus SRRecController::beginRecording() {
              "Re-install Sonarel Pro in order to record from Mac Audio");
     }
     if (!mAudioInput || mAudioInput->numInputs() == 0) {
+        reportStartFailure(localizedString("No audio input could be readied for the recording."));
         return 1;
     }
     session->setBusy(true);
@@ -97,12 +118,17 @@ OSStatus SRRecController::beginRecording() {
     // A failed start releases the session again: a busy session that records nothing would
     // refuse every later run.
     OSStatus status = noErr;
-    auto fail = [&](OSStatus failure) {
+    auto fail = [&](OSStatus failure, const std::string& why) {
         session->setBusy(false);
+        reportStartFailure(why);
         return failure;
     };
+    auto inputFailure = [](OSStatus failure) {
+        return localizedString("The audio input could not be started") + " (" +
+               localizedString("error") + " " + std::to_string(failure) + ").";
+    };
     if (!mCurRecorder) {
-        return fail(1);
+        return fail(1, localizedString("No recorder could be made for the recording."));
     }
     // The inputs start before the recorder: a start that fails leaves no encoder behind whose
     // late finish would close a recording that never ran. An input whose readying failed has no
@@ -114,7 +140,7 @@ OSStatus SRRecController::beginRecording() {
         status = mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
         if (status != noErr) {
             mAudioInput->stopAllInput();
-            return fail(status);
+            return fail(status, inputFailure(status));
         }
     }
     mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
@@ -129,14 +155,14 @@ OSStatus SRRecController::beginRecording() {
         if (!feeding) {
             mAudioInput->stopAllInput();
         }
-        return fail(status);
+        return fail(status, fileStartFailure(status, path, fileFormat));
     }
     if (!feeding) {
         status = mAudioInput->startOutput(mCurRecorder, nullptr);
         if (status != noErr) {
             mAudioInput->stopAllInput();
             abandonRecorder();
-            return fail(status);
+            return fail(status, inputFailure(status));
         }
     } else {
         mAudioInput->setDelegate(mCurRecorder);

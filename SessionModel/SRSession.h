@@ -54,10 +54,20 @@ public:
     // Makes the archive reader able to build sessions; sessionWithData calls it itself.
     static void registerArchiveClass();
 
+    // The checked conversions of the archive's numbers, each with the value a new session has
+    // as its fallback. FormatVersion has none: an archive of another version is not read.
+    static std::span<const Foundation::NumberRule> numberRules();
+
     // The default session in the user default "DefaultSession": a fresh object at each call,
-    // nullptr (with *error) when the key is absent or holds no readable session.
+    // nullptr (with *error) when the key is absent or holds no readable session. Unlike a
+    // session file, a stored number that does not fit (NaN, an infinity, 1e308) does not cost
+    // the whole session: it reads as its fallback, and its key is added to *replaced.
     static std::shared_ptr<SRSession> defaultSession(Foundation::UserDefaults& defaults,
-                                                     Foundation::Error* error = nullptr);
+                                                     Foundation::Error* error = nullptr,
+                                                     std::vector<std::string>* replaced = nullptr);
+    // Stores the default session again with its unfit numbers replaced, when it has any; answers
+    // their keys (empty when there were none or no session could be read).
+    static std::vector<std::string> repairDefaultSession(Foundation::UserDefaults& defaults);
     static void storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults);
     // Stores a new session's archive under "DefaultSession" when the key is absent; true when
     // it stored one.

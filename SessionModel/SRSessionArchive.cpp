@@ -91,9 +91,18 @@ std::optional<std::vector<T>> decodeList(KeyedUnarchiver& coder, const std::stri
     return list;
 }
 
+// Numbers of a list, each checked as a 32-bit real; one that does not fit takes the key's
+// fallback when the reading replaces numbers, else fails the archive.
 std::optional<std::vector<float>> decodeNumbers(KeyedUnarchiver& coder, const std::string& key) {
     return decodeList<float>(
-        coder, key, [](const Value& v) { return Foundation::checkedNumber<float>(v); },
+        coder, key,
+        [&coder, &key](const Value& v) -> std::optional<float> {
+            if (auto n = Foundation::checkedNumber<float>(v))
+                return n;
+            if (auto fallback = v.number() ? coder.replacementFor(key) : std::nullopt)
+                return float(*fallback);
+            return std::nullopt;
+        },
         "numbers within a 32-bit real's range");
 }
 
@@ -282,14 +291,50 @@ std::shared_ptr<SRSession> SRSession::sessionWithData(std::span<const std::uint8
     return KeyedUnarchiver::unarchive<SRSession>(bytes, error);
 }
 
+std::span<const Foundation::NumberRule> SRSession::numberRules() {
+    using Foundation::NumberKind;
+    static const std::vector<Foundation::NumberRule> rules = [] {
+        const SRSession fresh;
+        const auto integer = [](std::uint32_t v) { return double(std::int32_t(v)); };
+        return std::vector<Foundation::NumberRule>{
+            {"SessionID", NumberKind::Int32, integer(fresh.mSessionID)},
+            {"InputDeviceSourceID", NumberKind::Int32, integer(fresh.mInputDeviceSourceID)},
+            {"PreProcTime", NumberKind::Int32, integer(fresh.mSecondsBefore)},
+            {"CreatorType", NumberKind::Int32, integer(fresh.mCreatorType)},
+            {"Gain", NumberKind::Float32, fresh.mGain},
+            {"TrimLevel", NumberKind::Float32, fresh.mTrimLevel},
+            {"TrimMethod", NumberKind::Int32, integer(fresh.mTrimMethod)},
+            {"ManualEQ", NumberKind::Float32, 0.0},
+            {"RadioSharkStationFM", NumberKind::Float32, fresh.mStation_FM},
+            {"RadioSharkStationAM", NumberKind::Float32, fresh.mStation_AM},
+            {"RadioSharkBand", NumberKind::Int32, integer(fresh.mBand)},
+        };
+    }();
+    return rules;
+}
+
 std::shared_ptr<SRSession> SRSession::defaultSession(Foundation::UserDefaults& defaults,
-                                                     Error* error) {
+                                                     Error* error,
+                                                     std::vector<std::string>* replaced) {
     const auto bytes = defaults.dataForKey(kDefaultSessionKey);
     if (!bytes) {
         Foundation::fail(error, Error::FileNotFound, "No default session is stored");
         return nullptr;
     }
-    return sessionWithData(*bytes, error);
+    registerArchiveClass();
+    Foundation::NumberReplacements numbers{numberRules(), {}};
+    auto session = KeyedUnarchiver::unarchive<SRSession>(*bytes, error, &numbers);
+    if (session && replaced)
+        *replaced = std::move(numbers.replaced);
+    return session;
+}
+
+std::vector<std::string> SRSession::repairDefaultSession(Foundation::UserDefaults& defaults) {
+    std::vector<std::string> replaced;
+    const auto session = defaultSession(defaults, nullptr, &replaced);
+    if (session && !replaced.empty())
+        storeDefaultSession(*session, defaults);
+    return replaced;
 }
 
 void SRSession::storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults) {

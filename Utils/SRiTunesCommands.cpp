@@ -154,55 +154,81 @@ void SRiTunesCommands::loadScript() {
     }
 }
 
-std::optional<Descriptor> SRiTunesCommands::call(const char* handler, const Descriptor& arguments) {
+std::optional<Descriptor> SRiTunesCommands::call(const char* handler, const Descriptor& arguments,
+                                                 Foundation::Dictionary* errors) {
     loadScript();
-    Foundation::Dictionary errors;
+    Foundation::Dictionary failure;
     std::optional<Descriptor> result;
     if (_scripts) {
-        result = _scripts->callHandler(handler, arguments, &errors);
+        result = _scripts->callHandler(handler, arguments, &failure);
     } else {
-        errors = AppleScriptErrorInfo(errOSASystemError, "The script could not be loaded.");
+        failure = AppleScriptErrorInfo(errOSASystemError, "The script could not be loaded.");
     }
     if (!result) {
-        VXErrorUtils::dumpErrors(&errors);
+        if (errors) {
+            *errors = std::move(failure);
+        } else {
+            VXErrorUtils::dumpErrors(&failure);
+        }
     }
     return result;
 }
 
-std::optional<Descriptor> SRiTunesCommands::checkReady(unsigned n) {
+std::optional<Descriptor> SRiTunesCommands::checkReady(unsigned n, Foundation::Dictionary* errors) {
     Descriptor arguments = Descriptor::listDescriptor();
     arguments.insertDescriptor(Descriptor::descriptorWithInt32(std::int32_t(n)), 0);
-    return call("checkready", arguments);
+    return call("checkready", arguments, errors);
 }
 
-bool SRiTunesCommands::iTunesIsReady(unsigned n) {
-    std::optional<Descriptor> result = checkReady(n);
+bool SRiTunesCommands::iTunesIsReady(unsigned n, std::optional<std::string>* failure) {
+    Foundation::Dictionary errors;
+    std::optional<Descriptor> result = checkReady(n, failure ? &errors : nullptr);
+    if (!result && failure) {
+        const Foundation::Value* message = errors.find(NSAppleScriptErrorMessage);
+        *failure = message && message->string() ? *message->string()
+                                                : std::string("The library did not answer.");
+    }
     return result && result->booleanValue();
 }
 
-void SRiTunesCommands::giveUpWaiting(const std::string& why) {
+void SRiTunesCommands::giveUpWaiting(const std::string& why,
+                                     const std::optional<std::string>& reason) {
+    std::string message = Foundation::localizedString(why);
+    if (reason) {
+        message += " " + Foundation::localizedString(*reason);
+    }
     SRAppServices::shared().logError(Foundation::localizedString("iTunes Needs Your Attention"),
-                                     Foundation::localizedString(why));
+                                     message);
 }
 
 bool SRiTunesCommands::makeSureiTunesIsReady() {
-    bool ready = iTunesIsReady(6);
+    constexpr const char* kAbandoned = "iTunes did not become ready; the request was abandoned.";
+    std::optional<std::string> failure;
+    bool ready = iTunesIsReady(6, &failure);
     if (mKeepCheckingTimer) {
         mKeepCheckingTimer->invalidate();
     }
     Foundation::RunLoop& loop = Foundation::RunLoop::main();
     mKeepCheckingTimer = loop.scheduleTimer(kReadyPollInterval, true, Foundation::kCommonModes,
                                             [this](Foundation::Timer&) { checkAgain(); });
-    // The library may never answer (not installed, not running): the wait is bounded.
+    // The library may never answer (not installed, not running): the wait is bounded, and it
+    // ends at once when its program is known not to come.
     Foundation::Date deadline = loop.now().addingTimeInterval(kReadyWaitLimit);
     bool announced = false;
     while (!ready) {
-        if (iTunesIsReady(1)) {
+        if (failure) {
+            giveUpWaiting(kAbandoned, failure);
+            break;
+        }
+        if (iTunesIsReady(1, &failure)) {
             ready = true;
             break;
         }
+        if (failure) {
+            continue;
+        }
         if (loop.now() >= deadline) {
-            giveUpWaiting("iTunes did not become ready; the request was abandoned.");
+            giveUpWaiting(kAbandoned);
             break;
         }
         if (!announced) {
@@ -229,7 +255,9 @@ bool SRiTunesCommands::makeSureiTunesIsReady() {
 
 void SRiTunesCommands::checkAgain() {
     SRiTunesCommands probe;
-    if (probe.iTunesIsReady(1)) {
+    std::optional<std::string> failure;
+    // Ready, or known never to be: either way the panel goes and the wait looks again.
+    if (probe.iTunesIsReady(1, &failure) || failure) {
         okay();
         if (mKeepCheckingTimer) {
             mKeepCheckingTimer->invalidate();

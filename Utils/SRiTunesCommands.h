@@ -55,10 +55,15 @@ public:
 
     // Loads the script once; a failure is dumped and tried again on the next call.
     void loadScript();
-    std::optional<NSAppleEventDescriptor> checkReady(unsigned n);
-    bool iTunesIsReady(unsigned n);
-    // Returns once the library answers ready: true; false after the user cancelled or the
-    // wait limit passed (both logged).
+    // The answer of "checkready"; none when the question failed, with the script's error
+    // dictionary in *errors when given (else it is dumped).
+    std::optional<NSAppleEventDescriptor> checkReady(unsigned n,
+                                                     Foundation::Dictionary* errors = nullptr);
+    // Whether the library is ready; when the question itself failed (the library's program is
+    // known not to come), why in *failure when given.
+    bool iTunesIsReady(unsigned n, std::optional<std::string>* failure = nullptr);
+    // Returns once the library answers ready: true; false after the user cancelled, the wait
+    // limit passed or the library's program is known not to come (each logged).
     bool makeSureiTunesIsReady();
     // One readiness poll of the timer.
     void checkAgain();
@@ -85,8 +90,10 @@ private:
     std::optional<NSAppleEventDescriptor> callWithSource(const char* handler,
                                                          const std::string& source);
     std::optional<NSAppleEventDescriptor> call(const char* handler,
-                                               const NSAppleEventDescriptor& arguments);
-    void giveUpWaiting(const std::string& why);
+                                               const NSAppleEventDescriptor& arguments,
+                                               Foundation::Dictionary* errors = nullptr);
+    // Logs the end of the wait; reason, when given, is added to the message.
+    void giveUpWaiting(const std::string& why, const std::optional<std::string>& reason = {});
 
     std::unique_ptr<NSAppleScript> _scripts;
     std::optional<std::vector<std::string>> mLibraryList;

@@ -26,6 +26,28 @@ void SRAppServicesAdapter::logWarning(const std::string& title, const std::strin
     mRouter.logWarning(title, message);
 }
 
+void SRAppServicesAdapter::logMessage(const std::string& title, const std::string& message) {
+    mRouter.logMessage(title, message);
+}
+
+void SRAppServicesAdapter::takeEarlyEntry(const SREarlyLogEntry& entry) {
+    using Kind = SREarlyLogEntry::Kind;
+    switch (entry.kind) {
+    case Kind::Error:
+        mRouter.logEarlier(SRLogRouter::Kind::Error, entry.title, entry.message, entry.date);
+        break;
+    case Kind::Warning:
+        mRouter.logEarlier(SRLogRouter::Kind::Warning, entry.title, entry.message, entry.date);
+        break;
+    case Kind::Message:
+        mRouter.logEarlier(SRLogRouter::Kind::Message, entry.title, entry.message, entry.date);
+        break;
+    case Kind::History:
+        addRecordingToHistory(entry.title);
+        break;
+    }
+}
+
 void SRAppServicesAdapter::showLog() {
     mRouter.showLog();
 }

@@ -22,6 +22,9 @@ public:
 
     void logError(const std::string& title, const std::string& message) override;
     void logWarning(const std::string& title, const std::string& message) override;
+    void logMessage(const std::string& title, const std::string& message) override;
+    // Into the error log with its own time, or into the history.
+    void takeEarlyEntry(const SREarlyLogEntry& entry) override;
     void showLog() override;
     void addRecordingToHistory(const std::string& path) override;
     bool terminate() override;

@@ -25,6 +25,7 @@
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
 #include "SRPrefsEditorAdapter.h"
+#include "SRSettingsNumbers.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 #include "Views/SRImageRepository.h"
@@ -105,6 +106,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     : AppKit::Application(argc, argv), mOptions(std::move(options)),
       mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
     gShared = this;
+    // What goes wrong before the error log exists is kept for it.
+    SRAppServices::keepEarlyEntries();
     // The name the desktop shows for the windows and alerts, whatever the program file is called.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
@@ -270,8 +273,13 @@ void SonarelApp::awakeFromNib() {
 }
 
 // A settings file that could not be read was set aside at start and every setting began from
-// its default; the user learns it once, with where the damaged copy is.
+// its default; the user learns it once, with where the damaged copy is. A single number that
+// could not be read is put back to its default and told once, the other settings stay.
 void SonarelApp::reportDamagedSettings() {
+    for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
+        logWarning(Foundation::localizedString("Setting Reset"),
+                   SRSettingsNumbers::describe(replaced));
+    }
     auto copy = mDefaults->damagedCopyPath();
     if (!copy) {
         return;
@@ -681,11 +689,7 @@ void SonarelApp::logWarning(const std::string& title, const std::string& message
 }
 
 void SonarelApp::logMessage(const std::string& title, const std::string& message) {
-    if (mLogRouter) {
-        mLogRouter->logMessage(title, message);
-    } else {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-    }
+    SRAppServices::shared().logMessage(title, message);
 }
 
 void SonarelApp::showLog() {

@@ -196,7 +196,7 @@ public:
     ScriptReply handleCommand(AEEventClass eventClass, AEEventID eventID,
                               const std::optional<NSAppleEventDescriptor>& direct) override;
 
-    void handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
+    ScriptReply handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
     ScriptReply handleStopScriptCommand();
     ScriptReply handlePauseScriptCommand();
     void handleShowControllerScriptCommand();
@@ -205,7 +205,8 @@ public:
     std::optional<NSAppleEventDescriptor> getCurrentSource() const;
     void setCurrentSource(const NSAppleEventDescriptor& source);
     FourCharCode getCurrentFormat() const;
-    void setCurrentFormat(FourCharCode format);
+    // False for a code that names no format: nothing changes then.
+    bool setCurrentFormat(FourCharCode format);
     std::optional<std::string> getSavedPath() const;
 
 private:

@@ -11,6 +11,7 @@
 #include "Utils/SRHistoryKeys.h"
 #include "Utils/SRUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -130,8 +131,7 @@ ScriptReply SonarelApp::handleCommand(AEEventClass eventClass, AEEventID eventID
     }
     switch (eventID) {
     case kStartRecording:
-        handleRecordScriptCommand(direct);
-        break;
+        return handleRecordScriptCommand(direct);
     case kStopRecording:
         return handleStopScriptCommand();
     case kPauseRecording:
@@ -148,7 +148,10 @@ ScriptReply SonarelApp::handleCommand(AEEventClass eventClass, AEEventID eventID
     return ScriptReply::noValue();
 }
 
-void SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct) {
+// A start that fails is an error for the script, with the reason the error log gives; a start
+// that waits for its time (a session's pre-processor) is not a failure.
+ScriptReply
+SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct) {
     Foundation::Dictionary parameters{{kSRRecordingStartedBy, kSRStartedByAppleScript}};
     if (direct) {
         if (auto location = direct->stringValue()) {
@@ -156,12 +159,17 @@ void SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescr
         }
     }
     if (currentState() != kidl) {
-        return;
+        return ScriptReply::noValue();
     }
     Foundation::Notification notification;
     notification.name = kSR_Record;
     notification.value = Foundation::Value(std::move(parameters));
     Foundation::NotificationCenter::defaultCenter().post(notification);
+    if (mRecController && currentState() == kidl && mRecController->startFailure()) {
+        return ScriptReply::failure(errAEEventFailed, "The recording did not start: " +
+                                                          *mRecController->startFailure());
+    }
+    return ScriptReply::noValue();
 }
 
 // Stops a recording that runs or is paused; one being saved is ending already. With nothing
@@ -246,11 +254,10 @@ ScriptReply SonarelApp::setProperty(FourCharCode property, const NSAppleEventDes
         setCurrentSource(value);
         return ScriptReply::noValue();
     case kCurrentFormat:
-        if (value.descriptorType() != typeEnumerated) {
+        if (value.descriptorType() != typeEnumerated || !setCurrentFormat(value.enumCodeValue())) {
             return ScriptReply::failure(errAEWrongDataType,
                                         "A format is one of AIFF, MP3, MOV, AAC or AACB.");
         }
-        setCurrentFormat(value.enumCodeValue());
         return ScriptReply::noValue();
     case kAvailableSources:
     case kSavedPath:
@@ -354,19 +361,26 @@ FourCharCode SonarelApp::getCurrentFormat() const {
     return 0;
 }
 
-void SonarelApp::setCurrentFormat(FourCharCode format) {
+bool SonarelApp::setCurrentFormat(FourCharCode format) {
+    const FormatChange* change =
+        std::find_if(std::begin(kFormatChanges), std::end(kFormatChanges),
+                     [format](const FormatChange& known) { return known.code == format; });
+    // 'mpg4' is a format the scripts read; set, it changes nothing.
+    const bool known = change != std::end(kFormatChanges) || format == kFormatMPEG4;
+    if (!known) {
+        return false;
+    }
     auto session = SRSession::defaultSession(*mDefaults);
     if (!session) {
-        return;
+        return true;
     }
-    for (const FormatChange& change : kFormatChanges) {
-        if (change.code == format) {
-            applyFormat(change, *session);
-        }
+    if (change != std::end(kFormatChanges)) {
+        applyFormat(*change, *session);
     }
     SRSession::storeDefaultSession(*session, *mDefaults);
     mDefaults->synchronize();
     Foundation::NotificationCenter::defaultCenter().post(kSRDefaultAudioSettingsChangedName);
+    return true;
 }
 
 std::optional<std::string> SonarelApp::getSavedPath() const {

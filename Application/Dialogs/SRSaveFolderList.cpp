@@ -54,6 +54,9 @@ bool rememberChosenFolder(Foundation::UserDefaults& defaults, const std::string&
         return false;
     }
     stored.emplace_back(folder);
+    if (stored.size() > kSRMaxRecentSaveLocations) {
+        stored.erase(stored.begin(), stored.end() - long(kSRMaxRecentSaveLocations));
+    }
     defaults.setObject(kSRRecentSaveLocations, std::move(stored));
     return true;
 }

@@ -10,7 +10,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
-#include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRAppServices.h"
@@ -167,9 +166,11 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes, &error);
     const auto session = bytes ? SRSession::sessionWithData(*bytes, &error) : nullptr;
     if (!session) {
-        // A file that could not even be read (no permission) is left where it is.
+        // A file that could not even be read (no permission) is left where it is; one too
+        // large to read is set aside like a damaged one, so that it is not met at every launch.
+        const bool readable = bytes.has_value() || error.code == Foundation::Error::LimitExceeded;
         reportDamagedFile(path, error ? error.message : std::string("it holds no session"),
-                          bytes.has_value());
+                          readable);
         return;
     }
     if (!coded)
@@ -204,10 +205,8 @@ void SRSessionFiles::reportDamagedFile(const std::string& path, const std::strin
         message += aside ? localizedString(" It was moved to ") + *aside + "."
                          : localizedString(" It could not be moved aside.");
     }
-    const std::string title = localizedString("Damaged Session File");
-    // On the console too: the launch of a program without a window shows it there.
-    Foundation::log(title + ": " + message);
-    SRAppServices::shared().logError(title, message);
+    // The services write the console's copy too: a program without a window shows it there.
+    SRAppServices::shared().logError(localizedString("Damaged Session File"), message);
 }
 
 std::uint32_t SRSessionFiles::nextSessionID() {

@@ -76,6 +76,12 @@ bool messageArrives(int fd, int idleMilliseconds) {
     return n == 1 && (p.revents & POLLIN) != 0;
 }
 
+std::int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void limitMessageTime(int fd) {
     timeval tv{kMessageSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -255,20 +261,66 @@ void ScriptServer::acceptLoop() {
             ::close(fd); // another user: refused unanswered
             continue;
         }
-        if (connections_.size() >= limits_.maxConnections) {
+        if (liveConnections() >= limits_.maxConnections && !closeLongestIdle()) {
             refuseBusy(fd, name_);
             ::close(fd);
             continue;
         }
         Connection& c = connections_.emplace_back();
         c.fd = fd;
+        c.idleSince.store(steadyNanoseconds());
         c.thread = std::thread([this, &c] { serve(c); });
+    }
+}
+
+std::size_t ScriptServer::liveConnections() const {
+    std::size_t live = 0;
+    for (const Connection& c : connections_) {
+        live += c.state.load() != Closing && !c.done.load() ? 1 : 0;
+    }
+    return live;
+}
+
+// Closes the connection that has waited longest for its next request, when one has waited
+// long enough; its thread ends and is reaped later.
+bool ScriptServer::closeLongestIdle() {
+    const std::int64_t latest =
+        steadyNanoseconds() - std::int64_t(limits_.minIdleToCloseMilliseconds) * 1000000;
+    for (;;) {
+        Connection* longest = nullptr;
+        for (Connection& c : connections_) {
+            if (c.state.load() == Idle && !c.done.load() && c.idleSince.load() <= latest &&
+                (!longest || c.idleSince.load() < longest->idleSince.load())) {
+                longest = &c;
+            }
+        }
+        if (!longest) {
+            return false;
+        }
+        int idle = Idle;
+        if (longest->state.compare_exchange_strong(idle, Closing)) {
+            ::shutdown(longest->fd, SHUT_RDWR);
+            return true;
+        }
+        // It took a request meanwhile: look again.
     }
 }
 
 void ScriptServer::serve(Connection& connection) {
     limitMessageTime(connection.fd);
-    while (!stopping_.load() && messageArrives(connection.fd, limits_.idleMilliseconds)) {
+    // Between requests the connection is Idle and may be closed to make room; a request that
+    // arrives is served only when it turns Busy first.
+    auto takeRequest = [&connection] {
+        int idle = Idle;
+        return connection.state.compare_exchange_strong(idle, Busy);
+    };
+    auto waitAgain = [&connection] {
+        connection.idleSince.store(steadyNanoseconds());
+        int busy = Busy;
+        connection.state.compare_exchange_strong(busy, Idle);
+    };
+    while (!stopping_.load() && messageArrives(connection.fd, limits_.idleMilliseconds) &&
+           takeRequest()) {
         std::optional<ScriptBytes> message = ScriptReadMessage(connection.fd);
         if (!message) {
             break;
@@ -290,6 +342,7 @@ void ScriptServer::serve(Connection& connection) {
         if (!ScriptWriteMessage(connection.fd, answer)) {
             break;
         }
+        waitAgain();
     }
     ::shutdown(connection.fd, SHUT_RDWR); // the peer sees the end now; the socket closes at reaping
     connection.done.store(true);

@@ -11,6 +11,7 @@
 #include "AppleScript/ScriptTarget.h"
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -20,11 +21,15 @@
 struct ScriptRequest;
 
 struct ScriptServerLimits {
-    // Connections served at once; one more is told the application is busy, and closed.
+    // Connections served at once. When all are taken, a new client takes the place of the
+    // connection that has waited longest between requests (at least minIdleToCloseMilliseconds);
+    // when none has, the client is told the application is busy, and closed.
     std::size_t maxConnections = 16;
     // A connection that sends nothing for this long is closed, so that silent peers cannot
     // hold every place (a client opens its kept connection again when it finds it closed).
     int idleMilliseconds = 30 * 1000;
+    // How long a connection must have been idle before a new client may take its place.
+    int minIdleToCloseMilliseconds = 250;
 };
 
 class ScriptServer {
@@ -48,10 +53,15 @@ public:
     static ScriptTarget* localTarget(const std::string& applicationName);
 
 private:
+    // A connection waits for a request (Idle), serves one (Busy), or was closed to make room
+    // for a new client (Closing). Only an Idle one is ever closed that way.
+    enum ConnectionState { Idle, Busy, Closing };
     struct Connection {
         int fd = -1;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<int> state{Idle};
+        std::atomic<std::int64_t> idleSince{0}; // steady clock, nanoseconds
     };
 
     struct Pending;
@@ -62,6 +72,9 @@ private:
     void serve(Connection& connection);
     ScriptReply onMainThread(const ScriptRequest& request);
     void reap(bool all);
+    // Called on the accept thread with mutex_ held.
+    std::size_t liveConnections() const;
+    bool closeLongestIdle();
 
     std::string name_;
     std::string path_;

@@ -3,6 +3,7 @@
 #include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -136,9 +137,11 @@ bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
 }
 
 std::shared_ptr<Coding> KeyedUnarchiver::unarchiveObject(std::span<const std::uint8_t> bytes,
-                                                         Error* error) {
+                                                         Error* error,
+                                                         NumberReplacements* numbers) {
     try {
         KeyedUnarchiver reader;
+        reader.numbers_ = numbers;
         if (!reader.open(bytes)) {
             if (error) {
                 *error = reader.error_;
@@ -220,16 +223,29 @@ template <class T> T KeyedUnarchiver::decodeChecked(const std::string& key, cons
     if (!value || failed()) {
         return T(0);
     }
-    if (!value->number()) {
-        failWith(Error::WrongType, "\"" + key + "\" does not hold a number");
-        return T(0);
+    auto n = value->number() ? checkedNumber<T>(*value) : std::nullopt;
+    if (n) {
+        return *n;
     }
-    auto n = checkedNumber<T>(*value);
-    if (!n) {
-        failWith(Error::WrongType, "\"" + key + "\" holds a number out of range for " + kind);
-        return T(0);
+    if (auto fallback = replacementFor(key)) {
+        return T(*fallback);
     }
-    return *n;
+    failWith(Error::WrongType, value->number()
+                                   ? "\"" + key + "\" holds a number out of range for " + kind
+                                   : "\"" + key + "\" does not hold a number");
+    return T(0);
+}
+
+std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key) {
+    const NumberRule* rule = numbers_ ? findNumberRule(numbers_->rules, key) : nullptr;
+    if (!rule) {
+        return std::nullopt;
+    }
+    auto& replaced = numbers_->replaced;
+    if (std::find(replaced.begin(), replaced.end(), key) == replaced.end()) {
+        replaced.push_back(key);
+    }
+    return rule->fallback;
 }
 
 std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key) {

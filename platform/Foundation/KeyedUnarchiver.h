@@ -7,6 +7,7 @@
 
 #include "Foundation/Coding.h"
 #include "Foundation/Error.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/Value.h"
 
 #include <memory>
@@ -15,8 +16,17 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Foundation {
+
+// How a reading treats a keyed number that is not one its type can hold: by default the whole
+// archive fails. With replacements, a value under a key of the rules takes the rule's fallback
+// instead (the conversion is the same), and the key is noted once.
+struct NumberReplacements {
+    std::span<const NumberRule> rules;
+    std::vector<std::string> replaced; // in reading order
+};
 
 class KeyedUnarchiver {
 public:
@@ -25,12 +35,14 @@ public:
 
     // The root object, built through the registry; none with *error on any failure, also
     // when the class's factory refused the record.
+    // With numbers, unfit numbers under its keys are replaced (see NumberReplacements).
     static std::shared_ptr<Coding> unarchiveObject(std::span<const std::uint8_t> bytes,
-                                                   Error* error = nullptr);
+                                                   Error* error = nullptr,
+                                                   NumberReplacements* numbers = nullptr);
     template <class T>
-    static std::shared_ptr<T> unarchive(std::span<const std::uint8_t> bytes,
-                                        Error* error = nullptr) {
-        auto object = unarchiveObject(bytes, error);
+    static std::shared_ptr<T> unarchive(std::span<const std::uint8_t> bytes, Error* error = nullptr,
+                                        NumberReplacements* numbers = nullptr) {
+        auto object = unarchiveObject(bytes, error, numbers);
         auto typed = std::dynamic_pointer_cast<T>(object);
         if (object && !typed) {
             fail(error, Error::WrongType, "The archive's root object is of another class");
@@ -89,6 +101,10 @@ public:
     // An array of registered objects.
     std::vector<std::shared_ptr<Coding>> decodeObjects(const std::string& key);
 
+    // The fallback that stands in for the key's unfit number when this reading replaces
+    // numbers and the key has a rule (the key is noted); none otherwise.
+    std::optional<double> replacementFor(const std::string& key);
+
     // Fails the whole archive (a factory that finds its record unusable).
     void failWith(Error::Code code, const std::string& message);
     bool failed() const { return error_.code != Error::None; }
@@ -112,6 +128,7 @@ private:
     std::unordered_map<std::size_t, std::shared_ptr<Coding>> built_;
     std::unordered_set<std::size_t> inProgress_;
     std::size_t valuesMade_ = 0;
+    NumberReplacements* numbers_ = nullptr;
     Error error_;
 };
 

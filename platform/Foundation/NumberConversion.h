@@ -1,7 +1,8 @@
 #pragma once
 // Checked conversions of numbers that come from outside (settings, archives, history): a
 // number becomes a narrower type only when it is finite and fits, so NaN, infinities and
-// 1e300 give none instead of undefined behaviour. Any thread.
+// 1e300 give none instead of undefined behaviour; and tables of keyed rules that say which
+// kind each number of a record must fit and what stands in for it. Any thread.
 
 #include "Foundation/Value.h"
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace Foundation {
 
@@ -62,6 +65,49 @@ template <class T> std::optional<T> checkedNumber(const Value& value) {
         return checkedNumber<T>(*number);
     }
     return std::nullopt;
+}
+
+// The kind of number a value from outside must fit.
+enum class NumberKind { Int32, UInt32, Int64, Float32, Double };
+
+// The checked conversion of one keyed number: the kind it must fit and the value that stands
+// in for it when it does not (its default). Tables of rules serve the session archives and the
+// settings alike.
+struct NumberRule {
+    std::string_view key;
+    NumberKind kind;
+    double fallback;
+};
+
+// The value as the rule's kind (widened back to a double); none for a value that is no number
+// or does not fit.
+inline std::optional<double> checkedNumber(const NumberRule& rule, const Value& value) {
+    switch (rule.kind) {
+    case NumberKind::Int32:
+        return checkedNumber<std::int32_t>(value);
+    case NumberKind::UInt32:
+        return checkedNumber<std::uint32_t>(value);
+    case NumberKind::Int64:
+        if (auto n = checkedNumber<std::int64_t>(value)) {
+            return double(*n);
+        }
+        return std::nullopt;
+    case NumberKind::Float32:
+        return checkedNumber<float>(value);
+    case NumberKind::Double:
+        return checkedNumber<double>(value);
+    }
+    return std::nullopt;
+}
+
+// The rule for the key in the table, or nullptr.
+inline const NumberRule* findNumberRule(std::span<const NumberRule> rules, std::string_view key) {
+    for (const NumberRule& rule : rules) {
+        if (rule.key == key) {
+            return &rule;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace Foundation

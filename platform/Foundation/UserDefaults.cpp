@@ -168,6 +168,22 @@ void UserDefaults::removeObject(const std::string& key) {
     }
 }
 
+std::vector<std::string> UserDefaults::replaceUnfitNumbers(std::span<const NumberRule> rules) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> replaced;
+    for (const NumberRule& rule : rules) {
+        const std::string key(rule.key);
+        const Value* value = stored_.find(key);
+        if (value && !checkedNumber(rule, *value)) {
+            const bool real = rule.kind == NumberKind::Float32 || rule.kind == NumberKind::Double;
+            stored_.set(key, real ? Value(rule.fallback) : Value(std::int64_t(rule.fallback)));
+            dirty_ = true;
+            replaced.push_back(key);
+        }
+    }
+    return replaced;
+}
+
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : defaults) {

@@ -5,11 +5,14 @@
 // stored false or 0 by objectForKey(). synchronize() writes the file atomically. Any thread.
 
 #include "Foundation/Error.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/Value.h"
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace Foundation {
 
@@ -43,6 +46,11 @@ public:
     // Stores a value (a null value removes the key). Kept in memory until synchronize().
     void setObject(const std::string& key, Value value);
     void removeObject(const std::string& key);
+
+    // Every stored value under a key of the rules that is no number of the rule's kind (NaN,
+    // an infinity, 1e308 as an integer, a text) is replaced by the rule's fallback; answers the
+    // keys replaced, in the order of the rules. Kept in memory until synchronize().
+    std::vector<std::string> replaceUnfitNumbers(std::span<const NumberRule> rules);
 
     // Values that readers get for keys nothing is stored under; never written to the file.
     void registerDefaults(const Dictionary& defaults);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -67,8 +68,32 @@ std::shared_ptr<Exchange> tellServingTheLoop(const LibraryCommand& command,
     return exchange;
 }
 
+// Why the application's program is known not to be starting: its launch failed, or it ended
+// before it answered. None while it may still come, and once it answers.
+class StartFailure {
+public:
+    void set(std::string why) {
+        std::lock_guard lock(mutex_);
+        why_ = std::move(why);
+    }
+    void clear() { set(std::string()); }
+    std::optional<std::string> get() {
+        std::lock_guard lock(mutex_);
+        return why_.empty() ? std::nullopt : std::optional<std::string>(why_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::string why_;
+};
+
+StartFailure& startFailure() {
+    static StartFailure failure;
+    return failure;
+}
+
 // Starts the application's program unless it was started a moment ago; true when it started
-// it now.
+// it now. A launch that fails is remembered until the next one.
 bool startApplication() {
     static std::optional<Foundation::Date> lastStart;
     Foundation::Date now = Foundation::Date::now();
@@ -77,7 +102,20 @@ bool startApplication() {
         return false;
     }
     lastStart = now;
-    return LaunchServices::launchApplication(kApplicationName);
+    if (!LaunchServices::launchApplication(kApplicationName)) {
+        startFailure().set("iTunes could not be started.");
+        return false;
+    }
+    startFailure().clear();
+    return true;
+}
+
+// A program started that did not answer in time and whose process is gone will not answer.
+void noteEndedProgram() {
+    if (LaunchServices::applicationProgram(kApplicationName) &&
+        !LaunchServices::isApplicationProgramRunning(kApplicationName)) {
+        startFailure().set("iTunes ended before it answered.");
+    }
 }
 
 bool isRunning(Exchange& exchange) {
@@ -109,11 +147,22 @@ bool waitForStart() {
 std::optional<Descriptor> runHandler(const LibraryCommand& command, const Descriptor& arguments,
                                      Foundation::Dictionary* errorInfo) {
     std::shared_ptr<Exchange> exchange = tellServingTheLoop(command, arguments);
-    if (!isRunning(*exchange) && startApplication() && waitForStart()) {
-        exchange = tellServingTheLoop(command, arguments);
+    if (!isRunning(*exchange) && startApplication()) {
+        if (waitForStart()) {
+            exchange = tellServingTheLoop(command, arguments);
+        } else {
+            noteEndedProgram();
+        }
     }
     std::lock_guard lock(exchange->mutex);
-    if (!exchange->running && std::string_view(command.handler) == "checkready") {
+    if (exchange->running) {
+        startFailure().clear();
+    } else if (std::string_view(command.handler) == "checkready") {
+        // Not ready yet, unless the program is known not to come: then the question fails, so
+        // that nobody waits for it.
+        if (std::optional<std::string> why = startFailure().get()) {
+            return AppleScriptFail(errorInfo, procNotFound, *why);
+        }
         return Descriptor::descriptorWithBoolean(false);
     }
     if (!exchange->reply.ok()) {

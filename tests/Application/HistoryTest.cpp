@@ -34,6 +34,11 @@ public:
         return SRHistoryEnvironment::resolvePath(path);
     }
     int resolved = 0;
+    std::optional<SRHistoryFileInfo> fileInfo(const std::string& resolvedPath) override {
+        ++fileInfoCalls;
+        return SRHistoryEnvironment::fileInfo(resolvedPath);
+    }
+    std::size_t fileInfoCalls = 0;
 };
 
 class HistoryTest : public testing::Test, protected AppFixtureBase {
@@ -116,6 +121,30 @@ TEST_F(HistoryTest, TheHundredAndFirstEntryDropsTheOldest) {
     EXPECT_EQ(names(*controller).front(), "t1.aiff");
     EXPECT_EQ(names(*controller).back(), "t100.aiff");
     EXPECT_EQ(storedCount(), 100u);
+}
+
+// A stored history far longer than the application ever writes (another program's) is read
+// only as far as its newest entries, and written back bounded.
+TEST_F(HistoryTest, AHugeStoredHistoryIsReadOnlyAtItsNewestEndAndStoredBounded) {
+    controller.reset();
+    Foundation::Array stored;
+    const Dictionary old = fileEntry("old.aiff");
+    for (std::size_t i = 0; i < 300000; ++i) {
+        stored.emplace_back(old);
+    }
+    for (int i = 0; i < 3; ++i) {
+        stored.emplace_back(fileEntry("new" + std::to_string(i) + ".aiff"));
+    }
+    defaults.setObject("HistoryEntries", Foundation::Value(std::move(stored)));
+    ASSERT_TRUE(defaults.synchronize());
+    auto next = restart();
+    launch();
+    EXPECT_EQ(next->model().count(), SRHistoryModel::kMaxEntries);
+    EXPECT_EQ(names(*next).back(), "new2.aiff");
+    // Far fewer looked at than stored: every entry read asks for its file.
+    EXPECT_LE(environment.fileInfoCalls, SRHistoryModel::kMaxEntriesRead + 10);
+    Foundation::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+    EXPECT_EQ(storedCount(), SRHistoryModel::kMaxEntries);
 }
 
 TEST_F(HistoryTest, AStoredEntryWhoseFileIsGoneIsDroppedAtLaunch) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -513,5 +514,112 @@ TEST_F(SessionArchive, DefaultSessionIsStoredOnceAndReadFreshEachTime) {
     ASSERT_TRUE(SRSession::defaultSession(reread));
     EXPECT_EQ(SRSession::defaultSession(reread)->fileFormat(), "mp3");
 }
+
+// --- the checked conversion of the archive's numbers ---
+
+// The value a new session archives under the key.
+std::optional<Value> newSessionValue(const std::string& key) {
+    std::optional<Value> found;
+    sessiontest::editedArchive(SRSession().data(), [&](Foundation::Dictionary& root) {
+        if (const Value* v = root.find(key))
+            found = *v;
+    });
+    return found;
+}
+
+// Every number of the archive has a rule, and its fallback is what a new session has.
+TEST_F(SessionArchive, EveryArchivedNumberHasARuleWhoseFallbackIsTheNewSessionsValue) {
+    const std::vector<std::string> numbers = {"SessionID",
+                                              "InputDeviceSourceID",
+                                              "PreProcTime",
+                                              "CreatorType",
+                                              "Gain",
+                                              "TrimLevel",
+                                              "TrimMethod",
+                                              "ManualEQ",
+                                              "RadioSharkStationFM",
+                                              "RadioSharkStationAM",
+                                              "RadioSharkBand"};
+    std::vector<std::string> ruled;
+    for (const Foundation::NumberRule& rule : SRSession::numberRules())
+        ruled.emplace_back(rule.key);
+    EXPECT_EQ(ruled, numbers);
+    EXPECT_EQ(Foundation::findNumberRule(SRSession::numberRules(), "FormatVersion"), nullptr);
+    for (const Foundation::NumberRule& rule : SRSession::numberRules()) {
+        const std::string key(rule.key);
+        if (key == "ManualEQ")
+            continue; // a list: each element falls back to a flat band
+        const auto stored = newSessionValue(key);
+        ASSERT_TRUE(stored && stored->number()) << key;
+        EXPECT_EQ(*stored->number(), rule.fallback) << key;
+    }
+}
+
+struct UnfitCase {
+    const char* name;
+    double value;
+};
+
+class SessionArchiveUnfitNumber : public SessionArchive,
+                                  public ::testing::WithParamInterface<UnfitCase> {
+protected:
+    // The user's own session: MP3 from an input device, with the number under key damaged.
+    static Bytes chosenWithDamaged(const std::string& key, double bad) {
+        SRSession chosen;
+        chosen.setFileFormat(std::string("mp3"));
+        chosen.setRecFromMacAudio(false);
+        chosen.setRecFromMicAudio(true);
+        chosen.setInputDeviceUID(std::string("usb-mic"));
+        chosen.setGain(20.0f);
+        chosen.setTrimLevel(-30.0f);
+        // A list is written by the archiver itself (a float list holds 1e308 as an infinity).
+        if (key == "ManualEQ") {
+            chosen.setManualEQ(std::vector<float>{1.0f, float(bad), 2.0f});
+            return chosen.data();
+        }
+        return withValue(chosen.data(), key, Value(bad));
+    }
+};
+
+// A session file with such a number is refused; the default session keeps what the user chose
+// and only that number falls back, its key told.
+TEST_P(SessionArchiveUnfitNumber, RefusesTheFileAndRepairsOnlyThatNumberOfTheDefaultSession) {
+    for (const Foundation::NumberRule& rule : SRSession::numberRules()) {
+        const std::string key(rule.key);
+        const Bytes damaged = chosenWithDamaged(key, GetParam().value);
+        Error error;
+        EXPECT_FALSE(read(damaged, &error)) << key;
+        EXPECT_EQ(error.code, Error::WrongType) << key;
+
+        Foundation::UserDefaults defaults("org.sonarel.unfit");
+        defaults.setObject("DefaultSession", Value(damaged));
+        std::vector<std::string> replaced;
+        auto session = SRSession::defaultSession(defaults, nullptr, &replaced);
+        ASSERT_TRUE(session) << key;
+        EXPECT_EQ(replaced, std::vector<std::string>{key});
+        EXPECT_EQ(session->fileFormat(), "mp3") << key;
+        EXPECT_TRUE(session->recFromMicAudio()) << key;
+        EXPECT_FALSE(session->recFromMacAudio()) << key;
+        EXPECT_EQ(session->inputDeviceUID(), "usb-mic") << key;
+        EXPECT_EQ(session->gain(), key == "Gain" ? float(rule.fallback) : 20.0f) << key;
+        EXPECT_EQ(session->trimLevel(), key == "TrimLevel" ? float(rule.fallback) : -30.0f) << key;
+        if (key == "ManualEQ") {
+            ASSERT_GE(session->manualEQ().size(), 2u);
+            EXPECT_EQ(session->manualEQ()[1], 0.0f);
+        }
+
+        // Repaired once and stored: nothing is left to repair, nor to tell again.
+        EXPECT_EQ(SRSession::repairDefaultSession(defaults), std::vector<std::string>{key});
+        EXPECT_TRUE(SRSession::repairDefaultSession(defaults).empty()) << key;
+        ASSERT_TRUE(read(*defaults.dataForKey("DefaultSession"))) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SessionArchiveUnfitNumber,
+                         ::testing::Values(UnfitCase{"NaN", std::nan("")},
+                                           UnfitCase{"PlusInfinity", HUGE_VAL},
+                                           UnfitCase{"MinusInfinity", -HUGE_VAL},
+                                           UnfitCase{"Huge", 1e308}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

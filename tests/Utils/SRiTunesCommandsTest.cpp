@@ -138,17 +138,39 @@ TEST_F(SRiTunesCommandsTest, PollTimerEndsTheWaitOnceTheLibraryIsReady) {
     EXPECT_LT(clock->now(), 1000.0 + SRiTunesCommands::kReadyWaitLimit);
 }
 
-TEST_F(SRiTunesCommandsTest, AbsentLibraryIsGivenUpOnAndLogged) {
+// The library is known not to come (its program does not run, and its script says so rather
+// than "not yet"): the wait ends at once, without a panel, and says why in the message the time
+// limit gives.
+TEST_F(SRiTunesCommandsTest, ALibraryThatCannotStartIsGivenUpOnAtOnceAndLogged) {
     app.quit();
+    SRiTunesCommands bridge;
+    auto panel = std::make_shared<CountingPanel>();
+    bridge.setWaitingPanel(panel);
+    EXPECT_FALSE(bridge.makeSureiTunesIsReady());
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0],
+              (Logged{"iTunes Needs Your Attention",
+                      "iTunes did not become ready; the request was abandoned. iTunes got an "
+                      "error: Application isn't running."}));
+    EXPECT_EQ(panel->runs, 0);
+    EXPECT_LT(clock->now(), 1000.0 + 1.0);
+    EXPECT_EQ(Foundation::RunLoop::main().nextFireDate(), Foundation::Date::distantFuture());
+}
+
+// A library that runs but never becomes ready is waited for up to the limit.
+TEST_F(SRiTunesCommandsTest, AnUnreadyLibraryIsGivenUpOnAtTheLimitAndLogged) {
+    app.setNotReadyForChecks(1000000);
     SRiTunesCommands bridge;
     EXPECT_FALSE(bridge.makeSureiTunesIsReady());
     ASSERT_EQ(services.errors.size(), 1u);
-    EXPECT_EQ(services.errors[0].title, "iTunes Needs Your Attention");
+    EXPECT_EQ(services.errors[0],
+              (Logged{"iTunes Needs Your Attention", "iTunes did not become ready; the request was "
+                                                     "abandoned."}));
     EXPECT_GE(clock->now(), 1000.0 + SRiTunesCommands::kReadyWaitLimit);
 }
 
 TEST_F(SRiTunesCommandsTest, TimersKeepFiringThroughTheWholeWait) {
-    app.quit();
+    app.setNotReadyForChecks(1000000);
     int fired = 0;
     auto timer = Foundation::RunLoop::main().scheduleTimer(0.5, true, Foundation::kCommonModes,
                                                            [&](Foundation::Timer&) { ++fired; });
@@ -168,7 +190,7 @@ TEST_F(SRiTunesCommandsTest, AnUnreadyLibraryIsWaitedForOnceForAPlayer) {
     bridge.setWaitingPanel(panel);
     const std::string source = "iPod";
     EXPECT_FALSE(bridge.addFile(&recording, &source, nullptr));
-    EXPECT_EQ(panel->runs, 1);
+    EXPECT_EQ(panel->runs, 0); // the library is known not to come: nothing to wait for
     ASSERT_EQ(services.errors.size(), 2u);
     EXPECT_EQ(services.errors[1],
               (Logged{"Error adding file to playlist.", "Unable to find: " + recording}));

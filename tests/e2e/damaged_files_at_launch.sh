@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A damaged session file in the sessions folder and a damaged settings file at launch: the
-# application starts and answers scripts, the session file is moved aside as NAME.damaged, the
-# settings' damaged copy is kept, the log says so for both and the error log comes forward.
-# The next launch finds nothing more to report.
+# A damaged session file in the sessions folder, one far too large to be a session (100 MB) and
+# a damaged settings file at launch: the application starts and answers scripts, the session
+# files are moved aside as NAME.damaged, the settings' damaged copy is kept, the log says so for
+# each, once, and the error log comes forward. The next launch finds nothing more to report.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -25,6 +25,11 @@ import sys
 info = b"sNsFsNcr" + bytes(24)
 os.setxattr(sys.argv[1], "user.com.apple.FinderInfo", info)
 PY
+big=$sessions/Sonarel_6.snrl
+printf 'bplist00' >"$big"
+truncate -s 100M "$big" # sparse: nothing of it is written
+python3 -c 'import os, sys; os.setxattr(sys.argv[1], "user.com.apple.FinderInfo", b"sNsFsNcr" + bytes(24))' \
+    "$big"
 cp "$settings" "$E2E_HOME/settings.original"
 cp "$session" "$E2E_HOME/session.original"
 
@@ -47,6 +52,11 @@ grep -qF "Damaged Session File: The session file $session cannot be read: " "$E2
     e2e_fail "the log does not name the damaged session file"
 grep -qF "It was moved to $session.damaged." "$E2E_HOME/app.log" ||
     e2e_fail "the log does not say where the session file went"
+told=$(grep -cF "Damaged Session File: The session file $session cannot be read: " "$E2E_HOME/app.log")
+[ "$told" = 1 ] || e2e_fail "the damaged session file was told $told times, not once"
+grep -qF "Damaged Session File: The session file $big cannot be read: " "$E2E_HOME/app.log" ||
+    e2e_fail "the log does not name the session file that is too large"
+[ -e "$big.damaged" ] && [ ! -e "$big" ] || e2e_fail "the too large session file was not set aside"
 grep -qF "The settings file $settings is damaged" "$E2E_HOME/app.log" ||
     e2e_fail "the log does not name the damaged settings file"
 for _ in $(seq 1 100); do

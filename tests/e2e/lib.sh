@@ -522,3 +522,14 @@ e2e_recording_starts() {
     done
     return 0
 }
+
+# e2e_stop_saved: stops the running recording, waits until it is delivered and prints the saved
+# path, which must name a file.
+e2e_stop_saved() {
+    e2e_tell "stop recording" >/dev/null
+    e2e_wait_state idle
+    local saved
+    saved=$(e2e_tell "get saved path")
+    [ -f "$saved" ] || e2e_fail "no file at the saved path '$saved'"
+    echo "$saved"
+}

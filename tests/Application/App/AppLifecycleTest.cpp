@@ -6,6 +6,7 @@
 
 #include "Dialogs/SRPrefsController.h"
 #include "Files/SRSessionFolders.h"
+#include "Foundation/Folders.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "MainWindow/SRMenuController.h"
@@ -14,6 +15,7 @@
 #include "SRRecControllerNotifications.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRAppServices.h"
+#include "Utils/SRProductInfo.h"
 
 #include <QPushButton>
 
@@ -66,6 +68,32 @@ TEST_F(StartupTest, MissingCaptureServiceIsWarnedInTheErrorLog) {
                                        "Re-install Sonarel Pro in order to record from Mac Audio"),
                                    0),
               0u);
+}
+
+// The temporary-recordings folder cannot be made (a file is in the way): the recording
+// controller says so before the error log exists, and the log shows it once it does, with the
+// time it was said, before what came later.
+TEST_F(StartupTest, AnErrorOfTheStartUpBeforeTheErrorLogExistsIsShownInIt) {
+    const std::string caches = Foundation::Folders::cachesFolder();
+    std::filesystem::create_directories(caches);
+    std::FILE* blocker = std::fopen((caches + "/" + kSRBundleIdentifier).c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    const Foundation::Date before = Foundation::Date::now();
+    start();
+    app->awakeFromNib();
+    const auto& log = app->errorLogController()->model();
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < log.count(); ++i) {
+        titles.push_back(log.title(i));
+    }
+    const std::string title = Foundation::localizedString("Unable to Create Directory");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), title);
+    EXPECT_NE(log.message(0).find(SRErrorLogModel::stampedMessage("", before).substr(0, 13)),
+              std::string::npos);
+    // The controller's entry came once, not again at the error log's making.
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), title), 1);
 }
 
 TEST_F(StartupTest, AnExistingDefaultSessionIsLeftAlone) {

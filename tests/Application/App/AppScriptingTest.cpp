@@ -322,6 +322,17 @@ TEST_F(ScriptingTest, MP3SetsTheEncoderAndLeavesTheSoundSettingsAlone) {
     EXPECT_EQ(app->getProperty(code("cfmt")).result->enumCodeValue(), code("mp3 "));
 }
 
+// A code that names no format is an error for the script, and nothing changes.
+TEST_F(ScriptingTest, AnUnknownFormatCodeIsRefusedAndChangesNothing) {
+    auto before = defaultSession();
+    posted.clear();
+    const ScriptReply reply =
+        app->setProperty(code("cfmt"), Desc::descriptorWithEnumCode(code("zzzz")));
+    EXPECT_EQ(reply.error, errAEWrongDataType);
+    EXPECT_EQ(defaultSession()->data(), before->data());
+    EXPECT_EQ(count(kSRDefaultAudioSettingsChangedName), 0);
+}
+
 TEST_F(ScriptingTest, FormatCanBeSetWhileRecording) {
     enter(krec);
     app->setCurrentFormat(code("mov "));

@@ -85,6 +85,21 @@ TEST_F(SRAutoSaveViewTest, ChoosingAFolderRemembersItUnlessItIsDesktopOrMusic) {
     EXPECT_EQ(recent(), (Foundation::Array{home.file("Archive")}));
 }
 
+// The remembered folders are a bounded history: the oldest goes when a new one comes.
+TEST_F(SRAutoSaveViewTest, RememberedFoldersKeepOnlyTheNewest) {
+    controller.setSaveLocation("");
+    Foundation::Array expected;
+    for (std::size_t i = 0; i < kSRMaxRecentSaveLocations + 2; ++i) {
+        const std::string folder = home.file("Chosen/" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        controller.openPanelDidEnd(AppKit::kFileHandlingPanelOKButton, folder);
+        if (i >= 2) {
+            expected.emplace_back(folder);
+        }
+    }
+    EXPECT_EQ(recent(), expected);
+}
+
 TEST_F(SRAutoSaveViewTest, PlaylistMenuOfASourceStartsWithTheWholeLibrary) {
     controller.setPlaylist("News");
     controller.setSaveLocation("iPod");

@@ -252,6 +252,34 @@ TEST_F(ControllerTest, FailedStartReleasesTheSession) {
     EXPECT_EQ(controller->currentState(), kidl);
 }
 
+// A start that fails says why in the error log, and a start request keeps the reason for the
+// one who asked; the next request starts afresh.
+TEST_F(ControllerTest, AFailedStartIsLoggedWithItsReason) {
+    makeController();
+    auto s = session("mic");
+    SRSession::storeDefaultSession(*s, defaults);
+    const std::string temporary = controller->getRecordingFilePathForSession(*s);
+    std::filesystem::create_directories(temporary); // the recorder cannot make its file
+    post(kSR_Record);
+    EXPECT_EQ(controller->currentState(), kidl);
+    ASSERT_FALSE(services.errors.empty());
+    EXPECT_EQ(services.errors.back().title, "Unable to Start Recording");
+    const std::string folder = temporary.substr(0, temporary.rfind('/'));
+    EXPECT_EQ(services.errors.back().message.rfind(
+                  "The recording file could not be created in " + folder + " (error ", 0),
+              0u)
+        << services.errors.back().message;
+    ASSERT_TRUE(controller->startFailure());
+    EXPECT_EQ(*controller->startFailure(), services.errors.back().message);
+
+    std::filesystem::remove(temporary);
+    post(kSR_Record);
+    EXPECT_EQ(controller->currentState(), krec);
+    EXPECT_FALSE(controller->startFailure());
+    controller->stopRecording(nullptr);
+    finish();
+}
+
 TEST_F(ControllerTest, UnrelatedDeviceRemovalKeepsRecording) {
     makeController();
     controller->readyAudioInputWithSession(session("mic2")); // an old listener on mic2 ...

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <functional>
 #include <limits>
@@ -333,6 +334,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    });
                            }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A session file far beyond what a session can be (100 MB) is reported once and set aside, so
+// the next launch neither reads it nor tells it again.
+TEST_F(SessionFilesTest, AFileTooLargeToBeASessionIsSetAsideAndToldOnce) {
+    storedSession("good");
+    const std::string big = sessionsFolder() + "/Sonarel_2.snrl";
+    writeFile(big, "bplist00");
+    std::filesystem::resize_file(big, 100u << 20); // sparse: no 100 MB written
+    Foundation::FileManager::setTypeAndCreator(big, kSessionCodes);
+
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_FALSE(fileExists(big));
+    EXPECT_EQ(std::filesystem::file_size(big + ".damaged"), 100u << 20);
+    ASSERT_EQ(services.entries.size(), 1u);
+    EXPECT_NE(services.entries[0].find("is too large"), std::string::npos) << services.entries[0];
+    EXPECT_NE(services.entries[0].find(". It was moved to " + big + ".damaged."), std::string::npos)
+        << services.entries[0];
+
+    services.entries.clear();
+    SRSessionFiles again(defaults, host, &scheduler);
+    EXPECT_EQ(again.loadSessions(), 0);
+    EXPECT_EQ(again.sessions().size(), 1u);
+    EXPECT_TRUE(services.entries.empty());
+}
 
 TEST_F(SessionFilesTest, DamagedFileBesideAnEarlierDamagedCopyKeepsBoth) {
     const std::string bad = sessionsFolder() + "/Sonarel_2.snrl";

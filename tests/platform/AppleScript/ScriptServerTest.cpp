@@ -304,7 +304,7 @@ TEST_F(ScriptServerTest, AKeptConnectionTheApplicationClosedIsOpenedAgain) {
 // With every place taken the application still runs: a script is told it is busy, and never
 // takes it for an application that is not running (which would start a second one).
 TEST_F(ScriptServerTest, AFullServerAnswersBusyNotNotRunning) {
-    startServer({1, 30000});
+    startServer({1, 30000, 30000});
     int holder = connectSilently();
     ASSERT_GE(holder, 0);
     // The holder's place is taken once the application has accepted it.
@@ -321,6 +321,32 @@ TEST_F(ScriptServerTest, AFullServerAnswersBusyNotNotRunning) {
     EXPECT_EQ(connection, nullptr);
     EXPECT_EQ(error.number, errScriptServerBusy) << error.message;
     ::close(holder);
+}
+
+// Silent connections that hold every place do not lock scripts out: a new client takes the
+// place of the one that has waited longest, and the others stay open.
+TEST_F(ScriptServerTest, ANewClientTakesThePlaceOfTheLongestIdleConnection) {
+    startServer({2, 30000, 50});
+    int oldest = connectSilently();
+    ASSERT_GE(oldest, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int younger = connectSilently();
+    ASSERT_GE(younger, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // both idle long enough
+    whileMainLoopRuns([&] {
+        ScriptError error;
+        std::unique_ptr<ScriptConnection> connection =
+            ScriptConnection::open("Sonarel Pro", 5, &error);
+        ASSERT_NE(connection, nullptr) << error.message;
+        EXPECT_TRUE(connection->handleCommand(fake::kSuite, fake::kStop, std::nullopt).ok());
+    });
+    EXPECT_EQ(app.stops, 1);
+    char byte;
+    EXPECT_EQ(::recv(oldest, &byte, 1, 0), 0);              // closed by the application
+    EXPECT_EQ(::recv(younger, &byte, 1, MSG_DONTWAIT), -1); // still open, nothing to read
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(oldest);
+    ::close(younger);
 }
 
 // Another user's process: the modes keep it from the socket, and even with the modes opened

@@ -199,3 +199,66 @@ TEST(UserDefaults, ThreadsMayWriteAndReadTogether) {
 }
 
 } // namespace
+
+namespace {
+
+// The rules' conversion: each kind holds what it can and nothing else, texts included.
+struct RuleCase {
+    const char* name;
+    NumberKind kind;
+    Value value;
+    std::optional<double> expected;
+};
+
+class NumberRuleConversion : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(NumberRuleConversion, HoldsOnlyWhatTheKindCanHold) {
+    const RuleCase& c = GetParam();
+    EXPECT_EQ(checkedNumber(NumberRule{"Key", c.kind, 7.0}, c.value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberRuleConversion,
+    testing::Values(
+        RuleCase{"Int32Whole", NumberKind::Int32, Value(-5), -5.0},
+        RuleCase{"Int32Fraction", NumberKind::Int32, Value(2.75), 2.0},
+        RuleCase{"Int32TooLarge", NumberKind::Int32, Value(3e9), std::nullopt},
+        RuleCase{"UInt32Negative", NumberKind::UInt32, Value(-1), std::nullopt},
+        RuleCase{"UInt32Largest", NumberKind::UInt32, Value(4294967295.0), 4294967295.0},
+        RuleCase{"Float32NaN", NumberKind::Float32, Value(std::nan("")), std::nullopt},
+        RuleCase{"Float32Infinity", NumberKind::Float32, Value(HUGE_VAL), std::nullopt},
+        RuleCase{"Float32Huge", NumberKind::Float32, Value(1e308), std::nullopt},
+        RuleCase{"Float32Fits", NumberKind::Float32, Value(50.0), 50.0},
+        RuleCase{"DoubleHuge", NumberKind::Double, Value(1e308), 1e308},
+        RuleCase{"DoubleMinusInfinity", NumberKind::Double, Value(-HUGE_VAL), std::nullopt},
+        RuleCase{"Int64Text", NumberKind::Int64, Value("12"), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Unfit stored numbers take their fallback, fitting and unlisted ones stay, absent ones stay
+// absent; what was replaced is written at the next synchronize.
+TEST(UserDefaults, UnfitNumbersOfTheRulesAreReplacedByTheirFallbacks) {
+    TempHome home;
+    const NumberRule rules[] = {{"SourceID", NumberKind::UInt32, 0.0},
+                                {"Level", NumberKind::Float32, 50.0},
+                                {"Fine", NumberKind::Int32, 1.0},
+                                {"Absent", NumberKind::Int32, 1.0}};
+    {
+        UserDefaults defaults("org.sonarel.rules");
+        defaults.setObject("SourceID", Value(1e308));
+        defaults.setObject("Level", Value(std::nan("")));
+        defaults.setObject("Fine", Value(3));
+        defaults.setObject("Unlisted", Value(HUGE_VAL));
+        EXPECT_EQ(defaults.replaceUnfitNumbers(rules),
+                  (std::vector<std::string>{"SourceID", "Level"}));
+        EXPECT_TRUE(defaults.replaceUnfitNumbers(rules).empty());
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    UserDefaults reread("org.sonarel.rules");
+    EXPECT_EQ(reread.objectForKey("SourceID")->integer(), std::optional<std::int64_t>(0));
+    EXPECT_EQ(reread.objectForKey("Level")->number(), std::optional<double>(50.0));
+    EXPECT_EQ(reread.integerForKey("Fine"), 3);
+    EXPECT_FALSE(reread.objectForKey("Absent"));
+    EXPECT_TRUE(std::isinf(*reread.objectForKey("Unlisted")->number()));
+}
+
+} // namespace

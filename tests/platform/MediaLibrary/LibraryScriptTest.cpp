@@ -84,10 +84,15 @@ protected:
     std::vector<std::string> opened;
 };
 
-TEST_F(LibraryScriptTest, AnApplicationThatDoesNotRunIsNotReadyAndTakesNoFile) {
-    std::optional<D> ready = call("checkready", args({D::descriptorWithInt32(6)}));
-    ASSERT_TRUE(ready.has_value());
-    EXPECT_FALSE(ready->booleanValue());
+// Its program is not installed: the launch fails, so the readiness question fails too rather
+// than answering a "not yet" that nobody should wait on.
+TEST_F(LibraryScriptTest, AnApplicationThatCannotStartIsNeverReadyAndTakesNoFile) {
+    Foundation::Dictionary readiness;
+    EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), &readiness));
+    EXPECT_EQ(errorNumber(readiness), procNotFound);
+    const Foundation::Value* message = readiness.find(NSAppleScriptErrorMessage);
+    ASSERT_TRUE(message && message->string());
+    EXPECT_EQ(*message->string(), "iTunes could not be started.");
     Foundation::Dictionary errors;
     EXPECT_FALSE(add("", &errors));
     EXPECT_EQ(errorNumber(errors), procNotFound);
