@@ -537,8 +537,11 @@ int SonarelApp::runApplication() {
 void SonarelApp::quitOnSignal() {
     const SRRecState state = mRecController ? mRecController->currentState() : kidl;
     if (state == krec || state == kpas || state == kcon) {
-        // The controller quits once the recording is delivered, asking nobody for its name.
+        // The controller quits once the recording is delivered, asking nobody for its name. A
+        // panel that asks for it already ends as a cancel would: the recording goes where a
+        // cancelled panel leaves it, then the application quits.
         mRecController->stopAndQuit(true);
+        endModalRuns();
         return;
     }
     terminate();

@@ -135,14 +135,17 @@ public:
     // This process is the running instance: no other instance of the identifier runs.
     bool holdsInstanceClaim() const { return instanceClaimed_; }
 
+    // Ends every modal run, innermost first, through abortModal: a panel ends as its cancel
+    // button would end it (a save panel answers cancel).
+    void endModalRuns();
+
     // For windows: registers the main menu's key equivalents on a new window.
     void windowCreated(Window& window);
 
 private:
     struct ModalSession;
     class EventWatcher;
-    // Ends every modal run, innermost first, through abortModal.
-    void endModalRuns();
+
     ModalSession* innermostRunning() const;
     void setActive(bool active);
     void finishTerminate();
