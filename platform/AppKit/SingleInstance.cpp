@@ -41,8 +41,8 @@ std::string socketName(const std::string& identifier, const std::string& lockFol
     for (unsigned char c : lockFolder) {
         hash = (hash ^ c) * 1099511628211ull;
     }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08llx", static_cast<unsigned long long>(hash >> 32));
     return identifier + "-" + hex + ".instance";
 }
 
@@ -64,6 +64,9 @@ SingleInstance::~SingleInstance() {
         server_->close();
         server_.reset();
         ::unlink(socketPath_.c_str());
+    }
+    if (!madeFolder_.empty()) {
+        ::rmdir(madeFolder_.c_str());
     }
 }
 
@@ -109,11 +112,24 @@ SingleInstance::Result SingleInstance::claim(const std::vector<std::string>& fil
 }
 
 bool SingleInstance::listen(const std::string& folder) {
+    // The runtime folder where there is one; else beside the lock; else, where that path is
+    // too long for a socket, a new folder of a random name in the temporary folder.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string name = socketName(identifier_, folder);
-    std::string path = (isPrivateRuntimeFolder(runtime) ? std::string(runtime) : folder) + "/" + name;
+    std::string path;
+    if (isPrivateRuntimeFolder(runtime)) {
+        path = std::string(runtime) + "/" + socketName(identifier_, folder);
+    }
+    if (path.empty() || path.size() > kMaxSocketPathBytes) {
+        path = folder + "/instance.sock";
+    }
     if (path.size() > kMaxSocketPathBytes) {
-        path = folder + "/" + name;
+        std::string made = Foundation::Folders::temporaryFolder() + "/sonarel-instance-XXXXXX";
+        if (::mkdtemp(made.data()) == nullptr) { // mode 0700
+            failure_ = std::string("cannot make a folder for the socket: ") + std::strerror(errno);
+            return false;
+        }
+        madeFolder_ = made;
+        path = made + "/instance.sock";
     }
     // Holding the lock, whatever socket file is there is a left-over of an earlier holder.
     QLocalServer::removeServer(QString::fromStdString(path));

@@ -3,10 +3,12 @@
 // of the user's home that only the user can enter ($XDG_CACHE_HOME or ~/.cache, then the
 // identifier, mode 0700), so every start of the user in that home finds it, whatever its
 // environment, and nobody else can take its place. The holder listens on a local socket (in
-// $XDG_RUNTIME_DIR when that is the user's own and closed to others, else beside the lock) and
-// writes the socket's path into the lock file; a later start finds the lock taken, connects,
-// hands over its file arguments and is told to exit. Connections from other users are refused;
-// the socket serves a bounded number of connections at a time, each for a short while. Main thread.
+// $XDG_RUNTIME_DIR when that is the user's own and closed to others, else beside the lock, else,
+// where that path is too long for a socket, in a new folder of a random name in the temporary
+// folder) and writes the socket's path into the lock file; a later start finds the lock taken,
+// connects, hands over its file arguments and is told to exit. Connections from other users are
+// refused; the socket serves a bounded number of connections at a time, each for a short while.
+// Main thread.
 
 #include <functional>
 #include <memory>
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<Foundation::ProcessLock> lock_;
     std::unique_ptr<QLocalServer> server_;
     std::string socketPath_;
+    std::string madeFolder_; // the socket's own folder, when it needed one
     std::string failure_;
     FilesHandler onFiles_;
     int connections_ = 0;

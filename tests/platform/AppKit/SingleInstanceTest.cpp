@@ -94,8 +94,7 @@ TEST_F(SingleInstanceTest, TheLockLivesInAFolderOnlyTheUserCanEnter) {
     ::chmod(home.file("run").c_str(), 0755); // open to others: not used for the socket
     SingleInstance instance("sonarel-test");
     ASSERT_EQ(instance.claim({}, {}), SingleInstance::Result::Primary);
-    EXPECT_EQ(instance.socketPath().rfind(folder + "/sonarel-test-", 0), 0u)
-        << instance.socketPath();
+    EXPECT_EQ(instance.socketPath(), folder + "/instance.sock");
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
