@@ -52,12 +52,7 @@ check_recording() {
 # choose_source ID [FORMAT]: the source of that unique id records from now on, in the format
 # (setting the format readies the input for the new settings).
 choose_source() {
-    e2e_tell "set srcs to available sources" \
-        "repeat with s in srcs" \
-        "if unique id of s is \"$1\" then set current source to s" \
-        "end repeat" \
-        "set current format to ${2:-MP3}" >/dev/null
-    [ "$(e2e_tell "get unique id of current source")" = "$1" ] || e2e_fail "source $1 not chosen"
+    e2e_choose_source "$1" "${2:-MP3}"
 }
 
 # wait_for_log TEXT [SECONDS]: waits until the application's log holds the text.

@@ -29,11 +29,7 @@ squatted)
 esac
 
 e2e_start_app
-e2e_tell "set srcs to available sources" \
-    "repeat with s in srcs" \
-    "if unique id of s is \"sonarel_sine\" then set current source to s" \
-    "end repeat" \
-    "set current format to AIFF" >/dev/null
+e2e_choose_source sonarel_sine AIFF
 e2e_tell "start recording \"$recordings\"" >/dev/null
 e2e_wait_state recording 10
 started=$(date +%s.%N)

@@ -9,11 +9,7 @@ e2e_home "$1" "$2"
 e2e_desktop
 
 e2e_start_app
-e2e_tell "set srcs to available sources" \
-    "repeat with s in srcs" \
-    "if unique id of s is \"sonarel_sine\" then set current source to s" \
-    "end repeat" \
-    "set current format to AIFF" >/dev/null
+e2e_choose_source sonarel_sine AIFF
 # The default session asks for each recording's name when it stops.
 e2e_record_for 3
 e2e_window "Save" 30 >/dev/null
