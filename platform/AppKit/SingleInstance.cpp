@@ -112,6 +112,8 @@ SingleInstance::Result SingleInstance::claim(const std::vector<std::string>& fil
 }
 
 bool SingleInstance::listen(const std::string& folder) {
+    // Until this process listens, the lock names no socket: an earlier holder's is gone.
+    lock_->writeText("");
     // The runtime folder where there is one; else beside the lock; else, where that path is
     // too long for a socket, a new folder of a random name in the temporary folder.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
