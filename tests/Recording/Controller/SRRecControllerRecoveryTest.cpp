@@ -189,6 +189,51 @@ TEST_P(LeftRecordings, AreLeftAloneWhileTheirRunLives) {
     EXPECT_TRUE(fs::exists(left));
 }
 
+// Where each recording is to go is written beside it when it starts: the folder and name of
+// its route.
+struct PlanCase {
+    const char* name;
+    bool byScript;
+    const char* fileName; // the plan's name; its folder is the recordings folder
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeliveryPlans : public ControllerTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(DeliveryPlans, AreStoredBesideTheTemporaryFile) {
+    const PlanCase& c = GetParam();
+    SRSession::storeDefaultSession(*session("mic"), defaults);
+    makeController();
+    fs::create_directories(recordings());
+    Foundation::Dictionary parameters;
+    if (c.byScript) {
+        parameters.set(kSRRecordingStartedBy, std::string(kSRStartedByAppleScript));
+        parameters.set(kSRRecordFilePath, recordings() + "/Night.aifc");
+    }
+    post(kSR_Record, Foundation::Value(parameters));
+    ASSERT_EQ(controller->currentState(), krec);
+    const std::string temporary = controller->currentRecorder()->filePath();
+    auto plan = Foundation::PropertyList::readFile(
+        temporary.substr(0, temporary.rfind('/')) + "/Delivery.plist");
+    ASSERT_TRUE(plan && plan->dictionary());
+    auto text = [&](const char* key) {
+        const Foundation::Value* value = plan->dictionary()->find(key);
+        return value && value->string() ? *value->string() : std::string();
+    };
+    EXPECT_EQ(text("Folder"), recordings());
+    EXPECT_EQ(text("Name"), c.fileName);
+    post(kSR_Stop);
+    finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, DeliveryPlans,
+                         ::testing::Values(PlanCase{"Script", true, "Night.aifc"},
+                                           PlanCase{"Session", false, "take.aifc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Formats, LeftRecordings, ::testing::Values("mp3", "aiff", "aifc"));
 
 // The movie of a recording as a killed run leaves it: the bytes on disk while it is written.
