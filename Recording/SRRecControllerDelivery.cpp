@@ -618,8 +618,8 @@ std::optional<std::string> SRRecController::deliverByPlan(const std::string& fil
         !FM::isDirectory(*folder->string()) || name->string()->find('/') != std::string::npos) {
         return std::nullopt;
     }
-    auto u = SRUtils::iteratedPath(
-        *folder->string() + "/" + withExtensionOf(*name->string(), file), kMaxNamingTries);
+    auto u = SRUtils::iteratedPath(*folder->string() + "/" + withExtensionOf(*name->string(), file),
+                                   kMaxNamingTries);
     if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
         return u;
     }

@@ -55,8 +55,8 @@ std::unique_ptr<SRRunFolder> SRRunFolder::make(const std::string& parent) {
     auto lock = Foundation::ProcessLock::tryLock(pattern + "/" + kLockName);
     const std::string path =
         parent + "/" + std::string(kPrefix) + pattern.substr(pattern.size() - 6);
-    if (!lock || ::renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, path.c_str(),
-                             RENAME_NOREPLACE) != 0) {
+    if (!lock ||
+        ::renameat2(AT_FDCWD, pattern.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
         ::unlink((pattern + "/" + kLockName).c_str());
         ::rmdir(pattern.c_str());
         return nullptr;

@@ -198,7 +198,8 @@ OSErr RepairAIFFLength(int fd) {
         return paramErr;
     // What the format's counts can say: the 32-bit FORM size bounds the data.
     const std::uint64_t limit = 0xFFFFFFFFull - dataStart;
-    const std::uint64_t units = std::min<std::uint64_t>(std::uint64_t(end) - dataStart, limit) / unit;
+    const std::uint64_t units =
+        std::min<std::uint64_t>(std::uint64_t(end) - dataStart, limit) / unit;
     const std::uint64_t bytes = units * unit;
     const std::uint64_t pad = bytes % 2;
     const off_t size = off_t(dataStart + bytes + pad);

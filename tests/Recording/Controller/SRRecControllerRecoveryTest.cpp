@@ -166,9 +166,8 @@ TEST_P(LeftRecordings, GoWhereTheirRecordingWasToBeDelivered) {
     Foundation::Dictionary plan;
     plan.set("Folder", chosen);
     plan.set("Name", std::string("Take.") + GetParam());
-    ASSERT_TRUE(Foundation::PropertyList::writeFile(folder + "/Delivery.plist",
-                                                    Foundation::Value(plan),
-                                                    Foundation::PropertyListFormat::Xml));
+    ASSERT_TRUE(Foundation::PropertyList::writeFile(
+        folder + "/Delivery.plist", Foundation::Value(plan), Foundation::PropertyListFormat::Xml));
     makeControllerOnly(true);
     controller->finishedLoading();
     EXPECT_EQ(contentsOf(chosen + "/Take." + GetParam()), bytes);
@@ -216,8 +215,8 @@ TEST_P(DeliveryPlans, AreStoredBesideTheTemporaryFile) {
     post(kSR_Record, Foundation::Value(parameters));
     ASSERT_EQ(controller->currentState(), krec);
     const std::string temporary = controller->currentRecorder()->filePath();
-    auto plan = Foundation::PropertyList::readFile(
-        temporary.substr(0, temporary.rfind('/')) + "/Delivery.plist");
+    auto plan = Foundation::PropertyList::readFile(temporary.substr(0, temporary.rfind('/')) +
+                                                   "/Delivery.plist");
     ASSERT_TRUE(plan && plan->dictionary());
     auto text = [&](const char* key) {
         const Foundation::Value* value = plan->dictionary()->find(key);

@@ -7,9 +7,9 @@
 #include <QLocalSocket>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace AppKit;
@@ -20,7 +20,8 @@ class SingleInstanceTest : public testing::Test, protected AppFixtureBase {
 protected:
     // Lets Qt deliver until done() answers true or the seconds have passed; answers done().
     static bool deliverUntil(const std::function<bool()>& done, double seconds) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done() && std::chrono::steady_clock::now() < giveUp) {
             spinUntil(done, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -90,7 +91,7 @@ TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerFailsTheStart) {
 TEST_F(SingleInstanceTest, TheLockLivesInAFolderOnlyTheUserCanEnter) {
     const std::string folder = home.path() + "/cache/sonarel-test";
     ::mkdir(home.file("cache").c_str(), 0755);
-    ::mkdir(folder.c_str(), 0777); // the user's own, opened up: closed again
+    ::mkdir(folder.c_str(), 0777);           // the user's own, opened up: closed again
     ::chmod(home.file("run").c_str(), 0755); // open to others: not used for the socket
     SingleInstance instance("sonarel-test");
     ASSERT_EQ(instance.claim({}, {}), SingleInstance::Result::Primary);

@@ -193,8 +193,8 @@ TEST_P(AIFFFileTest, ACutOffFileKeepsItsWholeFrames) {
     // A frame (a packet) begun, never finished.
     const bool law = c.format == kULawCompression || c.format == kALawCompression;
     const std::size_t unit = c.format == kIMACompression ? 34u * c.channels
-                             : law                      ? std::size_t(c.channels)
-                                                        : std::size_t(c.channels) * c.sampleSize / 8;
+                             : law                       ? std::size_t(c.channels)
+                                   : std::size_t(c.channels) * c.sampleSize / 8;
     const std::vector<std::uint8_t> begun(unit - 1, 0x11);
     ASSERT_EQ(::write(fd, begun.data(), begun.size()), ssize_t(begun.size()));
     ASSERT_EQ(RepairAIFFLength(fd), noErr);
