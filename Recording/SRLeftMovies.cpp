@@ -1,11 +1,13 @@
 #include "SRLeftMovies.h"
 
+#include "QuickTime/AIFFHeader.h"
 #include "QuickTime/MovieExport.h"
 #include "QuickTime/Movies.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SRLeftMovies {
 
@@ -43,6 +45,19 @@ void keepTimesOf(const struct stat& source, const std::string& path) {
 }
 
 } // namespace
+
+bool finishAIFF(const std::string& path) {
+    struct stat source {};
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = ::fstat(fd, &source) == 0;
+    const bool repaired = read && RepairAIFFLength(fd) == noErr;
+    ::close(fd);
+    if (repaired)
+        keepTimesOf(source, path);
+    return repaired;
+}
 
 bool finishMovie(const std::string& path) {
     struct stat source {};

@@ -1,13 +1,18 @@
 #pragma once
-// Finishing the movie of a recording that a run which ended during it (killed, crashed) left
+// Finishing the file of a recording that a run which ended during it (killed, crashed) left
 // unfinished: the movie, readable up to its last whole sample, is written again as a finished
-// movie, or exported as the MPEG-4 file the recording was to become. The finished file keeps
+// movie, or exported as the MPEG-4 file the recording was to become; an AIFF file's header is
+// brought up to the whole frames on disk. The finished file keeps
 // the modification time of the movie, which tells when the recording ended. Main thread, at
 // launch, on files no running process writes.
 
 #include <string>
 
 namespace SRLeftMovies {
+
+// The AIFF or AIFF-C file at path keeps every whole frame written; false when it is not one
+// this system writes (it stays as it was).
+bool finishAIFF(const std::string& path);
 
 // Finishes the movie at path in place; false when it holds no readable sound (it stays as it
 // was).

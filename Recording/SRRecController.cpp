@@ -58,6 +58,16 @@ SRRecController::~SRRecController() {
     for (auto& recorder : mRecorders) {
         recorder->setDelegate(nullptr, nullptr);
     }
+    // The folders go with the process, unless they hold a recording: then the next run finds
+    // it there, its lock free.
+    if (!mRecordingAudio) {
+        for (auto& [parent, folder] : mRunFolders) {
+            folder->clear(mKeptRecordings);
+            if (folder->contents().empty()) {
+                folder->remove();
+            }
+        }
+    }
 }
 
 Foundation::UserDefaults& SRRecController::defaults() const {

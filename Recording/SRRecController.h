@@ -11,12 +11,14 @@
 #include "Foundation/UserDefaults.h"
 #include "Radio/RSSDKController.h"
 #include "SRRecorder.h"
+#include "SRRunFolder.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionDelegate.h"
 #include "Utils/SRiTunesCommands.h"
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -77,9 +79,9 @@ struct SRRecControllerOptions {
     std::shared_ptr<Foundation::Clock> recorderClock;
     std::shared_ptr<SRRecControllerUI> ui;        // nullptr: the default one
     Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
-    // No other instance runs (the caller holds the single-instance claim): recordings that an
-    // earlier run left unfinished in the temporary folders are kept at init and delivered when
-    // launching has finished, and the buffer folders of ended processes are removed.
+    // Recordings that runs which have ended left unfinished in their folders of the temporary
+    // folders (those whose lock is free) are kept at init and delivered when launching has
+    // finished, and the buffer folders of ended processes are removed.
     bool recoverLeftRecordings = false;
 };
 
@@ -155,6 +157,10 @@ public:
     // ---- naming and delivering ----
     static std::string temporaryRecordingsFolder();
     std::string scratchFolder() const;
+    // This process's own folder inside parent, made on first use; parent itself when none can
+    // be made.
+    std::string runFolderIn(const std::string& parent) const;
+    // Empties this process's folders, but for the recordings kept there.
     void clearCaches();
     std::string getRecordingFilePathForSession(const SRSession& session) const;
     static std::string detFileName(const SRSession& session, std::uint32_t attempt,
@@ -230,6 +236,11 @@ private:
     std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
     std::set<std::string> mKeptRecordings;
     std::vector<std::string> mLeftRecordings;
+    // Where each left recording was to be delivered (folder and name), when its run said.
+    std::map<std::string, Foundation::Dictionary> mLeftPlans;
+    // The folders of ended runs that the left recordings lie in, locked until delivered.
+    std::vector<std::unique_ptr<SRRunFolder>> mLeftFolders;
+    mutable std::map<std::string, std::unique_ptr<SRRunFolder>> mRunFolders;
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
     std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
     bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
@@ -256,11 +267,18 @@ private:
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
     void takeLeftRecordings();
-    // Keeps the file for delivery when it holds something.
-    void takeLeftFile(const std::string& path);
+    // Keeps the file for delivery when it holds something, with where it was to go.
+    void takeLeftFile(const std::string& path, const Foundation::Dictionary* plan);
     // Left movies are finished, and the movie of an MPEG-4 recording exported, before they are
     // taken.
-    void finishLeftMovies(const std::set<std::string>& folders);
+    void finishLeftMovies(const std::string& folder, const Foundation::Dictionary* plan);
+    // Writes beside the temporary file where the recording is to be delivered, so that a run
+    // that ends before delivering it lets the next one deliver it there.
+    void storeDeliveryPlan(const std::string& temporary, const SRSession& session) const;
+    // A left recording moved into the folder and under the name its plan gives; none when the
+    // plan says nothing or the folder refuses it.
+    std::optional<std::string> deliverByPlan(const std::string& file,
+                                             const Foundation::Dictionary& plan);
     // Each left recording goes where undelivered recordings go; the log says where and when.
     void deliverLeftRecordings();
     // Moves an undelivered recording to the Desktop, else into the session's save folder; where

@@ -7,6 +7,7 @@
 #include "Foundation/Folders.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
+#include "Foundation/PropertyList.h"
 #include "RingBuffer/RingBufferDiskFile.h"
 #include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
@@ -29,6 +30,10 @@ constexpr const char* kLastSavedLocation = "LastSavedLocation";
 constexpr const char* kRecordingsFolderName = "Sonarel Pro Recordings";
 constexpr const char* kDefaultRecordingName = "Sonarel Pro Recording";
 constexpr std::uint32_t kMaxNamingTries = 1000;
+// Beside the temporary file: where its recording is to be delivered.
+constexpr const char* kDeliveryPlanName = "Delivery.plist";
+constexpr const char* kPlanFolder = "Folder";
+constexpr const char* kPlanName = "Name";
 
 std::string lastComponent(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -169,6 +174,29 @@ void logError(const char* title, const std::string& message) {
     SRAppServices::shared().logError(localizedString(title), message);
 }
 
+// The file a script's save location names for the temporary file: in the folder it names under
+// the default name, else the file it names, with the temporary file's extension.
+std::string scriptDestination(const std::string& temporary, const std::string& destination) {
+    std::string d = FM::expandTilde(destination);
+    if (FM::isDirectory(d)) {
+        d += '/'; // in two steps: see tildeForm
+        d += localizedString(kDefaultRecordingName);
+    }
+    const std::string extension = extensionOf(temporary);
+    if (!endsWith(d, extension)) {
+        d += "." + extension;
+    }
+    return d;
+}
+
+std::string withExtensionOf(const std::string& name, const std::string& file) {
+    const std::string extension = extensionOf(name);
+    const std::string stem =
+        extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    const std::string wanted = extensionOf(file);
+    return wanted.empty() ? stem : stem + "." + wanted;
+}
+
 } // namespace
 
 std::optional<std::string> SRRecControllerUI::runSavePanel(const std::string&, const std::string&) {
@@ -194,25 +222,34 @@ std::string SRRecController::scratchFolder() const {
     return scratch && !scratch->empty() ? FM::expandTilde(*scratch) : temporaryRecordingsFolder();
 }
 
+std::string SRRecController::runFolderIn(const std::string& parent) const {
+    auto& folder = mRunFolders[parent];
+    if (!folder) {
+        folder = SRRunFolder::make(parent);
+    }
+    if (!folder) {
+        mRunFolders.erase(parent);
+        return parent;
+    }
+    return folder->path();
+}
+
 void SRRecController::clearCaches() {
     mWholeRecordingKept = false; // a recording that was never delivered left it set
     const std::string folder = temporaryRecordingsFolder();
-    if (auto entries = FM::contentsOfDirectory(folder)) {
-        // Undelivered recordings stay: the error log told the user where they are.
-        for (const std::string& name : *entries) {
-            const std::string path = folder + "/" + name;
-            if (!mKeptRecordings.count(path)) {
-                FM::removeItem(path);
-            }
-        }
-    }
     if (!SRUtils::createDir(folder)) {
         logError("Unable to Create Directory", tildeForm(folder));
+    }
+    // Only this process's own folders: another copy's recording, or one a run that ended left
+    // and that is not delivered yet, is never touched. Undelivered recordings stay: the error
+    // log told the user where they are.
+    for (auto& [parent, run] : mRunFolders) {
+        run->clear(mKeptRecordings);
     }
 }
 
 std::string SRRecController::getRecordingFilePathForSession(const SRSession& session) const {
-    std::string path = scratchFolder() + "/" + kTempFileName;
+    std::string path = runFolderIn(scratchFolder()) + "/" + kTempFileName;
     if (auto extension = temporaryExtension(session)) {
         path += "." + *extension;
     }
@@ -406,15 +443,7 @@ std::optional<std::string> SRRecController::saveTempRecording(const std::string&
 
 std::optional<std::string> SRRecController::deliverByScript(const std::string& temporary,
                                                             const std::string& destination) {
-    std::string d = FM::expandTilde(destination);
-    if (FM::isDirectory(d)) {
-        d += '/'; // in two steps: see tildeForm
-        d += localizedString(kDefaultRecordingName);
-    }
-    const std::string extension = extensionOf(temporary);
-    if (!endsWith(d, extension)) {
-        d += "." + extension;
-    }
+    const std::string d = scriptDestination(temporary, destination);
     auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
     std::optional<std::string> moved;
     mRefusedMove.reset();
@@ -483,58 +512,153 @@ std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
     return file;
 }
 
+void SRRecController::storeDeliveryPlan(const std::string& temporary,
+                                        const SRSession& session) const {
+    std::optional<std::string> folder, name;
+    const auto& q = mRecordParameters;
+    const Foundation::Value* by = q ? q->find(kSRRecordingStartedBy) : nullptr;
+    const Foundation::Value* file = q ? q->find(kSRRecordFilePath) : nullptr;
+    const std::string defaultName =
+        localizedString(kDefaultRecordingName) + "." + extensionOf(temporary);
+    if (by && by->string() && *by->string() == kSRStartedByAppleScript && file && file->string()) {
+        const std::string d = scriptDestination(temporary, *file->string());
+        folder = folderOf(d);
+        name = lastComponent(d);
+    } else if (session.saveLocation().value_or("").empty()) {
+        if (session.specifyFileName()) {
+            // The name is asked for at the end; a run that ends first leaves the default name.
+            auto last = defaults().stringForKey(kLastSavedLocation);
+            folder = FM::expandTilde(last ? *last : defaultRecordingsFolder());
+            name = defaultName;
+        } else {
+            folder = FM::expandTilde(session.saveFilePath().value_or(""));
+            name = detFileName(session, 0, namingExtension(session));
+        }
+    }
+    Foundation::Dictionary plan;
+    const bool known = folder && name && !folder->empty() && !name->empty();
+    if (known) {
+        plan.set(kPlanFolder, *folder);
+        plan.set(kPlanName, *name);
+    }
+    // Beside the temporary file, and beside the export file an MPEG-4 recording writes first.
+    const std::set<std::string> folders{folderOf(temporary),
+                                        runFolderIn(temporaryRecordingsFolder())};
+    for (const std::string& at : folders) {
+        const std::string path = at + "/" + kDeliveryPlanName;
+        if (known) {
+            Foundation::PropertyList::writeFile(path, Foundation::Value(plan),
+                                                Foundation::PropertyListFormat::Xml);
+        } else {
+            FM::removeItem(path);
+        }
+    }
+}
+
 void SRRecController::takeLeftRecordings() {
     RingBufferDiskFile::removeOrphans();
-    const std::set<std::string> folders{temporaryRecordingsFolder(), scratchFolder()};
-    finishLeftMovies(folders);
-    // Every temporary file is readable as far as it was written (a movie once it is finished).
-    for (const std::string& folder : folders) {
-        for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
-            takeLeftFile(folder + "/" + kTempFileName + "." + extension);
+    const std::set<std::string> parents{temporaryRecordingsFolder(), scratchFolder()};
+    for (const std::string& parent : parents) {
+        for (auto& folder : SRRunFolder::takeLeft(parent)) {
+            const std::string path = folder->path();
+            std::optional<Foundation::Dictionary> plan;
+            if (auto value = Foundation::PropertyList::readFile(path + "/" + kDeliveryPlanName);
+                value && value->dictionary()) {
+                plan = *value->dictionary();
+            }
+            finishLeftMovies(path, plan ? &*plan : nullptr);
+            // Every temporary file is readable as far as it was written (a movie once it is
+            // finished, an AIFF file once its header tells what is on disk).
+            for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
+                takeLeftFile(path + "/" + kTempFileName + "." + extension, plan ? &*plan : nullptr);
+            }
+            mLeftFolders.push_back(std::move(folder));
         }
     }
 }
 
-void SRRecController::takeLeftFile(const std::string& path) {
-    if (isNonEmptyFile(path)) {
-        mLeftRecordings.push_back(path);
-        mKeptRecordings.insert(path);
+void SRRecController::takeLeftFile(const std::string& path, const Foundation::Dictionary* plan) {
+    if (!isNonEmptyFile(path)) {
+        return;
+    }
+    if (extensionOf(path) == "aiff" || extensionOf(path) == "aifc") {
+        SRLeftMovies::finishAIFF(path);
+    }
+    mLeftRecordings.push_back(path);
+    mKeptRecordings.insert(path);
+    if (plan) {
+        mLeftPlans[path] = *plan;
     }
 }
 
-void SRRecController::finishLeftMovies(const std::set<std::string>& folders) {
-    for (const std::string& folder : folders) {
-        const std::string movie = folder + "/" + kTempFileName + ".mov";
-        if (isNonEmptyFile(movie)) {
-            SRLeftMovies::finishMovie(movie); // one that cannot be read is delivered as it is
-        }
+void SRRecController::finishLeftMovies(const std::string& folder,
+                                       const Foundation::Dictionary* plan) {
+    const std::string movie = folder + "/" + kTempFileName + ".mov";
+    if (isNonEmptyFile(movie)) {
+        SRLeftMovies::finishMovie(movie); // one that cannot be read is delivered as it is
     }
     // An MPEG-4 recording is written as a movie first and exported when it ends; its movie
     // becomes the MPEG-4 file here, or, where that fails, is delivered as the movie it is.
-    const std::string movie = temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName;
-    if (!isNonEmptyFile(movie) ||
-        SRLeftMovies::exportMovie(movie, scratchFolder() + "/" + kTempFileName + ".m4a")) {
+    const std::string exported = folder + "/" + kSRTemporaryExportFileName;
+    if (!isNonEmptyFile(exported) ||
+        SRLeftMovies::exportMovie(exported, folder + "/" + kTempFileName + ".m4a")) {
         return;
     }
-    const std::string asMovie = movie + ".mov";
-    if (SRLeftMovies::finishMovie(movie) && FM::moveItem(movie, asMovie)) {
-        takeLeftFile(asMovie);
+    const std::string asMovie = exported + ".mov";
+    if (SRLeftMovies::finishMovie(exported) && FM::moveItem(exported, asMovie)) {
+        takeLeftFile(asMovie, plan);
     }
 }
 
+std::optional<std::string> SRRecController::deliverByPlan(const std::string& file,
+                                                          const Foundation::Dictionary& plan) {
+    const Foundation::Value* folder = plan.find(kPlanFolder);
+    const Foundation::Value* name = plan.find(kPlanName);
+    if (!folder || !folder->string() || !name || !name->string() ||
+        !FM::isDirectory(*folder->string()) || name->string()->find('/') != std::string::npos) {
+        return std::nullopt;
+    }
+    auto u = SRUtils::iteratedPath(*folder->string() + "/" + withExtensionOf(*name->string(), file),
+                                   kMaxNamingTries);
+    if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
+        return u;
+    }
+    return std::nullopt;
+}
+
 void SRRecController::deliverLeftRecordings() {
-    const auto session = mLeftRecordings.empty() ? nullptr : defaultSession();
     for (const std::string& path : std::exchange(mLeftRecordings, {})) {
         auto attributes = FM::attributesOfItem(path, false);
         if (!attributes) {
             continue;
         }
         mKeptRecordings.erase(path);
-        const std::string kept = keepWhereTheUserFindsIt(path, session.get());
+        const auto plan = mLeftPlans.find(path);
+        std::optional<std::string> kept;
+        if (plan != mLeftPlans.end()) {
+            kept = deliverByPlan(path, plan->second);
+        }
+        if (!kept) {
+            kept = keepWhereTheUserFindsIt(path, nullptr);
+        }
+        if (*kept != path) {
+            SRAppServices::shared().addRecordingToHistory(*kept);
+        }
         logError("Recording Recovered",
                  localizedString("Sonarel Pro ended during a recording. What was recorded until ") +
                      formatLocal(attributes->modificationDate, "%Y-%m-%d %H:%M:%S") +
-                     localizedString(" is in ") + kept);
+                     localizedString(" is in ") + *kept);
+    }
+    mLeftPlans.clear();
+    // A folder that still holds a recording (no place took it) stays for the next run.
+    for (auto& folder : std::exchange(mLeftFolders, {})) {
+        bool holds = false;
+        for (const std::string& entry : folder->contents()) {
+            holds = holds || mKeptRecordings.count(entry) != 0;
+        }
+        if (!holds) {
+            folder->remove();
+        }
     }
 }
 

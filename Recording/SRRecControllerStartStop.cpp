@@ -144,6 +144,7 @@ OSStatus SRRecController::beginRecording() {
         }
     }
     mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
+    mCurRecorder->setExportFolder(runFolderIn(temporaryRecordingsFolder()));
     mCurRecorder->setDelegate(this, session);
     const AudioStreamBasicDescription format = mAudioInput->outputDescription();
     const std::string fileFormat = session->fileFormat().value_or("");
@@ -169,6 +170,7 @@ OSStatus SRRecController::beginRecording() {
     }
     session->setDateWhenRecordingStarted(Foundation::RunLoop::main().now());
     session->setFrontMostAppName(SRUtils::frontMostApplicationName());
+    storeDeliveryPlan(path, *session);
     // The destination a script asked for belongs to this recording alone.
     mRunningParameters = mRecordParameters;
     mRecordParameters.reset();

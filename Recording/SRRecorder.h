@@ -83,6 +83,9 @@ public:
 
     void setTrimMethod(std::uint32_t method, float threshold);
     void setGain(float gain) { mRecordGain = gain; }
+    // Where the temporary export file of an MPEG-4 recording is written; empty (the default):
+    // "Temporary Items" in the application's caches folder.
+    void setExportFolder(std::string folder) { mExportFolder = std::move(folder); }
     // The delegate is not owned; the user info (the session) travels with the notification.
     void setDelegate(SRRecorderDelegate* delegate, std::shared_ptr<SRSession> userInfo);
     // Encoded bytes the file may take (0: the format's own limit, 4 GiB or 2 GiB for AIFF).
@@ -210,6 +213,7 @@ private:
     int mAudioFileFRef = -1;
     off_t mAudioFileHeaderSize = 0;
     std::string mExportFilePath;
+    std::string mExportFolder;
     std::string mDestFilePath;
     std::atomic<float> mProgress{0.0f};
     bool mSoundIsUncompressed = false;

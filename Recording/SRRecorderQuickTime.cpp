@@ -83,7 +83,8 @@ OSStatus SRRecorder::setUpQuickTime(const AudioStreamBasicDescription& input, Ha
     if (OSErr err = SoundConverterBeginConversion(mConverter); err != noErr)
         return err;
 
-    mExportFilePath = temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName;
+    mExportFilePath = (mExportFolder.empty() ? temporaryRecordingsFolder() : mExportFolder) + "/" +
+                      kSRTemporaryExportFileName;
     // An export file left by an interrupted run is used again.
     const int exportFd = ::open(mExportFilePath.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (exportFd < 0)

@@ -111,9 +111,19 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     // The name the desktop shows for the windows and alerts, whatever the program file is called.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
-    if (!mOptions.singleInstance.empty() && !becomeSingleInstance(mOptions.singleInstance)) {
-        mHandedOver = true;
-        return;
+    if (!mOptions.singleInstance.empty()) {
+        const auto claim = becomeSingleInstance(mOptions.singleInstance);
+        if (claim != AppKit::SingleInstance::Result::Primary) {
+            mHandedOver = true;
+            if (claim == AppKit::SingleInstance::Result::Failed) {
+                // Neither the one copy nor able to reach it: starting would risk the running
+                // copy's recording, so this start touches nothing and ends.
+                mInstanceFailed = true;
+                std::fprintf(stderr, "Sonarel Pro does not start: %s.\n",
+                             instanceFailure().c_str());
+            }
+            return;
+        }
     }
     // Every helper-application bridge made from now on waits in a window that keeps the
     // others alive.
@@ -500,7 +510,7 @@ void SonarelApp::removeOldCalendarEvents() {
 
 int SonarelApp::runApplication() {
     if (mHandedOver) {
-        return 0;
+        return mInstanceFailed ? 1 : 0;
     }
     if (!libraryStarted()) {
         std::string message = "Sonarel Pro cannot start its library (error " +
@@ -535,8 +545,11 @@ int SonarelApp::runApplication() {
 void SonarelApp::quitOnSignal() {
     const SRRecState state = mRecController ? mRecController->currentState() : kidl;
     if (state == krec || state == kpas || state == kcon) {
-        // The controller quits once the recording is delivered, asking nobody for its name.
+        // The controller quits once the recording is delivered, asking nobody for its name. A
+        // panel that asks for it already ends as a cancel would: the recording goes where a
+        // cancelled panel leaves it, then the application quits.
         mRecController->stopAndQuit(true);
+        endModalRuns();
         return;
     }
     terminate();

@@ -108,7 +108,8 @@ public:
     void quitOnSignal();
     // Whether the common library started (everything that depends on it exists).
     bool libraryStarted() const { return mLibraryStatus == 0; }
-    // Another instance runs and has the file arguments; this one only ends.
+    // Another instance runs and has the file arguments, or could not be reached (then
+    // runApplication ends with status 1); this one only ends.
     bool handedOver() const { return mHandedOver; }
     OSStatus libraryStatus() const { return mLibraryStatus; }
 
@@ -232,6 +233,7 @@ private:
     OSStatus mLibraryStatus = 0;
     std::unique_ptr<SRMenuController> mMenuController;
     bool mHandedOver = false;
+    bool mInstanceFailed = false;
 
     std::unique_ptr<SRRecController> mRecController;
     std::unique_ptr<SRPrefsController> mPrefsController;

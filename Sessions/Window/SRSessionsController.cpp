@@ -92,9 +92,8 @@ void SRSessionsController::awakeFromNib(Foundation::RunLoop& loop) {
 
 void SRSessionsController::onQuit() {
     mEnv.storeWindowState();
-    const std::string temporary = SRRecController::temporaryRecordingsFolder();
-    if (Foundation::FileManager::fileExists(temporary, false))
-        Foundation::FileManager::removeItem(temporary);
+    // The temporary recordings are the recording controller's: it removes its own folder when
+    // it goes, and another copy's folder is never touched.
 }
 
 void SRSessionsController::showSessions() {

@@ -419,18 +419,18 @@ unsigned Application::currentKeyModifiers() {
     return modifiersFromQt(QGuiApplication::queryKeyboardModifiers());
 }
 
-bool Application::becomeSingleInstance(const std::string& identifier) {
+SingleInstance::Result Application::becomeSingleInstance(const std::string& identifier) {
     instance_ = std::make_unique<SingleInstance>(identifier);
     auto result = instance_->claim(fileArguments_, [this](const std::vector<std::string>& paths) {
         reopen();
         openFiles(paths);
     });
-    if (result == SingleInstance::Result::HandedOver) {
-        instance_.reset();
-        return false;
-    }
     instanceClaimed_ = result == SingleInstance::Result::Primary;
-    return true;
+    return result;
+}
+
+std::string Application::instanceFailure() const {
+    return instance_ ? instance_->failure() : std::string();
 }
 
 } // namespace AppKit

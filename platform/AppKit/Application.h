@@ -11,6 +11,7 @@
 #include "AppKit/Event.h"
 #include "AppKit/Image.h"
 #include "AppKit/Menu.h"
+#include "AppKit/SingleInstance.h"
 #include "AppKit/Window.h"
 
 #include <functional>
@@ -30,7 +31,6 @@ class CarbonTimerHost;
 namespace AppKit {
 
 class RunLoopHost;
-class SingleInstance;
 
 // Results of modal runs that were not stopped with a code of the caller's.
 inline constexpr int kModalResponseStop = -1000;
@@ -123,16 +123,21 @@ public:
     // The key modifiers held now, as the event manager's bits.
     static unsigned currentKeyModifiers();
 
-    // A second start with the same identifier hands its file arguments to this one through a
-    // per-user local socket and answers false: that start should exit. Later arguments reach
-    // the delegate's openFile.
-    bool becomeSingleInstance(const std::string& identifier);
+    // Claims the one instance of the identifier for this user and home: Primary, and later
+    // starts' file arguments reach the delegate's openFile. HandedOver: this start handed its
+    // file arguments to the running instance and should exit. Failed: neither (the reason in
+    // instanceFailure); this start should say so and exit without touching anything.
+    SingleInstance::Result becomeSingleInstance(const std::string& identifier);
+    std::string instanceFailure() const;
     // Another start of the program was handed over to this one: the running application comes
     // forward (before the start's files are opened).
     virtual void reopen();
-    // This process is the running instance: no other instance of the identifier runs (false
-    // also when the claim could not be made at all).
+    // This process is the running instance: no other instance of the identifier runs.
     bool holdsInstanceClaim() const { return instanceClaimed_; }
+
+    // Ends every modal run, innermost first, through abortModal: a panel ends as its cancel
+    // button would end it (a save panel answers cancel).
+    void endModalRuns();
 
     // For windows: registers the main menu's key equivalents on a new window.
     void windowCreated(Window& window);
@@ -140,8 +145,7 @@ public:
 private:
     struct ModalSession;
     class EventWatcher;
-    // Ends every modal run, innermost first, through abortModal.
-    void endModalRuns();
+
     ModalSession* innermostRunning() const;
     void setActive(bool active);
     void finishTerminate();

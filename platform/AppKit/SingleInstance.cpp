@@ -3,42 +3,49 @@
 #include "AppKit/InstanceMessage.h"
 #include "Foundation/Folders.h"
 #include "Foundation/Log.h"
+#include "Foundation/ProcessLock.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace AppKit {
 
 namespace {
 
-constexpr int kConnectMs = 2000;
+// How long a start goes on trying to reach a running instance that holds the claim (it may be
+// starting up itself, or busy with other connections).
+constexpr auto kReachFor = std::chrono::seconds(5);
+constexpr auto kRetryEvery = std::chrono::milliseconds(50);
+constexpr int kConnectMs = 1000;
+constexpr std::size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
-// A folder that only the user can enter: it exists (or is made) with mode 0700 and the user's
-// uid, and is no symbolic link.
-bool privateFolder(const std::string& path, bool create) {
+bool isPrivateRuntimeFolder(const char* path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (!create || errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0 ||
-            ::lstat(path.c_str(), &st) != 0) {
-            return false;
-        }
-    }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+    return path != nullptr && path[0] == '/' && ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-std::string runtimeFolder(const std::string& identifier) {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        if (privateFolder(runtime, false)) {
-            return runtime;
-        }
+// A name of its own for each lock folder (each home), so that two homes of one user never
+// meet in one runtime folder. FNV-1a: the same in every build.
+std::string socketName(const std::string& identifier, const std::string& lockFolder) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : lockFolder) {
+        hash = (hash ^ c) * 1099511628211ull;
     }
-    std::string fallback = Foundation::Folders::temporaryFolder() + "/" + identifier + "-" +
-                           std::to_string(::getuid());
-    return privateFolder(fallback, true) ? fallback : std::string();
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08llx", static_cast<unsigned long long>(hash >> 32));
+    return identifier + "-" + hex + ".instance";
 }
 
 } // namespace
@@ -57,77 +64,174 @@ SingleInstance::SingleInstance(std::string identifier) : identifier_(std::move(i
 SingleInstance::~SingleInstance() {
     if (server_) {
         server_->close();
+        server_.reset();
+        ::unlink(socketPath_.c_str());
+    }
+    if (!madeFolder_.empty()) {
+        ::rmdir(madeFolder_.c_str());
     }
 }
 
-std::string SingleInstance::socketPath() const {
-    std::string folder = runtimeFolder(identifier_);
-    return folder.empty() ? std::string() : folder + "/" + identifier_ + ".instance";
+std::string SingleInstance::lockFolder() const {
+    const std::string folder = Foundation::Folders::cachesFolder() + "/" + identifier_;
+    return Foundation::makePrivateFolder(folder) ? folder : std::string();
 }
 
 SingleInstance::Result SingleInstance::claim(const std::vector<std::string>& files,
                                              FilesHandler onFiles) {
-    std::string path = socketPath();
-    if (path.empty()) {
+    failure_.clear();
+    const std::string folder = lockFolder();
+    if (folder.empty()) {
+        failure_ = "no folder of its own could be made in " + Foundation::Folders::cachesFolder();
         return Result::Failed;
     }
-    QString name = QString::fromStdString(path);
-    QLocalSocket client;
-    client.connectToServer(name);
-    if (client.waitForConnected(kConnectMs) &&
-        peerUid(int(client.socketDescriptor())) == long(::getuid())) {
-        auto message = InstanceMessage::encode(files);
-        if (!message) {
-            message = InstanceMessage::encode({});
+    const std::string lockPath = folder + "/" + identifier_ + ".lock";
+    const auto giveUp = std::chrono::steady_clock::now() + kReachFor;
+    for (;;) {
+        int error = 0;
+        lock_ = Foundation::ProcessLock::tryLock(lockPath, &error);
+        if (lock_) {
+            // The claim is this process's now; a start that cannot reach it says so and ends.
+            if (!listen(folder)) {
+                Foundation::log("cannot listen for other starts: " + failure_);
+            }
+            onFiles_ = std::move(onFiles);
+            return Result::Primary;
         }
-        client.write(message->data(), qint64(message->size()));
-        client.waitForBytesWritten(kConnectMs);
-        client.disconnectFromServer();
-        if (client.state() != QLocalSocket::UnconnectedState) {
-            client.waitForDisconnected(kConnectMs);
+        if (error != EWOULDBLOCK) {
+            failure_ = lockPath + ": " + std::strerror(error);
+            return Result::Failed;
         }
-        return Result::HandedOver;
+        if (handOver(lockPath, files)) {
+            return Result::HandedOver;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            failure_ = "another copy runs for this user and home but does not answer";
+            return Result::Failed;
+        }
+        std::this_thread::sleep_for(kRetryEvery);
     }
-    // Nobody answers: whatever socket file is there is stale.
-    QLocalServer::removeServer(name);
+}
+
+bool SingleInstance::listen(const std::string& folder) {
+    // Until this process listens, the lock names no socket: an earlier holder's is gone.
+    lock_->writeText("");
+    // The runtime folder where there is one; else beside the lock; else, where that path is
+    // too long for a socket, a new folder of a random name in the temporary folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path;
+    if (isPrivateRuntimeFolder(runtime)) {
+        path = std::string(runtime) + "/" + socketName(identifier_, folder);
+    }
+    if (path.empty() || path.size() > kMaxSocketPathBytes) {
+        path = folder + "/instance.sock";
+    }
+    if (path.size() > kMaxSocketPathBytes) {
+        std::string made = Foundation::Folders::temporaryFolder() + "/sonarel-instance-XXXXXX";
+        if (::mkdtemp(made.data()) == nullptr) { // mode 0700
+            failure_ = std::string("cannot make a folder for the socket: ") + std::strerror(errno);
+            return false;
+        }
+        madeFolder_ = made;
+        path = made + "/instance.sock";
+    }
+    // Holding the lock, whatever socket file is there is a left-over of an earlier holder.
+    QLocalServer::removeServer(QString::fromStdString(path));
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name)) {
-        Foundation::log("cannot listen for other starts: " + server_->errorString().toStdString());
+    if (!server_->listen(QString::fromStdString(path))) {
+        failure_ = server_->errorString().toStdString();
         server_.reset();
-        return Result::Failed;
+        return false;
     }
-    onFiles_ = std::move(onFiles);
+    socketPath_ = path;
+    if (!lock_->writeText(path)) {
+        failure_ = "cannot write " + lock_->path();
+        return false;
+    }
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(),
                      [this] { accept(); });
-    return Result::Primary;
+    return true;
+}
+
+bool SingleInstance::handOver(const std::string& lockPath, const std::vector<std::string>& files) {
+    auto path = Foundation::ProcessLock::readText(lockPath, kMaxSocketPathBytes);
+    if (!path || path->empty() || (*path)[0] != '/') {
+        return false; // the holder is still starting
+    }
+    QLocalSocket client;
+    client.connectToServer(QString::fromStdString(*path));
+    if (!client.waitForConnected(kConnectMs) ||
+        peerUid(int(client.socketDescriptor())) != long(::getuid())) {
+        return false;
+    }
+    auto message = InstanceMessage::encode(files);
+    if (!message) {
+        message = InstanceMessage::encode({});
+    }
+    client.write(message->data(), qint64(message->size()));
+    while (client.bytesToWrite() > 0) {
+        if (!client.waitForBytesWritten(kConnectMs)) {
+            return false;
+        }
+    }
+    client.disconnectFromServer();
+    if (client.state() != QLocalSocket::UnconnectedState) {
+        client.waitForDisconnected(kConnectMs);
+    }
+    return true;
 }
 
 void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (peerUid(int(socket->socketDescriptor())) != long(::getuid())) {
+    // Every connection is taken at once, so none waits unseen; beyond the bound it is closed.
+    while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
+        if (connections_ >= kMaxConnections ||
+            peerUid(int(socket->socketDescriptor())) != long(::getuid())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++connections_;
+        QObject::connect(socket, &QObject::destroyed, server_.get(), [this] { connectionEnded(); });
+        // A connection that sends nothing, or too slowly, makes room for the next.
         auto buffer = std::make_shared<std::string>();
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+        QTimer::singleShot(kConnectionMs, socket, [socket, buffer] {
+            buffer->clear();
+            socket->abort();
+            socket->deleteLater();
+        });
+        auto take = [socket, buffer] {
             QByteArray bytes = socket->readAll();
             if (buffer->size() + std::size_t(bytes.size()) > InstanceMessage::kMaxMessageBytes) {
                 buffer->clear();
                 socket->abort();
+                socket->deleteLater();
                 return;
             }
             buffer->append(bytes.constData(), std::size_t(bytes.size()));
-        });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll().toStdString());
+        };
+        auto finish = [this, socket, buffer] {
+            if (socket->isReadable()) {
+                buffer->append(socket->readAll().toStdString());
+            }
             if (auto paths = InstanceMessage::decode(*buffer); paths && onFiles_) {
                 onFiles_(*paths);
             }
+            buffer->clear();
             socket->deleteLater();
-        });
+        };
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, take);
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, finish);
+        // A connection that waited to be served may have sent its message and closed already.
+        take();
+        if (socket->state() == QLocalSocket::UnconnectedState) {
+            finish();
+        }
     }
+}
+
+void SingleInstance::connectionEnded() {
+    --connections_;
 }
 
 } // namespace AppKit

@@ -10,3 +10,11 @@
 // count (packets for packed formats). ioErr or dskFulErr when the write fails.
 OSErr SetupAIFFHeader(short fRefNum, short numChannels, UnsignedFixed sampleRate, short sampleSize,
                       OSType compressionType, unsigned long numBytes, unsigned long numFrames);
+
+// Brings the header of an AIFF or AIFF-C file whose writer ended before finishing it (killed,
+// crashed) up to what is on disk: the sample data is what follows the SSND chunk's head, cut
+// to whole frames (whole packets for packed formats); the file is cut after them, with the pad
+// byte an odd count needs, and the FORM, COMM and SSND counts are written to match. paramErr
+// for a file that is not laid out as SetupAIFFHeader lays it out, or a compression whose
+// frame size is unknown: nothing is changed then.
+OSErr RepairAIFFLength(int fd);

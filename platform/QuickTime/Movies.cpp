@@ -29,9 +29,10 @@ std::map<short, MovieRecord*> gOpenFiles; // guarded by gFilesLock
 short gNextRefNum = 1;                    // guarded by gFilesLock
 
 // A movie is written in fragments, each with its own index, so that a file whose writer ends
-// before finishing it stays readable up to its last fragment; finishing lays it out flat.
+// before finishing it stays readable up to its last fragment; finishing lays it out flat. A
+// writer killed loses the fragment it was gathering: a quarter of a second at most.
 constexpr const char* kFragmentedLayout = "frag_custom+empty_moov+skip_trailer";
-constexpr int kFragmentSeconds = 1;
+constexpr int kFragmentsPerSecond = 4;
 
 constexpr int kAACRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                              22050, 16000, 12000, 11025, 8000,  7350};
@@ -206,7 +207,8 @@ OSErr storeSamples(MediaRecord* media, const std::uint8_t* data, unsigned long s
     file.holding(size);
     if (err != noErr)
         return err;
-    if (media->duration - media->fragmentStart >= std::int64_t(media->timeScale) * kFragmentSeconds)
+    if ((media->duration - media->fragmentStart) * kFragmentsPerSecond >=
+        std::int64_t(media->timeScale))
         return writeFragment(media);
     return noErr;
 }

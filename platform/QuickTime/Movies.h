@@ -47,7 +47,7 @@ OSErr CreateMovieFile(const char* path, OSType creator, ScriptCode scriptTag,
                       long createMovieFileFlags, short* resRefNum, Movie* newmovie);
 // Writes the movie into its file: every sample added, the track and its sound description.
 // invalidMedia when no sample was added (a track without a description cannot be written).
-// Until then the file holds its samples in fragments of about a second, each with its own
+// Until then the file holds its samples in fragments of a quarter second, each with its own
 // index, so that a file whose writer ends without finishing it (the process is killed) is
 // readable up to its last fragment; the finished file is laid out flat, its index after the
 // samples (or stays in fragments when the disk has no room for the flat copy).

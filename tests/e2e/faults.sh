@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A recording that something other than the user ends, one row per run, on the test sound
 # server's sine source (1000 Hz):
-#   kill9 FORMAT   the application is killed 10 s into the recording: the next launch delivers
-#                  what was recorded to the Desktop and the error log says where
+#   kill9 FORMAT   the application is killed at a random moment of a recording into a folder:
+#                  the next launch delivers what was recorded into that folder, having lost at
+#                  most 0.5 s (AIFF, MP3) or 1 s (MOV, AAC), and the error log says where
 #   term           SIGTERM: the recording is stopped and delivered, the application ends
 #   hup            SIGHUP: the application records on
 #   unload         the recorded source goes away: a valid file, and the error log says why the
@@ -51,12 +52,7 @@ check_recording() {
 # choose_source ID [FORMAT]: the source of that unique id records from now on, in the format
 # (setting the format readies the input for the new settings).
 choose_source() {
-    e2e_tell "set srcs to available sources" \
-        "repeat with s in srcs" \
-        "if unique id of s is \"$1\" then set current source to s" \
-        "end repeat" \
-        "set current format to ${2:-MP3}" >/dev/null
-    [ "$(e2e_tell "get unique id of current source")" = "$1" ] || e2e_fail "source $1 not chosen"
+    e2e_choose_source "$1" "${2:-MP3}"
 }
 
 # wait_for_log TEXT [SECONDS]: waits until the application's log holds the text.
@@ -81,11 +77,15 @@ wait_for_end() {
 
 case $row in
 kill9)
+    # What a kill may cost: half a second of AIFF and MP3, a second of a movie or MPEG-4 file.
+    case $format in AIFF | MP3) lost=0.5 ;; *) lost=1.0 ;; esac
     e2e_start_app
     choose_source sonarel_sine "$format"
-    e2e_tell "start recording" >/dev/null
+    e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 10 # the recording that the crash cuts off
+    started=$(date +%s.%N)
+    sleep "$(awk -v r="$RANDOM" 'BEGIN { print 4 + 6 * r / 32767 }')" # a random moment
+    killed=$(date +%s.%N)
     kill -KILL "$E2E_APP_PID"
     wait_for_end "$E2E_APP_PID"
     orphans=$(find "$TMPDIR" -maxdepth 1 -name 'sonarel-??????')
@@ -95,10 +95,14 @@ kill9)
     wait_for_log "Recording Recovered: "
     kept=$(sed -n 's/^.*Recording Recovered: .* is in //p' "$E2E_HOME/app.log" | tail -1)
     echo "recovered: $kept"
-    case $kept in "$HOME/Desktop/Sonarel Pro Recording."*) ;; *) e2e_fail "not on the Desktop" ;; esac
+    case $kept in "$recordings/Sonarel Pro Recording."*) ;; *) e2e_fail "not in the recording's folder" ;; esac
     grep -qE "What was recorded until [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} is in" \
         "$E2E_HOME/app.log" || e2e_fail "the log does not say when it was recorded"
-    check_recording "$kept" 8.0 11.0
+    [ "$(e2e_tell "get saved path")" = "$kept" ] || e2e_fail "the saved path does not name it"
+    length=$(awk -v a="$started" -v b="$killed" 'BEGIN { print b - a }')
+    echo "recorded for $length s before the kill"
+    check_recording "$kept" "$(awk -v l="$length" -v x="$lost" 'BEGIN { print l - x }')" \
+        "$(awk -v l="$length" 'BEGIN { print l + 0.3 }')"
     for d in $orphans; do
         [ ! -e "$d" ] || e2e_fail "the killed run's buffer folder is left: $d"
     done

@@ -121,6 +121,16 @@ e2e_scripted_recording() {
     echo "$saved"
 }
 
+# e2e_choose_source ID FORMAT: the source of that unique id records from now on, in the format.
+e2e_choose_source() {
+    e2e_tell "set srcs to available sources" \
+        "repeat with s in srcs" \
+        "if unique id of s is \"$1\" then set current source to s" \
+        "end repeat" \
+        "set current format to $2" >/dev/null
+    [ "$(e2e_tell "get unique id of current source")" = "$1" ] || e2e_fail "source $1 not chosen"
+}
+
 # e2e_mp3_session KEY=VALUE...: starts the application with its default session recording MP3
 # and the given settings (as e2e_set_defaults takes them); a first start stores that session.
 e2e_mp3_session() {

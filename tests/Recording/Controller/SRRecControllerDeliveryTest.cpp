@@ -2,6 +2,7 @@
 // session's routes (a folder, a save panel, the music library and its players), the Desktop
 // fall-back, type and creator codes, the history, and recordings that are never lost.
 #include "ControllerFixture.h"
+#include "SRRunFolder.h"
 
 #include "AppleScript/CompiledScripts.h"
 #include "MediaLibrary/LibraryFile.h"
@@ -285,16 +286,29 @@ TEST_F(Delivery, UnknownSaveLocationFallsBackToTheDesktop) {
     EXPECT_EQ(services.history.size(), 1u);
 }
 
+// Each process writes in a folder of its own, with its lock, and empties only that one.
 TEST_F(Delivery, TemporaryFolderIsEmptiedAndMade) {
     const std::string folder = SRRecController::temporaryRecordingsFolder();
-    std::ofstream(folder + "/leftover") << "x";
+    const std::string temporary = controller->getRecordingFilePathForSession(*s);
+    const std::string own = temporary.substr(0, temporary.rfind('/'));
+    EXPECT_EQ(own.rfind(folder + "/Recording-", 0), 0u) << own;
+    EXPECT_EQ(temporary, own + "/Sonarel_Temp.aifc");
+    std::ofstream(own + "/leftover") << "x";
+    auto other = SRRunFolder::make(folder); // another copy's
+    ASSERT_NE(other, nullptr);
+    std::ofstream(other->path() + "/Sonarel_Temp.aiff") << "theirs";
     controller->clearCaches();
     EXPECT_TRUE(FM::isDirectory(folder));
-    EXPECT_TRUE(recordingsOnDisk(folder).empty());
-    EXPECT_EQ(controller->getRecordingFilePathForSession(*s), folder + "/Sonarel_Temp.aifc");
+    EXPECT_FALSE(FM::fileExists(own + "/leftover"));
+    EXPECT_TRUE(FM::fileExists(other->path() + "/Sonarel_Temp.aiff"));
     defaults.setObject("SRScratchPath", base() + "/scratch");
     s->setFileFormat(std::string("mpeg4"));
-    EXPECT_EQ(controller->getRecordingFilePathForSession(*s), base() + "/scratch/Sonarel_Temp.m4a");
+    const std::string scratched = controller->getRecordingFilePathForSession(*s);
+    EXPECT_EQ(scratched.rfind(base() + "/scratch/Recording-", 0), 0u) << scratched;
+    EXPECT_EQ(scratched.substr(scratched.rfind('/')), "/Sonarel_Temp.m4a");
+    controller.reset();
+    EXPECT_FALSE(FM::fileExists(own)) << "the process's folder outlives it";
+    EXPECT_TRUE(FM::fileExists(other->path() + "/Sonarel_Temp.aiff"));
 }
 
 struct LibraryCase {

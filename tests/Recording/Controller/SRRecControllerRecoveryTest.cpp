@@ -3,7 +3,9 @@
 // run that ended during a recording left is finished and delivered by the next one.
 #include "ControllerFixture.h"
 
+#include "Foundation/PropertyList.h"
 #include "RingBuffer/RingBufferDiskFile.h"
+#include "SRRunFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,42 +111,127 @@ TEST_F(ControllerTest, TheAIFFHeaderFollowsTheFileWhileItGrows) {
     finish();
 }
 
+// The folder a run that has ended left in the temporary-recordings folder: its lock file is
+// there, and nobody holds it.
+std::string endedRunFolder() {
+    const std::string folder = SRRecController::temporaryRecordingsFolder() + "/Recording-Ended1";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/.owner");
+    return folder;
+}
+
 class LeftRecordings : public ControllerTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    std::string leftFile() const {
-        return SRRecController::temporaryRecordingsFolder() + "/Sonarel_Temp." + GetParam();
+    std::string leftFile(const std::string& folder) const {
+        return folder + "/Sonarel_Temp." + GetParam();
     }
-    void leaveRecording(const std::string& bytes) {
-        fs::create_directories(SRRecController::temporaryRecordingsFolder());
-        std::ofstream(leftFile(), std::ios::binary) << bytes;
+    std::string leaveRecording(const std::string& folder, const std::string& bytes) {
+        std::ofstream(leftFile(folder), std::ios::binary) << bytes;
+        return leftFile(folder);
+    }
+    void expectRecoveredTo(const std::string& place) {
+        ASSERT_EQ(services.errors.size(), 1u);
+        EXPECT_EQ(services.errors[0].title, "Recording Recovered");
+        const std::string& message = services.errors[0].message;
+        EXPECT_EQ(
+            message.rfind("Sonarel Pro ended during a recording. What was recorded until ", 0), 0u)
+            << message;
+        EXPECT_NE(message.find(" is in " + place), std::string::npos) << message;
+        EXPECT_EQ(services.history, std::vector<std::string>{place});
     }
 };
 
 TEST_P(LeftRecordings, AreDeliveredToTheDesktopWhenLaunchingHasFinished) {
     const std::string bytes(5000, 'a');
-    leaveRecording(bytes);
+    const std::string folder = endedRunFolder();
+    const std::string left = leaveRecording(folder, bytes);
     makeControllerOnly(true);
-    EXPECT_TRUE(fs::exists(leftFile())) << "removed before it could be delivered";
+    EXPECT_TRUE(fs::exists(left)) << "removed before it could be delivered";
     controller->finishedLoading();
     const std::string desktop =
         Foundation::Folders::desktopFolder() + "/Sonarel Pro Recording." + std::string(GetParam());
-    EXPECT_FALSE(fs::exists(leftFile()));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder is left";
     EXPECT_EQ(contentsOf(desktop), bytes);
-    ASSERT_EQ(services.errors.size(), 1u);
-    EXPECT_EQ(services.errors[0].title, "Recording Recovered");
-    const std::string& message = services.errors[0].message;
-    EXPECT_EQ(message.rfind("Sonarel Pro ended during a recording. What was recorded until ", 0),
-              0u)
-        << message;
-    EXPECT_NE(message.find(" is in " + desktop), std::string::npos) << message;
+    expectRecoveredTo(desktop);
 }
 
-TEST_P(LeftRecordings, AreRemovedWhenAnotherInstanceMayStillWriteThem) {
-    leaveRecording(std::string(5000, 'a'));
-    makeController();
-    EXPECT_FALSE(fs::exists(leftFile()));
-    EXPECT_TRUE(services.errors.empty());
+// The run wrote beside its recording where it was to be delivered.
+TEST_P(LeftRecordings, GoWhereTheirRecordingWasToBeDelivered) {
+    const std::string bytes(5000, 'b');
+    const std::string folder = endedRunFolder();
+    const std::string left = leaveRecording(folder, bytes);
+    const std::string chosen = TestDesktop::root + "/Chosen";
+    fs::create_directories(chosen);
+    Foundation::Dictionary plan;
+    plan.set("Folder", chosen);
+    plan.set("Name", std::string("Take.") + GetParam());
+    ASSERT_TRUE(Foundation::PropertyList::writeFile(
+        folder + "/Delivery.plist", Foundation::Value(plan), Foundation::PropertyListFormat::Xml));
+    makeControllerOnly(true);
+    controller->finishedLoading();
+    EXPECT_EQ(contentsOf(chosen + "/Take." + GetParam()), bytes);
+    expectRecoveredTo(chosen + "/Take." + GetParam());
 }
+
+// Another copy of the program that runs writes there: its recording is never touched.
+TEST_P(LeftRecordings, AreLeftAloneWhileTheirRunLives) {
+    auto running = SRRunFolder::make(SRRecController::temporaryRecordingsFolder());
+    ASSERT_NE(running, nullptr);
+    const std::string left = leaveRecording(running->path(), std::string(5000, 'c'));
+    makeControllerOnly(true);
+    controller->finishedLoading();
+    controller->clearCaches();
+    EXPECT_EQ(contentsOf(left), std::string(5000, 'c'));
+    EXPECT_TRUE(services.errors.empty());
+    controller.reset();
+    EXPECT_TRUE(fs::exists(left));
+}
+
+// Where each recording is to go is written beside it when it starts: the folder and name of
+// its route.
+struct PlanCase {
+    const char* name;
+    bool byScript;
+    const char* fileName; // the plan's name; its folder is the recordings folder
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeliveryPlans : public ControllerTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(DeliveryPlans, AreStoredBesideTheTemporaryFile) {
+    const PlanCase& c = GetParam();
+    SRSession::storeDefaultSession(*session("mic"), defaults);
+    makeController();
+    fs::create_directories(recordings());
+    Foundation::Dictionary parameters;
+    if (c.byScript) {
+        parameters.set(kSRRecordingStartedBy, std::string(kSRStartedByAppleScript));
+        parameters.set(kSRRecordFilePath, recordings() + "/Night.aifc");
+    }
+    post(kSR_Record, Foundation::Value(parameters));
+    ASSERT_EQ(controller->currentState(), krec);
+    const std::string temporary = controller->currentRecorder()->filePath();
+    auto plan = Foundation::PropertyList::readFile(temporary.substr(0, temporary.rfind('/')) +
+                                                   "/Delivery.plist");
+    ASSERT_TRUE(plan && plan->dictionary());
+    auto text = [&](const char* key) {
+        const Foundation::Value* value = plan->dictionary()->find(key);
+        return value && value->string() ? *value->string() : std::string();
+    };
+    EXPECT_EQ(text("Folder"), recordings());
+    EXPECT_EQ(text("Name"), c.fileName);
+    post(kSR_Stop);
+    finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, DeliveryPlans,
+                         ::testing::Values(PlanCase{"Script", true, "Night.aifc"},
+                                           PlanCase{"Session", false, "take.aifc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Formats, LeftRecordings, ::testing::Values("mp3", "aiff", "aifc"));
 
@@ -186,9 +273,10 @@ double probedSeconds(const std::string& file) {
 class LeftMovies : public ControllerTest, public ::testing::WithParamInterface<LeftMovieCase> {
 protected:
     std::string movieBeingWritten() const {
+        const std::string file = controller->currentRecorder()->filePath();
         return GetParam().exported
-                   ? SRRecController::temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName
-                   : controller->currentRecorder()->filePath();
+                   ? file.substr(0, file.rfind('/')) + "/" + kSRTemporaryExportFileName
+                   : file;
     }
     // Records a while and answers a copy of the movie as it is on disk during the recording,
     // once it holds some seconds; the recording is then stopped and delivered as usual.
@@ -221,11 +309,9 @@ TEST_P(LeftMovies, AreFinishedAndDeliveredWithWhatWasWritten) {
     double copied = 0.0;
     const std::string copy = recordAndCopyWhileWriting(&copied);
     ASSERT_GE(copied, 2.5) << "the movie being written is not readable";
-    const std::string left =
-        GetParam().exported
-            ? SRRecController::temporaryRecordingsFolder() + "/" + kSRTemporaryExportFileName
-            : SRRecController::temporaryRecordingsFolder() + "/Sonarel_Temp.mov";
-    fs::create_directories(SRRecController::temporaryRecordingsFolder());
+    const std::string left = endedRunFolder() + "/" +
+                             (GetParam().exported ? std::string(kSRTemporaryExportFileName)
+                                                  : std::string("Sonarel_Temp.mov"));
     fs::copy_file(copy, left, fs::copy_options::overwrite_existing);
 
     makeControllerOnly(true);

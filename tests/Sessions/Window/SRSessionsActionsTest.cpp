@@ -294,17 +294,18 @@ TEST_F(SessionsActionsTest, RecordingStartedIsFollowed) {
     EXPECT_FALSE(controller.recordingAudio());
 }
 
-TEST_F(SessionsActionsTest, QuitStoresTheWindowAndRemovesTheTemporaryRecordings) {
-    const std::string temporary = SRRecController::temporaryRecordingsFolder();
+// The temporary recordings belong to the recording controllers of the running copies: a quit
+// leaves another copy's recording where it is being written.
+TEST_F(SessionsActionsTest, QuitStoresTheWindowAndLeavesTheTemporaryRecordings) {
+    const std::string temporary =
+        SRRecController::temporaryRecordingsFolder() + "/Recording-Other1";
     ASSERT_TRUE(Foundation::FileManager::createDirectory(temporary, true));
     home.writeText("probe", "x");
     ASSERT_TRUE(
         Foundation::FileManager::copyItem(home.file("probe"), temporary + "/Sonarel_Temp.aiff"));
     controller.onQuit();
     EXPECT_EQ(env.windowStores, 1);
-    EXPECT_FALSE(exists(temporary));
-    controller.onQuit(); // nothing there any more
-    EXPECT_EQ(env.windowStores, 2);
+    EXPECT_TRUE(exists(temporary + "/Sonarel_Temp.aiff"));
 }
 
 TEST_F(SessionsActionsTest, LoadingTheWindowPlacesItMakesTheFoldersAndWatchesTheCalendar) {

@@ -166,6 +166,56 @@ TEST_P(AIFFFileTest, ReadsBackWithTheRightFormatAndLength) {
     }
 }
 
+// A writer killed between two header updates: the header counts less than what follows it,
+// and the last frame is cut in the middle. The repair counts what is on disk.
+TEST_P(AIFFFileTest, ACutOffFileKeepsItsWholeFrames) {
+    if (!toolAvailable("ffprobe")) {
+        GTEST_SKIP() << "ffprobe not installed";
+    }
+    const FileCase& c = GetParam();
+    std::vector<std::uint8_t> audio;
+    unsigned long outFrames = 0;
+    ASSERT_EQ(convertAll(ramp16(c.rate, 2), 2, c.rate,
+                         destination(c.format, c.channels, c.rate, c.sampleSize), &audio,
+                         &outFrames),
+              noErr);
+    const OSType compression = c.format == kTwosComplement ? kSoundNotCompressed : c.format;
+    const std::string file = path("cut.aif");
+    const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    const UnsignedFixed rate = UnsignedFixed(c.rate) << 16;
+    // The last header update saw a quarter of the audio.
+    ASSERT_EQ(SetupAIFFHeader(short(fd), c.channels, rate, c.sampleSize, compression,
+                              audio.size() / 4, outFrames / 4),
+              noErr);
+    const off_t headerSize = ::lseek(fd, 0, SEEK_CUR);
+    ASSERT_EQ(::write(fd, audio.data(), audio.size()), ssize_t(audio.size()));
+    // A frame (a packet) begun, never finished.
+    const bool law = c.format == kULawCompression || c.format == kALawCompression;
+    const std::size_t unit = c.format == kIMACompression ? 34u * c.channels
+                             : law                       ? std::size_t(c.channels)
+                                   : std::size_t(c.channels) * c.sampleSize / 8;
+    const std::vector<std::uint8_t> begun(unit - 1, 0x11);
+    ASSERT_EQ(::write(fd, begun.data(), begun.size()), ssize_t(begun.size()));
+    ASSERT_EQ(RepairAIFFLength(fd), noErr);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+
+    EXPECT_EQ(size, headerSize + off_t(audio.size() + audio.size() % 2));
+    EXPECT_NEAR(std::stod(probeFormat(file, "duration")), 1.0, 0.01);
+    EXPECT_EQ(run("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "");
+}
+
+TEST_F(AIFFHeaderTest, RepairLeavesWhatIsNoAIFFFileAlone) {
+    const std::string file = path("other.aif");
+    const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "FORMxxxxWAVEjunk", 16), 16);
+    EXPECT_EQ(RepairAIFFLength(fd), paramErr);
+    ::close(fd);
+    EXPECT_EQ(readFile(file), text("FORMxxxxWAVEjunk"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, AIFFFileTest,
     ::testing::Values(FileCase{"Twos16Stereo", kTwosComplement, 16, 2, 44100, "pcm_s16be"},
