@@ -2,6 +2,8 @@
 
 #include "Foundation/RunLoop.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QWidget>
 #include <cstdlib>
@@ -49,6 +51,9 @@ void spinEvents(int rounds) {
 
 namespace {
 
+// What the pending looks for a modal widget are performed for, so that they can be cancelled.
+const int kModalAttempts = 0;
+
 // Looks for the modal widget at every pass of the run loop until it is shown.
 struct ModalAttempt {
     std::shared_ptr<std::function<void(QWidget*)>> action;
@@ -58,16 +63,30 @@ struct ModalAttempt {
             (*action)(modal);
             return;
         }
-        Foundation::RunLoop::main().performAfterDelay(nullptr, 0, ModalAttempt{action},
+        Foundation::RunLoop::main().performAfterDelay(&kModalAttempts, 0, ModalAttempt{action},
                                                       Foundation::kCommonModes);
+    }
+};
+
+// A look that no modal widget answered ends with its test: its action holds that test's
+// variables, and must not run in the next test's modal.
+class ModalAttemptsEndWithTheTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        Foundation::RunLoop::main().cancelPerforms(&kModalAttempts);
     }
 };
 
 } // namespace
 
 void whenModal(std::function<void(QWidget* modal)> action) {
+    static const bool listening = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ModalAttemptsEndWithTheTest);
+        return true;
+    }();
+    (void)listening;
     ModalAttempt attempt{std::make_shared<std::function<void(QWidget*)>>(std::move(action))};
-    Foundation::RunLoop::main().performAfterDelay(nullptr, 0, attempt, Foundation::kCommonModes);
+    Foundation::RunLoop::main().performAfterDelay(&kModalAttempts, 0, attempt,
+                                                  Foundation::kCommonModes);
 }
 
 TestArguments::TestArguments(std::vector<std::string> args) : storage(std::move(args)) {
