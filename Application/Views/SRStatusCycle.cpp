@@ -5,7 +5,6 @@
 namespace {
 
 constexpr float kLeftMargin = 3.0f;
-constexpr float kBaseline = -1.0f;
 constexpr float kJustifiedInset = 15.0f;
 
 } // namespace
