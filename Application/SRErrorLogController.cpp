@@ -34,7 +34,8 @@ void SRErrorLogController::awakeFromNib() {
     mTableView->addColumn({"IMAGE", "", 44});
     mTableView->addColumn({"MESSAGE", "", 420});
     mTableView->setHeaderVisible(false);
-    mTableView->setRowHeight(48); // two lines of text (a long message wraps once) and the icon
+    // At least the icon and two lines; a long message makes its row as tall as it needs.
+    mTableView->setRowHeightFitsContents(48);
     mTableView->setDataSource(this);
     // The list takes up every change of the window's size; the button stays at the bottom right.
     mTableView->setAutoresizingMask(AppKit::kViewWidthSizable | AppKit::kViewHeightSizable);

@@ -50,6 +50,8 @@ void SRHistoryController::awakeFromNib() {
     mTableView->setRowHeight(40);
     mTableView->setAllowsMultipleSelection(true);
     mTableView->setDataSource(this);
+    // The list takes up every change of the window's size; the buttons stay at the bottom.
+    mTableView->setAutoresizingMask(AppKit::kViewWidthSizable | AppKit::kViewHeightSizable);
     mTableView->setButtonColumn("REVEAL", AppKit::Image::named("DownloadReveal"),
                                 AppKit::Image::named("DownloadRevealPressed"), [this](int row) {
                                     mTableView->selectRowIndexes({row}, false);
@@ -94,6 +96,7 @@ void SRHistoryController::awakeFromNib() {
 void SRHistoryController::finishedLoading() {
     mModel.load();
     reload();
+    showNewest();
     if (mDefaults.boolForKey(kVisibleKey)) {
         showHistory();
     }
@@ -111,6 +114,15 @@ void SRHistoryController::showHistory() {
     if (mWindow) {
         mWindow->makeKeyAndOrderFront();
     }
+    showNewest();
+}
+
+// The newest entry is the last row: it is the one the user looks for, so it is brought into
+// view whenever the window is shown or an entry arrives.
+void SRHistoryController::showNewest() {
+    if (mTableView && mModel.count() > 0) {
+        mTableView->scrollRowToVisible(int(mModel.count()) - 1);
+    }
 }
 
 bool SRHistoryController::addRecordingToHistory(const Foundation::Dictionary& entry) {
@@ -120,6 +132,7 @@ bool SRHistoryController::addRecordingToHistory(const Foundation::Dictionary& en
         mModel.save();
     }
     reload();
+    showNewest();
     return added;
 }
 
@@ -128,6 +141,7 @@ void SRHistoryController::handleAddToHistoryNotification(const Foundation::Notif
     mModel.addRecordingToHistory(&n.userInfo);
     mModel.save();
     reload();
+    showNewest();
 }
 
 std::optional<Foundation::Dictionary> SRHistoryController::mostRecentEntry() const {

@@ -58,6 +58,7 @@ public:
 
 private:
     void reload();
+    void showNewest();
 
     Foundation::UserDefaults& mDefaults;
     SRHistoryModel mModel;

@@ -1,6 +1,7 @@
 // The application: one instance per user; a second start hands its file arguments to the
 // running one and ends.
 
+#include "Editor/SRSoundCompressionDialogWidget.h"
 #include "Foundation/UserDefaults.h"
 #include "MediaLibrary/LibraryScript.h"
 #include "SonarelApp.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     Foundation::UserDefaults::setStandardIdentifier(kSRBundleIdentifier);
     // The script through which the bridge to the music library tells its application.
     MediaLibrary::installLibraryScript();
+    // The settings buttons of the QuickTime formats open the sound-compression dialog on screen.
+    SRSoundCompressionPresenter_Install();
     SonarelAppOptions options;
     options.singleInstance = kSRBundleIdentifier;
     SonarelApp app(argc, argv, std::move(options));

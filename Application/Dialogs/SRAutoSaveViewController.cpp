@@ -6,7 +6,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "SRPlaylistMenu.h"
-#include "SRPopUpItems.h"
 #include "SRSaveFolderList.h"
 
 #include <QIcon>
@@ -140,7 +139,7 @@ void SRAutoSaveViewController::updateFoldersMenu() {
             selected = mFolderListPopup->numberOfItems() - 1;
         }
     }
-    SRPopUpItems::addSeparator(*mFolderListPopup);
+    mFolderListPopup->addSeparator();
     mFolderListPopup->addItem(localizedString("Other..."));
     mFolderListPopup->selectItemAtIndex(selected);
 }
@@ -157,7 +156,7 @@ void SRAutoSaveViewController::updatePlaylistMenuWithSource(const std::string& s
     int selected = -1;
     for (const auto& item : SRPlaylistMenu::items(*names, localizedString("Library"))) {
         if (item.separator) {
-            SRPopUpItems::addSeparator(*mPlaylistPopup);
+            mPlaylistPopup->addSeparator();
             continue;
         }
         mPlaylistPopup->addItem(item.title, item.playlist);

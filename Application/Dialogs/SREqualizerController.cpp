@@ -4,7 +4,6 @@
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
-#include "SRPopUpItems.h"
 #include "SRUtilsWindows.h"
 #include "Utils/SRUtilsDevices.h"
 #include "Views/SRImageRepository.h"
@@ -175,7 +174,7 @@ void SREqualizerController::refreshPopup() {
         mPresetsPopup->removeAllItems();
         for (const auto& item : items) {
             if (item.separator) {
-                SRPopUpItems::addSeparator(*mPresetsPopup);
+                mPresetsPopup->addSeparator();
             } else {
                 mPresetsPopup->addItem(item.title);
             }

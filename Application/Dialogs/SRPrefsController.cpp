@@ -3,7 +3,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
-#include "SRPopUpItems.h"
 #include "SRUtilsWindows.h"
 
 #include <algorithm>
@@ -160,7 +159,7 @@ void SRPrefsController::showDevices() {
     mDevicePopup->removeAllItems();
     for (const auto& item : mModel.deviceItems()) {
         if (item.separator) {
-            SRPopUpItems::addSeparator(*mDevicePopup);
+            mDevicePopup->addSeparator();
         } else {
             mDevicePopup->addItem(item.title, item.device);
         }

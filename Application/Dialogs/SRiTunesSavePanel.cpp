@@ -3,7 +3,6 @@
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "SRPlaylistMenu.h"
-#include "SRPopUpItems.h"
 
 #include <QLineEdit>
 
@@ -126,7 +125,7 @@ void SRiTunesSavePanel::updateiTunesMenuWithSource(const std::string& source) {
     mPlaylistPopup->removeAllItems();
     for (const auto& item : SRPlaylistMenu::items(*names, "Library")) {
         if (item.separator) {
-            SRPopUpItems::addSeparator(*mPlaylistPopup, item.playlist);
+            mPlaylistPopup->addSeparator(item.playlist);
         } else {
             mPlaylistPopup->addItem(item.title, item.playlist);
         }

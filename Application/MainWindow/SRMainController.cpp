@@ -112,6 +112,10 @@ void SRMainController::buildWindow() {
     mLeftMeter = content->place(new SRLineMeter(AppKit::Rect()), 142, 10, 6, 32);
     mRightMeter = content->place(new SRLineMeter(AppKit::Rect()), 152, 10, 6, 32);
     mDot = content->place(new SRDot(AppKit::Rect(0, 0, 7, 7)), 6, 14, 7, 7);
+    // Right of the strip above the status display, where a desktop's primary menu is looked for.
+    mMenuButton = content->place(new AppKit::Button(AppKit::Rect()), 143, 44, 18, 16);
+    mMenuButton->setTitle("\u2261");
+    mMenuButton->setToolTipText(env_.localized("Menu"));
 
     SRStatusEnvironment status = env_.status ? *env_.status : makeStatusEnvironment(defaults());
     mStatusController = std::make_unique<SRStatusController>(mStatusIndicator->cycle(), status);
@@ -123,6 +127,10 @@ void SRMainController::buildWindow() {
     mRecordButton->setAction([this](KVShapedButton&) { clickRecord(); });
     mStopButton->setAction([this](KVShapedButton&) { clickStop(); });
     mPauseButton->setAction([this](KVShapedButton&) { clickPause(); });
+    mMenuButton->setAction([this](AppKit::Button&) { clickMenu(); });
+    mRecordButton->setToolTipText(env_.localized("Record"));
+    mPauseButton->setToolTipText(env_.localized("Pause"));
+    mStopButton->setToolTipText(env_.localized("Stop"));
     mDrawerView->sessionsButton()->setAction([this](AppKit::Button&) { clickSessions(); });
     mDrawerView->prefsButton()->setAction([this](AppKit::Button&) { clickPrefs(); });
     mDrawerView->settingsButton()->setAction([this](AppKit::Button&) { clickSettings(); });
@@ -411,6 +419,12 @@ void SRMainController::clickSettings() {
 
 void SRMainController::clickPlayThru() {
     post(SRUtils::checkBoxState(playThruButton()) ? SRNote::kStartPlayThru : SRNote::kStopPlayThru);
+}
+
+void SRMainController::clickMenu() {
+    if (auto* app = AppKit::Application::shared(); app != nullptr && app->mainMenu() != nullptr) {
+        app->mainMenu()->popUpBelow(*mMenuButton);
+    }
 }
 
 // ---- choosing the input ----

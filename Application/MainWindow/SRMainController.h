@@ -101,6 +101,7 @@ public:
     void clickPrefs();
     void clickSettings();
     void clickPlayThru();
+    void clickMenu();
     void toggleInput();
 
     void setStatusUpdateInterval(double seconds);
@@ -112,6 +113,8 @@ public:
     KVShapedButton& recordButton() const { return *mRecordButton; }
     KVShapedButton& stopButton() const { return *mStopButton; }
     KVShapedButton& pauseButton() const { return *mPauseButton; }
+    // Opens the application's main menu, the window's only menu bar.
+    AppKit::Button& menuButton() const { return *mMenuButton; }
     AppKit::Button& playThruButton() const;
     AppKit::Button& prefsButton() const;
     SRMultiStateButton& toggleButton() const;
@@ -146,6 +149,7 @@ private:
     KVShapedButton* mRecordButton = nullptr;
     KVShapedButton* mStopButton = nullptr;
     KVShapedButton* mPauseButton = nullptr;
+    AppKit::Button* mMenuButton = nullptr;
     SRDrawerView* mDrawerView = nullptr;
     SRLineMeter* mLeftMeter = nullptr;
     SRLineMeter* mRightMeter = nullptr;

@@ -27,6 +27,10 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
     return text;
 }
 
+// The desktop may show no tray icon: what brings a hidden controller back.
+constexpr const char* kShowControllerAgainHint =
+    "To show the controller again, start Sonarel Pro again from the launcher";
+
 bool isRecordingOrPaused(std::uint32_t state) {
     return state == SRState::kRecording || state == SRState::kPaused;
 }
@@ -158,6 +162,7 @@ void SRMenuController::buildMainMenu() {
     separator(recording);
     mMainShowHide =
         add(recording, "Hide Controller", 0, [this](AppKit::MenuItem&) { showHideController(); });
+    mMainShowHide->setToolTip(localized(kShowControllerAgainHint));
     auto sessionsHolder = std::make_unique<AppKit::MenuItem>(localized("Sessions"));
     sessionsHolder->setSubmenu(std::make_unique<AppKit::Menu>(localized("Sessions")));
     mMainSessionMenu = recording.addItem(std::move(sessionsHolder))->submenu();
@@ -195,6 +200,7 @@ void SRMenuController::buildDockMenu() {
     // leaves them to validation.
     mDockShowHide =
         add(dock, "Hide Controller", 0, [this](AppKit::MenuItem&) { showHideController(); });
+    mDockShowHide->setToolTip(localized(kShowControllerAgainHint));
     add(dock, "Record", kSRTagRecord, [this](AppKit::MenuItem&) { record(); });
     add(dock, "Pause", kSRTagPause, [this](AppKit::MenuItem&) { pause(); });
     add(dock, "Stop", kSRTagStop, [this](AppKit::MenuItem&) { stop(); });
@@ -374,8 +380,12 @@ void SRMenuController::controllerShowHideChanged(const Foundation::Dictionary& u
     if (title == nullptr || title->string() == nullptr) {
         return;
     }
-    mMainShowHide->setTitle(*title->string());
-    mDockShowHide->setTitle(*title->string());
+    // Only the hiding item needs to say how a hidden controller comes back.
+    const bool hides = *title->string() == localized("Hide Controller");
+    for (AppKit::MenuItem* item : {mMainShowHide, mDockShowHide}) {
+        item->setTitle(*title->string());
+        item->setToolTip(hides ? localized(kShowControllerAgainHint) : std::string());
+    }
 }
 
 // ---- actions ----

@@ -50,6 +50,8 @@ public:
         kFadeDown = 261,
     };
     static constexpr double kStepInterval = 0.07;
+    // Where a resting line's bottom is: one point below the view.
+    static constexpr float kBaseline = -1.0f;
 
     using Measure = std::function<AppKit::Size(const SRMessageSpecs&)>;
 

@@ -6,6 +6,8 @@
 #include "Views/SRModalClicks.h"
 #include <cmath>
 
+#include <algorithm>
+
 SRStatusIndicator::SRStatusIndicator(const AppKit::Rect& frame)
     : View(frame), cycle_(*this, frame.size) {}
 
@@ -77,6 +79,14 @@ std::shared_ptr<SRTextAttributes> SRStatusIndicator::defaultAttributes() {
     return attributes;
 }
 
+// The cycle rests a line with its bottom on its baseline, one point below the view; drawn there,
+// a line of this platform's fonts sits on the bottom edge of the well and loses its descenders.
+// Every line is drawn lifted so that a resting line is centred in the view; lines in motion keep
+// their distance, so a line still leaves at the top as the next one arrives from below.
+float SRStatusIndicator::restingLift(float lineHeight) const {
+    return std::max(0.0f, (float(height()) - lineHeight) * 0.5f - SRStatusCycle::kBaseline);
+}
+
 void SRStatusIndicator::drawRect(AppKit::GraphicsContext& context, const AppKit::Rect& dirty) {
     if (cycle_.mode() == SRStatusCycle::kModeProgressBar) {
         AppKit::Rect frame = cycle_.progressFrame();
@@ -89,7 +99,8 @@ void SRStatusIndicator::drawRect(AppKit::GraphicsContext& context, const AppKit:
     } else {
         for (const SRStatusCycle::Line& line : cycle_.linesToDraw(dirty.maxX())) {
             AppKit::Size size = line.message->size();
-            AppKit::Rect into(line.position.x, line.position.y, size.width + 1, size.height);
+            AppKit::Rect into(line.position.x, line.position.y + restingLift(size.height),
+                              size.width + 1, size.height);
             context.drawText(line.message->attributedString(), into);
         }
     }

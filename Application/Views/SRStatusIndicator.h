@@ -38,6 +38,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // How far a line of that height is drawn above where the cycle puts it.
+    float restingLift(float lineHeight) const;
     void startTimer() override;
     void stopTimer() override;
     void redraw() override { setNeedsDisplay(); }

@@ -36,6 +36,13 @@ bool applyTag(int tag, std::string* format, AudioSettings* record) {
     }
 }
 
+// The encoder reads its bit rate from the session's record: a bit rate chosen in the dialog
+// goes there.
+void takeBitRate(QTAtomContainer settings, AudioSettings* record) {
+    if (const std::uint32_t kbps = SoundCompression_BitRate(settings); kbps != 0)
+        record->bitRate = kbps;
+}
+
 } // namespace
 
 SRFormatTab::SRFormatTab(RefreshAll refreshAll)
@@ -96,7 +103,7 @@ void SRFormatTab::changeFileFormat(int tag) {
         return;
     }
     // The dialog may rewrite the record through the session; what was chosen here stands.
-    const AudioSettings chosen = mSession->audioSettingsRecord();
+    AudioSettings chosen = mSession->audioSettingsRecord();
     if (mSession->audioSettingsForFormat(format) == nullptr && format != "mp3") {
         QTAtomContainer empty = nullptr;
         QTNewAtomContainer(&empty);
@@ -106,6 +113,7 @@ void SRFormatTab::changeFileFormat(int tag) {
             result = nullptr;
         if (empty != nullptr && result != empty)
             QTDisposeAtomContainer(empty);
+        takeBitRate(result, &chosen);
         mSession->setAudioSettings(result, format);
     }
     mSession->setAudioSettings(chosen);
@@ -132,9 +140,11 @@ void SRFormatTab::soundSettingsClicked() {
         QTAtomContainer held = mSession->audioSettingsForFormat(format);
         QTAtomContainer result = held;
         const OSStatus status = mRequester(&result, kind);
-        if (status != userCanceledErr && result != nullptr && result != held)
+        if (status != userCanceledErr && result != nullptr && result != held) {
+            takeBitRate(result, &record);
+            mSession->setAudioSettings(record);
             mSession->setAudioSettings(result, format);
-        else if (result != nullptr && result != held)
+        } else if (result != nullptr && result != held)
             QTDisposeAtomContainer(result);
     }
     mRefreshAll();

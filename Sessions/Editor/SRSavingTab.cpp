@@ -62,10 +62,11 @@ int SRSavingTab::locationIndex(const std::optional<std::string>& location) {
     return -1;
 }
 
-std::string SRSavingTab::sampleFileName(const SRSession& session, std::time_t now) {
+std::string SRSavingTab::sampleFileName(const SRSession& session, std::time_t now,
+                                        const std::string& appName) {
     std::string name;
     if (session.appNameEnabled())
-        name += "iTunes";
+        name += appName;
     if (session.prefixEnabled())
         name += session.prefix().value_or("");
     const std::string suffix = session.fileSuffixType().value_or("");
@@ -97,7 +98,9 @@ SRSavingTab::Display SRSavingTab::updateSavingTab(std::time_t now) const {
     shown.autoSaveChecked = !mSession->specifyFileName();
     shown.namingControlsEnabled = shown.autoSaveChecked;
     shown.openWithEnabled = mSession->saveLocation().value_or("").empty();
-    shown.sample = sampleFileName(*mSession, now);
+    // A recording started now takes the name of the application in front, this one while the
+    // editor is: the sample shows that name, not an example of another.
+    shown.sample = sampleFileName(*mSession, now, SRUtils::frontMostApplicationName());
     return shown;
 }
 

@@ -62,8 +62,10 @@ public:
     // The suffix tag of a suffix type (0 for none and any unknown value), and back.
     static int suffixTag(const std::optional<std::string>& suffixType);
     static std::string suffixTypeForTag(int tag);
-    // The sample file name of the session at that moment.
-    static std::string sampleFileName(const SRSession& session, std::time_t now);
+    // The sample file name of the session at that moment, with appName where the recording's
+    // name takes the name of the application in front.
+    static std::string sampleFileName(const SRSession& session, std::time_t now,
+                                      const std::string& appName);
     // The pop-up index of a save location, -1 for one it does not list.
     static int locationIndex(const std::optional<std::string>& location);
     // Remembers a chosen save folder in "RecentSaveLocations": moved to the end, the oldest

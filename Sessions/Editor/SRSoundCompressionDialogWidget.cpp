@@ -39,18 +39,19 @@ void fill(QComboBox* popUp, const std::vector<T>& values, T current, Title title
 SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionDialogModel& model,
                                                                QWidget* parent)
     : QDialog(parent), mModel(model), mCompressor(new QComboBox), mRate(new QComboBox),
-      mSize(new QComboBox), mChannels(new QComboBox) {
+      mSize(new QComboBox), mChannels(new QComboBox), mBitRate(new QComboBox),
+      mForm(new QFormLayout) {
     setWindowTitle("Sound Settings");
-    auto* form = new QFormLayout;
-    form->addRow("Compressor:", mCompressor);
-    form->addRow("Rate:", mRate);
-    form->addRow("Size:", mSize);
-    form->addRow("Use:", mChannels);
+    mForm->addRow("Compressor:", mCompressor);
+    mForm->addRow("Rate:", mRate);
+    mForm->addRow("Size:", mSize);
+    mForm->addRow("Use:", mChannels);
+    mForm->addRow("Bit rate:", mBitRate);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     mOk = buttons->button(QDialogButtonBox::Ok);
     mCancel = buttons->button(QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(mForm);
     layout->addWidget(buttons);
 
     for (const auto& option : mModel.compressors())
@@ -76,6 +77,10 @@ SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionD
         if (!mFilling)
             mModel.selectChannels(short(chosen(mChannels)));
     });
+    connect(mBitRate, &QComboBox::currentIndexChanged, this, [this, chosen](int) {
+        if (!mFilling)
+            mModel.selectBitRate(std::uint32_t(chosen(mBitRate)));
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -90,6 +95,10 @@ void SRSoundCompressionDialogWidget::showChoice() {
     fill(mSize, mModel.sampleSizes(), choice.sampleSize,
          [](short bits) { return QString::number(bits) + " bit"; });
     fill(mChannels, mModel.channelCounts(), choice.channels, channelsTitle);
+    const auto bitRates = mModel.bitRates();
+    fill(mBitRate, bitRates, choice.bitRate,
+         [](std::uint32_t bps) { return QString::number(bps / 1000) + " kbps"; });
+    mForm->setRowVisible(mBitRate, !bitRates.empty());
     mFilling = false;
 }
 

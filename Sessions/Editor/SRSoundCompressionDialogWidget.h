@@ -1,6 +1,7 @@
 #pragma once
 // The standard sound-compression dialog on screen: a compressor pop-up and the sample rates,
-// sample sizes and channel counts that suit the chosen compressor, over a
+// sample sizes, channel counts and (for a compressor that takes one) bit rates that suit the
+// chosen compressor, over a
 // SoundCompressionDialogModel, with OK and Cancel. SRSoundCompressionPresenter shows it as an
 // application-modal panel. Main thread.
 
@@ -9,6 +10,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 
 class SRSoundCompressionDialogWidget : public QDialog {
@@ -21,6 +23,8 @@ public:
     QComboBox* ratePopUp() const { return mRate; }
     QComboBox* sizePopUp() const { return mSize; }
     QComboBox* channelsPopUp() const { return mChannels; }
+    // Shown only for a compressor that takes a bit rate.
+    QComboBox* bitRatePopUp() const { return mBitRate; }
     QPushButton* okButton() const { return mOk; }
     QPushButton* cancelButton() const { return mCancel; }
 
@@ -33,6 +37,8 @@ private:
     QComboBox* mRate;
     QComboBox* mSize;
     QComboBox* mChannels;
+    QComboBox* mBitRate;
+    QFormLayout* mForm;
     QPushButton* mOk;
     QPushButton* mCancel;
     bool mFilling = false;

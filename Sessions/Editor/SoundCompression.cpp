@@ -120,6 +120,22 @@ OSStatus SoundCompression_RequestSettings(QTAtomContainer* settings, std::uint32
     return status;
 }
 
+std::uint32_t SoundCompression_BitRate(QTAtomContainer settings) {
+    if (!holdsSettings(settings))
+        return 0;
+    ComponentInstance ci = nullptr;
+    if (OpenADefaultComponent(StandardCompressionType, StandardCompressionSubTypeSound, &ci) !=
+            noErr ||
+        ci == nullptr)
+        return 0;
+    std::uint32_t bitsPerSecond = 0;
+    if (SCSetSettingsFromAtomContainer(ci, settings) != noErr ||
+        SCGetInfo(ci, scSoundBitRateType, &bitsPerSecond) != noErr)
+        bitsPerSecond = 0;
+    CloseComponent(ci);
+    return bitsPerSecond / 1000;
+}
+
 Handle SoundCompression_MovieCompressors() {
     return buildCompressorList({}, [](OSType t) { return t != kQDesign2; });
 }

@@ -13,6 +13,10 @@
 // the result back, with *settings unchanged.
 OSStatus SoundCompression_RequestSettings(QTAtomContainer* settings, std::uint32_t kind);
 
+// The bit rate chosen in the dialog that the settings hold, in kbit/s (the unit of the session's
+// AudioSettings record); 0 when they hold none or there is no dialog component.
+std::uint32_t SoundCompression_BitRate(QTAtomContainer settings);
+
 // Handles of four-character compressor subtypes (host order) offered by the dialog, or nullptr
 // when no handle could be made; the caller disposes of them.
 // Every installed sound compressor except 'QDM2'.

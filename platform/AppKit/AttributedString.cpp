@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QTextCursor>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -60,6 +61,35 @@ std::string AttributedString::string() const {
         out += run.text;
     }
     return out;
+}
+
+void AttributedString::layOut(QTextDocument& document) const {
+    document.setDocumentMargin(0);
+    QTextCursor cursor(&document);
+    for (const auto& run : runs_) {
+        QTextCharFormat format;
+        format.setFont(run.attributes.font.qt());
+        format.setForeground(run.attributes.color.qt());
+        QTextBlockFormat block;
+        block.setLineHeight(run.attributes.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+        QString piece = QString::fromStdString(run.text);
+        QStringList lines = piece.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                cursor.insertBlock(block, format);
+            } else {
+                cursor.mergeBlockFormat(block);
+            }
+            cursor.insertText(lines[i], format);
+        }
+    }
+}
+
+float AttributedString::heightForWidth(float width) const {
+    QTextDocument document;
+    layOut(document);
+    document.setTextWidth(width);
+    return float(document.size().height());
 }
 
 } // namespace AppKit

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextDocument>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     std::string string() const;
     const std::vector<Run>& runs() const { return runs_; }
     bool empty() const { return runs_.empty(); }
+    // Lays the text out into the document (wrapped at its text width, no margin).
+    void layOut(QTextDocument& document) const;
+    // How tall the text is, wrapped at the width.
+    float heightForWidth(float width) const;
 
 private:
     std::vector<Run> runs_;

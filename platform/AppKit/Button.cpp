@@ -1,11 +1,55 @@
 #include "AppKit/Button.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace AppKit {
+
+namespace {
+
+// A key that picks the item of an open pop-up list belongs to it alone: the key equivalent of a
+// button of the window behind does not fire as well. The pop-up closes while the key is still
+// being matched against shortcuts, so whether one was open is noted as the key arrives.
+// Main thread.
+class PopUpKeyGuard : public QObject {
+public:
+    static void install() {
+        static PopUpKeyGuard* guard = nullptr;
+        if (guard == nullptr && QCoreApplication::instance() != nullptr) {
+            guard = new PopUpKeyGuard(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(guard);
+        }
+    }
+
+protected:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The same key travels on to the parents after the pop-up has closed.
+            const auto timestamp = static_cast<QKeyEvent*>(event)->timestamp();
+            if (timestamp != keyTimestamp_) {
+                keyTimestamp_ = timestamp;
+                popUpOwnsKey_ = QApplication::activePopupWidget() != nullptr;
+            }
+        } else if (event->type() == QEvent::Shortcut && popUpOwnsKey_ &&
+                   qobject_cast<QAbstractButton*>(receiver) != nullptr) {
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool popUpOwnsKey_ = false;
+    quint64 keyTimestamp_ = 0;
+};
+
+} // namespace
 
 Button::Button(const Rect& frame, Type type) : View(frame), type_(type) {
     if (type == Type::Switch) {
@@ -70,6 +114,7 @@ void Button::showImage() {
 }
 
 void Button::setKeyEquivalent(const std::string& key) {
+    PopUpKeyGuard::install();
     button_->setShortcut(QKeySequence(QString::fromStdString(key)));
     if (auto* push = qobject_cast<QPushButton*>(button_); push && key == "Return") {
         push->setDefault(true);

@@ -1,7 +1,6 @@
 #include "AppKit/GraphicsContext.h"
 
 #include <QStaticText>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <map>
@@ -104,25 +103,7 @@ void GraphicsContext::drawText(const AttributedString& text, const Rect& rect) {
         }
     }
     QTextDocument document;
-    document.setDocumentMargin(0);
-    QTextCursor cursor(&document);
-    for (const auto& run : text.runs()) {
-        QTextCharFormat format;
-        format.setFont(run.attributes.font.qt());
-        format.setForeground(run.attributes.color.qt());
-        QTextBlockFormat block;
-        block.setLineHeight(run.attributes.lineSpacing, QTextBlockFormat::LineDistanceHeight);
-        QString piece = QString::fromStdString(run.text);
-        QStringList lines = piece.split('\n');
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i > 0) {
-                cursor.insertBlock(block, format);
-            } else {
-                cursor.mergeBlockFormat(block);
-            }
-            cursor.insertText(lines[i], format);
-        }
-    }
+    text.layOut(document);
     document.setTextWidth(target.width());
     painter_.save();
     painter_.translate(target.topLeft());

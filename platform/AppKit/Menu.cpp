@@ -1,6 +1,7 @@
 #include "AppKit/Menu.h"
 
 #include "AppKit/Application.h"
+#include "AppKit/View.h"
 #include "Foundation/RunLoop.h"
 
 #include <QPixmap>
@@ -46,6 +47,16 @@ std::string MenuItem::title() const {
 
 void MenuItem::setTitle(const std::string& title) {
     qaction_->setText(QString::fromStdString(title));
+}
+
+void MenuItem::setToolTip(const std::string& text) {
+    qaction_->setToolTip(QString::fromStdString(text));
+}
+
+std::string MenuItem::toolTip() const {
+    // Without a tool tip of its own an action answers its title, and a menu shows none.
+    const QString tip = qaction_->toolTip();
+    return tip == qaction_->text() ? std::string() : tip.toStdString();
 }
 
 void MenuItem::setState(int state) {
@@ -124,6 +135,11 @@ Menu::Menu(const std::string& title)
     : qmenu_(std::make_unique<QMenu>(QString::fromStdString(title))) {
     QObject::connect(qmenu_.get(), &QMenu::aboutToShow, qmenu_.get(), [this] { aboutToShow(); });
     QObject::connect(qmenu_.get(), &QMenu::aboutToHide, qmenu_.get(), [this] { aboutToHide(); });
+    qmenu_->setToolTipsVisible(true);
+}
+
+void Menu::popUpBelow(View& view) {
+    qmenu_->popup(view.mapToGlobal(QPoint(0, view.height())));
 }
 
 Menu::~Menu() {

@@ -20,6 +20,7 @@ namespace AppKit {
 
 class Menu;
 class MenuItem;
+class View;
 
 class MenuValidator {
 public:
@@ -57,6 +58,9 @@ public:
     void setImage(std::shared_ptr<Image> image);
     const std::shared_ptr<Image>& image() const { return image_; }
     std::string keyEquivalent() const;
+    // Shown while the pointer rests on the item.
+    void setToolTip(const std::string& text);
+    std::string toolTip() const;
     void setAction(Action action) { action_ = std::move(action); }
     bool hasAction() const { return bool(action_); }
     // The object asked in validation; not owned.
@@ -119,6 +123,9 @@ public:
     bool autoenablesItems() const { return autoenables_; }
     // Validates every item now (what happens before the menu is shown).
     void update();
+
+    // Opens the menu under the view, its left edge at the view's (a menu button's click).
+    void popUpBelow(View& view);
 
     // Every action of the menu and its submenus that has a key equivalent.
     std::vector<QAction*> keyEquivalentActions() const;

@@ -21,6 +21,16 @@ void PopUpButton::addItem(const std::string& title, Foundation::Value represente
     items_.push_back(Item{std::move(representedObject), tag});
 }
 
+void PopUpButton::addSeparator(Foundation::Value representedObject) {
+    combo_->insertSeparator(combo_->count());
+    items_.push_back(Item{std::move(representedObject), 0});
+}
+
+bool PopUpButton::isSeparator(int index) const {
+    return index >= 0 && index < numberOfItems() &&
+           combo_->itemData(index, Qt::AccessibleDescriptionRole).toString() == "separator";
+}
+
 void PopUpButton::insertItem(const std::string& title, int index) {
     index = std::clamp(index, 0, numberOfItems());
     combo_->insertItem(index, QString::fromStdString(title));

@@ -20,6 +20,9 @@ public:
 
     void addItem(const std::string& title, Foundation::Value representedObject = {}, int tag = 0);
     void insertItem(const std::string& title, int index);
+    // A line between items: it has no title and cannot be chosen.
+    void addSeparator(Foundation::Value representedObject = {});
+    bool isSeparator(int index) const;
     void removeItemAtIndex(int index);
     void removeAllItems();
     int numberOfItems() const;

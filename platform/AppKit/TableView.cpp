@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <cmath>
 #include <set>
 
 namespace AppKit {
@@ -172,6 +173,7 @@ void TableView::reloadData() {
         }
     }
     selectRowIndexes(keep, false);
+    fitRowHeights();
 }
 
 int TableView::numberOfRows() const {
@@ -189,6 +191,71 @@ void TableView::setRowHeight(float height) {
     rowHeight_ = height;
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(int(height));
+}
+
+void TableView::setRowHeightFitsContents(float minimum) {
+    setRowHeight(minimum);
+    fitsContents_ = true;
+    // A wider or narrower column wraps the texts anew.
+    QObject::connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_,
+                     [this] { fitRowHeights(); });
+    QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_,
+                     [this] { fitRowHeights(); });
+    fitRowHeights();
+}
+
+// Rows keep the fixed height unless their text needs more. Only the rows in view are laid out
+// (again when the view scrolls or a column's width changes), and the heights of texts already
+// laid out at a width are kept: a long log is not laid out anew at every entry.
+void TableView::fitRowHeights() {
+    if (!fitsContents_ || fitting_) {
+        return;
+    }
+    fitting_ = true;
+    if (fittedHeights_.size() > kMaxFittedHeights) {
+        fittedHeights_.clear();
+    }
+    const int rows = numberOfRows();
+    const int first = std::max(0, table_->rowAt(0));
+    for (int row = first; row < rows; ++row) {
+        const int height = fittedHeight(row);
+        if (height != table_->rowHeight(row)) {
+            table_->setRowHeight(row, height);
+        }
+        if (table_->rowViewportPosition(row) + height >= table_->viewport()->height()) {
+            break;
+        }
+    }
+    fitting_ = false;
+}
+
+int TableView::fittedHeight(int row) {
+    int height = int(rowHeight_);
+    for (int column = 0; column < int(columns_.size()); ++column) {
+        CellValue value = cell(column, row);
+        auto* styled = std::get_if<AttributedString>(&value);
+        if (styled == nullptr) {
+            continue;
+        }
+        // The inset of the drawing: 3 points each side, 2 above and below.
+        const int width = std::max(1, table_->columnWidth(column) - 6);
+        auto [at, added] =
+            fittedHeights_.try_emplace(styled->string() + '\n' + std::to_string(width), 0);
+        if (added) {
+            at->second = int(std::ceil(styled->heightForWidth(float(width)))) + 4;
+        }
+        height = std::max(height, at->second);
+    }
+    return height;
+}
+
+void TableView::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    fitRowHeights();
+}
+
+float TableView::heightOfRow(int row) const {
+    return float(table_->rowHeight(row));
 }
 
 void TableView::setAllowsMultipleSelection(bool flag) {

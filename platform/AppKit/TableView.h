@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     int numberOfRows() const;
     void setRowHeight(float height);
     float rowHeight() const { return rowHeight_; }
+    // Each row in view as tall as its styled text needs, wrapped at its column's width, and
+    // never lower than minimum; the rows follow scrolling and a change of the columns' widths.
+    void setRowHeightFitsContents(float minimum);
+    // The height of the row as laid out.
+    float heightOfRow(int row) const;
 
     void setAllowsMultipleSelection(bool flag);
     // Selected rows in ascending order.
@@ -77,6 +83,9 @@ public:
     CellValue cell(int column, int row);
     QTableView* qtTable() const { return table_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class Model;
     class Delegate;
@@ -95,7 +104,14 @@ private:
     TableDataSource* source_ = nullptr;
     std::vector<TableColumn> columns_;
     std::vector<ButtonColumn> buttons_;
+    void fitRowHeights();
+    int fittedHeight(int row);
+
     float rowHeight_ = 17;
+    bool fitsContents_ = false;
+    bool fitting_ = false;
+    static constexpr std::size_t kMaxFittedHeights = 4096;
+    std::unordered_map<std::string, int> fittedHeights_;
     Menu* menu_ = nullptr;
     std::function<void(int)> doubleAction_;
 };

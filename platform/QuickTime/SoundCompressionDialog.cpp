@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
 constexpr unsigned kCommonRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
+// AAC's usual bit rates; the codec's own is 64 kbit/s per channel.
+constexpr std::uint32_t kAACBitRates[] = {32000,  48000,  64000,  96000, 128000,
+                                          160000, 192000, 256000, 320000};
+constexpr std::uint32_t kAACBitRatePerChannel = 64000;
 
 std::atomic<SoundCompressionDialogPresenter*> gPresenter{nullptr};
 
@@ -61,6 +66,12 @@ std::vector<short> SoundCompressionDialogModel::channelCounts() const {
     return {1, 2};
 }
 
+std::vector<std::uint32_t> SoundCompressionDialogModel::bitRates() const {
+    if (mChoice.compressor != kMPEG4AudioFormat)
+        return {};
+    return std::vector<std::uint32_t>(std::begin(kAACBitRates), std::end(kAACBitRates));
+}
+
 void SoundCompressionDialogModel::fitChoice() {
     const auto sizes = sampleSizes();
     if (!contains(sizes, mChoice.sampleSize))
@@ -71,6 +82,15 @@ void SoundCompressionDialogModel::fitChoice() {
     const auto channels = channelCounts();
     if (!contains(channels, mChoice.channels))
         mChoice.channels = nearest(channels, mChoice.channels);
+    const auto bitRates = this->bitRates();
+    if (bitRates.empty()) {
+        mChoice.bitRate = 0;
+    } else if (!contains(bitRates, mChoice.bitRate)) {
+        const std::uint32_t wanted = mChoice.bitRate != 0
+                                         ? mChoice.bitRate
+                                         : kAACBitRatePerChannel * std::uint32_t(mChoice.channels);
+        mChoice.bitRate = nearest(bitRates, wanted);
+    }
 }
 
 bool SoundCompressionDialogModel::selectCompressor(OSType subtype) {
@@ -101,6 +121,13 @@ bool SoundCompressionDialogModel::selectChannels(short channels) {
     if (!contains(channelCounts(), channels))
         return false;
     mChoice.channels = channels;
+    return true;
+}
+
+bool SoundCompressionDialogModel::selectBitRate(std::uint32_t bitsPerSecond) {
+    if (!contains(bitRates(), bitsPerSecond))
+        return false;
+    mChoice.bitRate = bitsPerSecond;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "QuickTime/QuickTimeTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct SoundCompressionChoice {
     UnsignedFixed sampleRate;
     short sampleSize;
     short channels;
+    std::uint32_t bitRate = 0; // bits per second of a compressor that takes one; else 0
 };
 
 class SoundCompressionDialogModel {
@@ -32,14 +34,18 @@ public:
     std::vector<UnsignedFixed> sampleRates() const;
     std::vector<short> sampleSizes() const;
     std::vector<short> channelCounts() const;
+    // Empty for a compressor that takes no bit rate.
+    std::vector<std::uint32_t> bitRates() const;
     const SoundCompressionChoice& choice() const { return mChoice; }
 
     // Each answers false and changes nothing for a value that is not offered. Choosing a
-    // compressor moves the sample size and rate to the nearest ones it takes.
+    // compressor moves the sample size, rate and bit rate to the nearest ones it takes (a bit
+    // rate of 0 to the codec's own: 64 kbit/s per channel).
     bool selectCompressor(OSType subtype);
     bool selectSampleRate(UnsignedFixed rate);
     bool selectSampleSize(short bits);
     bool selectChannels(short channels);
+    bool selectBitRate(std::uint32_t bitsPerSecond);
 
 private:
     void fitChoice();

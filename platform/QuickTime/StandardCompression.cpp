@@ -21,6 +21,7 @@ struct SoundSettings {
     short channels = 2;
     bool vbrOK = false;
     bool rateChangeOK = false;
+    std::uint32_t bitRate = 0;
     std::optional<std::vector<std::uint8_t>> codecSettings;
 };
 
@@ -93,6 +94,8 @@ OSErr insertSettings(QTAtomContainer container, const SoundSettings& s) {
     leaves.push_back({scSoundChannelCountType, u16(std::uint16_t(s.channels))});
     leaves.push_back({scSoundVBRCompressionOK, {std::uint8_t(s.vbrOK)}});
     leaves.push_back({scSoundSampleRateChangeOK, {std::uint8_t(s.rateChangeOK)}});
+    if (s.bitRate != 0)
+        leaves.push_back({scSoundBitRateType, u32(s.bitRate)});
     if (s.codecSettings)
         leaves.push_back({scCodecSettingsType, *s.codecSettings});
     for (const Leaf& leaf : leaves)
@@ -130,6 +133,8 @@ void readSettings(QTAtomContainer container, SoundSettings& s) {
         s.vbrOK = *p != 0;
     if (const auto* p = settingData(container, scSoundSampleRateChangeOK, 1, nullptr))
         s.rateChangeOK = *p != 0;
+    const auto* bitRate = settingData(container, scSoundBitRateType, 4, nullptr);
+    s.bitRate = bitRate != nullptr ? readU32(bitRate) : 0;
     long length = 0;
     if (const auto* p = settingData(container, scCodecSettingsType, -1, &length))
         s.codecSettings = std::vector<std::uint8_t>(p, p + length);
@@ -171,6 +176,9 @@ OSStatus SCSetInfo(ComponentInstance ci, OSType infoType, void* info) {
         return noErr;
     case scSoundSampleRateChangeOK:
         s.rateChangeOK = *static_cast<Boolean*>(info) != 0;
+        return noErr;
+    case scSoundBitRateType:
+        s.bitRate = *static_cast<std::uint32_t*>(info);
         return noErr;
     case scCodecSettingsType: {
         Handle h = *static_cast<Handle*>(info);
@@ -224,6 +232,9 @@ OSStatus SCGetInfo(ComponentInstance ci, OSType infoType, void* info) {
     case scSoundSampleRateChangeOK:
         *static_cast<Boolean*>(info) = s.rateChangeOK;
         return noErr;
+    case scSoundBitRateType:
+        *static_cast<std::uint32_t*>(info) = s.bitRate;
+        return noErr;
     case scCodecSettingsType:
         *static_cast<Handle*>(info) = nullptr;
         if (!s.codecSettings)
@@ -269,8 +280,9 @@ OSStatus SCRequestImmediateSettings(ComponentInstance ci) {
     if (sc == nullptr)
         return badComponentInstance;
     SoundSettings& s = sc->settings;
-    SoundCompressionDialogModel model(offeredCompressors(*sc),
-                                      {s.compression, s.sampleRate, s.sampleSize, s.channels});
+    SoundCompressionDialogModel model(
+        offeredCompressors(*sc),
+        {s.compression, s.sampleRate, s.sampleSize, s.channels, s.bitRate});
     if (!SoundCompressionDialog_Presenter().runModal(model))
         return scUserCancelled;
     const SoundCompressionChoice& choice = model.choice();
@@ -280,6 +292,7 @@ OSStatus SCRequestImmediateSettings(ComponentInstance ci) {
     s.sampleRate = choice.sampleRate;
     s.sampleSize = choice.sampleSize;
     s.channels = choice.channels;
+    s.bitRate = choice.bitRate;
     if (s.compression != kMPEG4AudioFormat)
         s.codecSettings.reset();
     else if (changed || !s.codecSettings)

@@ -4,8 +4,9 @@
 // standard sound-compression dialog (SoundCompressionDialog.h). Main thread.
 //
 // The container holds, under the root, one atom (ID 1) per setting, big-endian: 'ssct' (4
-// bytes), 'ssrt' (4, 16.16), 'ssss' (2), 'sscc' (2), 'cvbr' (1), 'rcok' (1), and 'cdec' (the
-// codec settings' bytes) when there are codec settings.
+// bytes), 'ssrt' (4, 16.16), 'ssss' (2), 'sscc' (2), 'cvbr' (1), 'rcok' (1), 'brat' (4, bits
+// per second) when a bit rate was chosen, and 'cdec' (the codec settings' bytes) when there are
+// codec settings.
 
 #include "QuickTime/AtomContainer.h"
 #include "QuickTime/Components.h"
@@ -21,6 +22,7 @@ constexpr OSType scSoundSampleSizeAltType = FOUR_CHAR("sssz");  // short, the sa
 constexpr OSType scSoundChannelCountType = FOUR_CHAR("sscc");   // short
 constexpr OSType scSoundVBRCompressionOK = FOUR_CHAR("cvbr");   // Boolean
 constexpr OSType scSoundSampleRateChangeOK = FOUR_CHAR("rcok"); // Boolean
+constexpr OSType scSoundBitRateType = FOUR_CHAR("brat");        // UInt32, bits/s; 0: none
 // Handle: setting copies the handle's bytes (nullptr: none); getting gives a new handle the
 // caller disposes of, or nullptr when there are none.
 constexpr OSType scCodecSettingsType = FOUR_CHAR("cdec");

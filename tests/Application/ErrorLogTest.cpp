@@ -10,7 +10,9 @@
 #include "VXErrorAlerts.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -43,6 +45,31 @@ protected:
     SRLogRouter router{log};
     Window other{Rect(0, 0, 100, 100), kTitledWindowMask};
 };
+
+// A long message is shown whole: its row grows to the wrapped text, also after the window (and
+// so the column) narrows; a short one keeps the row of the icon.
+TEST_F(ErrorLogTest, ALongMessageIsShownWholeAtAnyWidth) {
+    std::string path = "/home/someone/Desktop/Sonarel Pro Recordings/Interviews";
+    const std::string longMessage = "The recording could not be moved to its folder. It is on the "
+                                    "Desktop as " +
+                                    path +
+                                    "/Sonarel Pro recording 2.aifc, "
+                                    "where it stays until it is moved by hand.";
+    log.logError("Short", "A line.", nullptr);
+    log.logError("Could Not Save", longMessage, nullptr);
+    TableView& table = *log.tableView();
+    QTableView* qt = table.qtTable();
+    for (int width : {480, 300}) {
+        log.window()->setFrame(Rect(0, 0, float(width), 300), true);
+        QCoreApplication::processEvents();
+        auto value = log.objectValue(table, "MESSAGE", 1);
+        const float needed =
+            std::get<AttributedString>(value).heightForWidth(float(qt->columnWidth(1) - 6));
+        EXPECT_GE(table.heightOfRow(1), needed) << "cut at a width of " << width;
+        EXPECT_GT(table.heightOfRow(1), 48.0f) << width;
+        EXPECT_EQ(table.heightOfRow(0), 48.0f) << width;
+    }
+}
 
 struct KindCase {
     const char* name;

@@ -147,6 +147,26 @@ TEST_F(HistoryTest, AHugeStoredHistoryIsReadOnlyAtItsNewestEndAndStoredBounded) 
     EXPECT_EQ(storedCount(), SRHistoryModel::kMaxEntries);
 }
 
+// The newest entry is the last row: shown, or added while the window is up, it is in view, and
+// the list takes up an enlarged window.
+TEST_F(HistoryTest, TheNewestEntryIsInViewAndTheListFollowsTheWindow) {
+    launch();
+    for (int i = 0; i < 20; ++i) {
+        controller->addRecordingToHistory(
+            fileEntry(std::string("t").append(std::to_string(i)) + ".aiff"));
+    }
+    Foundation::NotificationCenter::defaultCenter().post(kSRHistoryShow);
+    AppKit::TableView& table = *controller->tableView();
+    EXPECT_TRUE(table.isRowVisible(19)) << "the newest entry is below the fold";
+    controller->addRecordingToHistory(fileEntry("newest.aiff"));
+    EXPECT_TRUE(table.isRowVisible(20)) << "an entry added while shown is below the fold";
+    const float before = table.frame().size.height;
+    AppKit::Rect frame = controller->window()->frame();
+    frame.size.height += 200;
+    controller->window()->setFrame(frame, true);
+    EXPECT_NEAR(table.frame().size.height, before + 200, 1.0f);
+}
+
 TEST_F(HistoryTest, AStoredEntryWhoseFileIsGoneIsDroppedAtLaunch) {
     launch();
     controller->addRecordingToHistory(fileEntry("kept.aiff"));

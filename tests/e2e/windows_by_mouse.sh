@@ -108,11 +108,16 @@ for index in 0 1 2 3; do
 done
 echo "the main menu opens the about box and every window"
 
-# Put away and started again: the running application shows its controller again, and the
-# second start ends.
+# Put away and started again from the launcher: the running application shows its controller
+# again, and the second start ends.
 e2e_tell "hide controller" >/dev/null
 controller_hidden() { ! xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name "^Sonarel Pro$" >/dev/null 2>&1; }
 e2e_until 5 "hide controller left the controller up" controller_hidden
-timeout 20 "$E2E_APP" >>"$E2E_HOME/second.log" 2>&1 || e2e_fail "the second start did not end by itself"
+# The launcher's "Show Controller" action of the desktop entry is that second start.
+action=$(awk '/^\[Desktop Action show-controller\]/ { found = 1 } found && /^Exec=/ { sub(/^Exec=/, ""); print; exit }' \
+    "$(dirname "$0")/../../resources/desktop/sonarel-pro.desktop")
+[ -n "$action" ] || e2e_fail "the desktop entry has no Show Controller action"
+PATH="$(dirname "$E2E_APP"):$PATH" timeout 20 $action >>"$E2E_HOME/second.log" 2>&1 ||
+    e2e_fail "the second start did not end by itself"
 e2e_window "^Sonarel Pro$" 10 >/dev/null
-echo "a second start brings the controller back"
+echo "the launcher's Show Controller (a second start) brings the controller back"

@@ -6,13 +6,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -42,6 +46,49 @@ std::string shownDate(Date date) {
     return Foundation::Calendar::format(date, "%a %Y-%m-%d %H:%M:%S");
 }
 
+// A date and time the user types whole, as the field shows it: what is typed is read as one
+// text, never section by section, so a typed date is not mixed with the one shown before. The
+// arrows still step the section under the cursor.
+class DateTimeField : public QDateTimeEdit {
+public:
+    explicit DateTimeField(QWidget* parent) : QDateTimeEdit(parent) {
+        setDisplayFormat(kDateTimeFormat);
+    }
+
+protected:
+    // Typed characters go into the text as typed; the field's own editing would place each
+    // one into a section of the date shown.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::SelectAll)) {
+            lineEdit()->selectAll();
+            return;
+        }
+        const bool typing = (!event->text().isEmpty() && event->text().at(0).isPrint()) ||
+                            event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+        if (typing && (event->modifiers() & ~Qt::ShiftModifier) == 0) {
+            QCoreApplication::sendEvent(lineEdit(), event);
+            return;
+        }
+        QDateTimeEdit::keyPressEvent(event);
+    }
+    QValidator::State validate(QString& input, int&) const override {
+        if (QDateTime::fromString(input, kDateTimeFormat).isValid()) {
+            return QValidator::Acceptable;
+        }
+        // Partly typed: only the characters of the format, no longer than it.
+        static const QRegularExpression partial("^[0-9: -]{0,19}$");
+        return partial.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    void fixup(QString& input) const override { input = dateTime().toString(kDateTimeFormat); }
+    QDateTime dateTimeFromText(const QString& text) const override {
+        const QDateTime typed = QDateTime::fromString(text, kDateTimeFormat);
+        return typed.isValid() ? typed : dateTime();
+    }
+    QString textFromDateTime(const QDateTime& value) const override {
+        return value.toString(kDateTimeFormat);
+    }
+};
+
 } // namespace
 
 EventWindow::EventWindow(Calendars::CalendarApp& calendar) : calendar_(calendar) {
@@ -62,12 +109,10 @@ void EventWindow::buildForm() {
     columns->addLayout(right, 2);
     auto* form = new QFormLayout;
     right->addLayout(form);
-    start_ = new QDateTimeEdit(this);
+    start_ = new DateTimeField(this);
     start_->setObjectName("start");
-    start_->setDisplayFormat(kDateTimeFormat);
-    end_ = new QDateTimeEdit(this);
+    end_ = new DateTimeField(this);
     end_->setObjectName("end");
-    end_->setDisplayFormat(kDateTimeFormat);
     form->addRow("Start", start_);
     form->addRow("End", end_);
 
@@ -243,6 +288,10 @@ void EventWindow::save() {
     }
     const Date start = dateOf(start_->dateTime());
     const Date end = dateOf(end_->dateTime());
+    if (!(start < end)) {
+        status_->setText("The end must come after the start; nothing was saved.");
+        return;
+    }
     auto dateText = [](Date d) {
         return Foundation::Calendar::format(d, Calendars::kDateTextFormat);
     };

@@ -44,7 +44,7 @@ protected:
     SRAutoSaveViewController controller{
         defaults, [this] { return std::make_unique<FakePlaylistSource>(&asked, names); }};
     AppKit::View parent{AppKit::Rect(0, 0, 400, 60)};
-    const std::string sep = "\u2500\u2500\u2500\u2500\u2500\u2500";
+    const std::string sep; // a separator has no title
 };
 
 TEST_F(SRAutoSaveViewTest, FolderMenuListsTheUsualFoldersSortedWithTheCurrentOneSelected) {

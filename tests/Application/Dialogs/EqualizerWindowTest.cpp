@@ -37,6 +37,30 @@ TEST_F(SREqualizerControllerTest, TheControlsShowThePresetAndFollowTheUser) {
     EXPECT_FALSE(eq.playThruButton().buttonEnabled());
 }
 
+// The pop-up's separators are lines, not items that look like choices: every item that can be
+// chosen names the manual settings or a preset.
+TEST_F(SREqualizerControllerTest, ThePresetPopUpOffersOnlyPresets) {
+    AppKit::PopUpButton& popup = eq.presetsPopup();
+    auto* items = qobject_cast<QStandardItemModel*>(popup.qtCombo()->model());
+    ASSERT_NE(items, nullptr);
+    int separators = 0;
+    for (int i = 0; i < popup.numberOfItems(); ++i) {
+        const bool enabled = items->item(i)->isEnabled();
+        if (popup.isSeparator(i)) {
+            ++separators;
+            EXPECT_FALSE(enabled) << i;
+            EXPECT_EQ(popup.itemTitle(i), "") << i;
+        } else {
+            EXPECT_TRUE(enabled) << i;
+            EXPECT_NE(popup.itemTitle(i).find_first_of("abcdefghijklmnopqrstuvwxyz"),
+                      std::string::npos)
+                << "item " << i << " is titled '" << popup.itemTitle(i) << "'";
+        }
+    }
+    EXPECT_EQ(separators, 2) << "the fixed one and the one before the built-in presets";
+    EXPECT_TRUE(popup.isSeparator(1));
+}
+
 TEST_F(SREqualizerControllerTest, TheNamingSheetStoresANewPresetUnderTheTypedName) {
     eq.show();
     eq.newEQPreset();

@@ -320,6 +320,29 @@ TEST_F(MainControllerTest, ShowingAndHidingRetitlesTheMenus) {
     EXPECT_EQ(*lastUserInfo.find("SRShowHideControllerTitle")->string(), "Hide Controller");
 }
 
+// The window has no menu bar: its menu button and its buttons' tool tips are what a new user
+// finds.
+TEST_F(MainControllerTest, ButtonsSayWhatTheyDoAndTheMenuButtonOpensTheMainMenu) {
+    SRMainController& main = controller();
+    EXPECT_EQ(main.recordButton().toolTipText(), "Record");
+    EXPECT_EQ(main.pauseButton().toolTipText(), "Pause");
+    EXPECT_EQ(main.stopButton().toolTipText(), "Stop");
+    EXPECT_EQ(main.menuButton().toolTipText(), "Menu");
+    AppKit::Application* app = AppKit::Application::shared();
+    ASSERT_NE(app, nullptr);
+    if (app->mainMenu() == nullptr) {
+        auto menu = std::make_unique<AppKit::Menu>("Main");
+        menu->addItem(std::make_unique<AppKit::MenuItem>("Item"));
+        app->setMainMenu(std::move(menu));
+    }
+    main.menuButton().performClick();
+    QMenu* shown = app->mainMenu()->qtMenu();
+    EXPECT_TRUE(shown->isVisible());
+    const QPoint below = main.menuButton().mapToGlobal(QPoint(0, main.menuButton().height()));
+    EXPECT_EQ(shown->pos(), below) << "the menu hangs from the button";
+    shown->hide();
+}
+
 // Choosing the input.
 
 struct ToggleCase {

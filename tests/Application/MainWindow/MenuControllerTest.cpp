@@ -285,6 +285,25 @@ TEST_F(MenuControllerTest, BothShowHideItemsTakeTheControllersTitle) {
     EXPECT_EQ(menus().dockShowHide().title(), "Show Controller") << "an empty notice retitled";
 }
 
+// Hiding the controller can leave a desktop without a tray no visible way back: the hiding item
+// says how it comes back; the showing item needs no such word.
+TEST_F(MenuControllerTest, TheHidingItemsSayHowTheControllerComesBack) {
+    for (AppKit::MenuItem* item : {&menus().mainShowHide(), &menus().dockShowHide()}) {
+        EXPECT_NE(item->toolTip().find("start Sonarel Pro again"), std::string::npos)
+            << item->title();
+    }
+    auto retitle = [](const char* title) {
+        Foundation::NotificationCenter::defaultCenter().post(
+            SRNote::kShowHideControllerChanged, nullptr,
+            Foundation::Dictionary{{"SRShowHideControllerTitle", Foundation::Value(title)}});
+    };
+    retitle("Show Controller");
+    EXPECT_EQ(menus().mainShowHide().toolTip(), "");
+    EXPECT_EQ(menus().dockShowHide().toolTip(), "");
+    retitle("Hide Controller");
+    EXPECT_NE(menus().dockShowHide().toolTip(), "");
+}
+
 TEST_F(MenuControllerTest, TheCloseItemIsLeftToTheApplicationObject) {
     AppKit::MenuItem& close = item(100);
     EXPECT_EQ(close.target(), nullptr);

@@ -282,6 +282,38 @@ TEST_F(IndicatorViewTest, AStaticMessageIsDrawnOnTheBaselineAndAnEmptyOneShowsNo
     EXPECT_EQ(darkPixels(view.grab().toImage()), 0);
 }
 
+// The rows of the image that hold dark pixels: first and last, or -1 for none.
+std::pair<int, int> darkRows(const QImage& image) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).lightness() < 100) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// A resting line, descenders and all, fits the controller's status display with room above and
+// below, about as much of each: it is not drawn on the bottom edge.
+TEST_F(IndicatorViewTest, ARestingLineIsCentredInTheDisplayAndWhole) {
+    SRStatusIndicator view(Rect(0, 0, 151, 24));
+    for (const char* text : {"Mac Audio", "Recording gjpqy", "00:00:05 12.3 MB"}) {
+        view.cycle().setGroup(group({text, text}));
+        view.cycle().update();
+        const auto [top, bottom] = darkRows(view.grab().toImage());
+        ASSERT_GE(top, 0) << text << " is not to be seen";
+        const int above = top, below = 23 - bottom;
+        EXPECT_GE(above, 2) << text;
+        EXPECT_GE(below, 2) << text;
+        EXPECT_LE(std::abs(above - below), 4)
+            << text << ": " << above << " above, " << below << " below";
+    }
+}
+
 TEST_F(IndicatorViewTest, TheStepTimerRunsInModalModesAndAClickUnderAModalGoesNowhere) {
     SRStatusIndicator view(Rect(0, 0, 120, 20));
     view.cycle().setAnimationEnabled(true);

@@ -20,6 +20,7 @@ class ScriptedDialog : public SoundCompressionDialogPresenter {
 public:
     bool accept = true;
     OSType pick = 0;
+    std::uint32_t bitRate = 0; // bits per second picked, when not 0
     int shown = 0;
     std::vector<OSType> offered;
     SoundCompressionChoice opened{};
@@ -32,6 +33,8 @@ public:
         opened = model.choice();
         if (pick != 0)
             model.selectCompressor(pick);
+        if (bitRate != 0)
+            model.selectBitRate(bitRate);
         return accept;
     }
 };
@@ -184,6 +187,29 @@ TEST_F(FormatTabTest, SettingsButtonStoresTheAcceptedChoice) {
     EXPECT_EQ(record.format, FOUR_CHAR("raw "));
     ASSERT_FALSE(dialog.offered.empty());
     EXPECT_EQ(dialog.offered.front(), FOUR_CHAR("raw ")) << "the AIFF dialog offers raw first";
+}
+
+// The encoder takes its bit rate from the session's record: an AAC bit rate chosen in the dialog
+// lands there, from the settings button and from the dialog a format change opens; a cancelled
+// dialog leaves the record's.
+TEST_F(FormatTabTest, TheDialogsAACBitRateReachesTheRecord) {
+    session.setFileFormat("mpeg4");
+    dialog.bitRate = 256000;
+    tab.soundSettingsClicked();
+    EXPECT_EQ(session.audioSettingsRecord().bitRate, 256u);
+    EXPECT_EQ(SoundCompression_BitRate(session.audioSettingsForFormat("mpeg4")), 256u);
+
+    dialog.bitRate = 96000;
+    dialog.accept = false;
+    tab.soundSettingsClicked();
+    EXPECT_EQ(session.audioSettingsRecord().bitRate, 256u);
+
+    session.setFileFormat("aiff");
+    session.setAudioSettings(nullptr, "mov");
+    dialog.accept = true;
+    tab.changeFileFormat(SRFormatTab::kMovie);
+    EXPECT_EQ(dialog.opened.bitRate, 128000u) << "the codec's own: 64 kbit/s per channel";
+    EXPECT_EQ(session.audioSettingsRecord().bitRate, 96u);
 }
 
 class ScriptedMp3Dialog : public SRMP3SettingsDialog {

@@ -3,6 +3,7 @@
 
 #include "Editor/SRSavingTab.h"
 #include "TempHome.h"
+#include "Utils/SRUtilsApplications.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,17 @@ TEST_P(SampleName, IsBuiltFromTheNamePartsAndTheFormat) {
     session.setPrefixEnabled(c.prefix);
     session.setFileSuffixType(c.suffix ? std::optional<std::string>(c.suffix) : std::nullopt);
     session.setFileFormat(std::string(c.format));
-    EXPECT_EQ(SRSavingTab::sampleFileName(session, sampleMoment()), c.expected);
+    EXPECT_EQ(SRSavingTab::sampleFileName(session, sampleMoment(), "sonarel-pro"), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleName,
     ::testing::Values(
-        SampleCase{"NewSession", true, true, nullptr, "aiff", "iTunes_recording 2.aifc"},
+        SampleCase{"NewSession", true, true, nullptr, "aiff", "sonarel-pro_recording 2.aifc"},
         SampleCase{"DateAlone", false, false, "DATE", "mp3", "2026-03-04.mp3"},
         SampleCase{"TimeAfterPrefix", false, true, "TIME", "mov", "_recording_05.06.07.mov"},
         SampleCase{"DateAndTime", true, false, "DATE AND TIME", "mpeg4",
-                   "iTunes_2026-03-04_05.06.07.m4a"},
+                   "sonarel-pro_2026-03-04_05.06.07.m4a"},
         SampleCase{"IncrementAlone", false, false, "INCREMENT", "mp3", "2.mp3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -62,7 +63,7 @@ TEST(SavingTabSample, UncompressedAiffSettingsGiveAiff) {
     session.setAppNameEnabled(false);
     session.setPrefixEnabled(false);
     session.setAudioSettings(nullptr, "aiff");
-    EXPECT_EQ(SRSavingTab::sampleFileName(session, sampleMoment()), "2.aiff");
+    EXPECT_EQ(SRSavingTab::sampleFileName(session, sampleMoment(), "sonarel-pro"), "2.aiff");
 }
 
 TEST(SavingTabSuffix, TagsAndTypesMapBothWays) {
@@ -95,6 +96,18 @@ TEST_F(SavingTabTest, UncheckingAutomaticSaveDisablesTheNamingControls) {
     EXPECT_FALSE(shown.autoSaveChecked);
     EXPECT_FALSE(shown.namingControlsEnabled);
     EXPECT_FALSE(shown.sample.empty()) << "the sample stays visible";
+}
+
+// A recording started from the editor is named after the application in front, which is this
+// one: the sample names the same.
+TEST_F(SavingTabTest, TheSampleCarriesTheNameARecordingWouldTake) {
+    session.setAppNameEnabled(true);
+    session.setPrefixEnabled(false);
+    session.setFileSuffixType(std::string("INCREMENT"));
+    session.setFileFormat(std::string("mp3"));
+    const std::string app = SRUtils::frontMostApplicationName();
+    EXPECT_EQ(tab.updateSavingTab(sampleMoment()).sample, (app.empty() ? "" : app + " ") + "2.mp3");
+    EXPECT_EQ(tab.updateSavingTab(sampleMoment()).sample.find("iTunes"), std::string::npos);
 }
 
 TEST_F(SavingTabTest, OpenWithIsOnlyOfferedForAFolderOnDisk) {

@@ -10,7 +10,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +24,10 @@
 namespace {
 
 using D = NSAppleEventDescriptor;
+
+QDateTime qtDateOf(Foundation::Date date) {
+    return QDateTime::fromSecsSinceEpoch(qint64(date.unixTime()));
+}
 
 class EventWindowTest : public ::testing::Test {
 protected:
@@ -97,12 +103,49 @@ TEST_F(EventWindowTest, TheUserSetsDatesAndARepeatRuleAndRemovesAnOccurrence) {
     EXPECT_EQ(child<QListWidget>("occurrences")->count(), 4);
 }
 
+TEST_F(EventWindowTest, AnEndAtTheStartIsRefusedAndSaysSo) {
+    const Calendars::CalendarEvent before = stored();
+    const QDateTime start = child<QDateTimeEdit>("start")->dateTime().addSecs(3600);
+    child<QDateTimeEdit>("start")->setDateTime(start);
+    child<QDateTimeEdit>("end")->setDateTime(start);
+    child<QPushButton>("save")->click();
+    EXPECT_FALSE(window->findChild<QLabel*>("status")->text().isEmpty());
+    EXPECT_EQ(stored().start, before.start) << "an event without length was saved";
+    EXPECT_EQ(stored().end, before.end);
+}
+
 TEST_F(EventWindowTest, AnEndBeforeTheStartIsRefusedAndSaysSo) {
     const QDateTime start = child<QDateTimeEdit>("start")->dateTime();
     child<QDateTimeEdit>("end")->setDateTime(start.addSecs(-60));
     child<QPushButton>("save")->click();
     EXPECT_FALSE(window->findChild<QLabel*>("status")->text().isEmpty());
     EXPECT_EQ(stored().end, stored().start.addingTimeInterval(Calendars::kNewEventLength));
+}
+
+// Typing into a field as a user does: everything selected, then the characters, then Return.
+void type(QWidget* field, const QString& text) {
+    field->setFocus();
+    QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "");
+    QCoreApplication::sendEvent(field, &all);
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "");
+    QCoreApplication::sendEvent(field, &enter);
+}
+
+TEST_F(EventWindowTest, ATypedStartAndEndAreTheDatesTyped) {
+    const QDateTime typed = QDateTime::currentDateTime().addDays(40);
+    const QString start = typed.toString("yyyy-MM-dd") + " 10:15:00";
+    const QString end = typed.toString("yyyy-MM-dd") + " 11:45:30";
+    type(child<QDateTimeEdit>("start"), start);
+    type(child<QDateTimeEdit>("end"), end);
+    EXPECT_EQ(child<QDateTimeEdit>("start")->dateTime().toString("yyyy-MM-dd HH:mm:ss"), start);
+    EXPECT_EQ(child<QDateTimeEdit>("end")->dateTime().toString("yyyy-MM-dd HH:mm:ss"), end);
+    child<QPushButton>("save")->click();
+    EXPECT_EQ(qtDateOf(stored().start).toString("yyyy-MM-dd HH:mm:ss"), start);
+    EXPECT_EQ(qtDateOf(stored().end.value_or(stored().start)).toString("yyyy-MM-dd HH:mm:ss"), end);
 }
 
 } // namespace

@@ -154,6 +154,29 @@ TEST_F(StandardCompressionTest, TheUsersChoiceBecomesTheSettingsWithACookieForAA
     DisposeHandle(cookie);
 }
 
+// A bit rate chosen for AAC travels through the container; a compressor without one drops it.
+TEST_F(StandardCompressionTest, TheAACBitRateChosenTravelsThroughTheContainer) {
+    set(scSoundCompressionType, kMPEG4AudioFormat);
+    ScriptedDialog user([](SoundCompressionDialogModel& m) { return m.selectBitRate(192000); });
+    ASSERT_EQ(SCRequestImmediateSettings(sc), noErr);
+    QTAtomContainer container = nullptr;
+    ASSERT_EQ(SCGetSettingsAsAtomContainer(sc, &container), noErr);
+    ComponentInstance other = nullptr;
+    ASSERT_EQ(
+        OpenADefaultComponent(StandardCompressionType, StandardCompressionSubTypeSound, &other),
+        noErr);
+    ASSERT_EQ(SCSetSettingsFromAtomContainer(other, container), noErr);
+    EXPECT_EQ(get<std::uint32_t>(other, scSoundBitRateType), 192000u);
+    CloseComponent(other);
+    QTDisposeAtomContainer(container);
+
+    ScriptedDialog ima([](SoundCompressionDialogModel& m) {
+        return m.selectCompressor(kIMACompression) && !m.selectBitRate(192000);
+    });
+    ASSERT_EQ(SCRequestImmediateSettings(sc), noErr);
+    EXPECT_EQ(get<std::uint32_t>(sc, scSoundBitRateType), 0u);
+}
+
 // The compressor list decides what the dialog offers, in the list's order.
 struct OfferCase {
     const char* name;

@@ -46,6 +46,23 @@ TEST_F(SoundDialogTest, ShowsTheChoiceAndWritesChangesIntoTheModel) {
         << "the pop-ups follow the new compressor";
 }
 
+// The bit rate is offered only for AAC, starting at the codec's own for the channels.
+TEST_F(SoundDialogTest, OffersABitRateOnlyForAAC) {
+    SoundCompressionDialogModel m({{FOUR_CHAR("ima4"), "IMA 4:1"}, {FOUR_CHAR("mp4a"), "AAC"}},
+                                  {FOUR_CHAR("ima4"), 44100u << 16, 16, 2});
+    SRSoundCompressionDialogWidget dialog(m);
+    dialog.show();
+    EXPECT_FALSE(dialog.bitRatePopUp()->isVisible());
+    dialog.compressorPopUp()->setCurrentIndex(indexOf(dialog.compressorPopUp(), "AAC"));
+    EXPECT_TRUE(dialog.bitRatePopUp()->isVisible());
+    EXPECT_EQ(dialog.bitRatePopUp()->currentText(), "128 kbps");
+    dialog.bitRatePopUp()->setCurrentIndex(indexOf(dialog.bitRatePopUp(), "256 kbps"));
+    EXPECT_EQ(m.choice().bitRate, 256000u);
+    dialog.compressorPopUp()->setCurrentIndex(indexOf(dialog.compressorPopUp(), "IMA 4:1"));
+    EXPECT_FALSE(dialog.bitRatePopUp()->isVisible());
+    EXPECT_EQ(m.choice().bitRate, 0u);
+}
+
 TEST_F(SoundDialogTest, OkAndCancelAnswerTheModalRun) {
     for (bool ok : {true, false}) {
         auto m = model();
