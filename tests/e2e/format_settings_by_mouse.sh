@@ -19,33 +19,17 @@ e2e_tell "set srcs to available sources" \
     "if unique id of s is \"Mac Audio Output\" then set current source to s" \
     "end repeat" >/dev/null
 
-visible_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | wc -l; }
-
-# wait_gone WINDOW: waits until the window is off the display.
-wait_gone() {
-    local _
-    for _ in $(seq 1 50); do
-        xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    e2e_fail "window $1 stays on the display"
-}
-
 # open_preferences: the menu button (right of the strip above the status display), then the
 # application menu's Preferences item; prints the preferences window. A change of the
 # controller's floating makes a new native window: it is looked up each time.
 open_preferences() {
-    local windows controller _ opened=
+    local windows controller
     controller=$(e2e_window "^Sonarel Pro$")
-    windows=$(visible_windows)
+    windows=$(e2e_app_windows)
     e2e_click "$controller" 152 52
-    for _ in $(seq 1 30); do
-        [ "$(visible_windows)" -gt "$windows" ] && { opened=1; break; }
-        sleep 0.1
-    done
-    [ -n "$opened" ] || e2e_fail "the menu button opened no menu"
+    e2e_until 3 "the menu button opened no menu" e2e_more_windows "$windows"
     e2e_screenshot menu_button_menu
-    xdotool key Down Right Down sleep 0.2 key Return
+    xdotool key --delay 150 Down Right Down Return
     e2e_window "^Preferences"
 }
 
@@ -53,30 +37,26 @@ open_preferences() {
 # and picks the first item that starts with TEXT (no space: a space takes the item under the
 # pointer).
 choose() {
-    local windows _ opened=
-    windows=$(visible_windows)
+    local windows
+    windows=$(e2e_app_windows)
     e2e_click "$4" "$1" "$2"
-    for _ in $(seq 1 30); do
-        [ "$(visible_windows)" -gt "$windows" ] && { opened=1; break; }
-        sleep 0.1
-    done
-    [ -n "$opened" ] || e2e_fail "a click at $1,$2 opened no pop-up"
+    e2e_until 3 "a click at $1,$2 opened no pop-up" e2e_more_windows "$windows"
     xdotool type --delay 30 "$3"
     xdotool key Return
-    sleep 0.3
+    popup_closed() { ! e2e_more_windows "$windows"; }
+    e2e_until 3 "the pop-up at $1,$2 stayed open" popup_closed
+    e2e_settled "$4"
 }
 
 # format_tab: a click on the preferences' Format tab, and a wait until it is drawn.
 format_tab() {
-    local x y w h before _
+    local x y w h before
     read -r x y w h < <(e2e_geometry "$prefs")
     before=$(e2e_region_sum "$x" $((y + 40)) "$w" 200)
     e2e_click "$prefs" 245 23
-    for _ in $(seq 1 30); do
-        [ "$(e2e_region_sum "$x" $((y + 40)) "$w" 200)" != "$before" ] && return 0
-        sleep 0.1
-    done
-    e2e_fail "the Format tab did not come up"
+    tab_drawn() { [ "$(e2e_region_sum "$x" $((y + 40)) "$w" 200)" != "$before" ]; }
+    e2e_until 3 "the Format tab did not come up" tab_drawn
+    e2e_settled "$prefs"
 }
 
 # sound_settings [FORMAT]: the preferences by the menu button, their Format tab, the format
@@ -84,21 +64,21 @@ format_tab() {
 # open), then Settings...; sets prefs, dialog and its width dw.
 sound_settings() {
     prefs=$(open_preferences)
-    sleep 0.3
+    e2e_settled "$prefs"
     format_tab
     [ -n "${1:-}" ] && choose 320 55 "$1" "$prefs"
     e2e_click "$prefs" 278 123
     dialog=$(e2e_window "^Sound Settings" 10)
-    sleep 0.3
+    e2e_settled "$dialog"
     read -r _ _ dw _ < <(e2e_geometry "$dialog")
 }
 
 # accept_settings: OK in the dialog (Return), then OK in the preferences.
 accept_settings() {
     xdotool key Return
-    wait_gone "$dialog"
+    e2e_until 5 "the sound settings stayed up" e2e_gone "$dialog"
     e2e_click "$prefs" 499 433
-    wait_gone "$prefs"
+    e2e_until 5 "the preferences stayed up" e2e_gone "$prefs"
 }
 
 # record_with_default_session SECONDS: prints the saved file.
