@@ -8,6 +8,7 @@
 #include "Utils/SRUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -159,6 +160,7 @@ void SRSession::setContainerSlot(QTAtomContainer* slot, QTAtomContainer containe
     if (*slot != nullptr)
         QTDisposeAtomContainer(*slot);
     *slot = container;
+    changed();
 }
 
 void SRSession::setAudioSettings(QTAtomContainer container, const std::string& fileFormat) {
@@ -191,6 +193,7 @@ void SRSession::setCookie(Handle cookie) {
     if (mCookie != nullptr)
         DisposeHandle(mCookie);
     mCookie = cookie;
+    changed();
 }
 
 AudioSettings SRSession::currentSettingsRecord() const {
@@ -246,6 +249,9 @@ void SRSession::setStation(float station) {
         mStation_FM = station;
     else if (mBand == 2 && station >= kAMLowest && station <= kAMHighest)
         mStation_AM = station;
+    else
+        return;
+    changed();
 }
 
 float SRSession::station() const {
@@ -258,6 +264,33 @@ float SRSession::station() const {
 
 void SRSession::setManualEQ(std::optional<std::vector<float>> gains) {
     mManualEQ = gains ? std::move(*gains) : std::vector<float>(kEqualizerBands, 0.0f);
+    changed();
+}
+
+// --- what changed since ---
+
+std::uint64_t SRSession::nextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+std::size_t SRSession::heldDataDigest() const {
+    std::size_t digest = 0;
+    const auto mix = [&digest](std::size_t value) {
+        digest ^= value + 0x9e3779b97f4a7c15ull + (digest << 6) + (digest >> 2);
+    };
+    for (Handle h : {mAIFFSettings, mMOVSettings, mMPEG4Settings, mCookie}) {
+        const std::string_view bytes =
+            h != nullptr ? std::string_view(*h, std::size_t(GetHandleSize(h))) : std::string_view();
+        // A handle and an empty one differ: one writes a key, the other none.
+        mix(h != nullptr);
+        mix(std::hash<std::string_view>{}(bytes));
+    }
+    mix(mExcludedDates != nullptr);
+    if (mExcludedDates)
+        for (const Foundation::Date& date : *mExcludedDates)
+            mix(std::hash<double>{}(date.timeIntervalSinceReferenceDate()));
+    return digest;
 }
 
 // --- sort orders ---

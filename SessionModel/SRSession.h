@@ -73,118 +73,127 @@ public:
     // it stored one.
     static bool storeNewDefaultSessionIfAbsent(Foundation::UserDefaults& defaults);
 
+    // --- what changed since ---
+    // A value that every setter replaces with a new one, unique among all sessions of this
+    // process: a session whose revision and held-data digest are what they were has not
+    // changed since.
+    std::uint64_t revision() const { return mRevision; }
+    // A digest of what the session holds that its holders can change in place, without a
+    // setter: the settings containers, the cookie and the excluded dates.
+    std::size_t heldDataDigest() const;
+
     // --- flags ---
     bool busy() const { return mBusy; }
-    void setBusy(bool v) { mBusy = v; }
+    void setBusy(bool v) { mBusy = v; changed(); }
     bool isDirty() const { return mDirty; }
-    void setDirty(bool v) { mDirty = v; }
+    void setDirty(bool v) { mDirty = v; changed(); }
     bool enabled() const { return mEnabled; }
-    void setEnabled(bool v) { mEnabled = v; }
+    void setEnabled(bool v) { mEnabled = v; changed(); }
     bool appNameEnabled() const { return mAppNameFileName; }
-    void setAppNameEnabled(bool v) { mAppNameFileName = v; }
+    void setAppNameEnabled(bool v) { mAppNameFileName = v; changed(); }
     bool prefixEnabled() const { return mPrefixFileName; }
-    void setPrefixEnabled(bool v) { mPrefixFileName = v; }
+    void setPrefixEnabled(bool v) { mPrefixFileName = v; changed(); }
     bool openFileEnabled() const { return mOpenFile; }
-    void setOpenFileEnabled(bool v) { mOpenFile = v; }
+    void setOpenFileEnabled(bool v) { mOpenFile = v; changed(); }
     bool specifyFileName() const { return mSpecifyFileName; }
-    void setSpecifyFileName(bool v) { mSpecifyFileName = v; }
+    void setSpecifyFileName(bool v) { mSpecifyFileName = v; changed(); }
     bool bookmarkable() const { return mBookmarkable; }
-    void setBookmarkable(bool v) { mBookmarkable = v; }
+    void setBookmarkable(bool v) { mBookmarkable = v; changed(); }
     bool quitPreProcOnStop() const { return mQuitPreProcOnStop; }
-    void setQuitPreProcOnStop(bool v) { mQuitPreProcOnStop = v; }
+    void setQuitPreProcOnStop(bool v) { mQuitPreProcOnStop = v; changed(); }
     bool addToPlaylist() const { return mAddToPlaylist; }
-    void setAddToPlaylist(bool v) { mAddToPlaylist = v; }
+    void setAddToPlaylist(bool v) { mAddToPlaylist = v; changed(); }
     bool removeFile() const { return mRemoveFile; }
-    void setRemoveFile(bool v) { mRemoveFile = v; }
+    void setRemoveFile(bool v) { mRemoveFile = v; changed(); }
 
     // --- naming, saving and processors ---
     const OptionalString& sessionFilePath() const { return mSessionFilePath; }
-    void setSessionFilePath(OptionalString v) { mSessionFilePath = std::move(v); }
+    void setSessionFilePath(OptionalString v) { mSessionFilePath = std::move(v); changed(); }
     const OptionalString& sessionDesc() const { return mDescription; }
-    void setDesc(OptionalString v) { mDescription = std::move(v); }
+    void setDesc(OptionalString v) { mDescription = std::move(v); changed(); }
     const OptionalString& prefix() const { return mPrefix; }
-    void setPrefix(OptionalString v) { mPrefix = std::move(v); }
+    void setPrefix(OptionalString v) { mPrefix = std::move(v); changed(); }
     // "INCREMENT", "DATE", "TIME" or "DATE AND TIME".
     const OptionalString& fileSuffixType() const { return mFileSuffixType; }
-    void setFileSuffixType(OptionalString v) { mFileSuffixType = std::move(v); }
+    void setFileSuffixType(OptionalString v) { mFileSuffixType = std::move(v); changed(); }
     // "aiff", "mov", "mpeg4" or "mp3".
     const OptionalString& fileFormat() const { return mFileFormat; }
-    void setFileFormat(OptionalString v) { mFileFormat = std::move(v); }
+    void setFileFormat(OptionalString v) { mFileFormat = std::move(v); changed(); }
     std::uint32_t creatorType() const { return mCreatorType; }
-    void setCreatorType(std::uint32_t v) { mCreatorType = v; }
+    void setCreatorType(std::uint32_t v) { mCreatorType = v; changed(); }
     std::uint32_t preProcessTime() const { return mSecondsBefore; }
-    void setPreProcessTime(std::uint32_t v) { mSecondsBefore = v; }
+    void setPreProcessTime(std::uint32_t v) { mSecondsBefore = v; changed(); }
     const OptionalString& preProcessor() const { return mPreProcessor; }
-    void setPreProcessor(OptionalString v) { mPreProcessor = std::move(v); }
+    void setPreProcessor(OptionalString v) { mPreProcessor = std::move(v); changed(); }
     const OptionalString& postProcessor() const { return mPostProcessor; }
-    void setPostProcessor(OptionalString v) { mPostProcessor = std::move(v); }
+    void setPostProcessor(OptionalString v) { mPostProcessor = std::move(v); changed(); }
     const OptionalString& preProcessorApp() const { return mPreProcessorApp; }
-    void setPreProcessorApp(OptionalString v) { mPreProcessorApp = std::move(v); }
+    void setPreProcessorApp(OptionalString v) { mPreProcessorApp = std::move(v); changed(); }
     const OptionalString& postProcessorApp() const { return mPostProcessorApp; }
-    void setPostProcessorApp(OptionalString v) { mPostProcessorApp = std::move(v); }
+    void setPostProcessorApp(OptionalString v) { mPostProcessorApp = std::move(v); changed(); }
     // The application that actually opened the pre-processor; set by running it.
     const OptionalString& preProcAppLaunched() const { return mAppLaunched; }
     const OptionalString& openWithApp() const { return mOpenWithApp; }
-    void setOpenWithApp(OptionalString v) { mOpenWithApp = std::move(v); }
+    void setOpenWithApp(OptionalString v) { mOpenWithApp = std::move(v); changed(); }
     std::uint32_t sessionID() const { return mSessionID; }
-    void setSessionID(std::uint32_t v) { mSessionID = v; }
+    void setSessionID(std::uint32_t v) { mSessionID = v; changed(); }
     const OptionalString& saveFilePath() const { return mSaveFilePath; }
-    void setSaveFilePath(OptionalString v) { mSaveFilePath = std::move(v); }
+    void setSaveFilePath(OptionalString v) { mSaveFilePath = std::move(v); changed(); }
     // "" a folder on disk, "library", "iPod" or "device".
     const OptionalString& saveLocation() const { return mSaveLocation; }
-    void setSaveLocation(OptionalString v) { mSaveLocation = std::move(v); }
+    void setSaveLocation(OptionalString v) { mSaveLocation = std::move(v); changed(); }
     const OptionalString& playlist() const { return mPlaylist; }
-    void setPlaylist(OptionalString v) { mPlaylist = std::move(v); }
+    void setPlaylist(OptionalString v) { mPlaylist = std::move(v); changed(); }
     const OptionalString& frontMostAppName() const { return mFrontMostAppName; }
-    void setFrontMostAppName(OptionalString v) { mFrontMostAppName = std::move(v); }
+    void setFrontMostAppName(OptionalString v) { mFrontMostAppName = std::move(v); changed(); }
     const OptionalDate& dateWhenRecordingStarted() const { return mDateWhenRecordingStarted; }
-    void setDateWhenRecordingStarted(OptionalDate v) { mDateWhenRecordingStarted = v; }
+    void setDateWhenRecordingStarted(OptionalDate v) { mDateWhenRecordingStarted = v; changed(); }
 
     // --- schedule ---
     const OptionalString& eventID() const { return mEventID; }
-    void setEventID(OptionalString v) { mEventID = std::move(v); }
+    void setEventID(OptionalString v) { mEventID = std::move(v); changed(); }
     const OptionalDate& scheduledDate() const { return mScheduledDate; }
-    void setScheduledDate(OptionalDate v) { mScheduledDate = v; }
+    void setScheduledDate(OptionalDate v) { mScheduledDate = v; changed(); }
     const OptionalDate& scheduledEndDate() const { return mScheduledEndDate; }
-    void setScheduledEndDate(OptionalDate v) { mScheduledEndDate = v; }
+    void setScheduledEndDate(OptionalDate v) { mScheduledEndDate = v; changed(); }
     const OptionalDate& startDate() const { return mStartDate; }
-    void setStartDate(OptionalDate v) { mStartDate = v; }
+    void setStartDate(OptionalDate v) { mStartDate = v; changed(); }
     const OptionalDate& endDate() const { return mEndDate; }
-    void setEndDate(OptionalDate v) { mEndDate = v; }
+    void setEndDate(OptionalDate v) { mEndDate = v; changed(); }
     // Seconds from the start date to the end date when both are set, else 0.
     double duration() const;
     // The excluded occurrences: a list shared with whoever set it or asked for it; nullptr
     // for none.
     const std::shared_ptr<DateList>& excludedDates() const { return mExcludedDates; }
-    void setExcludedDates(std::shared_ptr<DateList> v) { mExcludedDates = std::move(v); }
+    void setExcludedDates(std::shared_ptr<DateList> v) { mExcludedDates = std::move(v); changed(); }
     // The RRULE text; none when the event does not repeat.
     const OptionalString& recurrence() const { return mRecurrence; }
-    void setRecurrence(OptionalString v) { mRecurrence = std::move(v); }
+    void setRecurrence(OptionalString v) { mRecurrence = std::move(v); changed(); }
 
     // --- source ---
     bool recFromMacAudio() const { return mRecFromMacAudio; }
-    void setRecFromMacAudio(bool v) { mRecFromMacAudio = v; }
+    void setRecFromMacAudio(bool v) { mRecFromMacAudio = v; changed(); }
     bool recFromMicAudio() const { return mRecFromMicAudio; }
-    void setRecFromMicAudio(bool v) { mRecFromMicAudio = v; }
+    void setRecFromMicAudio(bool v) { mRecFromMicAudio = v; changed(); }
     const OptionalString& inputDeviceName() const { return mInputDeviceName; }
-    void setInputDeviceName(OptionalString v) { mInputDeviceName = std::move(v); }
+    void setInputDeviceName(OptionalString v) { mInputDeviceName = std::move(v); changed(); }
     // "Default Device" is the system's default input.
     const OptionalString& inputDeviceUID() const { return mInputDeviceUID; }
-    void setInputDeviceUID(OptionalString v) { mInputDeviceUID = std::move(v); }
+    void setInputDeviceUID(OptionalString v) { mInputDeviceUID = std::move(v); changed(); }
     std::uint32_t inputDeviceSourceID() const { return mInputDeviceSourceID; }
-    void setInputDeviceSourceID(std::uint32_t v) { mInputDeviceSourceID = v; }
+    void setInputDeviceSourceID(std::uint32_t v) { mInputDeviceSourceID = v; changed(); }
     // The input gain on the editor's scale, 0 to kMaxGain.
     float gain() const { return mGain; }
-    void setGain(float v) { mGain = v; }
+    void setGain(float v) { mGain = v; changed(); }
     static constexpr float kMaxGain = 100.0f;
     // A gain of that scale as the level (0 to 1) the audio input sets its devices to on the sound
     // server's own volume scale: the default gain, half the scale, is a device's normal volume
     // and the whole scale its top. Values outside the scale are held at its ends.
     static float deviceLevel(float gain);
     float trimLevel() const { return mTrimLevel; }
-    void setTrimLevel(float v) { mTrimLevel = v; }
+    void setTrimLevel(float v) { mTrimLevel = v; changed(); }
     std::uint32_t trimMethod() const { return mTrimMethod; }
-    void setTrimMethod(std::uint32_t v) { mTrimMethod = v; }
+    void setTrimMethod(std::uint32_t v) { mTrimMethod = v; changed(); }
     // 1 when recording system audio, plus 2 when recording the input device.
     int sourceScore() const;
 
@@ -198,7 +207,7 @@ public:
     QTAtomContainer audioSettings() const;
     // The container of a format's slot, whatever the current format; nullptr for no slot.
     QTAtomContainer audioSettingsForFormat(const std::string& fileFormat) const;
-    void setAudioSettings(const AudioSettings& settings) { mAudioSettings = settings; }
+    void setAudioSettings(const AudioSettings& settings) { mAudioSettings = settings; changed(); }
     void getAudioSettings(AudioSettings* settings) const;
     const AudioSettings& audioSettingsRecord() const { return mAudioSettings; }
     // Keeps the cookie handle, disposing of the one held before.
@@ -254,7 +263,7 @@ private:
 public:
     // --- radio ---
     std::uint32_t band() const { return mBand; }
-    void setBand(std::uint32_t v) { mBand = v; }
+    void setBand(std::uint32_t v) { mBand = v; changed(); }
     // Stores an FM station (band 1, 87.5-108.0 MHz) or an AM station (band 2, 530-1710 kHz);
     // values outside the band's range and other bands are ignored.
     void setStation(float station);
@@ -263,9 +272,9 @@ public:
 
     // --- equalizer ---
     bool eqEnabled() const { return mEQEnabled; }
-    void setEQEnabled(bool v) { mEQEnabled = v; }
+    void setEQEnabled(bool v) { mEQEnabled = v; changed(); }
     const OptionalString& eq() const { return mEqualizerPreset; }
-    void setEQ(OptionalString v) { mEqualizerPreset = std::move(v); }
+    void setEQ(OptionalString v) { mEqualizerPreset = std::move(v); changed(); }
     // The band gains; none installs ten 0.0 values.
     void setManualEQ(std::optional<std::vector<float>> gains);
     const std::vector<float>& manualEQ() const { return mManualEQ; }
@@ -285,12 +294,15 @@ protected:
     void encodeSessionKeys(Foundation::KeyedArchiver& coder) const;
 
 private:
+    void changed() { mRevision = nextRevision(); }
+    static std::uint64_t nextRevision();
     const QTAtomContainer* slotForFormat(const std::string& fileFormat) const;
     QTAtomContainer* slotForFormat(const std::string& fileFormat);
     void setContainerSlot(QTAtomContainer* slot, QTAtomContainer container);
     void disposeSettings();
     AudioSettings currentSettingsRecord() const;
 
+    std::uint64_t mRevision = nextRevision();
     bool mBusy = false;
     bool mDirty = false;
     bool mEnabled = false;

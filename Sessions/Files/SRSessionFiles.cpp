@@ -175,9 +175,8 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     }
     if (!coded)
         Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
-    if (auto copy = diskCopy(path, *bytes))
-        mDiskCopies[path] = *copy;
     session->setSessionFilePath(path);
+    rememberCopy(path, *bytes, *session);
     mSessions.push_back(session);
 }
 
@@ -243,6 +242,25 @@ std::optional<SRSessionFiles::DiskCopy> SRSessionFiles::diskCopy(const std::stri
                     nanoseconds(info.st_ctim),   std::hash<std::string_view>{}(text)};
 }
 
+void SRSessionFiles::rememberCopy(const std::string& path, const Foundation::Bytes& bytes,
+                                  const SRSession& session) {
+    auto copy = diskCopy(path, bytes);
+    if (!copy)
+        return;
+    copy->revision = session.revision();
+    copy->heldData = session.heldDataDigest();
+    mDiskCopies[path] = *copy;
+}
+
+bool SRSessionFiles::holdsUnchanged(const std::string& path, const SRSession& session) const {
+    const auto known = mDiskCopies.find(path);
+    if (known == mDiskCopies.end() || known->second.revision != session.revision() ||
+        known->second.heldData != session.heldDataDigest())
+        return false;
+    const auto now = diskCopy(path, Foundation::Bytes());
+    return now && now->sameFile(known->second);
+}
+
 bool SRSessionFiles::holdsArchive(const std::string& path, const Foundation::Bytes& archive) {
     // The property-list writer may store two equal values once or twice: equal archives need
     // not be equal bytes.
@@ -254,6 +272,9 @@ bool SRSessionFiles::holdsArchive(const std::string& path, const Foundation::Byt
 }
 
 void SRSessionFiles::writeSessionFile(const SRSession& session, const std::string& path) {
+    // Decoding the file again gives the session as it stands: nothing to archive or write.
+    if (holdsUnchanged(path, session))
+        return;
     const Foundation::Bytes bytes = Foundation::KeyedArchiver::archivedData(session);
     // Any change to the file since (its bytes, its codes, another file in its place) shows in
     // its times or its inode, and the file is written again.
@@ -261,16 +282,17 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
     if (known != mDiskCopies.end()) {
         const auto now = diskCopy(path, bytes);
         if (now && now->sameFile(known->second) &&
-            (now->digest == known->second.digest || holdsArchive(path, bytes)))
+            (now->digest == known->second.digest || holdsArchive(path, bytes))) {
+            rememberCopy(path, bytes, session);
             return;
+        }
     }
     mDiskCopies.erase(path);
     // A failed write leaves no message; the next change of the session writes it again. The
     // codes are on the file before it takes its name.
     if (Foundation::FileManager::writeFileAtomically(path, bytes,
                                                      {kSessionFileType, kSessionFileCreator}))
-        if (auto copy = diskCopy(path, bytes))
-            mDiskCopies[path] = *copy;
+        rememberCopy(path, bytes, session);
 }
 
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
@@ -295,9 +317,9 @@ std::int32_t SRSessionFiles::saveSession(SRSession& session) {
         if (Foundation::FileManager::attributesOfItem(path, false))
             return 0; // nothing free: nothing is written over
     }
-    writeSessionFile(session, path);
     if (session.sessionFilePath() != path)
         session.setSessionFilePath(path);
+    writeSessionFile(session, path);
     return 0;
 }
 

@@ -77,7 +77,8 @@ public:
     // Gives the session an ID when it has none and writes its file; a session without a file
     // takes the first ID whose file the folder does not hold. A file that already holds
     // exactly the session's archive, as it was read or written here and untouched since, is
-    // left as it is. 0 or checkSaveDir's status.
+    // left as it is; a session unchanged since that file was read or written is not even
+    // archived. 0 or checkSaveDir's status.
     std::int32_t saveSession(SRSession& session);
     // Writes every session; the first non-zero status, else 0.
     std::int32_t saveSessions();
@@ -105,11 +106,14 @@ public:
 
 private:
     // A session file as this process last read or wrote it: where it is on disk, its size,
-    // its change and modification times, and a digest of its bytes.
+    // its change and modification times, a digest of its bytes, and the session it holds as
+    // that session then stood (its revision and held-data digest).
     struct DiskCopy {
         std::uint64_t device = 0, inode = 0, size = 0;
         std::int64_t modified = 0, changed = 0; // nanoseconds
         std::size_t digest = 0;
+        std::uint64_t revision = 0;
+        std::size_t heldData = 0;
         // The same file, untouched: all but the digest agree.
         bool sameFile(const DiskCopy& other) const {
             return device == other.device && inode == other.inode && size == other.size &&
@@ -119,6 +123,12 @@ private:
     // The file's copy record with the bytes' digest; none when nothing is at the path.
     static std::optional<DiskCopy> diskCopy(const std::string& path,
                                             const Foundation::Bytes& bytes);
+    // Keeps the file's copy record, read from or written with the session as it stands.
+    void rememberCopy(const std::string& path, const Foundation::Bytes& bytes,
+                      const SRSession& session);
+    // Whether the file is untouched since it was read or written with the session, and the
+    // session unchanged since: it then holds the session without the session being archived.
+    bool holdsUnchanged(const std::string& path, const SRSession& session) const;
     // Writes the archive unless the file already holds it.
     void writeSessionFile(const SRSession& session, const std::string& path);
     // Whether the file holds the archive's objects, however its bytes lay them out.

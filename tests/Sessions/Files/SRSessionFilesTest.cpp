@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -442,6 +443,83 @@ TEST_F(SessionFilesTest, OnlyAChangedSessionIsWrittenAgain) {
     EXPECT_EQ(next->saveSessions(), 0);
     EXPECT_EQ(fileState(edited).bytes, editedAfter.bytes);
 }
+
+// A handle holding the bytes, for a setter that takes one.
+Handle handleWith(const std::string& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), *h);
+    return h;
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(SRSession&)> change;
+};
+
+class ChangedSessionTest : public SessionFilesTest,
+                           public testing::WithParamInterface<ChangeCase> {};
+
+// Every way of changing a loaded session reaches its file, through a setter or through what
+// the session hands out to be changed in place; the session beside it stays as it was.
+TEST_P(ChangedSessionTest, IsWrittenAndAnUnchangedOneIsNot) {
+    const std::string same = storedSession("same");
+    const std::string edited = storedSession("edited");
+    SRSessionFiles launched(defaults, host, &scheduler);
+    ASSERT_EQ(launched.loadSessions(), 0);
+    ASSERT_EQ(launched.sessions().size(), 2u);
+    const FileState sameBefore = fileState(same);
+    const FileState editedBefore = fileState(edited);
+    EXPECT_EQ(launched.saveSessions(), 0);
+    EXPECT_EQ(fileState(edited), editedBefore) << "an unchanged session was written";
+
+    SRSession* changed = nullptr;
+    for (const auto& session : launched.sessions())
+        if (session->sessionDesc() == "edited")
+            changed = session.get();
+    ASSERT_NE(changed, nullptr);
+    GetParam().change(*changed);
+    EXPECT_EQ(launched.saveSessions(), 0);
+    EXPECT_EQ(fileState(same), sameBefore) << "an unchanged session was written";
+    const FileState editedAfter = fileState(edited);
+    EXPECT_NE(editedAfter.bytes, editedBefore.bytes);
+    const Foundation::Bytes written(editedAfter.bytes.begin(), editedAfter.bytes.end());
+    EXPECT_EQ(Foundation::PropertyList::fromBytes(written),
+              Foundation::PropertyList::fromBytes(changed->data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setters, ChangedSessionTest,
+    testing::Values(
+        ChangeCase{"Text", [](SRSession& s) { s.setDesc(std::string("edited again")); }},
+        ChangeCase{"Flag", [](SRSession& s) { s.setEnabled(!s.enabled()); }},
+        ChangeCase{"Number", [](SRSession& s) { s.setGain(s.gain() + 1.0f); }},
+        ChangeCase{"Date",
+                   [](SRSession& s) { s.setScheduledDate(Foundation::Date(86400.0)); }},
+        ChangeCase{"Station", [](SRSession& s) { s.setStation(100.5f); }},
+        ChangeCase{"Equalizer",
+                   [](SRSession& s) { s.setManualEQ(std::vector<float>(10, 3.0f)); }},
+        ChangeCase{"SettingsRecord",
+                   [](SRSession& s) {
+                       AudioSettings settings = s.audioSettingsRecord();
+                       settings.bitRate += 32;
+                       s.setAudioSettings(settings);
+                   }},
+        ChangeCase{"SettingsContainer",
+                   [](SRSession& s) { s.setAudioSettings(handleWith("other"), "aiff"); }},
+        ChangeCase{"Cookie", [](SRSession& s) { s.setCookie(handleWith("cookie")); }},
+        // Changed in place, with no setter.
+        ChangeCase{"ExcludedDateAdded",
+                   [](SRSession& s) {
+                       if (!s.excludedDates())
+                           s.setExcludedDates(std::make_shared<SRSession::DateList>());
+                       s.excludedDates()->push_back(Foundation::Date(3600.0));
+                   }},
+        ChangeCase{"ContainerResizedInPlace",
+                   [](SRSession& s) {
+                       Handle container = s.audioSettingsForFormat("aiff");
+                       SetHandleSize(container, GetHandleSize(container) + 4);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the processor safety test ---
 
