@@ -16,6 +16,7 @@
 #include "Utils/SRUtilsPaths.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
@@ -27,6 +28,11 @@ using Foundation::FileManager::expandTilde;
 namespace {
 
 constexpr int kMaxDamagedCopies = 100;
+// Marks a session file whose bytes (of the digest it holds) are the archive this program writes
+// for the session they hold: reading such a file and writing its session again would change
+// nothing, so a launch need not archive its session to know. A file changed or copied without
+// its attributes loses the mark and is compared in full once.
+constexpr const char* kArchiveMarkAttribute = "user.com.kestrovasw.SonarelPro.archive";
 constexpr const char* kImportWarning = "Error Unarchiving Shared Session";
 constexpr const char* kAppletSignature = "aplt";
 
@@ -176,7 +182,8 @@ void SRSessionFiles::loadEntry(const std::string& path) {
     if (!coded)
         Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
     session->setSessionFilePath(path);
-    rememberCopy(path, *bytes, *session);
+    const std::size_t digest = digestOf(*bytes);
+    rememberCopy(path, digest, holdsMarkedArchive(path, digest) ? session.get() : nullptr);
     mSessions.push_back(session);
 }
 
@@ -228,27 +235,48 @@ void SRSessionFiles::writeArchive(const Foundation::Coding& root, const std::str
         path, Foundation::KeyedArchiver::archivedData(root), {type, kSessionFileCreator});
 }
 
+std::size_t SRSessionFiles::digestOf(const Foundation::Bytes& bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool SRSessionFiles::holdsMarkedArchive(const std::string& path, std::size_t digest) {
+    const auto mark = Foundation::FileManager::extendedAttribute(path, kArchiveMarkAttribute,
+                                                                 sizeof digest);
+    return mark && mark->size() == sizeof digest &&
+           std::memcmp(mark->data(), &digest, sizeof digest) == 0;
+}
+
+void SRSessionFiles::markArchive(const std::string& path, std::size_t digest) {
+    if (holdsMarkedArchive(path, digest))
+        return;
+    const auto* start = reinterpret_cast<const std::uint8_t*>(&digest);
+    // Without the mark the next launch only compares the file in full again.
+    Foundation::FileManager::setExtendedAttribute(path, kArchiveMarkAttribute,
+                                                  Foundation::Bytes(start, start + sizeof digest));
+}
+
 std::optional<SRSessionFiles::DiskCopy> SRSessionFiles::diskCopy(const std::string& path,
-                                                                 const Foundation::Bytes& bytes) {
+                                                                 std::size_t digest) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     const auto nanoseconds = [](const timespec& t) {
         return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec);
     };
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return DiskCopy{std::uint64_t(info.st_dev),  std::uint64_t(info.st_ino),
                     std::uint64_t(info.st_size), nanoseconds(info.st_mtim),
-                    nanoseconds(info.st_ctim),   std::hash<std::string_view>{}(text)};
+                    nanoseconds(info.st_ctim),   digest};
 }
 
-void SRSessionFiles::rememberCopy(const std::string& path, const Foundation::Bytes& bytes,
-                                  const SRSession& session) {
-    auto copy = diskCopy(path, bytes);
+void SRSessionFiles::rememberCopy(const std::string& path, std::size_t digest,
+                                  const SRSession* session) {
+    auto copy = diskCopy(path, digest);
     if (!copy)
         return;
-    copy->revision = session.revision();
-    copy->heldData = session.heldDataDigest();
+    // Revisions start at 1: none matches a file not seen to hold the session's archive.
+    copy->revision = session ? session->revision() : 0;
+    copy->heldData = session ? session->heldDataDigest() : 0;
     mDiskCopies[path] = *copy;
 }
 
@@ -257,7 +285,7 @@ bool SRSessionFiles::holdsUnchanged(const std::string& path, const SRSession& se
     if (known == mDiskCopies.end() || known->second.revision != session.revision() ||
         known->second.heldData != session.heldDataDigest())
         return false;
-    const auto now = diskCopy(path, Foundation::Bytes());
+    const auto now = diskCopy(path, 0);
     return now && now->sameFile(known->second);
 }
 
@@ -279,11 +307,13 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
     // Any change to the file since (its bytes, its codes, another file in its place) shows in
     // its times or its inode, and the file is written again.
     const auto known = mDiskCopies.find(path);
+    const std::size_t digest = digestOf(bytes);
     if (known != mDiskCopies.end()) {
-        const auto now = diskCopy(path, bytes);
+        const auto now = diskCopy(path, digest);
         if (now && now->sameFile(known->second) &&
-            (now->digest == known->second.digest || holdsArchive(path, bytes))) {
-            rememberCopy(path, bytes, session);
+            (digest == known->second.digest || holdsArchive(path, bytes))) {
+            markArchive(path, known->second.digest);
+            rememberCopy(path, known->second.digest, &session);
             return;
         }
     }
@@ -291,8 +321,10 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
     // A failed write leaves no message; the next change of the session writes it again. The
     // codes are on the file before it takes its name.
     if (Foundation::FileManager::writeFileAtomically(path, bytes,
-                                                     {kSessionFileType, kSessionFileCreator}))
-        rememberCopy(path, bytes, session);
+                                                     {kSessionFileType, kSessionFileCreator})) {
+        markArchive(path, digest);
+        rememberCopy(path, digest, &session);
+    }
 }
 
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {

@@ -120,12 +120,17 @@ private:
                    modified == other.modified && changed == other.changed;
         }
     };
+    // The digest of a file's bytes; the same in every run of this build.
+    static std::size_t digestOf(const Foundation::Bytes& bytes);
     // The file's copy record with the bytes' digest; none when nothing is at the path.
-    static std::optional<DiskCopy> diskCopy(const std::string& path,
-                                            const Foundation::Bytes& bytes);
-    // Keeps the file's copy record, read from or written with the session as it stands.
-    void rememberCopy(const std::string& path, const Foundation::Bytes& bytes,
-                      const SRSession& session);
+    static std::optional<DiskCopy> diskCopy(const std::string& path, std::size_t digest);
+    // Keeps the file's copy record: it holds the archive of the session as it stands, or, for
+    // no session, what it holds has not been seen to be that archive.
+    void rememberCopy(const std::string& path, std::size_t digest, const SRSession* session);
+    // Whether the file bears the mark of holding, as the bytes with this digest, the archive
+    // this program writes for the session they hold.
+    static bool holdsMarkedArchive(const std::string& path, std::size_t digest);
+    static void markArchive(const std::string& path, std::size_t digest);
     // Whether the file is untouched since it was read or written with the session, and the
     // session unchanged since: it then holds the session without the session being archived.
     bool holdsUnchanged(const std::string& path, const SRSession& session) const;

@@ -328,6 +328,23 @@ bool setTypeAndCreator(const std::string& path, TypeAndCreator codes, Error* err
     return true;
 }
 
+std::optional<Bytes> extendedAttribute(const std::string& path, const std::string& name,
+                                       std::size_t maxBytes) {
+    Bytes value(maxBytes);
+    const ssize_t n = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (n < 0)
+        return std::nullopt;
+    value.resize(std::size_t(n));
+    return value;
+}
+
+bool setExtendedAttribute(const std::string& path, const std::string& name, const Bytes& value,
+                          Error* error) {
+    if (::lsetxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) != 0)
+        return failErrno(error, Error::FileWriteFailed, "Cannot set an attribute of", path, errno);
+    return true;
+}
+
 std::optional<std::uint64_t> freeSpace(const std::string& path, Error* error) {
     std::string expanded = expandTilde(path);
     struct statvfs st {};

@@ -70,6 +70,13 @@ std::optional<TypeAndCreator> typeAndCreator(const std::string& path, Error* err
 // Writes the codes (big-endian type at byte 0, creator at byte 4), keeping the other 24 bytes.
 bool setTypeAndCreator(const std::string& path, TypeAndCreator codes, Error* error = nullptr);
 
+// A named extended attribute of the file (not of a link's target): none when the file has
+// none of that name, it is larger than maxBytes, or the file system keeps none.
+std::optional<Bytes> extendedAttribute(const std::string& path, const std::string& name,
+                                       std::size_t maxBytes);
+bool setExtendedAttribute(const std::string& path, const std::string& name, const Bytes& value,
+                          Error* error = nullptr);
+
 // Free bytes for an unprivileged user on the volume that holds path (tilde expanded).
 std::optional<std::uint64_t> freeSpace(const std::string& path, Error* error = nullptr);
 
