@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <functional>
 #include <limits>
@@ -442,6 +443,41 @@ TEST_F(SessionFilesTest, OnlyAChangedSessionIsWrittenAgain) {
     ASSERT_EQ(std::remove(edited.c_str()), 0);
     EXPECT_EQ(next->saveSessions(), 0);
     EXPECT_EQ(fileState(edited).bytes, editedAfter.bytes);
+}
+
+// A file rewritten in place keeps its attributes, the mark of holding this program's archive
+// among them: the mark vouches only for the bytes it was made for, and the file is compared in
+// full, written as the program stores its session, then left alone.
+TEST_F(SessionFilesTest, AFileRewrittenInPlaceIsComparedInFullOnce) {
+    const std::string path = storedSession("marked");
+    SRSession outside;
+    outside.setDesc(std::string("from outside"));
+    const auto xml = Foundation::PropertyList::toBytes(
+        *Foundation::PropertyList::fromBytes(outside.data()), Foundation::PropertyListFormat::Xml);
+    ASSERT_TRUE(xml);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(xml->data()), std::streamsize(xml->size()));
+    }
+    const FileState rewritten = fileState(path);
+    auto launch = [&] {
+        SRSessionFiles launched(defaults, host, &scheduler);
+        EXPECT_EQ(launched.loadSessions(), 0);
+        EXPECT_EQ(launched.sessions().size(), 1u);
+        EXPECT_EQ(launched.saveSessions(), 0);
+    };
+    launch();
+    const FileState stored = fileState(path);
+    EXPECT_NE(stored.bytes, rewritten.bytes) << "the file was not written as the program stores it";
+    const Foundation::Bytes bytes(stored.bytes.begin(), stored.bytes.end());
+    Foundation::PropertyListFormat format{};
+    EXPECT_TRUE(Foundation::PropertyList::fromBytes(bytes, nullptr, &format));
+    EXPECT_EQ(format, Foundation::PropertyListFormat::Binary);
+    const auto reread = SRSession::sessionWithData(bytes);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->sessionDesc(), "from outside");
+    launch();
+    EXPECT_EQ(fileState(path), stored) << "a file written in the program's form was written again";
 }
 
 // A handle holding the bytes, for a setter that takes one.

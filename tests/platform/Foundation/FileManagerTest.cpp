@@ -97,6 +97,24 @@ TEST(FileManager, TypeAndCreatorLiveInTheFinderInfoAttribute) {
     EXPECT_EQ(raw[8], 0x40);
 }
 
+TEST(FileManager, NamedAttributesAreReadUpToTheirBound) {
+    TempHome home;
+    home.writeText("file", "text");
+    const std::string path = home.file("file");
+    const Bytes value{1, 2, 3, 4};
+    Error error;
+    if (!fm::setExtendedAttribute(path, "user.test.mark", value, &error)) {
+        EXPECT_EQ(error.code, Error::NotSupported) << error.message;
+        GTEST_SKIP() << "extended attributes refused here";
+    }
+    EXPECT_EQ(fm::extendedAttribute(path, "user.test.mark", 4), value);
+    EXPECT_EQ(fm::extendedAttribute(path, "user.test.mark", 3), std::nullopt) << "beyond its bound";
+    EXPECT_EQ(fm::extendedAttribute(path, "user.test.other", 4), std::nullopt);
+    EXPECT_EQ(fm::extendedAttribute(home.file("missing"), "user.test.mark", 4), std::nullopt);
+    EXPECT_FALSE(fm::setExtendedAttribute(home.file("missing"), "user.test.mark", value, &error));
+    EXPECT_EQ(error.code, Error::FileNotFound);
+}
+
 TEST(FileManager, TypeAndCreatorErrors) {
     TempHome home;
     home.writeText("plain", "");
