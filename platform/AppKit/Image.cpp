@@ -115,4 +115,10 @@ const QImage& Image::bitmap() const {
     return *pixels_;
 }
 
+const QIcon& Image::icon() const {
+    if (!icon_)
+        icon_ = hasPixels() ? QIcon(QPixmap::fromImage(bitmap())) : QIcon();
+    return *icon_;
+}
+
 } // namespace AppKit

@@ -5,6 +5,7 @@
 
 #include "AppKit/Geometry.h"
 
+#include <QIcon>
 #include <QImage>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ public:
     // The pixels (read from the file on first use); a null image when they cannot be read.
     const QImage& bitmap() const;
     bool hasPixels() const { return !bitmap().isNull(); }
+    // The pixels as an icon, made once: every menu item that shows the image shares its pixels
+    // rather than holding a copy of its own.
+    const QIcon& icon() const;
 
     Image() = default;
 
@@ -43,6 +47,7 @@ private:
     std::string name_;
     std::string path_;
     mutable std::optional<QImage> pixels_;
+    mutable std::optional<QIcon> icon_;
     std::optional<Size> size_;
 };
 

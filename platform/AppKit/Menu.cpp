@@ -80,11 +80,7 @@ void MenuItem::showState(bool shown) {
 
 void MenuItem::setImage(std::shared_ptr<Image> image) {
     image_ = std::move(image);
-    if (image_ && image_->hasPixels()) {
-        qaction_->setIcon(QIcon(QPixmap::fromImage(image_->bitmap())));
-    } else {
-        qaction_->setIcon(QIcon());
-    }
+    qaction_->setIcon(image_ ? image_->icon() : QIcon());
 }
 
 std::string MenuItem::keyEquivalent() const {

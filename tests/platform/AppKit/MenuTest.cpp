@@ -111,3 +111,20 @@ TEST_F(MenuTest, InsertingAndRemovingKeepsTheOrder) {
 }
 
 } // namespace
+
+// A long menu of items with one image holds its pixels once, not a copy per item; an item
+// without an image shows none.
+TEST_F(MenuTest, ItemsShowingOneImageShareItsPixels) {
+    QImage pixels(16, 16, QImage::Format_RGBA8888);
+    pixels.fill(Qt::red);
+    auto image = AppKit::Image::fromPixels(pixels, "red");
+    AppKit::Menu menu("Sessions");
+    for (const char* title : {"One", "Two"})
+        menu.addItem(std::make_unique<AppKit::MenuItem>(title))->setImage(image);
+    menu.addItem(std::make_unique<AppKit::MenuItem>("Three"))->setImage(nullptr);
+    const QIcon first = menu.itemAtIndex(0)->qtAction()->icon();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.cacheKey(), menu.itemAtIndex(1)->qtAction()->icon().cacheKey());
+    EXPECT_EQ(first.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(menu.itemAtIndex(2)->qtAction()->icon().isNull());
+}
