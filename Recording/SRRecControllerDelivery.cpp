@@ -54,6 +54,22 @@ std::string extensionOf(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
+// The temporary recordings of one kind in a run folder: "Sonarel_Temp.ext", and the
+// "Sonarel_Temp N.ext" that took its place while it was kept there.
+std::vector<std::string> temporaryFilesIn(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> files;
+    const std::string first = std::string(kTempFileName) + "." + extension;
+    const std::string numbered = std::string(kTempFileName) + " ";
+    for (const std::string& name :
+         FM::contentsOfDirectory(folder).value_or(std::vector<std::string>{})) {
+        const bool isNumbered = name.rfind(numbered, 0) == 0 && extensionOf(name) == extension;
+        if (name == first || isNumbered) {
+            files.push_back(folder + "/" + name);
+        }
+    }
+    return files;
+}
+
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -248,10 +264,15 @@ void SRRecController::clearCaches() {
     }
 }
 
+// A recording kept where it was written (every place refused it) keeps its name: the next
+// recording takes "Sonarel_Temp 2", and so on, instead of writing over it.
 std::string SRRecController::getRecordingFilePathForSession(const SRSession& session) const {
-    std::string path = runFolderIn(scratchFolder()) + "/" + kTempFileName;
-    if (auto extension = temporaryExtension(session)) {
-        path += "." + *extension;
+    const std::string base = runFolderIn(scratchFolder()) + "/" + kTempFileName;
+    const std::optional<std::string> extension = temporaryExtension(session);
+    const std::string suffix = extension ? "." + *extension : std::string();
+    std::string path = base + suffix;
+    for (std::uint32_t n = 2; mKeptRecordings.count(path) != 0 && n <= kMaxNamingTries; ++n) {
+        path = base + " " + std::to_string(n) + suffix;
     }
     return path;
 }
@@ -570,7 +591,9 @@ void SRRecController::takeLeftRecordings() {
             // Every temporary file is readable as far as it was written (a movie once it is
             // finished, an AIFF file once its header tells what is on disk).
             for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
-                takeLeftFile(path + "/" + kTempFileName + "." + extension, plan ? &*plan : nullptr);
+                for (const std::string& file : temporaryFilesIn(path, extension)) {
+                    takeLeftFile(file, plan ? &*plan : nullptr);
+                }
             }
             mLeftFolders.push_back(std::move(folder));
         }
@@ -593,9 +616,10 @@ void SRRecController::takeLeftFile(const std::string& path, const Foundation::Di
 
 void SRRecController::finishLeftMovies(const std::string& folder,
                                        const Foundation::Dictionary* plan) {
-    const std::string movie = folder + "/" + kTempFileName + ".mov";
-    if (isNonEmptyFile(movie)) {
-        SRLeftMovies::finishMovie(movie); // one that cannot be read is delivered as it is
+    for (const std::string& movie : temporaryFilesIn(folder, "mov")) {
+        if (isNonEmptyFile(movie)) {
+            SRLeftMovies::finishMovie(movie); // one that cannot be read is delivered as it is
+        }
     }
     // An MPEG-4 recording is written as a movie first and exported when it ends; its movie
     // becomes the MPEG-4 file here, or, where that fails, is delivered as the movie it is.

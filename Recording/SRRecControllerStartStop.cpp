@@ -41,10 +41,9 @@ void error(const char* title, const char* message) {
     SRAppServices::shared().logError(localizedString(title), localizedString(message));
 }
 
-// Why the recording file could not be begun, as the user can act on it.
-std::string fileStartFailure(OSStatus status, const std::string& path,
+// Why the recording file could not be begun in the scratch folder, as the user can act on it.
+std::string fileStartFailure(OSStatus status, const std::string& folder,
                              const std::string& fileFormat) {
-    const std::string folder = folderOf(path);
     if (status == dskFulErr) {
         const bool movie = fileFormat == "mov" || fileFormat == "mpeg4";
         return localizedString(movie ? "There is no room for the movie's first fragment in "
@@ -156,7 +155,7 @@ OSStatus SRRecController::beginRecording() {
         if (!feeding) {
             mAudioInput->stopAllInput();
         }
-        return fail(status, fileStartFailure(status, path, fileFormat));
+        return fail(status, fileStartFailure(status, scratchFolder(), fileFormat));
     }
     if (!feeding) {
         status = mAudioInput->startOutput(mCurRecorder, nullptr);

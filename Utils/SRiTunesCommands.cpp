@@ -195,7 +195,7 @@ void SRiTunesCommands::giveUpWaiting(const std::string& why,
                                      const std::optional<std::string>& reason) {
     std::string message = Foundation::localizedString(why);
     if (reason) {
-        message += " " + Foundation::localizedString(*reason);
+        message.append(" ").append(Foundation::localizedString(*reason));
     }
     SRAppServices::shared().logError(Foundation::localizedString("iTunes Needs Your Attention"),
                                      message);

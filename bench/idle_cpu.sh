@@ -4,6 +4,8 @@
 # settled; the share of one core it used (user and system time over the wall time) and its
 # wake-ups (context switches) per second. Two rows: the first run (the status display animates,
 # as on a fresh installation) and a later run (the user default AnimateStatus absent: still).
+# Under each row, every thread that ran meanwhile: its share of a core (from the scheduler's
+# nanosecond count) and its wake-ups per second, which tells what woke the program.
 #   bench/idle_cpu.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 source "$(dirname "$0")/app_bench_lib.sh"
@@ -16,20 +18,41 @@ switches() {
         awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n }'
 }
 
+# threads PID: one line per thread so far: its id, name, nanoseconds run and context switches.
+threads() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        printf '%s %s %s %s\n' "${task##*/}" "$(tr ' ' '_' <"$task/comm")" \
+            "$(cut -d' ' -f1 "$task/schedstat")" \
+            "$(awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n }' \
+                "$task/status")"
+    done 2>/dev/null | sort
+}
+
+# per_thread BEFORE AFTER SECONDS: the threads that ran between the two listings.
+per_thread() {
+    join <(echo "$1") <(echo "$2") | awk -v t="$3" '
+        { run = ($6 - $3) / 1e9; s = $7 - $4 }
+        run > 0 || s > 0 { printf "  %-32s %10.3f %12.1f\n", $2, 100 * run / t, s / t }'
+}
+
 # measure TITLE: the idle figures of the application just started.
 measure() {
     sleep 5 # launching settles: the first timers, the sound server's answers
-    local cpu0 sw0 t0 cpu1 sw1 t1
+    local cpu0 sw0 t0 cpu1 sw1 t1 threads0 threads1
     cpu0=$(bench_cpu_seconds "$E2E_APP_PID")
     sw0=$(switches "$E2E_APP_PID")
+    threads0=$(threads "$E2E_APP_PID")
     t0=$(bench_now)
     sleep "$SECONDS_IDLE"
     cpu1=$(bench_cpu_seconds "$E2E_APP_PID")
     sw1=$(switches "$E2E_APP_PID")
+    threads1=$(threads "$E2E_APP_PID")
     t1=$(bench_now)
     awk -v title="$1" -v c="$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN { print b - a }')" \
         -v s=$((sw1 - sw0)) -v t0="$t0" -v t1="$t1" \
         'BEGIN { printf "%-34s %10.3f %12.1f %10.0f\n", title, 100 * c / (t1 - t0), s / (t1 - t0), t1 - t0 }'
+    per_thread "$threads0" "$threads1" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
 }
 
 printf '%-34s %10s %12s %10s\n' "idle" "CPU %" "switches/s" "seconds"

@@ -20,7 +20,8 @@ void SRLineMeter::awakeFromNib() {
 }
 
 void SRLineMeter::setLevel(float level) {
-    if (level != value_) {
+    // A new level that lights the same ticks leaves the meter as it is drawn: no redraw.
+    if (level != value_ && litTicks(level) != litTicks(value_)) {
         setNeedsDisplay();
     }
     value_ = level;
@@ -40,21 +41,24 @@ void SRLineMeter::setMeterVisible(bool visible) {
     visible_ = visible;
 }
 
+SRLineMeter::Lit SRLineMeter::litTicks(float value) const {
+    float range = maxValue_ - minValue_;
+    double scaled = range != 0 ? std::ceil(double(value) / range * numTicks_) : 0.0;
+    unsigned lit =
+        (value < kLowestLitLevel || !(scaled > 0)) ? 0u : unsigned(std::min(scaled, 1e9));
+    bool over = lit > numTicks_;
+    return Lit{over ? numTicks_ : lit, over};
+}
+
 std::vector<SRLineMeterTick> SRLineMeter::ticks() const {
     if (!visible_ || numTicks_ == 0) {
         return {};
     }
-    float range = maxValue_ - minValue_;
-    double scaled = range != 0 ? std::ceil(double(value_) / range * numTicks_) : 0.0;
-    unsigned lit =
-        (value_ < kLowestLitLevel || !(scaled > 0)) ? 0u : unsigned(std::min(scaled, 1e9));
-    bool over = lit > numTicks_;
-    if (over) {
-        lit = numTicks_;
-    }
+    auto [lit, over] = litTicks(value_);
     AppKit::Size size = bounds().size;
     AppKit::Color litColor = over ? kOverColor : (enabled_ ? lineColor_ : disabledLineColor_);
     std::vector<SRLineMeterTick> result;
+    result.reserve(numTicks_);
     for (unsigned i = 0; i < numTicks_; ++i) {
         AppKit::Rect rect(0, 0, size.width * 0.5f / numTicks_, size.height);
         if (direction_ == kVertical) {

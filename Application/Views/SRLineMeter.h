@@ -1,8 +1,8 @@
 #pragma once
 // The controller window's small level meter: a row (direction 0) or stack (direction 2) of flat
 // tick lines, as many lit as the level reaches on a linear scale, all red when the level is
-// over the top. It redraws only when its level, visibility or enabled state changes. Main
-// thread.
+// over the top. It redraws only when its level, visibility or enabled state changes, and a new
+// level only when it lights other ticks. Main thread.
 
 #include "AppKit/View.h"
 
@@ -41,6 +41,14 @@ public:
     void drawRect(AppKit::GraphicsContext& context, const AppKit::Rect& dirty) override;
 
 private:
+    // How many ticks a level lights, and whether it is over the top of the scale.
+    struct Lit {
+        unsigned count;
+        bool over;
+        bool operator==(const Lit&) const = default;
+    };
+    Lit litTicks(float value) const;
+
     float minValue_ = 0.0f;
     float maxValue_ = 0.7f;
     float value_ = 0.0f;

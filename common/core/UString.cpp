@@ -22,7 +22,6 @@ struct CaseRange {
 
 #include "core/UStringCaseTables.inc"
 
-constexpr std::int32_t kNone = -1;
 const UTF16Char kEmptyText[1] = {0};
 
 bool IsHigh(std::uint32_t u) {

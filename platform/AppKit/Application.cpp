@@ -401,7 +401,15 @@ void Application::setDockMenu(Menu* menu) {
 void Application::setApplicationIconImage(std::shared_ptr<Image> image) {
     icon_ = std::move(image);
     if (icon_ && icon_->hasPixels()) {
-        QIcon qicon(QPixmap::fromImage(icon_->bitmap()));
+        constexpr std::size_t kKeptIcons = 4;
+        auto it = icons_.find(icon_);
+        if (it == icons_.end()) {
+            if (icons_.size() >= kKeptIcons) {
+                icons_.clear();
+            }
+            it = icons_.emplace(icon_, QIcon(QPixmap::fromImage(icon_->bitmap()))).first;
+        }
+        const QIcon& qicon = it->second;
         QApplication::setWindowIcon(qicon);
         if (tray_ != nullptr) {
             tray_->setIcon(qicon);

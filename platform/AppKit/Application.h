@@ -14,7 +14,9 @@
 #include "AppKit/SingleInstance.h"
 #include "AppKit/Window.h"
 
+#include <QIcon>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,9 @@ private:
     Menu* dockMenu_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     std::shared_ptr<Image> icon_;
+    // The icons made of the images last shown as the application icon, so that switching
+    // between a few (as a blinking icon does) converts none of them again.
+    std::map<std::shared_ptr<Image>, QIcon> icons_;
     std::unique_ptr<SingleInstance> instance_;
     int signalFds_[2] = {-1, -1};
     bool launched_ = false;

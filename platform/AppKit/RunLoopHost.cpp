@@ -26,7 +26,7 @@ void RunLoopHost::service() {
 }
 
 void RunLoopHost::arm() {
-    Foundation::Date next = loop_.nextFireDate();
+    Foundation::Date next = loop_.nextCoalescedFireDate();
     if (next >= Foundation::Date::distantFuture()) {
         timer_.stop();
         return;

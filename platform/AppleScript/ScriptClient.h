@@ -30,13 +30,15 @@ public:
     ScriptReply setProperty(FourCharCode property, const NSAppleEventDescriptor& value) override;
     ScriptReply handleCommand(AEEventClass eventClass, AEEventID eventID,
                               const std::optional<NSAppleEventDescriptor>& direct) override;
+    // Whether the application has closed its end (at its idle limit, say); the next request
+    // opens the connection again.
+    bool closedByPeer() const;
 
 private:
     ScriptConnection(std::string name, double timeoutSeconds)
         : name_(std::move(name)), timeout_(timeoutSeconds) {}
     // Opens the socket and reads the vocabulary; on success the connection uses the new socket.
     bool connect(ScriptError* error);
-    bool closedByPeer() const;
     ScriptReply exchange(const ScriptRequest& request);
     std::uint32_t timeoutMilliseconds() const;
 

@@ -320,6 +320,34 @@ Date RunLoop::nextTimerDate(RunLoopMode mode) const {
     return next;
 }
 
+Date RunLoop::coalescedTimerDate(RunLoopMode mode) const {
+    constexpr double kToleranceOfInterval = 0.1;
+    std::vector<const Timer*> pending;
+    for (const auto& timer : timers_) {
+        if (timer->isValid() && !timer->firing_ && timer->modes_.contains(mode)) {
+            pending.push_back(timer.get());
+        }
+    }
+    if (pending.empty()) {
+        return Date::distantFuture();
+    }
+    std::sort(pending.begin(), pending.end(),
+              [](const Timer* a, const Timer* b) { return a->fireDate_ < b->fireDate_; });
+    auto latest = [&](const Timer* timer) {
+        double tolerance = timer->repeats_ ? timer->interval_ * kToleranceOfInterval : 0.0;
+        return timer->fireDate_.addingTimeInterval(tolerance);
+    };
+    // Each timer taken into the pass moves it to its own date, and none may be later than the
+    // latest date of any timer taken.
+    Date when = pending.front()->fireDate_;
+    Date bound = latest(pending.front());
+    for (std::size_t i = 1; i < pending.size() && !(bound < pending[i]->fireDate_); ++i) {
+        when = pending[i]->fireDate_;
+        bound = std::min(bound, latest(pending[i]));
+    }
+    return when;
+}
+
 Date RunLoop::nextFireDate() const {
     std::lock_guard lock(mutex_);
     if (!performs_.empty()) {
@@ -327,6 +355,14 @@ Date RunLoop::nextFireDate() const {
     }
     RunLoopMode mode = levels_.empty() ? RunLoopMode::Default : levels_.back().mode;
     return nextTimerDate(mode);
+}
+
+Date RunLoop::nextCoalescedFireDate() const {
+    std::lock_guard lock(mutex_);
+    if (!performs_.empty()) {
+        return Date::distantPast();
+    }
+    return coalescedTimerDate(levels_.empty() ? RunLoopMode::Default : levels_.back().mode);
 }
 
 bool RunLoop::runMode(RunLoopMode mode, Date until) {

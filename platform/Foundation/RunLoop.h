@@ -80,6 +80,11 @@ public:
     // When the next pass has work in the current mode: distantPast when handed-over work
     // waits, distantFuture when nothing is scheduled. Any thread.
     Date nextFireDate() const;
+    // The same, for a host that sleeps until then, with timers that come due a little after
+    // the next one served in the same pass: a repeating timer may fire up to a tenth of its
+    // interval late (its later fire dates keep their phase), so that timers of nearby dates
+    // wake the thread once. Any thread.
+    Date nextCoalescedFireDate() const;
     // Readable when work was handed over or timers changed; runDue() clears it.
     int wakeUpDescriptor() const { return wakeFd_; }
     // Called (on any thread) whenever the descriptor is signalled.
@@ -105,6 +110,7 @@ private:
     void timerChanged();
     void sweepInvalidTimers();
     Date nextTimerDate(RunLoopMode mode) const;
+    Date coalescedTimerDate(RunLoopMode mode) const;
 
     friend class Timer;
 

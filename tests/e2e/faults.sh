@@ -112,7 +112,7 @@ term)
     choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 3
+    sleep 3 # the length of the recording
     kill -TERM "$E2E_APP_PID"
     wait_for_end "$E2E_APP_PID"
     status=0
@@ -126,9 +126,9 @@ hup)
     choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 1
+    sleep 1 # into the recording
     kill -HUP "$E2E_APP_PID"
-    sleep 2
+    sleep 2 # the time a quit on the hang-up would take to show itself
     kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the application ended on SIGHUP"
     [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the recording did not go on"
     e2e_tell "stop recording" >/dev/null
@@ -143,7 +143,7 @@ unload)
     choose_source sonarel_e2e_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 3
+    sleep 3 # the length of the recording
     pactl unload-module "$module"
     e2e_wait_state idle 30
     saved=$(e2e_tell "get saved path")
@@ -162,7 +162,7 @@ unload_output)
     choose_source "Mac Audio Output" AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 3
+    sleep 3 # the length of the recording
     pactl unload-module "$module"
     e2e_wait_state idle 10
     saved=$(e2e_tell "get saved path")
@@ -200,7 +200,7 @@ new_default_input)
     case $readers in
     *'System audio standby'*) e2e_fail "the reader of the output's monitor moved onto the new input" ;;
     esac
-    sleep 3
+    sleep 3 # the length of the recording
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle 30
     check_recording "$(e2e_tell "get saved path")" 2.8 4.5
@@ -215,7 +215,7 @@ term_server | kill_server)
     choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 3
+    sleep 3 # the length of the recording
     signal=TERM
     [ "$row" = kill_server ] && signal=KILL
     kill -"$signal" "$(cat "$pidfile")"
@@ -237,7 +237,7 @@ term_server | kill_server)
     esac
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 3
+    sleep 3 # the length of the recording
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle 30
     again=$(e2e_tell "get saved path")
@@ -249,7 +249,7 @@ term_server | kill_server)
     choose_source "Mac Audio Output" AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
-    sleep 3
+    sleep 3 # the length of the recording
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle 30
     check_recording "$(e2e_tell "get saved path")" 2.5 4.5 440

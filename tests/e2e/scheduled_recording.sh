@@ -43,9 +43,12 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -n "$window" ] || e2e_fail "the sessions window did not open"
-sleep 1
+e2e_settled "$window"
+unselected=$(e2e_window_sum "$window")
 xdotool mousemove --window "$window" 170 107 click 1 # the session's row
-sleep 0.5
+row_selected() { [ "$(e2e_window_sum "$window")" != "$unselected" ]; }
+e2e_until 3 "a click on the session's row selected nothing" row_selected
+e2e_settled "$window"
 xdotool mousemove --window "$window" 191 15 click 1 # the toolbar's Schedule
 calendar="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
 for _ in $(seq 1 300); do

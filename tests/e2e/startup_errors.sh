@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An error of the start-up that comes before the error log exists reaches it: in a home whose
-# temporary-recordings folder cannot be made (a file stands where its parent folder belongs),
+# temporary-recordings folder cannot be made (a file stands in its place),
 # "Unable to Create Directory" is said at launch, and the error log comes forward with it
 # (a sound home brings nothing forward); the console keeps its copy.
 set -euo pipefail
@@ -30,10 +30,9 @@ error_log_shown 2 && e2e_fail "the error log came forward in a sound home"
 e2e_stop_app
 mv "$E2E_HOME/app.log" "$E2E_HOME/sound.log.txt"
 
-caches=${XDG_CACHE_HOME:-$HOME/.cache}
-rm -rf "$caches/com.kestrovasw.SonarelPro"
-mkdir -p "$caches"
-echo "not a folder" >"$caches/com.kestrovasw.SonarelPro"
+temporary=${XDG_CACHE_HOME:-$HOME/.cache}/com.kestrovasw.SonarelPro/Temporary\ Items
+rm -rf "$temporary"
+echo "not a folder" >"$temporary"
 e2e_start_app
 error_log_shown 10 || e2e_fail "the error log did not come forward"
 grep -q "Unable to Create Directory: " "$E2E_HOME/app.log" ||

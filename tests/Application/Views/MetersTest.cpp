@@ -65,6 +65,30 @@ TEST_F(ViewsFixture, AHiddenLineMeterDrawsNothingAndADisabledOneDrawsGrey) {
     EXPECT_NE(hidden.pixelColor(3, 9), kOff.qt()) << "a hidden meter drew unlit ticks";
 }
 
+TEST_F(ViewsFixture, ALineMeterRedrawsOnlyWhenItsLitTicksChange) {
+    SRLineMeter meter(Rect(0, 0, 8, 12));
+    meter.awakeFromNib();
+    meter.setMaxValue(1.0f);
+    meter.setLevel(0.31f);
+    meter.show();
+    spinEvents();
+    PaintCounter counter;
+    meter.installEventFilter(&counter);
+    struct Step {
+        float level;
+        int paints;
+    };
+    // 0.31 and 0.32 light two ticks of six; 0.5 three; 1.01 all six in red, as 1.2 does.
+    for (Step step : {Step{0.32f, 0}, Step{0.5f, 1}, Step{1.01f, 2}, Step{1.2f, 2}, Step{0.0f, 3},
+                      Step{0.01f, 3}}) {
+        meter.setLevel(step.level);
+        spinEvents();
+        EXPECT_EQ(counter.paints, step.paints) << "after the level " << step.level;
+    }
+    EXPECT_EQ(meter.level(), 0.01f);
+    meter.removeEventFilter(&counter);
+}
+
 TEST_F(ViewsFixture, AHorizontalLineMeterSpacesItsTicksAcrossTheWidth) {
     SRLineMeter meter(Rect(0, 0, 60, 10));
     meter.setLevel(0.7f);

@@ -280,6 +280,21 @@ TEST_F(Delivery, RecordingThatCannotLeaveTheCacheSurvivesClearing) {
     EXPECT_EQ(services.errors.back().message, temp) << "the log says where it is";
 }
 
+// A recording kept where it was written is not written over by the next one.
+TEST_F(Delivery, TheNextRecordingDoesNotWriteOverOneKeptInPlace) {
+    s->setSpecifyFileName(true);
+    std::ofstream(desktop()) << "not a folder";
+    s->setSaveFilePath(base() + "/gone");
+    const std::string kept = temporary();
+    ASSERT_EQ(controller->deliverRecording(kept, *s, std::nullopt), std::nullopt);
+    const std::string next = controller->getRecordingFilePathForSession(*s);
+    EXPECT_NE(next, kept);
+    EXPECT_EQ(fs::path(next).parent_path(), fs::path(kept).parent_path());
+    std::ofstream(next) << "FORM the next one";
+    fs::remove(desktop());
+    EXPECT_EQ(contents(kept), "FORM recorded audio");
+}
+
 TEST_F(Delivery, UnknownSaveLocationFallsBackToTheDesktop) {
     s->setSaveLocation(std::string("cloud"));
     EXPECT_EQ(deliver(), desktop() + "/Sonarel Pro Recording.aifc");

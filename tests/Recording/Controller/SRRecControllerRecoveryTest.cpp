@@ -7,6 +7,7 @@
 #include "RingBuffer/RingBufferDiskFile.h"
 #include "SRRunFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -172,6 +173,18 @@ TEST_P(LeftRecordings, GoWhereTheirRecordingWasToBeDelivered) {
     controller->finishedLoading();
     EXPECT_EQ(contentsOf(chosen + "/Take." + GetParam()), bytes);
     expectRecoveredTo(chosen + "/Take." + GetParam());
+}
+
+// A recording kept in its run's folder and the one that took the next name are both taken up.
+TEST_P(LeftRecordings, AKeptRecordingAndTheNextAreBothTakenUp) {
+    const std::string folder = endedRunFolder();
+    const std::string first = leaveRecording(folder, std::string(5000, 'c'));
+    const std::string second = folder + "/Sonarel_Temp 2." + GetParam();
+    std::ofstream(second, std::ios::binary) << std::string(5000, 'd');
+    makeControllerOnly(true);
+    std::vector<std::string> left = controller->leftRecordings();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{second, first}));
 }
 
 // Another copy of the program that runs writes there: its recording is never touched.

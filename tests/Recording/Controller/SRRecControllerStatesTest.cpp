@@ -264,7 +264,9 @@ TEST_F(ControllerTest, AFailedStartIsLoggedWithItsReason) {
     EXPECT_EQ(controller->currentState(), kidl);
     ASSERT_FALSE(services.errors.empty());
     EXPECT_EQ(services.errors.back().title, "Unable to Start Recording");
-    const std::string folder = temporary.substr(0, temporary.rfind('/'));
+    // The scratch folder the user chose, which holds this run's own folder.
+    const std::string runFolder = temporary.substr(0, temporary.rfind('/'));
+    const std::string folder = runFolder.substr(0, runFolder.rfind('/'));
     EXPECT_EQ(services.errors.back().message.rfind(
                   "The recording file could not be created in " + folder + " (error ", 0),
               0u)

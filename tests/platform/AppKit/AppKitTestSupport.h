@@ -6,6 +6,8 @@
 #include "AppKit/Application.h"
 #include "TempHome.h"
 
+#include <QEvent>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +34,18 @@ private:
 bool spinUntil(const std::function<bool()>& done, int rounds = 200);
 // Lets Qt deliver what is queued now.
 void spinEvents(int rounds = 5);
+
+// Counts the paint events a widget receives (install it as the widget's event filter).
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
 
 // Runs action inside the next modal run, once Qt shows its modal widget.
 void whenModal(std::function<void(QWidget* modal)> action);

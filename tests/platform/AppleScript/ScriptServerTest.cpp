@@ -265,6 +265,7 @@ TEST_F(ScriptServerTest, MainThreadThatDoesNotAnswerTimesOutAndTheCommandIsDropp
 
 TEST_F(ScriptServerTest, ACommandTheMainThreadStartedIsAnsweredEvenPastTheTimeOut) {
     startServer();
+    // A command that runs past the client's time-out.
     app.onStop = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
     ScriptReply reply;
     whileMainLoopRuns([&] {
@@ -295,7 +296,11 @@ TEST_F(ScriptServerTest, AKeptConnectionTheApplicationClosedIsOpenedAgain) {
         std::unique_ptr<ScriptConnection> connection =
             ScriptConnection::open("Sonarel Pro", 5, &error);
         ASSERT_NE(connection, nullptr) << error.message;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // past the idle limit
+        // The application closes the silent connection at its idle limit.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!connection->closedByPeer() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // poll (bounded)
+        ASSERT_TRUE(connection->closedByPeer()) << "the silent connection was never closed";
         EXPECT_TRUE(connection->handleCommand(fake::kSuite, fake::kStop, std::nullopt).ok());
     });
     EXPECT_EQ(app.stops, 1);
@@ -316,7 +321,7 @@ TEST_F(ScriptServerTest, AFullServerAnswersBusyNotNotRunning) {
             break;
         }
         connection.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // poll (bounded)
     }
     EXPECT_EQ(connection, nullptr);
     EXPECT_EQ(error.number, errScriptServerBusy) << error.message;
@@ -329,7 +334,7 @@ TEST_F(ScriptServerTest, ANewClientTakesThePlaceOfTheLongestIdleConnection) {
     startServer({2, 30000, 50});
     int oldest = connectSilently();
     ASSERT_GE(oldest, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the oldest has waited longer
     int younger = connectSilently();
     ASSERT_GE(younger, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // both idle long enough

@@ -161,6 +161,27 @@ TEST_F(RunLoopFixture, HostInterfaceReportsNextDateAndWakes) {
     EXPECT_EQ(fired, (std::vector<std::string>{"modal@1010", "handed", "default@1010"}));
 }
 
+TEST_F(RunLoopFixture, AHostWakesOnceForTimersThatMayWaitForEachOther) {
+    at(1010, "a", RunLoopMode::Default, 10);
+    at(1010.5, "b", RunLoopMode::Default, 10);
+    at(1011.2, "c", RunLoopMode::Default, 100);
+    EXPECT_EQ(loop.nextFireDate(), Date(1010));
+    // a may wait 1 s, b too; c is further than a's tenth of its interval.
+    EXPECT_EQ(loop.nextCoalescedFireDate(), Date(1010.5));
+    clock->set(1010.5);
+    loop.runDue();
+    EXPECT_EQ(fired, (std::vector<std::string>{"a@1010", "b@1010"}));
+    EXPECT_EQ(loop.nextFireDate(), Date(1011.2));
+    // c may wait 10 s, so it is served with a and b, which kept their phase.
+    EXPECT_EQ(loop.nextCoalescedFireDate(), Date(1020.5));
+    // Work that does not repeat waits for nothing, and nothing waits past its date.
+    at(1012, "once");
+    EXPECT_EQ(loop.nextCoalescedFireDate(), Date(1012));
+    clock->set(1012);
+    loop.runDue();
+    EXPECT_EQ(fired, (std::vector<std::string>{"a@1010", "b@1010", "c@1012", "once@1012"}));
+}
+
 TEST(RunLoopMain, PerformOnMainThreadWithWaitFromAnotherThread) {
     auto clock = std::make_shared<VirtualClock>(0);
     RunLoop& main = RunLoop::main();
