@@ -78,7 +78,9 @@ wait_for_end() {
 case $row in
 kill9)
     # What a kill may cost: half a second of AIFF and MP3, a second of a movie or MPEG-4 file.
-    case $format in AIFF | MP3) lost=0.5 ;; *) lost=1.0 ;; esac
+    # The length is measured from when the state is seen as recording, which the device's first
+    # cycle of audio (a tenth of a second) may follow: that much more is allowed for.
+    case $format in AIFF | MP3) lost=0.6 ;; *) lost=1.1 ;; esac
     e2e_start_app
     choose_source sonarel_sine "$format"
     e2e_tell "start recording \"$recordings\"" >/dev/null
