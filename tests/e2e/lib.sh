@@ -236,9 +236,10 @@ e2e_window_sum() {
         -f rawvideo -pix_fmt rgb24 - 2>/dev/null | md5sum | cut -d' ' -f1
 }
 
-# e2e_settled WINDOW: waits until the window has kept its place and size over three looks a
+# e2e_settled WINDOW: waits until the window has kept its place and size over five looks a
 # tenth of a second apart and its pixels come back to what they were a look or two before:
-# mapped, laid out and painted, nothing moving but a blinking caret.
+# mapped, placed (a window manager may move a new window more than once), laid out and
+# painted, nothing moving but a blinking caret.
 e2e_settled() {
     local place= sum= places=() sums=() _
     for _ in $(seq 1 100); do
@@ -247,7 +248,8 @@ e2e_settled() {
         places+=("$place")
         sums+=("$sum")
         local n=${#places[@]}
-        if [ "$n" -ge 3 ] && [ "${places[n - 2]}" = "$place" ] && [ "${places[n - 3]}" = "$place" ] &&
+        if [ "$n" -ge 5 ] && [ "${places[n - 2]}" = "$place" ] && [ "${places[n - 3]}" = "$place" ] &&
+            [ "${places[n - 4]}" = "$place" ] && [ "${places[n - 5]}" = "$place" ] &&
             { [ "${sums[n - 2]}" = "$sum" ] || [ "${sums[n - 3]}" = "$sum" ]; }; then
             return 0
         fi

@@ -126,6 +126,7 @@ find_sheet() {
 }
 e2e_until 5 "no session editor" find_sheet
 e2e_settled "$sheet"
+read -r sx sy sw _ < <(e2e_geometry "$sessions_window")
 read -r ex ey ew _ < <(e2e_geometry "$sheet")
 echo "sessions window at $sx,$sy ($sw wide), editor at $ex,$ey ($ew wide)"
 middle=$((ex + ew / 2 - sx - sw / 2))
