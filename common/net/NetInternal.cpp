@@ -55,6 +55,27 @@ void InitHead(NetEndpoint* head, UInt16 kind, UInt16 protocol, void* refcon, Net
     head->queue4 = queue4;
 }
 
+void* TakeReceiveBlock(NetEndpoint* head) {
+    void* block = Net_TakeBlock(head, head->queue2, &head->flags, kShortage);
+    if (block != nullptr) {
+        Atomic_ClearBit(&head->flags, kShortage);
+    }
+    return block;
+}
+
+void NoteDataLeft(NetEndpoint* head, EndpointRef provider, OTResult result) {
+    OTByteCount left = 0;
+    if (result == kOTNoDataErr || OTCountDataBytes(provider, &left) == kOTNoDataErr || left == 0) {
+        Atomic_ClearBit(&head->flags, kDataWaiting);
+    }
+}
+
+void DeliverReceived(NetEndpoint* head, void* block, OTFlags flags) {
+    bool expedited = (flags & T_EXPEDITED) != 0;
+    BlockQueue_Put(expedited ? head->queue4 : head->queue3, block);
+    Net_Tell(head, expedited ? kNetEventExpeditedData : kNetEventData);
+}
+
 void Announce(NetEndpoint* head) {
     Net_Register(head, head->kind);
     Net_Tell(head, kNetEventCreated);

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the endpoint kinds: the notifier brackets, binding, options and the bounded
-// waits. Internal to the network library.
+// Helpers shared by the endpoint kinds: the notifier brackets and dispatch, the receive steps,
+// idling, binding, options and the bounded waits. Internal to the network library.
 
 #include "OpenTransport/OpenTransportProviders.h"
 #include "core/Memory.h"
@@ -14,6 +14,15 @@ constexpr UInt32 kCloseWaitMilliseconds = 10000;
 // A pass waits at most kPassMilliseconds for network activity.
 constexpr UInt32 kPassMilliseconds = 5;
 constexpr UInt32 kMaxWaitPasses = kCloseWaitMilliseconds / kPassMilliseconds;
+
+// Flag bits of the head that the kinds share (the resolver only the shortage bit); the others
+// are each kind's.
+constexpr UInt32 kBound = 0;
+constexpr UInt32 kDataWaiting = 2;    // data may be waiting in the provider
+constexpr UInt32 kShortage = 4;       // a free block was missing (event 14 sent)
+constexpr UInt32 kSendRunning = 7;    // a send pass is running
+constexpr UInt32 kSendDeferred = 8;   // the transport ran out of memory: idle sends again
+constexpr UInt32 kFlowControlled = 9; // the transport takes nothing until it says it may resume
 
 // The client's bracket on an endpoint: keeps its notifier out while the client works.
 class ClientBracket {
@@ -58,8 +67,8 @@ void InitHead(NetEndpoint* head, UInt16 kind, UInt16 protocol, void* refcon, Net
 // Registers a new endpoint and tells its client it exists, closed.
 void Announce(NetEndpoint* head);
 
-// A new endpoint record of type T (its NetEndpoint `head` first, a BlockQueue `sendQueue` among
-// its fields), zeroed, with the head filled and the send queue made; null without memory. Not
+// A new endpoint record of type T (its NetEndpoint `head` first, a SendQueue `send` among its
+// fields), zeroed, with the head filled and the send queue made; null without memory. Not
 // announced yet.
 template <typename T>
 T* NewEndpoint(UInt16 kind, UInt16 protocol, void* refcon, NetNotifyProc callback,
@@ -69,37 +78,51 @@ T* NewEndpoint(UInt16 kind, UInt16 protocol, void* refcon, NetNotifyProc callbac
         return nullptr;
     }
     InitHead(&endpoint->head, kind, protocol, refcon, callback, queue1, queue2, queue3, queue4);
-    BlockQueue_Init(&endpoint->sendQueue);
+    endpoint->send.Init();
     return endpoint;
 }
 
-// Puts the held block and every unsent block back into the pool (queue 2).
-template <typename Block>
-void ReturnUnsent(NetEndpoint* head, BlockQueue* sendQueue, Block** held) {
-    if (*held != nullptr) {
-        BlockQueue_Put(head->queue2, *held);
-        *held = nullptr;
+// One notifier event. The running bit marks it for its duration, so that a close can wait for
+// it; outside() deals with the events that run outside the bracket and answers true when it has
+// (an ignored event included); any other goes to inside(), within the provider's notifier
+// exclusion and at interrupt level. Called on the notifier thread.
+template <typename Provider, typename Outside, typename Inside>
+void RunNotifier(std::uint32_t* flags, UInt32 runningBit, const Provider* provider, Outside outside,
+                 Inside inside) {
+    FlagScope running(flags, runningBit);
+    if (outside()) {
+        return;
     }
-    BlockQueue_MoveAll(head->queue2, sendQueue);
+    NotifierScope scope(*provider);
+    inside();
 }
+
+// Takes a free block for a receive: event 14 once per shortage. Null when the pool stays empty;
+// the shortage bit then stays set, so that idle resumes the receive once the pool has blocks.
+void* TakeReceiveBlock(NetEndpoint* head);
+// After a read into a block: clears the data-waiting bit when the transport had no data or has
+// none left.
+void NoteDataLeft(NetEndpoint* head, EndpointRef provider, OTResult result);
+// Puts a received block into the receive queue with event 12, or into the expedited receive
+// queue with event 13 when the transport's flags say expedited.
+void DeliverReceived(NetEndpoint* head, void* block, OTFlags flags);
 
 // The idle step the datagram and stream kinds share: event 2 unless closed; then, with a
 // provider, the receive pass after a shortage once the pool has blocks again, and a deferred
 // send pass, each inside the client's bracket.
 template <typename Receive, typename Send>
-void IdleDataEndpoint(NetEndpoint* head, bool hasProvider, UInt32 shortageBit, UInt32 deferredBit,
-                      Receive receive, Send send) {
+void IdleDataEndpoint(NetEndpoint* head, bool hasProvider, Receive receive, Send send) {
     if (head->state != kNetStateClosed) {
         Net_Tell(head, kNetEventIdle);
     }
     if (!hasProvider) {
         return;
     }
-    if (!BlockQueue_IsEmpty(head->queue2) && Atomic_ClearBit(&head->flags, shortageBit)) {
+    if (!BlockQueue_IsEmpty(head->queue2) && Atomic_ClearBit(&head->flags, kShortage)) {
         ClientBracket bracket(head);
         receive();
     }
-    if (Atomic_ClearBit(&head->flags, deferredBit)) {
+    if (Atomic_ClearBit(&head->flags, kSendDeferred)) {
         ClientBracket bracket(head);
         send();
     }

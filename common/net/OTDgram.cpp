@@ -6,18 +6,13 @@
 #include "net/Net.h"
 #include "net/NetEndpoint.h"
 #include "net/NetInternal.h"
+#include "net/NetSendQueue.h"
 
 using namespace NetInternal;
 
 namespace {
 
-// Flag bits.
-constexpr UInt32 kBound = 0;
-constexpr UInt32 kDataWaiting = 2;
-constexpr UInt32 kShortage = 4;
-constexpr UInt32 kSendRunning = 7;
-constexpr UInt32 kSendDeferred = 8;
-constexpr UInt32 kFlowControlled = 9;
+// Flag bits of this kind, besides those it shares with streams.
 constexpr UInt32 kReportsOn = 16;
 constexpr UInt32 kErrorStored = 17;
 constexpr UInt32 kErrorBusy = 18;
@@ -29,9 +24,7 @@ struct OTDgram {
     NetAddress local;
     EndpointRef provider;
     UInt32 nameId;
-    BlockQueue sendQueue;
-    NetDgramBlock* held;
-    std::uint32_t pendingBytes;
+    SendQueue<NetDgramBlock> send;
     NetAddress errorAddress;
     UInt32 broadcastHost;
     char nbpName[kNetNameBytes];
@@ -69,64 +62,33 @@ void HandleLook(OTDgram* d) {
     }
 }
 
+OTResult Transmit(OTDgram* d, NetDgramBlock* block) {
+    InetAddress to{};
+    UInt16 port = 0;
+    UInt32 host = 0;
+    NetAddress_GetInet(&block->address, &port, &host);
+    OTInitInetAddress(&to, port, host);
+    TUnitData unit{};
+    unit.addr.buf = reinterpret_cast<UInt8*>(&to);
+    unit.addr.len = sizeof to;
+    unit.udata.buf = NetBlock_Data(block);
+    unit.udata.len = block->length;
+    return OTSndUData(d->provider, &unit);
+}
+
+// The datagram kind's part in the send pass: a failed datagram's result is kept until taken.
+struct DgramSender {
+    OTDgram* d;
+    bool Stopped() const { return d->head.state == kNetStateClosed; }
+    bool HasProvider() const { return d->provider != nullptr; }
+    OTResult Transmit(NetDgramBlock* block) const { return ::Transmit(d, block); }
+    void HandleLook() const { ::HandleLook(d); }
+    void ProviderLost() const { ::ProviderLost(d); }
+    void Failed(OTResult result) const { Atomic_Swap(&d->lastSendError, std::uint32_t(result)); }
+};
+
 void SendQueued(OTDgram* d) {
-    if (d->head.state == kNetStateClosed) {
-        return;
-    }
-    if (Atomic_SetBit(Flags(d), kSendRunning)) {
-        return;
-    }
-    while (!Atomic_TestBit(Flags(d), kFlowControlled) && d->provider != nullptr) {
-        NetDgramBlock* block = d->held;
-        if (block == nullptr) {
-            block = static_cast<NetDgramBlock*>(BlockQueue_Get(&d->sendQueue));
-        }
-        if (block == nullptr) {
-            break;
-        }
-        d->held = nullptr;
-        InetAddress to{};
-        UInt16 port = 0;
-        UInt32 host = 0;
-        NetAddress_GetInet(&block->address, &port, &host);
-        OTInitInetAddress(&to, port, host);
-        TUnitData unit{};
-        unit.addr.buf = reinterpret_cast<UInt8*>(&to);
-        unit.addr.len = sizeof to;
-        unit.udata.buf = NetBlock_Data(block);
-        unit.udata.len = block->length;
-        OSStatus result = OTSndUData(d->provider, &unit);
-        if (result == kOTFlowErr) {
-            Atomic_SetBit(Flags(d), kFlowControlled);
-            d->held = block;
-            break;
-        }
-        if (result == kOTOutOfMemoryErr) {
-            Atomic_SetBit(Flags(d), kSendDeferred);
-            d->held = block;
-            break;
-        }
-        if (result == kOTLookErr) {
-            d->held = block;
-            HandleLook(d);
-            continue;
-        }
-        if (result == kOTBadReferenceErr) {
-            ProviderLost(d);
-        }
-        if (result != kOTNoError) {
-            Atomic_Swap(&d->lastSendError, std::uint32_t(result));
-        }
-        Atomic_Add(&d->pendingBytes, -std::int32_t(block->length));
-        BlockQueue_Put(d->head.queue1, block);
-        Net_Tell(&d->head, kNetEventSent);
-    }
-    Atomic_ClearBit(Flags(d), kSendRunning);
-    if (!BlockQueue_IsEmpty(&d->sendQueue) && !Atomic_TestBit(Flags(d), kFlowControlled) &&
-        !Atomic_TestBit(Flags(d), kSendDeferred) && d->provider != nullptr &&
-        d->head.state != kNetStateClosed) {
-        SendQueued(d);
-    }
+    d->send.Pass(&d->head, DgramSender{d});
 }
 
 void Receive(OTDgram* d) {
@@ -135,12 +97,10 @@ void Receive(OTDgram* d) {
     }
     while (Atomic_TestBit(Flags(d), kDataWaiting) && !Atomic_TestBit(Flags(d), kShortage) &&
            d->provider != nullptr) {
-        auto* block = static_cast<NetDgramBlock*>(
-            Net_TakeBlock(&d->head, d->head.queue2, Flags(d), kShortage));
+        auto* block = static_cast<NetDgramBlock*>(TakeReceiveBlock(&d->head));
         if (block == nullptr) {
             return;
         }
-        Atomic_ClearBit(Flags(d), kShortage);
         InetAddress from{};
         TUnitData unit{};
         unit.addr.buf = reinterpret_cast<UInt8*>(&from);
@@ -149,17 +109,11 @@ void Receive(OTDgram* d) {
         unit.udata.maxlen = block->capacity;
         OTFlags flags = 0;
         OSStatus result = OTRcvUData(d->provider, &unit, &flags);
-        OTByteCount left = 0;
-        if (result == kOTNoDataErr || OTCountDataBytes(d->provider, &left) == kOTNoDataErr ||
-            left == 0) {
-            Atomic_ClearBit(Flags(d), kDataWaiting);
-        }
+        NoteDataLeft(&d->head, d->provider, result);
         if (result == kOTNoError) {
             NetAddress_SetInet(&block->address, from.fPort, from.fHost);
             block->length = unit.udata.len;
-            bool expedited = (flags & T_EXPEDITED) != 0;
-            BlockQueue_Put(expedited ? d->head.queue4 : d->head.queue3, block);
-            Net_Tell(&d->head, expedited ? kNetEventExpeditedData : kNetEventData);
+            DeliverReceived(&d->head, block, flags);
             continue;
         }
         BlockQueue_Put(d->head.queue2, block);
@@ -195,26 +149,28 @@ void TakeErrorReport(OTDgram* d, OTResult result) {
     Net_Tell(&d->head, kNetEventErrorReport);
 }
 
-void Notifier(void* context, OTEventCode code, OTResult result, void*) {
-    auto* d = static_cast<OTDgram*>(context);
-    FlagScope running(Flags(d), kNotifierRunning);
+// The events that run outside the notifier's bracket: true when the event is dealt with. In
+// synchronous mode every event is ignored.
+bool TakeOutside(OTDgram* d, OTEventCode code) {
     if (d->provider == nullptr || OTIsSynchronous(d->provider)) {
-        return;
+        return true;
     }
     switch (code) {
     case kOTSyncIdleEvent:
         NetDgram_Idle(&d->head);
-        return;
+        return true;
     case T_OPTMGMTCOMPLETE:
-        return;
+        return true;
     case kOTProviderWillClose:
     case kOTProviderIsClosed:
         ProviderLost(d);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    NotifierScope scope(d->provider);
+}
+
+void TakeInside(OTDgram* d, OTEventCode code, OTResult result) {
     switch (code) {
     case T_DATA:
     case T_EXDATA:
@@ -223,8 +179,7 @@ void Notifier(void* context, OTEventCode code, OTResult result, void*) {
         break;
     case T_GODATA:
     case T_GOEXDATA:
-        Atomic_ClearBit(Flags(d), kFlowControlled);
-        SendQueued(d);
+        d->send.Resume(&d->head, DgramSender{d});
         break;
     case T_UDERR:
         TakeErrorReport(d, result);
@@ -232,6 +187,13 @@ void Notifier(void* context, OTEventCode code, OTResult result, void*) {
     default:
         break;
     }
+}
+
+void Notifier(void* context, OTEventCode code, OTResult result, void*) {
+    auto* d = static_cast<OTDgram*>(context);
+    RunNotifier(
+        Flags(d), kNotifierRunning, &d->provider, [&] { return TakeOutside(d, code); },
+        [&] { TakeInside(d, code, result); });
 }
 
 OSStatus SetErrorReports(OTDgram* d, bool on) {
@@ -296,17 +258,7 @@ OSStatus NetDgram_Open(NetEndpoint* endpoint, NetAddress* local) {
 
 OSStatus NetDgram_Send(NetEndpoint* endpoint, NetDgramBlock* block) {
     OTDgram* d = AsDgram(endpoint);
-    if (d->head.state == kNetStateClosed || d->provider == nullptr) {
-        return kNetErrBadState;
-    }
-    if (block->length > block->capacity) {
-        return kLibErrBadArgument;
-    }
-    ClientBracket bracket(endpoint);
-    BlockQueue_Put(&d->sendQueue, block);
-    Atomic_Add(&d->pendingBytes, std::int32_t(block->length));
-    SendQueued(d);
-    return kLibNoErr;
+    return d->send.Send(endpoint, DgramSender{d}, block);
 }
 
 void NetDgram_Close(NetEndpoint* endpoint, bool wait) {
@@ -323,12 +275,7 @@ void NetDgram_Close(NetEndpoint* endpoint, bool wait) {
             // Sending goes on synchronously here; the wait is bounded so that a provider that
             // never drains cannot hold the caller.
             WaitBounded([&] {
-                if (d->held == nullptr) {
-                    return true;
-                }
-                Atomic_ClearBit(Flags(d), kFlowControlled);
-                SendQueued(d);
-                return d->held == nullptr;
+                return d->send.held == nullptr || d->send.PushHeld(&d->head, DgramSender{d});
             });
         }
         if (Atomic_ClearBit(Flags(d), kBound)) {
@@ -349,24 +296,22 @@ void NetDgram_Close(NetEndpoint* endpoint, bool wait) {
          {kDataWaiting, kShortage, kSendDeferred, kFlowControlled, kErrorStored, kErrorBusy}) {
         Atomic_ClearBit(Flags(d), bit);
     }
-    ReturnUnsent(&d->head, &d->sendQueue, &d->held);
+    d->send.ReturnUnsent(d->head.queue2);
     d->broadcastHost = 0;
-    d->pendingBytes = 0;
     Net_Tell(endpoint, kNetEventClosed);
 }
 
 void NetDgram_Idle(NetEndpoint* endpoint) {
     OTDgram* d = AsDgram(endpoint);
     IdleDataEndpoint(
-        endpoint, d->provider != nullptr, kShortage, kSendDeferred, [&] { Receive(d); },
-        [&] { SendQueued(d); });
+        endpoint, d->provider != nullptr, [&] { Receive(d); }, [&] { SendQueued(d); });
 }
 
 void NetDgram_Dispose(NetEndpoint* endpoint) {
     OTDgram* d = AsDgram(endpoint);
     NetDgram_Close(endpoint, false);
     Net_Tell(endpoint, kNetEventDisposing);
-    BlockQueue_Dispose(&d->sendQueue);
+    d->send.Dispose();
     Net_Unregister(endpoint, kNetKindDgram);
     Ptr_Dispose(d);
 }
@@ -463,12 +408,7 @@ bool NetDgram_GetPending(NetEndpoint* endpoint, UInt32* blocks, UInt32* bytes) {
     OTDgram* d = AsDgram(endpoint);
     *blocks = 0;
     *bytes = 0;
-    if (d->held == nullptr && BlockQueue_IsEmpty(&d->sendQueue)) {
-        return false;
-    }
-    *blocks = BlockQueue_Count(&d->sendQueue) + 1;
-    *bytes = d->pendingBytes;
-    return true;
+    return d->send.Report(blocks, bytes);
 }
 
 OSStatus NetDgram_TakeSendError(NetEndpoint* endpoint) {

@@ -11,7 +11,7 @@ using namespace NetInternal;
 
 namespace {
 
-constexpr UInt32 kShortage = 4;
+// Flag bits of this kind, besides the shortage bit all kinds share.
 constexpr UInt32 kWorking = 6;
 constexpr UInt32 kBlockOut = 16; // the current block is not yet in the result queue
 constexpr UInt32 kNotifierRunning = 17;
@@ -109,18 +109,18 @@ void ProviderClosing(OTNameSvc* r) {
     DropProvider(provider);
 }
 
-void Notifier(void* context, OTEventCode code, OTResult result, void*) {
-    auto* r = static_cast<OTNameSvc*>(context);
-    FlagScope running(Flags(r), kNotifierRunning);
-    if (result == kOTBadReferenceErr) {
+// A provider that is going, or a call on one that has gone, leaves the resolver closed; that
+// runs outside the notifier's bracket.
+bool TakeOutside(OTNameSvc* r, OTEventCode code, OTResult result) {
+    if (result == kOTBadReferenceErr || code == kOTProviderWillClose ||
+        code == kOTProviderIsClosed) {
         ProviderClosing(r);
-        return;
+        return true;
     }
-    if (code == kOTProviderWillClose || code == kOTProviderIsClosed) {
-        ProviderClosing(r);
-        return;
-    }
-    NotifierScope scope(r->provider);
+    return false;
+}
+
+void TakeInside(OTNameSvc* r, OTEventCode code, OTResult result) {
     if (result != kOTNoError) {
         if (code == T_DNRSTRINGTOADDRCOMPLETE || code == T_DNRADDRTONAMECOMPLETE) {
             Finish(r);
@@ -132,6 +132,13 @@ void Notifier(void* context, OTEventCode code, OTResult result, void*) {
     } else if (code == T_DNRADDRTONAMECOMPLETE) {
         NameAnswered(r);
     }
+}
+
+void Notifier(void* context, OTEventCode code, OTResult result, void*) {
+    auto* r = static_cast<OTNameSvc*>(context);
+    RunNotifier(
+        Flags(r), kNotifierRunning, &r->provider, [&] { return TakeOutside(r, code, result); },
+        [&] { TakeInside(r, code, result); });
 }
 
 void StartNext(OTNameSvc* r, bool force) {

@@ -7,17 +7,13 @@
 #include "net/Net.h"
 #include "net/NetEndpoint.h"
 #include "net/NetInternal.h"
+#include "net/NetSendQueue.h"
 
 using namespace NetInternal;
 
 namespace {
 
-constexpr UInt32 kBound = 0;
-constexpr UInt32 kDataWaiting = 2;
-constexpr UInt32 kShortage = 4;
-constexpr UInt32 kSendRunning = 7;
-constexpr UInt32 kSendDeferred = 8;
-constexpr UInt32 kFlowControlled = 9;
+// Flag bits of this kind, besides those it shares with datagram endpoints.
 constexpr UInt32 kListener = 16;
 constexpr UInt32 kDisposing = 17;
 constexpr UInt32 kNotifierRunning = 19;
@@ -42,9 +38,7 @@ struct OTStream {
     EndpointRef provider;
     OTSequence sequence;
     InetAddress protAddress;
-    BlockQueue sendQueue;
-    NetStreamBlock* held;
-    std::uint32_t pendingBytes;
+    SendQueue<NetStreamBlock> send;
 };
 
 OTStream* AsStream(NetEndpoint* endpoint) {
@@ -103,65 +97,43 @@ void HandleLook(OTStream* s) {
     }
 }
 
+// Nothing is sent or received without a connection.
+bool Unconnected(const OTStream* s) {
+    return s->head.state == kIdle || s->head.state == kDisconnected;
+}
+
+// A stream may take a part of a block: the rest moves to the front of the block, which is then
+// held as under flow control.
+OTResult Transmit(OTStream* s, NetStreamBlock* block) {
+    OTResult result = OTSnd(s->provider, NetBlock_Data(block), block->length, 0);
+    if (result < 0) {
+        return result;
+    }
+    if (UInt32(result) >= block->length) {
+        return kOTNoError;
+    }
+    if (result > 0) {
+        UInt32 sent = UInt32(result);
+        Mem_Move(NetBlock_Data(block), NetBlock_Data(block) + sent, block->length - sent);
+        block->length -= sent;
+        s->send.Consumed(sent);
+    }
+    return kOTFlowErr;
+}
+
+// The stream kind's part in the send pass: a block that fails is handed back as sent.
+struct StreamSender {
+    OTStream* s;
+    bool Stopped() const { return Unconnected(s); }
+    bool HasProvider() const { return s->provider != nullptr; }
+    OTResult Transmit(NetStreamBlock* block) const { return ::Transmit(s, block); }
+    void HandleLook() const { ::HandleLook(s); }
+    void ProviderLost() const { ::ProviderLost(s); }
+    void Failed(OTResult) const {}
+};
+
 void SendQueued(OTStream* s) {
-    if (s->head.state == kIdle || s->head.state == kDisconnected) {
-        return;
-    }
-    if (Atomic_SetBit(Flags(s), kSendRunning)) {
-        return;
-    }
-    while (!Atomic_TestBit(Flags(s), kFlowControlled) && s->provider != nullptr) {
-        NetStreamBlock* block = s->held;
-        if (block == nullptr) {
-            block = static_cast<NetStreamBlock*>(BlockQueue_Get(&s->sendQueue));
-        }
-        if (block == nullptr) {
-            break;
-        }
-        s->held = nullptr;
-        OTResult result = OTSnd(s->provider, NetBlock_Data(block), block->length, 0);
-        if (result >= 0 && UInt32(result) >= block->length) {
-            Atomic_Add(&s->pendingBytes, -std::int32_t(block->length));
-            BlockQueue_Put(s->head.queue1, block);
-            Net_Tell(&s->head, kNetEventSent);
-            continue;
-        }
-        if (result >= 0 || result == kOTFlowErr) {
-            Atomic_SetBit(Flags(s), kFlowControlled);
-            if (result > 0) {
-                UInt32 sent = UInt32(result);
-                Mem_Move(NetBlock_Data(block), NetBlock_Data(block) + sent, block->length - sent);
-                block->length -= sent;
-                Atomic_Add(&s->pendingBytes, -std::int32_t(sent));
-            }
-            s->held = block;
-            break;
-        }
-        if (result == kOTOutOfMemoryErr) {
-            Atomic_SetBit(Flags(s), kSendDeferred);
-            s->held = block;
-            break;
-        }
-        if (result == kOTLookErr) {
-            s->held = block;
-            HandleLook(s);
-            if (s->head.state == kIdle || s->head.state == kDisconnected) {
-                break;
-            }
-            continue;
-        }
-        if (result == kOTBadReferenceErr) {
-            ProviderLost(s);
-        }
-        Atomic_Add(&s->pendingBytes, -std::int32_t(block->length));
-        BlockQueue_Put(s->head.queue1, block);
-        Net_Tell(&s->head, kNetEventSent);
-    }
-    Atomic_ClearBit(Flags(s), kSendRunning);
-    if (!BlockQueue_IsEmpty(&s->sendQueue) && !Atomic_TestBit(Flags(s), kFlowControlled) &&
-        !Atomic_TestBit(Flags(s), kSendDeferred) && s->provider != nullptr) {
-        SendQueued(s);
-    }
+    s->send.Pass(&s->head, StreamSender{s});
 }
 
 void PeerReleasedWhileReceiving(OTStream* s) {
@@ -176,28 +148,20 @@ void PeerReleasedWhileReceiving(OTStream* s) {
 }
 
 void Receive(OTStream* s) {
-    if (s->head.state == kIdle || s->head.state == kDisconnected) {
+    if (Unconnected(s)) {
         return;
     }
     while (Atomic_TestBit(Flags(s), kDataWaiting) && s->provider != nullptr) {
-        auto* block = static_cast<NetStreamBlock*>(
-            Net_TakeBlock(&s->head, s->head.queue2, Flags(s), kShortage));
+        auto* block = static_cast<NetStreamBlock*>(TakeReceiveBlock(&s->head));
         if (block == nullptr) {
             return;
         }
-        Atomic_ClearBit(Flags(s), kShortage);
         OTFlags flags = 0;
         OTResult result = OTRcv(s->provider, NetBlock_Data(block), block->capacity, &flags);
-        OTByteCount left = 0;
-        if (result == kOTNoDataErr || OTCountDataBytes(s->provider, &left) == kOTNoDataErr ||
-            left == 0) {
-            Atomic_ClearBit(Flags(s), kDataWaiting);
-        }
+        NoteDataLeft(&s->head, s->provider, result);
         if (result > 0) {
             block->length = UInt32(result);
-            bool expedited = (flags & T_EXPEDITED) != 0;
-            BlockQueue_Put(expedited ? s->head.queue4 : s->head.queue3, block);
-            Net_Tell(&s->head, expedited ? kNetEventExpeditedData : kNetEventData);
+            DeliverReceived(&s->head, block, flags);
             continue;
         }
         BlockQueue_Put(s->head.queue2, block);
@@ -281,8 +245,7 @@ void NotifierEvent(OTStream* s, OTEventCode code, OTResult status) {
         break;
     case T_GODATA:
     case T_GOEXDATA:
-        Atomic_ClearBit(Flags(s), kFlowControlled);
-        SendQueued(s);
+        s->send.Resume(&s->head, StreamSender{s});
         break;
     case T_DISCONNECT:
         TakeDisconnect(s);
@@ -332,27 +295,30 @@ void NotifierEvent(OTStream* s, OTEventCode code, OTResult status) {
     }
 }
 
-void Notifier(void* context, OTEventCode code, OTResult result, void*) {
-    auto* s = static_cast<OTStream*>(context);
-    FlagScope running(Flags(s), kNotifierRunning);
+// The events that run outside the notifier's bracket: true when the event is dealt with. In
+// synchronous mode only the peer's orderly release and the provider's events are handled.
+bool TakeOutside(OTStream* s, OTEventCode code) {
     if (s->provider == nullptr) {
-        return;
+        return true;
     }
     if (code == kOTProviderWillClose || code == kOTProviderIsClosed) {
         if (s->head.state != kIdle) {
             SetState(s, kIdle, kNetEventProviderLost);
         }
-        return;
+        return true;
     }
     if (code == kOTSyncIdleEvent) {
         NetStream_Idle(&s->head);
-        return;
+        return true;
     }
-    if (OTIsSynchronous(s->provider) && code != T_ORDREL) {
-        return;
-    }
-    NotifierScope scope(s->provider);
-    NotifierEvent(s, code, result);
+    return OTIsSynchronous(s->provider) && code != T_ORDREL;
+}
+
+void Notifier(void* context, OTEventCode code, OTResult result, void*) {
+    auto* s = static_cast<OTStream*>(context);
+    RunNotifier(
+        Flags(s), kNotifierRunning, &s->provider, [&] { return TakeOutside(s, code); },
+        [&] { NotifierEvent(s, code, result); });
 }
 
 OSStatus Bind(OTStream* s, NetAddress* local, bool listening) {
@@ -367,7 +333,7 @@ OSStatus Bind(OTStream* s, NetAddress* local, bool listening) {
         Atomic_ClearBit(Flags(s), kFlowControlled);
         s->sequence = 0;
     }
-    s->pendingBytes = 0;
+    s->send.pendingBytes = 0;
     return BindProvider(s->provider, local, listening ? 1 : 0, &s->local);
 }
 
@@ -531,17 +497,7 @@ OSStatus NetStream_Accept(NetEndpoint* listenerEndpoint, NetEndpoint* acceptorEn
 
 OSStatus NetStream_Send(NetEndpoint* endpoint, NetStreamBlock* block) {
     OTStream* s = AsStream(endpoint);
-    if (s->head.state == kIdle || s->head.state == kDisconnected || s->provider == nullptr) {
-        return kNetErrBadState;
-    }
-    if (block->length > block->capacity) {
-        return kLibErrBadArgument;
-    }
-    ClientBracket bracket(endpoint);
-    Atomic_Add(&s->pendingBytes, std::int32_t(block->length));
-    BlockQueue_Put(&s->sendQueue, block);
-    SendQueued(s);
-    return kLibNoErr;
+    return s->send.Send(endpoint, StreamSender{s}, block);
 }
 
 OSStatus NetStream_Release(NetEndpoint* endpoint) {
@@ -553,7 +509,7 @@ OSStatus NetStream_Release(NetEndpoint* endpoint) {
     GlobalLock_Enter();
     s->head.state = kReleasing;
     GlobalLock_Leave();
-    WaitBounded([&] { return s->held == nullptr || s->head.state != kReleasing; });
+    WaitBounded([&] { return s->send.held == nullptr || s->head.state != kReleasing; });
     if (s->head.state == kReleasing) {
         return OTSndOrderlyDisconnect(s->provider) == kOTNoError ? kLibNoErr : kNetErrTransport;
     }
@@ -575,15 +531,13 @@ void NetStream_Close(NetEndpoint* endpoint, bool orderly) {
         bool wasDisconnected = s->head.state == kDisconnected;
         s->head.state = kClosing;
         if (!listener) {
-            if (orderly && s->held != nullptr) {
+            if (orderly && s->send.held != nullptr) {
                 WaitBounded([&] {
-                    if (s->held == nullptr || s->head.state != kClosing) {
+                    if (s->send.held == nullptr || s->head.state != kClosing) {
                         return true;
                     }
                     HandleLook(s);
-                    Atomic_ClearBit(Flags(s), kFlowControlled);
-                    SendQueued(s);
-                    return s->held == nullptr;
+                    return s->send.PushHeld(&s->head, StreamSender{s});
                 });
                 orderly = s->head.state == kClosing;
             }
@@ -638,17 +592,15 @@ void NetStream_Close(NetEndpoint* endpoint, bool orderly) {
          {kBound, kDataWaiting, kShortage, kSendDeferred, kFlowControlled, kListener}) {
         Atomic_ClearBit(Flags(s), bit);
     }
-    s->pendingBytes = 0;
     s->sequence = 0;
-    ReturnUnsent(&s->head, &s->sendQueue, &s->held);
+    s->send.ReturnUnsent(s->head.queue2);
     Net_Tell(endpoint, kNetEventClosed);
 }
 
 void NetStream_Idle(NetEndpoint* endpoint) {
     OTStream* s = AsStream(endpoint);
     IdleDataEndpoint(
-        endpoint, s->provider != nullptr, kShortage, kSendDeferred, [&] { Receive(s); },
-        [&] { SendQueued(s); });
+        endpoint, s->provider != nullptr, [&] { Receive(s); }, [&] { SendQueued(s); });
 }
 
 void NetStream_Dispose(NetEndpoint* endpoint) {
@@ -657,7 +609,7 @@ void NetStream_Dispose(NetEndpoint* endpoint) {
     NetStream_Close(endpoint, false);
     ReleaseProvider(s);
     Net_Tell(endpoint, kNetEventDisposing);
-    BlockQueue_Dispose(&s->sendQueue);
+    s->send.Dispose();
     Net_Unregister(endpoint, kNetKindStream);
     Ptr_Dispose(s);
 }
@@ -669,7 +621,7 @@ OSStatus NetStream_Control(NetEndpoint*, void*, UInt32, UInt32) {
 
 OSStatus NetStream_GetAddresses(NetEndpoint* endpoint, NetAddress* local, NetAddress* remote) {
     OTStream* s = AsStream(endpoint);
-    if (s->head.state == kIdle || s->head.state == kDisconnected) {
+    if (Unconnected(s)) {
         NetAddress_Clear(local);
         NetAddress_Clear(remote);
         return kNetErrBadState;
@@ -693,14 +645,5 @@ bool NetStream_GetPending(NetEndpoint* endpoint, UInt32* blocks, UInt32* bytes, 
         }
         return true;
     }
-    if (s->held == nullptr && BlockQueue_IsEmpty(&s->sendQueue)) {
-        return false;
-    }
-    if (blocks != nullptr) {
-        *blocks = BlockQueue_Count(&s->sendQueue) + 1;
-    }
-    if (bytes != nullptr) {
-        *bytes = s->pendingBytes;
-    }
-    return true;
+    return s->send.Report(blocks, bytes);
 }

@@ -97,6 +97,25 @@ TEST_F(Endpoints, CallsOnClosedOrWrongEndpointsAreRefused) {
     NetNameSvc_Dispose(resolver);
 }
 
+TEST_F(Endpoints, ARefusedDatagramComesBackAsSentAndItsErrorIsTakenOnce) {
+    Events events;
+    Dgram a(Events::Callback, &events);
+    ASSERT_EQ(a.open(), kLibNoErr);
+    EXPECT_EQ(NetDgram_TakeSendError(a.endpoint), kLibNoErr);
+    auto* block = static_cast<NetDgramBlock*>(BlockQueue_Get(&a.free));
+    block->length = 10;
+    NetAddress_SetInet(&block->address, 0, kLoopbackHost); // no datagram goes to port 0
+    ASSERT_EQ(NetDgram_Send(a.endpoint, block), kLibNoErr);
+    EXPECT_EQ(events.count(kNetEventSent), 1);
+    EXPECT_EQ(BlockQueue_Get(&a.sent), block);
+    UInt32 blocks = 0;
+    UInt32 bytes = 0;
+    EXPECT_FALSE(NetDgram_GetPending(a.endpoint, &blocks, &bytes));
+    EXPECT_NE(NetDgram_TakeSendError(a.endpoint), kLibNoErr);
+    EXPECT_EQ(NetDgram_TakeSendError(a.endpoint), kLibNoErr);
+    BlockQueue_Put(&a.free, block);
+}
+
 TEST_F(Endpoints, ErrorReportNamesTheUnreachableAddress) {
     Events events;
     Dgram a(Events::Callback, &events);
