@@ -24,6 +24,7 @@
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
+#include "SRMenuSessionsAdapter.h"
 #include "SRPrefsEditorAdapter.h"
 #include "SRSettingsNumbers.h"
 #include "SessionModel/SRSession.h"
@@ -54,19 +55,6 @@ constexpr std::uint16_t kRadioProductID = 0x627a;
 constexpr int kKeyWindowMenuTag = 100;
 // The application's own icon among the platform's named images.
 constexpr const char* kApplicationIcon = "SRP-icon";
-
-// The controller window's controller as the application object asks it.
-class MainControllerFaces final : public SRControllerWindow {
-public:
-    explicit MainControllerFaces(SRMainController& controller) : mController(controller) {}
-    void showTimedRecordingButton() override { mController.showTimedRecordingButton(); }
-    void showNormalRecordingButton() override { mController.showNormalRecordingButton(); }
-    void showController() override { mController.showController(); }
-    void hideController() override { mController.hideController(); }
-
-private:
-    SRMainController& mController;
-};
 
 // The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
 class SessionsToolbarForwarder final : public SRToolbarSessions {
@@ -157,7 +145,7 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     std::shared_ptr<SRAppRecordingUI> windows;
     if (!recording.ui) {
         SRAppRecordingUI::Hooks hooks;
-        hooks.repository = [this](const std::string& key) { return getImage(key); };
+        hooks.repository = imageLookup();
         windows = std::make_shared<SRAppRecordingUI>(*mDefaults, std::move(hooks));
         recording.ui = windows;
     }
@@ -189,10 +177,10 @@ SonarelApp::~SonarelApp() {
         mScriptServer->stop();
     }
     mObservers.clear();
-    mMainController = nullptr;
-    mMainWindowFaces.reset();
-    mMainWindowController.reset();
+    // The menus go first: they refer to the controllers made after them.
     mMenuController.reset();
+    mMainController = nullptr;
+    mMainWindowController.reset();
     mServices.reset();
     mRecController.reset();
     SRSetApplicationMacAudioSingleton(nullptr);
@@ -228,13 +216,16 @@ void SonarelApp::beginVersionCheck() {
     Tracker_SetServerText(server ? server->c_str() : nullptr);
     SRVersionNotice::Options notice;
     notice.query = mOptions.versionQuery ? mOptions.versionQuery() : makeTrackerVersionQuery();
-    notice.currentState = [this] { return std::uint32_t(currentState()); };
+    notice.currentState = [&recording = mRecordingStatus] { return recording.currentState(); };
     mVersionNotice = std::make_unique<SRVersionNotice>(std::move(notice), *mDefaults);
     if (mVersionNotice->beginVersionCheck()) {
         created("VersionQuery");
     }
 }
 
+// The main nib has loaded: the menus first, as the main menu's layout makes them, then the
+// windows that live for the whole run. A controller made later is connected to the menus as
+// soon as it exists.
 void SonarelApp::awakeFromNib() {
     if (mHandedOver) {
         return;
@@ -243,28 +234,9 @@ void SonarelApp::awakeFromNib() {
     scheduleVersionCheck();
     makeMainController();
     makeSessionsController();
-
-    mEqualizerController = std::make_unique<SREqualizerController>(
-        *mDefaults, [this](const std::string& key) { return getImage(key); });
-    created("SREqualizerController");
-    mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
-    mHistoryController->awakeFromNib();
-    created("SRHistoryController");
-    mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
-    mErrorsController->awakeFromNib();
-    created("SRErrorLogController");
-    mLogRouter = std::make_unique<SRLogRouter>(*mErrorsController);
-    mServices = std::make_unique<SRAppServicesAdapter>(
-        *mLogRouter, *mHistoryController,
-        [this] {
-            terminate();
-            return hasTerminated();
-        },
-        [this] {
-            if (mSessionsEnvironment) {
-                mSessionsEnvironment->checkSaveDir();
-            }
-        });
+    connectMenusToSessions();
+    makeWindowControllers();
+    makeLogRouting();
 
     mObservers.push_back(Foundation::NotificationCenter::defaultCenter().addObserver(
         kSRShowPreferences, nullptr, [this](auto&) { showPrefs(); }));
@@ -321,76 +293,29 @@ void SonarelApp::scheduleVersionCheck() {
     created("VersionCheckTimer");
 }
 
-// The main menu's layout makes the menu controller before the application object wakes.
+// The main menu's layout makes the menu controller before the application object wakes. The
+// source items and the sessions items are connected once their controllers exist.
 void SonarelApp::makeMenuController() {
-    SRMenuEnvironment environment;
-    environment.currentState = [this] { return std::uint32_t(currentState()); };
-    environment.images = [this](const std::string& name) { return getImage(name); };
-    environment.selectMacAudio = [this] {
-        if (mMainWindowController) {
-            mMainWindowController->selectMacAudio();
-        }
-    };
-    environment.selectMicAudio = [this] {
-        if (mMainWindowController) {
-            mMainWindowController->selectMicAudio();
-        }
-    };
-    environment.selectMacAndMicAudio = [this] {
-        if (mMainWindowController) {
-            mMainWindowController->selectMacAndMicAudio();
-        }
-    };
-    // The sessions submenus and the toolbar items; the sessions window is made after the menus.
-    environment.sessionsWindow = [this]() -> AppKit::Window* {
-        SRSessionsWindow* window = mSessionsEnvironment ? mSessionsEnvironment->window() : nullptr;
-        return window ? &window->window() : nullptr;
-    };
-    environment.sessionWithPath = [this](const std::string& path) {
-        return mSessionsController ? mSessionsController->getSessionWithPath(path) : nullptr;
-    };
-    environment.runSessionWithPath = [this](const std::string& path) {
-        if (mSessionsController) {
-            mSessionsController->runSessionWithPath(path);
-        }
-    };
-    environment.toggleToolbarShown = [this](AppKit::MenuItem& item) {
-        if (mSessionsToolbar) {
-            mSessionsToolbar->toggleToolbarShown(item);
-        }
-    };
-    environment.customizeToolbar = [this](AppKit::MenuItem&) {
-        if (mSessionsToolbar) {
-            mSessionsToolbar->runToolbarCustomizationPalette();
-        }
-    };
-    environment.showAboutBox = [this] { showAboutBox(); };
-    environment.closeWindow = [this] { handleCloseWindow(); };
-    environment.quit = [this] { terminate(); };
-    mMenuController = std::make_unique<SRMenuController>(std::move(environment));
+    SRMenuRoles roles;
+    roles.recording = &mRecordingStatus;
+    roles.images = this;
+    roles.application = this;
+    roles.defaults = mDefaults;
+    mMenuController = std::make_unique<SRMenuController>(std::move(roles));
     mMenuController->install(*this);
     created("SRMenuController");
 }
 
 void SonarelApp::makeMainController() {
-    SRMainEnvironment environment;
-    environment.recording.currentState = [this] { return std::uint32_t(currentState()); };
-    environment.recording.amountRecorded = [this] { return getAmountRecorded(); };
-    environment.recording.timeRecorded = [this] { return getTimeRecorded(); };
-    environment.recording.progress = [this] { return progress(); };
-    environment.recording.leftLevel = [this] { return leftLevel(); };
-    environment.recording.rightLevel = [this] { return rightLevel(); };
-    environment.defaults = mDefaults;
-    environment.images = [this](const std::string& name) { return getImage(name); };
-    environment.isKextAvailable = [] { return SRUtils::isKextAvailable(); };
-    environment.keyModifiers = mOptions.keyModifiers;
-    // The icons are the platform's named images, not the repository's.
-    environment.setApplicationIcon = [this](const std::string& name) {
-        setApplicationIconImage(AppKit::Image::named(name));
-    };
-    mMainWindowController = std::make_unique<SRMainController>(std::move(environment));
-    mMainWindowFaces = std::make_unique<MainControllerFaces>(*mMainWindowController);
-    mMainController = mMainWindowFaces.get();
+    SRMainRoles roles;
+    roles.recording = &mRecordingStatus;
+    roles.images = this;
+    roles.icon = this;
+    roles.defaults = mDefaults;
+    roles.platform.keyModifiers = mOptions.keyModifiers;
+    mMainWindowController = std::make_unique<SRMainController>(std::move(roles));
+    mMainController = mMainWindowController.get();
+    mMenuController->connectSourceSelection(*mMainWindowController);
     created("SRMainController");
 }
 
@@ -437,8 +362,7 @@ void SonarelApp::makeSessionsController() {
         return timedRecordingController();
     };
     hooks.editor = editorHooks();
-    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(
-        *mDefaults, [this](const std::string& key) { return getImage(key); });
+    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(*mDefaults, imageLookup());
     hooks.editorServices = mSessionsEditorServices->services();
     mSessionsEnvironment = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
     mSessionsController = std::make_unique<SRSessionsController>(*mSessionsEnvironment);
@@ -448,8 +372,8 @@ void SonarelApp::makeSessionsController() {
     mSessionsToolbarForwarder =
         std::make_unique<SessionsToolbarForwarder>(*mSessionsController, *mSessionsEnvironment);
     SRToolbarEnvironment toolbar;
-    toolbar.currentState = [this] { return std::uint32_t(currentState()); };
-    toolbar.images = [this](const std::string& name) { return getImage(name); };
+    toolbar.recording = &mRecordingStatus;
+    toolbar.images = this;
     toolbar.defaults = mDefaults;
     mSessionsToolbar = std::make_unique<SRToolbarController>(*mSessionsToolbarForwarder,
                                                              &window.window(), std::move(toolbar));
@@ -461,6 +385,37 @@ void SonarelApp::makeSessionsController() {
     mSessionsDelegate = std::make_unique<SRSessionsAppDelegate>(*mSessionsController);
     setDelegate(mSessionsDelegate.get());
     created("SRSessionsController");
+}
+
+// The menus' session items and toolbar items act on the sessions window from now on.
+void SonarelApp::connectMenusToSessions() {
+    mMenuSessions =
+        std::make_unique<SRMenuSessionsAdapter>(*mSessionsController, *mSessionsEnvironment);
+    mMenuController->connectSessions(*mMenuSessions, *mSessionsToolbar);
+}
+
+void SonarelApp::makeWindowControllers() {
+    mEqualizerController = std::make_unique<SREqualizerController>(*mDefaults, imageLookup());
+    created("SREqualizerController");
+    mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
+    mHistoryController->awakeFromNib();
+    created("SRHistoryController");
+    mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
+    mErrorsController->awakeFromNib();
+    created("SRErrorLogController");
+}
+
+// What the lower layers log, record in the history or ask of the application goes to the
+// error log, the history and the sessions window made before.
+void SonarelApp::makeLogRouting() {
+    mLogRouter = std::make_unique<SRLogRouter>(*mErrorsController);
+    mServices = std::make_unique<SRAppServicesAdapter>(
+        *mLogRouter, *mHistoryController,
+        [this] {
+            terminate();
+            return hasTerminated();
+        },
+        [&sessions = *mSessionsEnvironment] { sessions.checkSaveDir(); });
 }
 
 SRSessionEditorController::Hooks SonarelApp::editorHooks() {
@@ -476,9 +431,7 @@ SRSessionEditorController::Hooks SonarelApp::editorHooks() {
 void SonarelApp::readyPrefs() {
     if (!mPrefsController) {
         mPrefsController = std::make_unique<SRPrefsController>(*mDefaults, [this] {
-            return std::make_unique<SRPrefsEditorAdapter>(
-                *mDefaults, editorHooks(),
-                [this](const std::string& key) { return getImage(key); });
+            return std::make_unique<SRPrefsEditorAdapter>(*mDefaults, editorHooks(), imageLookup());
         });
         created("SRPrefsController");
     }
@@ -715,26 +668,35 @@ std::shared_ptr<AppKit::Image> SonarelApp::getImage(const std::string& name) con
     return mImages ? mImages->valueForKey(name) : nullptr;
 }
 
+std::function<std::shared_ptr<AppKit::Image>(const std::string&)> SonarelApp::imageLookup() const {
+    return [this](const std::string& name) { return getImage(name); };
+}
+
+// The icons are the platform's named images, not the repository's.
+void SonarelApp::showApplicationIcon(const std::string& name) {
+    setApplicationIconImage(AppKit::Image::named(name));
+}
+
 SRRecState SonarelApp::currentState() const {
-    return mRecController ? mRecController->currentState() : kidl;
+    return mRecordingStatus.state();
 }
 
 float SonarelApp::progress() const {
-    return mRecController ? mRecController->progress() : 0.0f;
+    return mRecordingStatus.progress();
 }
 
 float SonarelApp::leftLevel() const {
-    return mRecController ? mRecController->leftLevel() : 0.0f;
+    return mRecordingStatus.leftLevel();
 }
 
 float SonarelApp::rightLevel() const {
-    return mRecController ? mRecController->rightLevel() : 0.0f;
+    return mRecordingStatus.rightLevel();
 }
 
 std::uint32_t SonarelApp::getAmountRecorded() const {
-    return mRecController ? mRecController->amountRecorded() : 0;
+    return mRecordingStatus.amountRecorded();
 }
 
 std::uint32_t SonarelApp::getTimeRecorded() const {
-    return mRecController ? mRecController->timeRecorded() : 0;
+    return mRecordingStatus.timeRecorded();
 }
