@@ -90,6 +90,12 @@ SonarelApp* SonarelApp::shared() {
     return gShared;
 }
 
+// Start-up, in the order of this file: init claims the one running instance, starts the common
+// library, then makes the system-audio source, the recording controller, the image repository
+// and the default session, and sends the version query. awakeFromNib then makes the menus, the
+// controller window, the sessions window with its toolbar, the equalizer, the history and the
+// error log, handing each the roles of what was made before it and connecting the menus to each
+// controller made after them.
 SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     : AppKit::Application(argc, argv), mOptions(std::move(options)),
       mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
@@ -99,19 +105,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     // The name the desktop shows for the windows and alerts, whatever the program file is called.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
-    if (!mOptions.singleInstance.empty()) {
-        const auto claim = becomeSingleInstance(mOptions.singleInstance);
-        if (claim != AppKit::SingleInstance::Result::Primary) {
-            mHandedOver = true;
-            if (claim == AppKit::SingleInstance::Result::Failed) {
-                // Neither the one copy nor able to reach it: starting would risk the running
-                // copy's recording, so this start touches nothing and ends.
-                mInstanceFailed = true;
-                std::fprintf(stderr, "Sonarel Pro does not start: %s.\n",
-                             instanceFailure().c_str());
-            }
-            return;
-        }
+    if (!claimSingleInstance()) {
+        return;
     }
     // Every helper-application bridge made from now on waits in a window that keeps the
     // others alive.
@@ -135,6 +130,48 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     if (mOptions.platformServices) {
         startPlatformServices();
     }
+    makeRecordingController();
+    makeImageRepository();
+    seedDefaultSession();
+    beginVersionCheck();
+}
+
+// Returns whether this start is the one running instance; a second start hands over its file
+// arguments and makes nothing.
+bool SonarelApp::claimSingleInstance() {
+    if (mOptions.singleInstance.empty()) {
+        return true;
+    }
+    const auto claim = becomeSingleInstance(mOptions.singleInstance);
+    if (claim == AppKit::SingleInstance::Result::Primary) {
+        return true;
+    }
+    mHandedOver = true;
+    if (claim == AppKit::SingleInstance::Result::Failed) {
+        // Neither the one copy nor able to reach it: starting would risk the running copy's
+        // recording, so this start touches nothing and ends.
+        mInstanceFailed = true;
+        std::fprintf(stderr, "Sonarel Pro does not start: %s.\n", instanceFailure().c_str());
+    }
+    return false;
+}
+
+// What the platform stand-ins need before the recording controller looks for devices: the
+// system-audio service, IOKit notifications delivered on the main loop, the radio's HID
+// devices and the probe the utilities use to find the capture service.
+void SonarelApp::startPlatformServices() {
+    IOKitSetRunLoopPerformer([](std::function<void()> block) {
+        Foundation::performOnMainThread(std::move(block), false);
+    });
+    AudioSupport_Register();
+    mRadioWatcher = IOKitHIDWatcher::Start(kRadioVendorID, kRadioProductID);
+    SRUtils::setKextProbe(&AVCapture::AudioSupportAvailable);
+    // The compiled script the calendar bridge calls, carried among the resources.
+    Calendars::installCalendarScript();
+}
+
+// The shared system-audio source, then the recording controller with the windows it shows.
+void SonarelApp::makeRecordingController() {
     mMacAudioInputSingleton = std::make_shared<SRMacAudioSingleton>();
     SRSetApplicationMacAudioSingleton(mMacAudioInputSingleton);
     created("SRMacAudioSingleton");
@@ -156,59 +193,21 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
         windows->setController(mRecController.get());
     }
     created("SRRecController");
+}
+
+void SonarelApp::makeImageRepository() {
     mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
     created("SRImageRepository");
     // What the bundle's icon is elsewhere: the windows, the tray and the dialogs show it.
     setApplicationIconImage(AppKit::Image::named(kApplicationIcon));
+}
 
+// A "DefaultSession" already there, however old, is left alone; a new one is written at once.
+void SonarelApp::seedDefaultSession() {
     if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
         mDefaults->synchronize();
         created("DefaultSession");
     }
-    beginVersionCheck();
-}
-
-SonarelApp::~SonarelApp() {
-    if (mOptionCheckTimer) {
-        mOptionCheckTimer->invalidate();
-    }
-    mVersionNotice.reset();
-    if (mScriptServer) {
-        mScriptServer->stop();
-    }
-    mObservers.clear();
-    // The menus go first: they refer to the controllers made after them.
-    mMenuController.reset();
-    mMainController = nullptr;
-    mMainWindowController.reset();
-    mServices.reset();
-    mRecController.reset();
-    SRSetApplicationMacAudioSingleton(nullptr);
-    SRiTunesCommands::setDefaultWaitingPanel({});
-    SRiCalCommands::setDefaultWaitingPanel({});
-    if (gShared == this) {
-        gShared = nullptr;
-    }
-}
-
-void SonarelApp::created(std::string_view name) const {
-    if (mOptions.onCreated) {
-        mOptions.onCreated(name);
-    }
-}
-
-// What the platform stand-ins need before the recording controller looks for devices: the
-// system-audio service, IOKit notifications delivered on the main loop, the radio's HID
-// devices and the probe the utilities use to find the capture service.
-void SonarelApp::startPlatformServices() {
-    IOKitSetRunLoopPerformer([](std::function<void()> block) {
-        Foundation::performOnMainThread(std::move(block), false);
-    });
-    AudioSupport_Register();
-    mRadioWatcher = IOKitHIDWatcher::Start(kRadioVendorID, kRadioProductID);
-    SRUtils::setKextProbe(&AVCapture::AudioSupportAvailable);
-    // The compiled script the calendar bridge calls, carried among the resources.
-    Calendars::installCalendarScript();
 }
 
 void SonarelApp::beginVersionCheck() {
@@ -251,35 +250,6 @@ void SonarelApp::awakeFromNib() {
     }
     if (mOptions.scriptServer) {
         startScriptServer();
-    }
-}
-
-// A settings file that could not be read was set aside at start and every setting began from
-// its default; the user learns it once, with where the damaged copy is. A single number that
-// could not be read is put back to its default and told once, the other settings stay.
-void SonarelApp::reportDamagedSettings() {
-    for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
-        logWarning(Foundation::localizedString("Setting Reset"),
-                   SRSettingsNumbers::describe(replaced));
-    }
-    auto copy = mDefaults->damagedCopyPath();
-    if (!copy) {
-        return;
-    }
-    // The copy is made when the settings are next written; make it now, so the message holds.
-    mDefaults->synchronize();
-    logWarning(Foundation::localizedString("Settings Reset"),
-               Foundation::localizedString("The settings file could not be read, so every "
-                                           "setting is back to its default. The damaged file "
-                                           "is kept as ") +
-                   *copy + ".");
-}
-
-void SonarelApp::startScriptServer() {
-    ScriptError error;
-    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
-    if (!mScriptServer) {
-        logWarning("Scripting is not available", error.message);
     }
 }
 
@@ -418,6 +388,35 @@ void SonarelApp::makeLogRouting() {
         [&sessions = *mSessionsEnvironment] { sessions.checkSaveDir(); });
 }
 
+// A settings file that could not be read was set aside at start and every setting began from
+// its default; the user learns it once, with where the damaged copy is. A single number that
+// could not be read is put back to its default and told once, the other settings stay.
+void SonarelApp::reportDamagedSettings() {
+    for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
+        logWarning(Foundation::localizedString("Setting Reset"),
+                   SRSettingsNumbers::describe(replaced));
+    }
+    auto copy = mDefaults->damagedCopyPath();
+    if (!copy) {
+        return;
+    }
+    // The copy is made when the settings are next written; make it now, so the message holds.
+    mDefaults->synchronize();
+    logWarning(Foundation::localizedString("Settings Reset"),
+               Foundation::localizedString("The settings file could not be read, so every "
+                                           "setting is back to its default. The damaged file "
+                                           "is kept as ") +
+                   *copy + ".");
+}
+
+void SonarelApp::startScriptServer() {
+    ScriptError error;
+    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
+    if (!mScriptServer) {
+        logWarning("Scripting is not available", error.message);
+    }
+}
+
 SRSessionEditorController::Hooks SonarelApp::editorHooks() {
     SRSessionEditorController::Hooks hooks;
     hooks.source.kextAvailable = [] { return SRUtils::isKextAvailable(); };
@@ -506,6 +505,29 @@ void SonarelApp::quitOnSignal() {
         return;
     }
     terminate();
+}
+
+SonarelApp::~SonarelApp() {
+    if (mOptionCheckTimer) {
+        mOptionCheckTimer->invalidate();
+    }
+    mVersionNotice.reset();
+    if (mScriptServer) {
+        mScriptServer->stop();
+    }
+    mObservers.clear();
+    // The menus go first: they refer to the controllers made after them.
+    mMenuController.reset();
+    mMainController = nullptr;
+    mMainWindowController.reset();
+    mServices.reset();
+    mRecController.reset();
+    SRSetApplicationMacAudioSingleton(nullptr);
+    SRiTunesCommands::setDefaultWaitingPanel({});
+    SRiCalCommands::setDefaultWaitingPanel({});
+    if (gShared == this) {
+        gShared = nullptr;
+    }
 }
 
 // ---- modal-window stack ----
@@ -663,6 +685,12 @@ void SonarelApp::showLog() {
 }
 
 // ---- accessors ----
+
+void SonarelApp::created(std::string_view name) const {
+    if (mOptions.onCreated) {
+        mOptions.onCreated(name);
+    }
+}
 
 std::shared_ptr<AppKit::Image> SonarelApp::getImage(const std::string& name) const {
     return mImages ? mImages->valueForKey(name) : nullptr;

@@ -217,7 +217,12 @@ public:
 
 private:
     void created(std::string_view name) const;
+    // The start-up steps of init, in this order.
+    bool claimSingleInstance();
     void startPlatformServices();
+    void makeRecordingController();
+    void makeImageRepository();
+    void seedDefaultSession();
     void beginVersionCheck();
     void startScriptServer();
     void reportDamagedSettings();
