@@ -24,6 +24,7 @@
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
+#include "SRMenuSessionsAdapter.h"
 #include "SRPrefsEditorAdapter.h"
 #include "SRSettingsNumbers.h"
 #include "SessionModel/SRSession.h"
@@ -54,19 +55,6 @@ constexpr std::uint16_t kRadioProductID = 0x627a;
 constexpr int kKeyWindowMenuTag = 100;
 // The application's own icon among the platform's named images.
 constexpr const char* kApplicationIcon = "SRP-icon";
-
-// The controller window's controller as the application object asks it.
-class MainControllerFaces final : public SRControllerWindow {
-public:
-    explicit MainControllerFaces(SRMainController& controller) : mController(controller) {}
-    void showTimedRecordingButton() override { mController.showTimedRecordingButton(); }
-    void showNormalRecordingButton() override { mController.showNormalRecordingButton(); }
-    void showController() override { mController.showController(); }
-    void hideController() override { mController.hideController(); }
-
-private:
-    SRMainController& mController;
-};
 
 // The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
 class SessionsToolbarForwarder final : public SRToolbarSessions {
@@ -102,6 +90,12 @@ SonarelApp* SonarelApp::shared() {
     return gShared;
 }
 
+// Start-up, in the order of this file: init claims the one running instance, starts the common
+// library, then makes the system-audio source, the recording controller, the image repository
+// and the default session, and sends the version query. awakeFromNib then makes the menus, the
+// controller window, the sessions window with its toolbar, the equalizer, the history and the
+// error log, handing each the roles of what was made before it and connecting the menus to each
+// controller made after them.
 SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     : AppKit::Application(argc, argv), mOptions(std::move(options)),
       mDefaults(mOptions.defaults ? mOptions.defaults : &Foundation::UserDefaults::standard()) {
@@ -111,19 +105,8 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     // The name the desktop shows for the windows and alerts, whatever the program file is called.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kSRApplicationName));
     // Before anything touches the temporary folders that a running instance uses.
-    if (!mOptions.singleInstance.empty()) {
-        const auto claim = becomeSingleInstance(mOptions.singleInstance);
-        if (claim != AppKit::SingleInstance::Result::Primary) {
-            mHandedOver = true;
-            if (claim == AppKit::SingleInstance::Result::Failed) {
-                // Neither the one copy nor able to reach it: starting would risk the running
-                // copy's recording, so this start touches nothing and ends.
-                mInstanceFailed = true;
-                std::fprintf(stderr, "Sonarel Pro does not start: %s.\n",
-                             instanceFailure().c_str());
-            }
-            return;
-        }
+    if (!claimSingleInstance()) {
+        return;
     }
     // Every helper-application bridge made from now on waits in a window that keeps the
     // others alive.
@@ -147,66 +130,30 @@ SonarelApp::SonarelApp(int& argc, char** argv, SonarelAppOptions options)
     if (mOptions.platformServices) {
         startPlatformServices();
     }
-    mMacAudioInputSingleton = std::make_shared<SRMacAudioSingleton>();
-    SRSetApplicationMacAudioSingleton(mMacAudioInputSingleton);
-    created("SRMacAudioSingleton");
-    SRRecControllerOptions recording = mOptions.recording;
-    if (recording.defaults == nullptr) {
-        recording.defaults = mDefaults;
-    }
-    std::shared_ptr<SRAppRecordingUI> windows;
-    if (!recording.ui) {
-        SRAppRecordingUI::Hooks hooks;
-        hooks.repository = [this](const std::string& key) { return getImage(key); };
-        windows = std::make_shared<SRAppRecordingUI>(*mDefaults, std::move(hooks));
-        recording.ui = windows;
-    }
-    // What an earlier run left is safe to take only when no other instance can be writing it.
-    recording.recoverLeftRecordings = recording.recoverLeftRecordings || holdsInstanceClaim();
-    mRecController = std::make_unique<SRRecController>(std::move(recording));
-    if (windows) {
-        windows->setController(mRecController.get());
-    }
-    created("SRRecController");
-    mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
-    created("SRImageRepository");
-    // What the bundle's icon is elsewhere: the windows, the tray and the dialogs show it.
-    setApplicationIconImage(AppKit::Image::named(kApplicationIcon));
-
-    if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
-        mDefaults->synchronize();
-        created("DefaultSession");
-    }
+    makeRecordingController();
+    makeImageRepository();
+    seedDefaultSession();
     beginVersionCheck();
 }
 
-SonarelApp::~SonarelApp() {
-    if (mOptionCheckTimer) {
-        mOptionCheckTimer->invalidate();
+// Returns whether this start is the one running instance; a second start hands over its file
+// arguments and makes nothing.
+bool SonarelApp::claimSingleInstance() {
+    if (mOptions.singleInstance.empty()) {
+        return true;
     }
-    mVersionNotice.reset();
-    if (mScriptServer) {
-        mScriptServer->stop();
+    const auto claim = becomeSingleInstance(mOptions.singleInstance);
+    if (claim == AppKit::SingleInstance::Result::Primary) {
+        return true;
     }
-    mObservers.clear();
-    mMainController = nullptr;
-    mMainWindowFaces.reset();
-    mMainWindowController.reset();
-    mMenuController.reset();
-    mServices.reset();
-    mRecController.reset();
-    SRSetApplicationMacAudioSingleton(nullptr);
-    SRiTunesCommands::setDefaultWaitingPanel({});
-    SRiCalCommands::setDefaultWaitingPanel({});
-    if (gShared == this) {
-        gShared = nullptr;
+    mHandedOver = true;
+    if (claim == AppKit::SingleInstance::Result::Failed) {
+        // Neither the one copy nor able to reach it: starting would risk the running copy's
+        // recording, so this start touches nothing and ends.
+        mInstanceFailed = true;
+        std::fprintf(stderr, "Sonarel Pro does not start: %s.\n", instanceFailure().c_str());
     }
-}
-
-void SonarelApp::created(std::string_view name) const {
-    if (mOptions.onCreated) {
-        mOptions.onCreated(name);
-    }
+    return false;
 }
 
 // What the platform stand-ins need before the recording controller looks for devices: the
@@ -223,18 +170,61 @@ void SonarelApp::startPlatformServices() {
     Calendars::installCalendarScript();
 }
 
+// The shared system-audio source, then the recording controller with the windows it shows.
+void SonarelApp::makeRecordingController() {
+    mMacAudioInputSingleton = std::make_shared<SRMacAudioSingleton>();
+    SRSetApplicationMacAudioSingleton(mMacAudioInputSingleton);
+    created("SRMacAudioSingleton");
+    SRRecControllerOptions recording = mOptions.recording;
+    if (recording.defaults == nullptr) {
+        recording.defaults = mDefaults;
+    }
+    std::shared_ptr<SRAppRecordingUI> windows;
+    if (!recording.ui) {
+        SRAppRecordingUI::Hooks hooks;
+        hooks.repository = imageLookup();
+        windows = std::make_shared<SRAppRecordingUI>(*mDefaults, std::move(hooks));
+        recording.ui = windows;
+    }
+    // What an earlier run left is safe to take only when no other instance can be writing it.
+    recording.recoverLeftRecordings = recording.recoverLeftRecordings || holdsInstanceClaim();
+    mRecController = std::make_unique<SRRecController>(std::move(recording));
+    if (windows) {
+        windows->setController(mRecController.get());
+    }
+    created("SRRecController");
+}
+
+void SonarelApp::makeImageRepository() {
+    mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
+    created("SRImageRepository");
+    // What the bundle's icon is elsewhere: the windows, the tray and the dialogs show it.
+    setApplicationIconImage(AppKit::Image::named(kApplicationIcon));
+}
+
+// A "DefaultSession" already there, however old, is left alone; a new one is written at once.
+void SonarelApp::seedDefaultSession() {
+    if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
+        mDefaults->synchronize();
+        created("DefaultSession");
+    }
+}
+
 void SonarelApp::beginVersionCheck() {
     auto server = mDefaults->stringForKey("TrackerServer");
     Tracker_SetServerText(server ? server->c_str() : nullptr);
     SRVersionNotice::Options notice;
     notice.query = mOptions.versionQuery ? mOptions.versionQuery() : makeTrackerVersionQuery();
-    notice.currentState = [this] { return std::uint32_t(currentState()); };
+    notice.currentState = [&recording = mRecordingStatus] { return recording.currentState(); };
     mVersionNotice = std::make_unique<SRVersionNotice>(std::move(notice), *mDefaults);
     if (mVersionNotice->beginVersionCheck()) {
         created("VersionQuery");
     }
 }
 
+// The main nib has loaded: the menus first, as the main menu's layout makes them, then the
+// windows that live for the whole run. A controller made later is connected to the menus as
+// soon as it exists.
 void SonarelApp::awakeFromNib() {
     if (mHandedOver) {
         return;
@@ -243,28 +233,9 @@ void SonarelApp::awakeFromNib() {
     scheduleVersionCheck();
     makeMainController();
     makeSessionsController();
-
-    mEqualizerController = std::make_unique<SREqualizerController>(
-        *mDefaults, [this](const std::string& key) { return getImage(key); });
-    created("SREqualizerController");
-    mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
-    mHistoryController->awakeFromNib();
-    created("SRHistoryController");
-    mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
-    mErrorsController->awakeFromNib();
-    created("SRErrorLogController");
-    mLogRouter = std::make_unique<SRLogRouter>(*mErrorsController);
-    mServices = std::make_unique<SRAppServicesAdapter>(
-        *mLogRouter, *mHistoryController,
-        [this] {
-            terminate();
-            return hasTerminated();
-        },
-        [this] {
-            if (mSessionsEnvironment) {
-                mSessionsEnvironment->checkSaveDir();
-            }
-        });
+    connectMenusToSessions();
+    makeWindowControllers();
+    makeLogRouting();
 
     mObservers.push_back(Foundation::NotificationCenter::defaultCenter().addObserver(
         kSRShowPreferences, nullptr, [this](auto&) { showPrefs(); }));
@@ -282,35 +253,6 @@ void SonarelApp::awakeFromNib() {
     }
 }
 
-// A settings file that could not be read was set aside at start and every setting began from
-// its default; the user learns it once, with where the damaged copy is. A single number that
-// could not be read is put back to its default and told once, the other settings stay.
-void SonarelApp::reportDamagedSettings() {
-    for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
-        logWarning(Foundation::localizedString("Setting Reset"),
-                   SRSettingsNumbers::describe(replaced));
-    }
-    auto copy = mDefaults->damagedCopyPath();
-    if (!copy) {
-        return;
-    }
-    // The copy is made when the settings are next written; make it now, so the message holds.
-    mDefaults->synchronize();
-    logWarning(Foundation::localizedString("Settings Reset"),
-               Foundation::localizedString("The settings file could not be read, so every "
-                                           "setting is back to its default. The damaged file "
-                                           "is kept as ") +
-                   *copy + ".");
-}
-
-void SonarelApp::startScriptServer() {
-    ScriptError error;
-    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
-    if (!mScriptServer) {
-        logWarning("Scripting is not available", error.message);
-    }
-}
-
 // Looks every 5 s, in the default mode only, whether the version query has been answered.
 // Without the common library no query went out and nothing is scheduled.
 void SonarelApp::scheduleVersionCheck() {
@@ -321,76 +263,29 @@ void SonarelApp::scheduleVersionCheck() {
     created("VersionCheckTimer");
 }
 
-// The main menu's layout makes the menu controller before the application object wakes.
+// The main menu's layout makes the menu controller before the application object wakes. The
+// source items and the sessions items are connected once their controllers exist.
 void SonarelApp::makeMenuController() {
-    SRMenuEnvironment environment;
-    environment.currentState = [this] { return std::uint32_t(currentState()); };
-    environment.images = [this](const std::string& name) { return getImage(name); };
-    environment.selectMacAudio = [this] {
-        if (mMainWindowController) {
-            mMainWindowController->selectMacAudio();
-        }
-    };
-    environment.selectMicAudio = [this] {
-        if (mMainWindowController) {
-            mMainWindowController->selectMicAudio();
-        }
-    };
-    environment.selectMacAndMicAudio = [this] {
-        if (mMainWindowController) {
-            mMainWindowController->selectMacAndMicAudio();
-        }
-    };
-    // The sessions submenus and the toolbar items; the sessions window is made after the menus.
-    environment.sessionsWindow = [this]() -> AppKit::Window* {
-        SRSessionsWindow* window = mSessionsEnvironment ? mSessionsEnvironment->window() : nullptr;
-        return window ? &window->window() : nullptr;
-    };
-    environment.sessionWithPath = [this](const std::string& path) {
-        return mSessionsController ? mSessionsController->getSessionWithPath(path) : nullptr;
-    };
-    environment.runSessionWithPath = [this](const std::string& path) {
-        if (mSessionsController) {
-            mSessionsController->runSessionWithPath(path);
-        }
-    };
-    environment.toggleToolbarShown = [this](AppKit::MenuItem& item) {
-        if (mSessionsToolbar) {
-            mSessionsToolbar->toggleToolbarShown(item);
-        }
-    };
-    environment.customizeToolbar = [this](AppKit::MenuItem&) {
-        if (mSessionsToolbar) {
-            mSessionsToolbar->runToolbarCustomizationPalette();
-        }
-    };
-    environment.showAboutBox = [this] { showAboutBox(); };
-    environment.closeWindow = [this] { handleCloseWindow(); };
-    environment.quit = [this] { terminate(); };
-    mMenuController = std::make_unique<SRMenuController>(std::move(environment));
+    SRMenuRoles roles;
+    roles.recording = &mRecordingStatus;
+    roles.images = this;
+    roles.application = this;
+    roles.defaults = mDefaults;
+    mMenuController = std::make_unique<SRMenuController>(std::move(roles));
     mMenuController->install(*this);
     created("SRMenuController");
 }
 
 void SonarelApp::makeMainController() {
-    SRMainEnvironment environment;
-    environment.recording.currentState = [this] { return std::uint32_t(currentState()); };
-    environment.recording.amountRecorded = [this] { return getAmountRecorded(); };
-    environment.recording.timeRecorded = [this] { return getTimeRecorded(); };
-    environment.recording.progress = [this] { return progress(); };
-    environment.recording.leftLevel = [this] { return leftLevel(); };
-    environment.recording.rightLevel = [this] { return rightLevel(); };
-    environment.defaults = mDefaults;
-    environment.images = [this](const std::string& name) { return getImage(name); };
-    environment.isKextAvailable = [] { return SRUtils::isKextAvailable(); };
-    environment.keyModifiers = mOptions.keyModifiers;
-    // The icons are the platform's named images, not the repository's.
-    environment.setApplicationIcon = [this](const std::string& name) {
-        setApplicationIconImage(AppKit::Image::named(name));
-    };
-    mMainWindowController = std::make_unique<SRMainController>(std::move(environment));
-    mMainWindowFaces = std::make_unique<MainControllerFaces>(*mMainWindowController);
-    mMainController = mMainWindowFaces.get();
+    SRMainRoles roles;
+    roles.recording = &mRecordingStatus;
+    roles.images = this;
+    roles.icon = this;
+    roles.defaults = mDefaults;
+    roles.platform.keyModifiers = mOptions.keyModifiers;
+    mMainWindowController = std::make_unique<SRMainController>(std::move(roles));
+    mMainController = mMainWindowController.get();
+    mMenuController->connectSourceSelection(*mMainWindowController);
     created("SRMainController");
 }
 
@@ -437,8 +332,7 @@ void SonarelApp::makeSessionsController() {
         return timedRecordingController();
     };
     hooks.editor = editorHooks();
-    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(
-        *mDefaults, [this](const std::string& key) { return getImage(key); });
+    mSessionsEditorServices = std::make_unique<SRAppEditorServices>(*mDefaults, imageLookup());
     hooks.editorServices = mSessionsEditorServices->services();
     mSessionsEnvironment = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
     mSessionsController = std::make_unique<SRSessionsController>(*mSessionsEnvironment);
@@ -448,8 +342,8 @@ void SonarelApp::makeSessionsController() {
     mSessionsToolbarForwarder =
         std::make_unique<SessionsToolbarForwarder>(*mSessionsController, *mSessionsEnvironment);
     SRToolbarEnvironment toolbar;
-    toolbar.currentState = [this] { return std::uint32_t(currentState()); };
-    toolbar.images = [this](const std::string& name) { return getImage(name); };
+    toolbar.recording = &mRecordingStatus;
+    toolbar.images = this;
     toolbar.defaults = mDefaults;
     mSessionsToolbar = std::make_unique<SRToolbarController>(*mSessionsToolbarForwarder,
                                                              &window.window(), std::move(toolbar));
@@ -461,6 +355,66 @@ void SonarelApp::makeSessionsController() {
     mSessionsDelegate = std::make_unique<SRSessionsAppDelegate>(*mSessionsController);
     setDelegate(mSessionsDelegate.get());
     created("SRSessionsController");
+}
+
+// The menus' session items and toolbar items act on the sessions window from now on.
+void SonarelApp::connectMenusToSessions() {
+    mMenuSessions =
+        std::make_unique<SRMenuSessionsAdapter>(*mSessionsController, *mSessionsEnvironment);
+    mMenuController->connectSessions(*mMenuSessions, *mSessionsToolbar);
+}
+
+void SonarelApp::makeWindowControllers() {
+    mEqualizerController = std::make_unique<SREqualizerController>(*mDefaults, imageLookup());
+    created("SREqualizerController");
+    mHistoryController = std::make_unique<SRHistoryController>(*mDefaults);
+    mHistoryController->awakeFromNib();
+    created("SRHistoryController");
+    mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
+    mErrorsController->awakeFromNib();
+    created("SRErrorLogController");
+}
+
+// What the lower layers log, record in the history or ask of the application goes to the
+// error log, the history and the sessions window made before.
+void SonarelApp::makeLogRouting() {
+    mLogRouter = std::make_unique<SRLogRouter>(*mErrorsController);
+    mServices = std::make_unique<SRAppServicesAdapter>(
+        *mLogRouter, *mHistoryController,
+        [this] {
+            terminate();
+            return hasTerminated();
+        },
+        [&sessions = *mSessionsEnvironment] { sessions.checkSaveDir(); });
+}
+
+// A settings file that could not be read was set aside at start and every setting began from
+// its default; the user learns it once, with where the damaged copy is. A single number that
+// could not be read is put back to its default and told once, the other settings stay.
+void SonarelApp::reportDamagedSettings() {
+    for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
+        logWarning(Foundation::localizedString("Setting Reset"),
+                   SRSettingsNumbers::describe(replaced));
+    }
+    auto copy = mDefaults->damagedCopyPath();
+    if (!copy) {
+        return;
+    }
+    // The copy is made when the settings are next written; make it now, so the message holds.
+    mDefaults->synchronize();
+    logWarning(Foundation::localizedString("Settings Reset"),
+               Foundation::localizedString("The settings file could not be read, so every "
+                                           "setting is back to its default. The damaged file "
+                                           "is kept as ") +
+                   *copy + ".");
+}
+
+void SonarelApp::startScriptServer() {
+    ScriptError error;
+    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
+    if (!mScriptServer) {
+        logWarning("Scripting is not available", error.message);
+    }
 }
 
 SRSessionEditorController::Hooks SonarelApp::editorHooks() {
@@ -476,9 +430,7 @@ SRSessionEditorController::Hooks SonarelApp::editorHooks() {
 void SonarelApp::readyPrefs() {
     if (!mPrefsController) {
         mPrefsController = std::make_unique<SRPrefsController>(*mDefaults, [this] {
-            return std::make_unique<SRPrefsEditorAdapter>(
-                *mDefaults, editorHooks(),
-                [this](const std::string& key) { return getImage(key); });
+            return std::make_unique<SRPrefsEditorAdapter>(*mDefaults, editorHooks(), imageLookup());
         });
         created("SRPrefsController");
     }
@@ -553,6 +505,29 @@ void SonarelApp::quitOnSignal() {
         return;
     }
     terminate();
+}
+
+SonarelApp::~SonarelApp() {
+    if (mOptionCheckTimer) {
+        mOptionCheckTimer->invalidate();
+    }
+    mVersionNotice.reset();
+    if (mScriptServer) {
+        mScriptServer->stop();
+    }
+    mObservers.clear();
+    // The menus go first: they refer to the controllers made after them.
+    mMenuController.reset();
+    mMainController = nullptr;
+    mMainWindowController.reset();
+    mServices.reset();
+    mRecController.reset();
+    SRSetApplicationMacAudioSingleton(nullptr);
+    SRiTunesCommands::setDefaultWaitingPanel({});
+    SRiCalCommands::setDefaultWaitingPanel({});
+    if (gShared == this) {
+        gShared = nullptr;
+    }
 }
 
 // ---- modal-window stack ----
@@ -711,30 +686,45 @@ void SonarelApp::showLog() {
 
 // ---- accessors ----
 
+void SonarelApp::created(std::string_view name) const {
+    if (mOptions.onCreated) {
+        mOptions.onCreated(name);
+    }
+}
+
 std::shared_ptr<AppKit::Image> SonarelApp::getImage(const std::string& name) const {
     return mImages ? mImages->valueForKey(name) : nullptr;
 }
 
+std::function<std::shared_ptr<AppKit::Image>(const std::string&)> SonarelApp::imageLookup() const {
+    return [this](const std::string& name) { return getImage(name); };
+}
+
+// The icons are the platform's named images, not the repository's.
+void SonarelApp::showApplicationIcon(const std::string& name) {
+    setApplicationIconImage(AppKit::Image::named(name));
+}
+
 SRRecState SonarelApp::currentState() const {
-    return mRecController ? mRecController->currentState() : kidl;
+    return mRecordingStatus.state();
 }
 
 float SonarelApp::progress() const {
-    return mRecController ? mRecController->progress() : 0.0f;
+    return mRecordingStatus.progress();
 }
 
 float SonarelApp::leftLevel() const {
-    return mRecController ? mRecController->leftLevel() : 0.0f;
+    return mRecordingStatus.leftLevel();
 }
 
 float SonarelApp::rightLevel() const {
-    return mRecController ? mRecController->rightLevel() : 0.0f;
+    return mRecordingStatus.rightLevel();
 }
 
 std::uint32_t SonarelApp::getAmountRecorded() const {
-    return mRecController ? mRecController->amountRecorded() : 0;
+    return mRecordingStatus.amountRecorded();
 }
 
 std::uint32_t SonarelApp::getTimeRecorded() const {
-    return mRecController ? mRecController->timeRecorded() : 0;
+    return mRecordingStatus.timeRecorded();
 }

@@ -14,6 +14,8 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
+#include "MainWindow/SRAppRoles.h"
+#include "SRAppRecordingStatus.h"
 #include "SRAppServicesAdapter.h"
 #include "SRRecController.h"
 #include "Utils/SRProductInfo.h"
@@ -39,6 +41,7 @@ class SRLogRouter;
 class SRMacAudioSingleton;
 class SRMainController;
 class SRMenuController;
+class SRMenuSessionsAdapter;
 class SRPrefsController;
 class SRSession;
 class SRSessionsAppDelegate;
@@ -53,17 +56,6 @@ class SRVersionNotice;
 class SRVersionQuery;
 
 inline constexpr const char* kSRShowPreferences = "SR_Show_Preferences";
-
-// What the application object asks of the controller window's controller: the record
-// button's face and showing or hiding the window. The controller implements it.
-class SRControllerWindow {
-public:
-    virtual ~SRControllerWindow() = default;
-    virtual void showTimedRecordingButton() = 0;
-    virtual void showNormalRecordingButton() = 0;
-    virtual void showController() = 0;
-    virtual void hideController() = 0;
-};
 
 struct SonarelAppOptions {
     // Claims the one running instance for this identifier before anything else starts; a
@@ -88,7 +80,14 @@ struct SonarelAppOptions {
     std::function<void(std::string_view)> onCreated;
 };
 
-class SonarelApp final : public AppKit::Application, public ScriptTarget {
+// The composition root: it makes the controllers in the order of start-up and hands each the
+// roles it needs. It owns the concerns of its own: the named images, the application icon and
+// the about box, closing the key window and quitting.
+class SonarelApp final : public AppKit::Application,
+                         public ScriptTarget,
+                         public SRNamedImages,
+                         public SRApplicationCommands,
+                         public SRApplicationIcon {
 public:
     // init: the start-up sequence up to the version query.
     SonarelApp(int& argc, char** argv, SonarelAppOptions options = {});
@@ -137,11 +136,13 @@ public:
     // ---- menus and windows ----
     bool validateMenuItem(AppKit::MenuItem& item) override;
     void handleCloseWindow();
+    void closeKeyWindow() override { handleCloseWindow(); }
+    void quit() override { terminate(); }
     // A second start shows the controller window again, wherever the user had put it away.
     void reopen() override;
     void showPrefs();
     // Makes the about box on the first call, then shows it.
-    void showAboutBox();
+    void showAboutBox() override;
     // nullptr until the about box is first shown.
     SRAboutBoxController* aboutBoxController() const { return mAboutBoxController.get(); }
     // The timed-recording dialog, made with its window on the first call; the sessions
@@ -179,6 +180,10 @@ public:
     SRPrefsController* prefsController() const { return mPrefsController.get(); }
     SRImageRepository* images() const { return mImages.get(); }
     std::shared_ptr<AppKit::Image> getImage(const std::string& name) const;
+    std::shared_ptr<AppKit::Image> namedImage(const std::string& name) const override {
+        return getImage(name);
+    }
+    void showApplicationIcon(const std::string& name) override;
     Foundation::UserDefaults& defaults() const { return *mDefaults; }
     ScriptServer* scriptServer() const { return mScriptServer.get(); }
 
@@ -212,15 +217,25 @@ public:
 
 private:
     void created(std::string_view name) const;
+    // The start-up steps of init, in this order.
+    bool claimSingleInstance();
     void startPlatformServices();
+    void makeRecordingController();
+    void makeImageRepository();
+    void seedDefaultSession();
     void beginVersionCheck();
     void startScriptServer();
     void reportDamagedSettings();
-    // The windows and controllers start-up makes after the recording controller.
+    // The windows and controllers start-up makes after the recording controller, in this order.
     void scheduleVersionCheck(); // the new-version notice's 5 s timer
     void makeMenuController();
     void makeMainController();
     void makeSessionsController(); // the sessions window, the application's delegate
+    void connectMenusToSessions();
+    void makeWindowControllers(); // the equalizer, the history and the error log
+    void makeLogRouting();
+    // getImage as a function, for the controllers that take one.
+    std::function<std::shared_ptr<AppKit::Image>(const std::string&)> imageLookup() const;
     void readyPrefs();
     // What the session editors (the sessions window's sheet, the preferences) ask of the
     // application.
@@ -236,6 +251,8 @@ private:
     bool mInstanceFailed = false;
 
     std::unique_ptr<SRRecController> mRecController;
+    // Its values, idle and zero while there is no recording controller.
+    SRAppRecordingStatus mRecordingStatus{mRecController};
     std::unique_ptr<SRPrefsController> mPrefsController;
     std::unique_ptr<SRAboutBoxController> mAboutBoxController;
     // The dialog's window refers to its controller: declared after it, it is destroyed first.
@@ -256,6 +273,7 @@ private:
     std::unique_ptr<SRToolbarController> mSessionsToolbar;
     std::unique_ptr<SRToolbarView> mSessionsToolbarView; // shown in the sessions window
     std::unique_ptr<SRSessionsAppDelegate> mSessionsDelegate;
+    std::unique_ptr<SRMenuSessionsAdapter> mMenuSessions; // the menus' way to the sessions window
     std::unique_ptr<SREqualizerController> mEqualizerController;
     std::shared_ptr<SRMacAudioSingleton> mMacAudioInputSingleton;
     std::vector<AppKit::Window*> mModalStack;
@@ -265,7 +283,6 @@ private:
 
     SRControllerWindow* mMainController = nullptr;
     std::unique_ptr<SRMainController> mMainWindowController;
-    std::unique_ptr<SRControllerWindow> mMainWindowFaces;
     std::unique_ptr<SRLogRouter> mLogRouter;
     std::unique_ptr<SRAppServicesAdapter> mServices;
     std::unique_ptr<ScriptServer> mScriptServer;

@@ -7,12 +7,10 @@
 #include "AppKit/Application.h"
 #include "AppKit/Button.h"
 #include "Dialogs/SRUtilsWindows.h"
-#include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRProductInfo.h"
-#include "Utils/SRUtilsDevices.h"
 #include "Views/KVShapedButton.h"
 #include "Views/SRControllerGeometry.h"
 #include "Views/SRDot.h"
@@ -64,26 +62,8 @@ private:
 
 } // namespace
 
-SRMainController::SRMainController(SRMainEnvironment environment) : env_(std::move(environment)) {
-    if (!env_.isKextAvailable) {
-        env_.isKextAvailable = [] { return SRUtils::isKextAvailable(); };
-    }
-    if (!env_.isFirstRun) {
-        env_.isFirstRun = [] { return SRUtils::isFirstRun(); };
-    }
-    if (!env_.keyModifiers) {
-        env_.keyModifiers = [] { return AppKit::Application::currentKeyModifiers(); };
-    }
-    if (!env_.setApplicationIcon) {
-        env_.setApplicationIcon = [](const std::string& name) {
-            if (auto* app = AppKit::Application::shared()) {
-                app->setApplicationIconImage(AppKit::Image::named(name));
-            }
-        };
-    }
-    if (!env_.localized) {
-        env_.localized = [](const std::string& key) { return Foundation::localizedString(key); };
-    }
+SRMainController::SRMainController(SRMainRoles roles) : roles_(std::move(roles)) {
+    roles_.platform = roles_.platform.withPlatformDefaults();
     buildWindow();
     awakeFromNib();
 }
@@ -92,7 +72,7 @@ SRMainController::~SRMainController() = default;
 
 void SRMainController::buildWindow() {
     mWindow = std::make_unique<SRMainWindow>(AppKit::Rect(20, 200, kWindowWidth, kHeight),
-                                             env_.isFirstRun);
+                                             roles_.platform.isFirstRun);
     // Shown by the desktop's task list and window switcher, though the window has no title bar.
     mWindow->setTitle(kSRApplicationName);
     auto* content = new SRControllerContentView(AppKit::Rect(0, 0, kWindowWidth, kHeight));
@@ -115,9 +95,9 @@ void SRMainController::buildWindow() {
     // Right of the strip above the status display, where a desktop's primary menu is looked for.
     mMenuButton = content->place(new AppKit::Button(AppKit::Rect()), 143, 44, 18, 16);
     mMenuButton->setTitle("\u2261");
-    mMenuButton->setToolTipText(env_.localized("Menu"));
+    mMenuButton->setToolTipText(roles_.platform.localized("Menu"));
 
-    SRStatusEnvironment status = env_.status ? *env_.status : makeStatusEnvironment(defaults());
+    SRStatusEnvironment status = roles_.status ? *roles_.status : makeStatusEnvironment(defaults());
     mStatusController = std::make_unique<SRStatusController>(mStatusIndicator->cycle(), status);
 
     mResizeView->setStatusView(mStatusIndicator);
@@ -128,9 +108,9 @@ void SRMainController::buildWindow() {
     mStopButton->setAction([this](KVShapedButton&) { clickStop(); });
     mPauseButton->setAction([this](KVShapedButton&) { clickPause(); });
     mMenuButton->setAction([this](AppKit::Button&) { clickMenu(); });
-    mRecordButton->setToolTipText(env_.localized("Record"));
-    mPauseButton->setToolTipText(env_.localized("Pause"));
-    mStopButton->setToolTipText(env_.localized("Stop"));
+    mRecordButton->setToolTipText(roles_.platform.localized("Record"));
+    mPauseButton->setToolTipText(roles_.platform.localized("Pause"));
+    mStopButton->setToolTipText(roles_.platform.localized("Stop"));
     mDrawerView->sessionsButton()->setAction([this](AppKit::Button&) { clickSessions(); });
     mDrawerView->prefsButton()->setAction([this](AppKit::Button&) { clickPrefs(); });
     mDrawerView->settingsButton()->setAction([this](AppKit::Button&) { clickSettings(); });
@@ -185,19 +165,27 @@ void SRMainController::awakeFromNib() {
 // ---- reading the application ----
 
 std::shared_ptr<AppKit::Image> SRMainController::image(const std::string& name) const {
-    return env_.images ? env_.images(name) : AppKit::Image::named(name);
+    return roles_.images ? roles_.images->namedImage(name) : AppKit::Image::named(name);
 }
 
 std::uint32_t SRMainController::currentState() const {
-    return env_.recording.currentState ? env_.recording.currentState() : SRState::kIdle;
+    return roles_.recording ? roles_.recording->currentState() : SRState::kIdle;
+}
+
+void SRMainController::showApplicationIcon(const std::string& name) {
+    if (roles_.icon) {
+        roles_.icon->showApplicationIcon(name);
+    } else if (auto* app = AppKit::Application::shared()) {
+        app->setApplicationIconImage(AppKit::Image::named(name));
+    }
 }
 
 Foundation::UserDefaults& SRMainController::defaults() const {
-    return env_.defaults ? *env_.defaults : Foundation::UserDefaults::standard();
+    return roles_.defaults ? *roles_.defaults : Foundation::UserDefaults::standard();
 }
 
 bool SRMainController::kextAvailable() const {
-    return env_.isKextAvailable();
+    return roles_.platform.isKextAvailable();
 }
 
 AppKit::Button& SRMainController::playThruButton() const {
@@ -226,10 +214,10 @@ void SRMainController::toggleShowController() {
     std::string title;
     if (mWindow->isVisible()) {
         mWindow->orderOut();
-        title = env_.localized("Show Controller");
+        title = roles_.platform.localized("Show Controller");
     } else {
         mWindow->orderFront();
-        title = env_.localized("Hide Controller");
+        title = roles_.platform.localized("Hide Controller");
     }
     Foundation::NotificationCenter::defaultCenter().post(
         SRNote::kShowHideControllerChanged, nullptr,
@@ -323,7 +311,7 @@ void SRMainController::disableButtons() {
 }
 
 void SRMainController::recordingEnded() {
-    env_.setApplicationIcon("SRP-icon");
+    showApplicationIcon("SRP-icon");
     mStatusController->setProgress(1.0f);
     mStatusController->forceUpdate();
 }
@@ -361,21 +349,21 @@ void SRMainController::updateStatus() {
     if (state == SRState::kRecording) {
         updateRecordStatus();
     } else if (state == SRState::kSaving) {
-        mStatusController->setProgress(env_.recording.progress ? env_.recording.progress() : 0.0f);
+        mStatusController->setProgress(roles_.recording ? roles_.recording->progress() : 0.0f);
     }
 }
 
 void SRMainController::updateRecordStatus() {
-    std::uint32_t bytes = env_.recording.amountRecorded ? env_.recording.amountRecorded() : 0;
-    std::uint32_t seconds = env_.recording.timeRecorded ? env_.recording.timeRecorded() : 0;
+    std::uint32_t bytes = roles_.recording ? roles_.recording->amountRecorded() : 0;
+    std::uint32_t seconds = roles_.recording ? roles_.recording->timeRecorded() : 0;
     mStatusController->setRecordingMessage(timeText(seconds), amountText(bytes));
-    env_.setApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
+    showApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
     ++mSecondsRunning;
 }
 
 void SRMainController::updateLevels() {
-    mLeftMeter->setLevel(env_.recording.leftLevel ? env_.recording.leftLevel() : 0.0f);
-    mRightMeter->setLevel(env_.recording.rightLevel ? env_.recording.rightLevel() : 0.0f);
+    mLeftMeter->setLevel(roles_.recording ? roles_.recording->leftLevel() : 0.0f);
+    mRightMeter->setLevel(roles_.recording ? roles_.recording->rightLevel() : 0.0f);
 }
 
 // ---- the window's controls ----
@@ -387,7 +375,7 @@ void post(const char* name) {
 } // namespace
 
 void SRMainController::clickRecord() {
-    if (mOptionDown || (env_.keyModifiers() & kSROptionKeyBit) != 0) {
+    if (mOptionDown || (roles_.platform.keyModifiers() & kSROptionKeyBit) != 0) {
         post(SRNote::kRequestTimedRecording);
     } else {
         mStatusController->setRecordingMessage("00:00:00", "0k");

@@ -4,10 +4,12 @@
 // turns clicks into notifications, rewrites the default session when the user picks the input,
 // follows the recording state (buttons, meters, timers, status display), shows the recorded
 // time and amount once a second, blinks the application icon while recording, and shows or
-// hides the window. It reads the recorder only through SRMainRecording. Main thread.
+// hides the window. It reads the recorder only through its recording role. Main thread.
 
 #include "AppKit/Image.h"
 #include "Foundation/UserDefaults.h"
+#include "SRAppRoles.h"
+#include "SRPlatformQueries.h"
 #include "Views/SRObserverList.h"
 #include "Views/SRRepeatingTimer.h"
 #include "Views/SRStatusController.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace AppKit {
@@ -31,52 +34,36 @@ class SRResizeView;
 class SRStatusIndicator;
 class SRSession;
 
-// The recording controller's values, as the application object forwards them. Missing
-// functions answer the idle state and zero.
-struct SRMainRecording {
-    std::function<std::uint32_t()> currentState;
-    std::function<std::uint32_t()> amountRecorded; // bytes so far
-    std::function<std::uint32_t()> timeRecorded;   // whole seconds
-    std::function<float()> progress;               // saving, 0.0 to 1.0
-    std::function<float()> leftLevel;
-    std::function<float()> rightLevel;
-};
-
-// What the controller needs of the application; every function left out takes the platform's.
-struct SRMainEnvironment {
-    SRMainRecording recording;
+// The roles the controller is handed; every one left out takes the platform's.
+struct SRMainRoles {
+    const SRRecordingStatus* recording = nullptr; // nullptr: idle and zero
+    // The application's named images; nullptr: the platform's named images.
+    const SRNamedImages* images = nullptr;
+    SRApplicationIcon* icon = nullptr;            // nullptr: the shared application's icon
     Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
-    // The application's named images (its getImage); none: the platform's named images.
-    std::function<std::shared_ptr<AppKit::Image>(const std::string&)> images;
-    std::function<bool()> isKextAvailable;
-    std::function<bool()> isFirstRun;
-    // The keyboard's modifier bits now (event-manager bits).
-    std::function<unsigned()> keyModifiers;
-    // Shows the named image as the application's icon.
-    std::function<void(const std::string&)> setApplicationIcon;
-    std::function<std::string(const std::string&)> localized;
+    SRPlatformQueries platform;
     // The status display's view of the session and machine; empty: read from the defaults.
     std::optional<SRStatusEnvironment> status;
 };
 
-class SRMainController {
+class SRMainController final : public SRSourceSelection, public SRControllerWindow {
 public:
     static constexpr float kWindowWidth = 171;
 
     // Makes the window and its views as the window's layout does, then awakeFromNib.
-    explicit SRMainController(SRMainEnvironment environment = {});
-    ~SRMainController();
+    explicit SRMainController(SRMainRoles roles = {});
+    ~SRMainController() override;
     SRMainController(const SRMainController&) = delete;
     SRMainController& operator=(const SRMainController&) = delete;
 
     SRMainWindow& window() const { return *mWindow; }
-    void showController();
-    void hideController();
-    void showTimedRecordingButton();
-    void showNormalRecordingButton();
-    void selectMacAudio();
-    void selectMicAudio();
-    void selectMacAndMicAudio();
+    void showController() override;
+    void hideController() override;
+    void showTimedRecordingButton() override;
+    void showNormalRecordingButton() override;
+    void selectMacAudio() override;
+    void selectMicAudio() override;
+    void selectMacAndMicAudio() override;
 
     // Handlers and actions (the notifications and the window's controls call them).
     void finishedLoading();
@@ -132,6 +119,7 @@ private:
     void awakeFromNib();
     std::shared_ptr<AppKit::Image> image(const std::string& name) const;
     std::uint32_t currentState() const;
+    void showApplicationIcon(const std::string& name);
     Foundation::UserDefaults& defaults() const;
     bool kextAvailable() const;
     void setRecordImages(const char* lit, const char* dim);
@@ -140,7 +128,7 @@ private:
     bool storeSources(bool macAudio, bool micAudio, const std::function<void()>& beforeStoring);
     void selectSources(bool macAudio, bool micAudio);
 
-    SRMainEnvironment env_;
+    SRMainRoles roles_;
     std::unique_ptr<SRMainWindow> mWindow;
     SRMainView* mContentView = nullptr;
     SRResizeView* mResizeView = nullptr;

@@ -2,10 +2,8 @@
 
 #include "SRMainNotifications.h"
 
-#include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "SessionModel/SRSession.h"
-#include "Utils/SRUtilsDevices.h"
 
 #include <utility>
 
@@ -37,24 +35,8 @@ bool isRecordingOrPaused(std::uint32_t state) {
 
 } // namespace
 
-SRMenuController::SRMenuController(SRMenuEnvironment environment) : env_(std::move(environment)) {
-    if (!env_.platformImage) {
-        env_.platformImage = [](const std::string& name) { return AppKit::Image::named(name); };
-    }
-    if (!env_.closeWindow) {
-        env_.closeWindow = [] {
-            if (auto* window = AppKit::Window::keyWindow()) {
-                window->performClose();
-            }
-        };
-    }
-    if (!env_.quit) {
-        env_.quit = [] {
-            if (auto* app = AppKit::Application::shared()) {
-                app->terminate();
-            }
-        };
-    }
+SRMenuController::SRMenuController(SRMenuRoles roles) : roles_(std::move(roles)) {
+    roles_.platform = roles_.platform.withPlatformDefaults();
     buildMainMenu();
     buildDockMenu();
     observers_.observe(SRNote::kAppEndModal, [this] { enableDockMenuItems(); });
@@ -80,16 +62,43 @@ void SRMenuController::install(AppKit::Application& app) {
     installedIn_ = &app;
 }
 
+void SRMenuController::connectSessions(SRMenuSessions& sessions, SRSessionsToolbar& toolbar) {
+    mSessions = &sessions;
+    mToolbar = &toolbar;
+}
+
 std::string SRMenuController::localized(const std::string& key) const {
-    return env_.localized ? env_.localized(key) : Foundation::localizedString(key);
+    return roles_.platform.localized(key);
 }
 
 std::uint32_t SRMenuController::currentState() const {
-    return env_.currentState ? env_.currentState() : SRState::kIdle;
+    return roles_.recording ? roles_.recording->currentState() : SRState::kIdle;
 }
 
 bool SRMenuController::kextAvailable() const {
-    return env_.isKextAvailable ? env_.isKextAvailable() : SRUtils::isKextAvailable();
+    return roles_.platform.isKextAvailable();
+}
+
+void SRMenuController::showAboutBox() {
+    if (roles_.application) {
+        roles_.application->showAboutBox();
+    }
+}
+
+void SRMenuController::closeWindow() {
+    if (roles_.application) {
+        roles_.application->closeKeyWindow();
+    } else if (auto* window = AppKit::Window::keyWindow()) {
+        window->performClose();
+    }
+}
+
+void SRMenuController::quit() {
+    if (roles_.application) {
+        roles_.application->quit();
+    } else if (auto* app = AppKit::Application::shared()) {
+        app->terminate();
+    }
 }
 
 // ---- the layout ----
@@ -113,22 +122,18 @@ void SRMenuController::buildMainMenu() {
     auto separator = [](AppKit::Menu& menu) { menu.addItem(AppKit::MenuItem::separator()); };
 
     AppKit::Menu& app = *submenu("Sonarel Pro");
-    add(app, "About Sonarel Pro", 0, [this](AppKit::MenuItem&) {
-        if (env_.showAboutBox) {
-            env_.showAboutBox();
-        }
-    });
+    add(app, "About Sonarel Pro", 0, [this](AppKit::MenuItem&) { showAboutBox(); });
     separator(app);
     add(
         app, "Preferences...", 0, [this](AppKit::MenuItem&) { showPrefs(); }, "Ctrl+,");
     separator(app);
     add(
-        app, "Quit Sonarel Pro", 0, [this](AppKit::MenuItem&) { env_.quit(); }, "Ctrl+Q");
+        app, "Quit Sonarel Pro", 0, [this](AppKit::MenuItem&) { quit(); }, "Ctrl+Q");
 
     AppKit::Menu& file = *submenu("File");
     // The application object validates this one: it needs a key window.
     add(
-        file, "Close Window", kSRTagCloseWindow, [this](AppKit::MenuItem&) { env_.closeWindow(); },
+        file, "Close Window", kSRTagCloseWindow, [this](AppKit::MenuItem&) { closeWindow(); },
         "Ctrl+W")
         ->setTarget(nullptr);
 
@@ -144,19 +149,19 @@ void SRMenuController::buildMainMenu() {
         [this](AppKit::MenuItem&) { timeRecording(); }, "Ctrl+T");
     separator(recording);
     add(recording, "Record Mac Audio", kSRTagMacAudio, [this](AppKit::MenuItem&) {
-        if (env_.selectMacAudio) {
-            env_.selectMacAudio();
+        if (mSources) {
+            mSources->selectMacAudio();
         }
     });
     add(recording, "Record Input Device", kSRTagMicAudio, [this](AppKit::MenuItem&) {
-        if (env_.selectMicAudio) {
-            env_.selectMicAudio();
+        if (mSources) {
+            mSources->selectMicAudio();
         }
     });
     add(recording, "Record Mac Audio and Input Device", kSRTagMacAndMicAudio,
         [this](AppKit::MenuItem&) {
-            if (env_.selectMacAndMicAudio) {
-                env_.selectMacAndMicAudio();
+            if (mSources) {
+                mSources->selectMacAndMicAudio();
             }
         });
     separator(recording);
@@ -182,13 +187,13 @@ void SRMenuController::buildMainMenu() {
         window, "Error Log", 0, [this](AppKit::MenuItem&) { showErrorLog(); }, "Ctrl+4");
     separator(window);
     add(window, "Hide Toolbar", kSRTagToggleToolbar, [this](AppKit::MenuItem& item) {
-        if (env_.toggleToolbarShown) {
-            env_.toggleToolbarShown(item);
+        if (mToolbar) {
+            mToolbar->toggleToolbarShown(item);
         }
     });
-    add(window, "Customize Toolbar...", kSRTagCustomizeToolbar, [this](AppKit::MenuItem& item) {
-        if (env_.customizeToolbar) {
-            env_.customizeToolbar(item);
+    add(window, "Customize Toolbar...", kSRTagCustomizeToolbar, [this](AppKit::MenuItem&) {
+        if (mToolbar) {
+            mToolbar->runToolbarCustomizationPalette();
         }
     });
 }
@@ -223,19 +228,15 @@ void SRMenuController::buildDockMenu() {
     add(dock, "Preferences...", 0, [this](AppKit::MenuItem&) { showPrefs(); });
     // The tray icon is the only menu of the application some desktops show.
     dock.addItem(AppKit::MenuItem::separator());
-    add(dock, "About Sonarel Pro", 0, [this](AppKit::MenuItem&) {
-        if (env_.showAboutBox) {
-            env_.showAboutBox();
-        }
-    });
-    add(dock, "Quit Sonarel Pro", 0, [this](AppKit::MenuItem&) { env_.quit(); });
+    add(dock, "About Sonarel Pro", 0, [this](AppKit::MenuItem&) { showAboutBox(); });
+    add(dock, "Quit Sonarel Pro", 0, [this](AppKit::MenuItem&) { quit(); });
 }
 
 void SRMenuController::setupMainMenu() {
-    mMainRecord->setImage(env_.platformImage("main_menu_record"));
-    mMainPause->setImage(env_.platformImage("main_menu_pause"));
-    mMainStop->setImage(env_.platformImage("main_menu_stop"));
-    mMainTimed->setImage(env_.platformImage("main_menu_timed"));
+    mMainRecord->setImage(roles_.platform.platformImage("main_menu_record"));
+    mMainPause->setImage(roles_.platform.platformImage("main_menu_pause"));
+    mMainStop->setImage(roles_.platform.platformImage("main_menu_stop"));
+    mMainTimed->setImage(roles_.platform.platformImage("main_menu_timed"));
 }
 
 AppKit::MenuItem* SRMenuController::mainItemWithTag(int tag) const {
@@ -265,8 +266,8 @@ SRMenuController::sessionItem(const std::string& title, const std::string& path,
         [this](AppKit::MenuItem& sender) { runSessionNow(sender); });
     item->setRepresentedObject(Foundation::Value(path));
     item->setTag(kSRTagSession);
-    if (!icon && env_.images) {
-        icon = env_.images("Empty Image");
+    if (!icon && roles_.images) {
+        icon = roles_.images->namedImage("Empty Image");
     }
     item->setImage(std::move(icon));
     item->setTarget(this);
@@ -300,7 +301,7 @@ bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
     bool enabled = true;
     auto checkSources = [&](bool mac, bool mic) {
         auto session = SRSession::defaultSession(
-            env_.defaults ? *env_.defaults : Foundation::UserDefaults::standard());
+            roles_.defaults ? *roles_.defaults : Foundation::UserDefaults::standard());
         bool on = session && session->recFromMacAudio() == mac && session->recFromMicAudio() == mic;
         item.setState(on ? AppKit::kOnState : AppKit::kOffState);
     };
@@ -328,7 +329,7 @@ bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
         break;
     case kSRTagToggleToolbar:
     case kSRTagCustomizeToolbar: {
-        AppKit::Window* window = env_.sessionsWindow ? env_.sessionsWindow() : nullptr;
+        AppKit::Window* window = mSessions ? mSessions->sessionsWindow() : nullptr;
         enabled = window != nullptr && window->isKeyWindow();
         break;
     }
@@ -350,7 +351,7 @@ bool SRMenuController::validateSessionMenuItem(AppKit::MenuItem& item) {
         return false;
     }
     const std::string* path = item.representedObject().string();
-    auto session = path && env_.sessionWithPath ? env_.sessionWithPath(*path) : nullptr;
+    auto session = path && mSessions ? mSessions->sessionWithPath(*path) : nullptr;
     if (session && session->recFromMacAudio()) {
         return kextAvailable();
     }
@@ -432,7 +433,7 @@ void SRMenuController::showHideController() {
 
 void SRMenuController::runSessionNow(AppKit::MenuItem& item) {
     const std::string* path = item.representedObject().string();
-    if (path != nullptr && env_.runSessionWithPath) {
-        env_.runSessionWithPath(*path);
+    if (path != nullptr && mSessions) {
+        mSessions->runSessionWithPath(*path);
     }
 }

@@ -8,10 +8,11 @@
 #include "AppKit/Application.h"
 #include "AppKit/Menu.h"
 #include "Foundation/UserDefaults.h"
+#include "SRAppRoles.h"
+#include "SRPlatformQueries.h"
 #include "Views/SRObserverList.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,43 +35,35 @@ enum SRMenuTag : int {
     kSRTagSession = 10000,
 };
 
-// What the menus need of the rest of the application; anything left out is not there (its
-// items do nothing, or validate as if there were nothing).
-struct SRMenuEnvironment {
-    std::function<std::uint32_t()> currentState;  // missing: idle
-    std::function<bool()> isKextAvailable;        // missing: SRUtils::isKextAvailable
+// The roles the menus are handed when they are made; anything left out is not there (its items
+// do nothing, or validate as if there were nothing).
+struct SRMenuRoles {
+    const SRRecordingStatus* recording = nullptr; // nullptr: idle
+    // The application's named images, for "Empty Image"; the platform's named images give the
+    // recording items theirs.
+    const SRNamedImages* images = nullptr;
+    // nullptr: no about box; the key window's close button; the application terminates.
+    SRApplicationCommands* application = nullptr;
     Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
-    // The application's named images (its getImage), for "Empty Image"; the platform's named
-    // images give the recording items theirs.
-    std::function<std::shared_ptr<AppKit::Image>(const std::string&)> images;
-    std::function<std::shared_ptr<AppKit::Image>(const std::string&)> platformImage;
-    // The sessions controller.
-    std::function<AppKit::Window*()> sessionsWindow;
-    std::function<std::shared_ptr<SRSession>(const std::string& path)> sessionWithPath;
-    std::function<void(const std::string& path)> runSessionWithPath;
-    std::function<void(AppKit::MenuItem&)> toggleToolbarShown;
-    std::function<void(AppKit::MenuItem&)> customizeToolbar;
-    // The controller window's controller.
-    std::function<void()> selectMacAudio;
-    std::function<void()> selectMicAudio;
-    std::function<void()> selectMacAndMicAudio;
-    // The application object's own items.
-    std::function<void()> showAboutBox;
-    std::function<void()> closeWindow; // missing: the key window's close button
-    std::function<void()> quit;        // missing: the application terminates
-    std::function<std::string(const std::string&)> localized;
+    SRPlatformQueries platform;
 };
 
-class SRMenuController : public AppKit::MenuValidator {
+class SRMenuController final : public AppKit::MenuValidator, public SRSessionsMenus {
 public:
     static constexpr std::size_t kMaxSessionTitle = 40;
     static constexpr int kFixedSessionItems = 3;
 
     // Builds both menus as the main menu's layout does, then awakeFromNib.
-    explicit SRMenuController(SRMenuEnvironment environment = {});
+    explicit SRMenuController(SRMenuRoles roles = {});
     ~SRMenuController() override;
     SRMenuController(const SRMenuController&) = delete;
     SRMenuController& operator=(const SRMenuController&) = delete;
+
+    // The roles of controllers made after the menus: the source items act on the sources, the
+    // session items and the toolbar items on the sessions window and its toolbar. Neither is
+    // owned; each outlives the menus. Until connected, those items do nothing.
+    void connectSourceSelection(SRSourceSelection& sources) { mSources = &sources; }
+    void connectSessions(SRMenuSessions& sessions, SRSessionsToolbar& toolbar);
 
     // Hands the main menu to the application and shows the dock menu from its tray.
     void install(AppKit::Application& app);
@@ -88,7 +81,7 @@ public:
     // Rebuilds both sessions submenus: one item per session, in order.
     void updateSessionsMenus(const std::vector<std::string>& titles,
                              const std::vector<std::string>& paths,
-                             const std::vector<std::shared_ptr<AppKit::Image>>& icons);
+                             const std::vector<std::shared_ptr<AppKit::Image>>& icons) override;
 
     bool validateMenuItem(AppKit::MenuItem& item) override;
     bool validateSessionMenuItem(AppKit::MenuItem& item);
@@ -120,10 +113,16 @@ private:
                                                   std::shared_ptr<AppKit::Image> icon);
     std::string localized(const std::string& key) const;
     std::uint32_t currentState() const;
+    void showAboutBox();
+    void closeWindow();
+    void quit();
     bool kextAvailable() const;
     bool inDockMenu(const AppKit::MenuItem& item) const;
 
-    SRMenuEnvironment env_;
+    SRMenuRoles roles_;
+    SRSourceSelection* mSources = nullptr;
+    SRMenuSessions* mSessions = nullptr;
+    SRSessionsToolbar* mToolbar = nullptr;
     std::unique_ptr<AppKit::Menu> mOwnedMainMenu;
     AppKit::Menu* mMainMenu = nullptr;
     std::unique_ptr<AppKit::Menu> mDockMenu;

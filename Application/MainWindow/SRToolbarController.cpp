@@ -73,7 +73,8 @@ void SRToolbarController::loadToolbarItems() {
         item.identifier = entry.identifier;
         item.label = localized(entry.label);
         item.toolTip = localized(entry.toolTip);
-        item.image = env_.images ? env_.images(entry.image) : AppKit::Image::named(entry.image);
+        item.image =
+            env_.images ? env_.images->namedImage(entry.image) : AppKit::Image::named(entry.image);
         item.action = [this, action = entry.action] { (this->*action)(); };
         mToolbarItems[entry.identifier] = std::move(item);
     }
@@ -172,7 +173,7 @@ void SRToolbarController::readStored() {
 // ---- validation ----
 
 bool SRToolbarController::validateToolbarItem(const SRToolbarItem& item) const {
-    std::uint32_t state = env_.currentState ? env_.currentState() : SRState::kIdle;
+    std::uint32_t state = env_.recording ? env_.recording->currentState() : SRState::kIdle;
     bool idle = state == SRState::kIdle;
     std::shared_ptr<SRSession> session;
     if (mSessionsController.selectedRow() >= 0) {

@@ -9,6 +9,7 @@
 #include "AppKit/Menu.h"
 #include "AppKit/Window.h"
 #include "Foundation/UserDefaults.h"
+#include "SRAppRoles.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,16 +58,16 @@ struct SRToolbarItem {
 };
 
 struct SRToolbarEnvironment {
-    std::function<std::uint32_t()> currentState; // missing: idle
-    // The application's named images (its getImage); missing: the platform's.
-    std::function<std::shared_ptr<AppKit::Image>(const std::string&)> images;
+    const SRRecordingStatus* recording = nullptr; // nullptr: idle
+    // The application's named images; nullptr: the platform's.
+    const SRNamedImages* images = nullptr;
     Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
     std::function<std::string(const std::string&)> localized;
     // Shows the customization palette (the toolbar's view gives it).
     std::function<void()> runPalette;
 };
 
-class SRToolbarController : public AppKit::MenuValidator {
+class SRToolbarController final : public AppKit::MenuValidator, public SRSessionsToolbar {
 public:
     // Menu tags this controller validates.
     static constexpr int kTagToggleToolbar = 300;
@@ -100,9 +101,9 @@ public:
     void validateVisibleItems();
     bool validateMenuItem(AppKit::MenuItem& item) override;
 
-    void toggleToolbarShown(AppKit::MenuItem& sender);
-    void runToolbarCustomizationPalette();
-    void setRecording(bool recording) { mRecording = recording; }
+    void toggleToolbarShown(AppKit::MenuItem& sender) override;
+    void runToolbarCustomizationPalette() override;
+    void setRecording(bool recording) override { mRecording = recording; }
     bool recording() const { return mRecording; }
 
     // The buttons' actions.

@@ -4,8 +4,9 @@
 # tone, the drawer's Settings button opens the recording equalizer, whose "On" box and one band
 # slider change what is recorded from then on, the stop button asks where to save (the default
 # session lets the user name the file) and the file lands in the folder chosen there; a double
-# click on the strip collapses the window. Screenshots of each window go to the folder given as
-# the third argument.
+# click on the strip collapses the window; the main menu opens every window and its source items
+# choose what is recorded. Screenshots of each window go to the folder given as the third
+# argument.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -107,6 +108,19 @@ for index in 0 1 2 3; do
     e2e_screenshot "window_$(echo "${window_items[$index]}" | tr 'A-Z ' 'a-z_')"
 done
 echo "the main menu opens the about box and every window"
+
+# The "Recording" menu's source items rewrite the default session: the system audio, then the
+# input device again, as a script then reads the current source. While idle the walk passes
+# "Record" and "Timed Recording..." (pause and stop are off).
+e2e_choose_source sonarel_sine AIFF
+current_source() { [ "$(e2e_tell "get unique id of current source")" = "$1" ]; }
+e2e_open_from_menu Down Down Down Right Down Down
+e2e_until 5 "the Record Mac Audio item did not choose the system audio" \
+    current_source "Mac Audio Output"
+e2e_open_from_menu Down Down Down Right Down Down Down
+e2e_until 5 "the Record Input Device item did not choose the input again" \
+    current_source sonarel_sine
+echo "the source items of the main menu choose what is recorded"
 
 # Put away and started again from the launcher: the running application shows its controller
 # again, and the second start ends.

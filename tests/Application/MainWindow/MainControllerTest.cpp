@@ -1,3 +1,4 @@
+#include "FakeRoles.h"
 #include "MainWindowFixture.h"
 
 #include "AppKit/Button.h"
@@ -23,29 +24,24 @@ protected:
 
     std::shared_ptr<SRSession> stored() { return SRSession::defaultSession(defaults); }
 
-    SRMainEnvironment environment() {
-        SRMainEnvironment env;
-        env.recording.currentState = [this] { return state; };
-        env.recording.amountRecorded = [this] { return amount; };
-        env.recording.timeRecorded = [this] { return seconds; };
-        env.recording.progress = [this] { return progress; };
-        env.recording.leftLevel = [] { return 0.25f; };
-        env.recording.rightLevel = [] { return 0.75f; };
-        env.defaults = &defaults;
-        env.images = [this](const std::string& key) { return images.valueForKey(key); };
-        env.isKextAvailable = [this] { return kext; };
-        env.isFirstRun = [] { return false; };
-        env.keyModifiers = [this] { return modifiers; };
-        env.setApplicationIcon = [this](const std::string& name) { icons.push_back(name); };
+    SRMainRoles roles() {
+        SRMainRoles roles;
+        roles.recording = &recording;
+        roles.images = &named;
+        roles.icon = &icon;
+        roles.defaults = &defaults;
+        roles.platform.isKextAvailable = [this] { return kext; };
+        roles.platform.isFirstRun = [] { return false; };
+        roles.platform.keyModifiers = [this] { return modifiers; };
         SRStatusEnvironment status;
         status.animateStatus = [] { return false; };
         status.isFirstRun = [] { return false; };
-        env.status = status;
-        return env;
+        roles.status = status;
+        return roles;
     }
     SRMainController& controller() {
         if (!made) {
-            made = std::make_unique<SRMainController>(environment());
+            made = std::make_unique<SRMainController>(roles());
         }
         return *made;
     }
@@ -63,14 +59,22 @@ protected:
         return texts;
     }
 
-    SRImageRepository images;
-    std::uint32_t state = SRState::kIdle;
-    std::uint32_t amount = 0;
-    std::uint32_t seconds = 0;
-    float progress = 0;
+    RepositoryImages named;
+    SRImageRepository& images = named.repository;
+    FakeRecording recording = [] {
+        FakeRecording levels;
+        levels.left = 0.25f;
+        levels.right = 0.75f;
+        return levels;
+    }();
+    std::uint32_t& state = recording.state;
+    std::uint32_t& amount = recording.amount;
+    std::uint32_t& seconds = recording.seconds;
+    float& progress = recording.saved;
     bool kext = true;
     unsigned modifiers = 0;
-    std::vector<std::string> icons;
+    FakeIcon icon;
+    std::vector<std::string>& icons = icon.shown;
     std::unique_ptr<SRMainController> made;
 };
 

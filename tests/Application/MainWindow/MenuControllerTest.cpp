@@ -1,3 +1,4 @@
+#include "FakeRoles.h"
 #include "MainWindowFixture.h"
 
 #include "AppKit/Window.h"
@@ -15,27 +16,18 @@ class MenuControllerTest : public MainWindowFixture {
 protected:
     MenuControllerTest() { storeSources(true, false); }
 
-    SRMenuEnvironment environment() {
-        SRMenuEnvironment env;
-        env.currentState = [this] { return state; };
-        env.isKextAvailable = [this] { return kext; };
-        env.defaults = &defaults;
-        env.images = [this](const std::string& name) {
-            return name == "Empty Image" ? emptyImage : nullptr;
-        };
-        env.sessionsWindow = [this] { return &sessionsWindow; };
-        env.sessionWithPath = [this](const std::string& path) -> std::shared_ptr<SRSession> {
-            auto found = sessions.find(path);
-            return found == sessions.end() ? nullptr : found->second;
-        };
-        env.runSessionWithPath = [this](const std::string& path) { ran.push_back(path); };
-        env.selectMacAudio = [this] { ran.push_back("selectMacAudio"); };
-        env.toggleToolbarShown = [this](AppKit::MenuItem&) { ran.push_back("toggleToolbar"); };
-        return env;
-    }
     SRMenuController& menus() {
         if (!made) {
-            made = std::make_unique<SRMenuController>(environment());
+            images.table["Empty Image"] = emptyImage;
+            SRMenuRoles roles;
+            roles.recording = &recording;
+            roles.images = &images;
+            roles.defaults = &defaults;
+            roles.platform.isKextAvailable = [this] { return kext; };
+            made = std::make_unique<SRMenuController>(std::move(roles));
+            made->connectSourceSelection(sources);
+            sessions.window = &sessionsWindow;
+            made->connectSessions(sessions, toolbar);
         }
         return *made;
     }
@@ -48,15 +40,20 @@ protected:
     void addSession(const std::string& path, bool macAudio) {
         auto session = std::make_shared<SRSession>();
         session->setRecFromMacAudio(macAudio);
-        sessions[path] = session;
+        sessions.sessions[path] = session;
     }
 
-    std::uint32_t state = SRState::kIdle;
+    FakeRecording recording;
+    std::uint32_t& state = recording.state;
     bool kext = true;
     std::shared_ptr<AppKit::Image> emptyImage = AppKit::Image::empty();
+    TableImages images;
     AppKit::Window sessionsWindow{AppKit::Rect(0, 0, 200, 100), AppKit::kTitledWindowMask};
-    std::map<std::string, std::shared_ptr<SRSession>> sessions;
-    Strings ran;
+    MenuCalls calls;
+    Strings& ran = calls.ran;
+    FakeSources sources{calls};
+    FakeMenuSessions sessions{calls};
+    FakeToolbar toolbar{calls};
     std::unique_ptr<SRMenuController> made;
 };
 

@@ -1,6 +1,7 @@
 // The saving progress of real recordings reaches the controller window's status display: MP3,
 // AIFF and MPEG-4 files are saved while the encoder thread reports its progress, and no view is
 // asked to redraw off the main thread.
+#include "FakeRoles.h"
 #include "MainWindowFixture.h"
 
 #include "AppKit/View.h"
@@ -44,17 +45,23 @@ TEST_P(SavingProgress, StatusDisplayDrawsItOnTheMainThread) {
     delegate.recorder = recorder;
     recorder->setDelegate(&delegate, nullptr);
 
-    SRMainEnvironment env;
-    env.recording.currentState = [] { return SRState::kSaving; };
-    env.recording.progress = [&] { return recorder->progress(); };
-    env.defaults = &defaults;
-    env.isKextAvailable = [] { return true; };
-    env.isFirstRun = [] { return false; };
+    // Saving, as far as the recorder says it is.
+    struct Saving : FakeRecording {
+        float progress() const override { return recorder->progress(); }
+        std::shared_ptr<SRRecorder> recorder;
+    } saving;
+    saving.state = SRState::kSaving;
+    saving.recorder = recorder;
+    SRMainRoles roles;
+    roles.recording = &saving;
+    roles.defaults = &defaults;
+    roles.platform.isKextAvailable = [] { return true; };
+    roles.platform.isFirstRun = [] { return false; };
     SRStatusEnvironment status;
     status.animateStatus = [] { return false; };
     status.isFirstRun = [] { return false; };
-    env.status = status;
-    SRMainController main(env);
+    roles.status = status;
+    SRMainController main(roles);
 
     std::atomic<int> postedOffMainThread{0};
     int postedOnMainThread = 0;

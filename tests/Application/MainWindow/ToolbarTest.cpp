@@ -1,3 +1,4 @@
+#include "FakeRoles.h"
 #include "MainWindowFixture.h"
 
 #include "MainWindow/SRMainNotifications.h"
@@ -44,8 +45,8 @@ protected:
     ToolbarTest() { toolbar.awakeFromNib(); }
     SRToolbarEnvironment environment() {
         SRToolbarEnvironment env;
-        env.currentState = [this] { return state; };
-        env.images = [this](const std::string& key) { return images.valueForKey(key); };
+        env.recording = &recording;
+        env.images = &named;
         env.defaults = &defaults;
         return env;
     }
@@ -70,8 +71,10 @@ protected:
         return enabled;
     }
 
-    SRImageRepository images;
-    std::uint32_t state = SRState::kIdle;
+    RepositoryImages named;
+    SRImageRepository& images = named.repository;
+    FakeRecording recording;
+    std::uint32_t& state = recording.state;
     FakeSessions sessions;
     AppKit::Window window{AppKit::Rect(0, 0, 400, 300), AppKit::kTitledWindowMask};
     SRToolbarController toolbar{sessions, &window, environment()};
