@@ -21,6 +21,7 @@
 #include "MainWindow/SRToolbarView.h"
 #include "SRAppEditorServices.h"
 #include "SRAppRecordingUI.h"
+#include "SRAppSessionsChrome.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
@@ -71,7 +72,7 @@ private:
 // The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
 class SessionsToolbarForwarder final : public SRToolbarSessions {
 public:
-    SessionsToolbarForwarder(SRSessionsController& controller, SRSessionsEnvironment& environment)
+    SessionsToolbarForwarder(SRSessionsController& controller, SRSessionsView& environment)
         : mController(controller), mEnvironment(environment) {}
     int selectedRow() const override {
         const auto rows = mEnvironment.selectedRows();
@@ -93,7 +94,7 @@ public:
 
 private:
     SRSessionsController& mController;
-    SRSessionsEnvironment& mEnvironment;
+    SRSessionsView& mEnvironment;
 };
 
 } // namespace
@@ -262,7 +263,7 @@ void SonarelApp::awakeFromNib() {
         },
         [this] {
             if (mSessionsEnvironment) {
-                mSessionsEnvironment->checkSaveDir();
+                mSessionsEnvironment->files().checkSaveDir();
             }
         });
 
@@ -397,29 +398,27 @@ void SonarelApp::makeMainController() {
 // The sessions controller registers its observers, loads its window (with the toolbar the
 // "Sessions" layout holds) and becomes the application's delegate.
 void SonarelApp::makeSessionsController() {
-    SRSessionsApplicationHooks hooks;
-    hooks.recController = mRecController.get();
-    hooks.defaults = mDefaults;
-    hooks.logWarning = [this](const std::string& title, const std::string& message) {
+    SRAppSessionsChromeHooks chrome;
+    chrome.logWarning = [this](const std::string& title, const std::string& message) {
         logWarning(title, message);
     };
-    hooks.logError = [this](const std::string& title, const std::string& message) {
+    chrome.logError = [this](const std::string& title, const std::string& message) {
         logError(title, message);
     };
-    hooks.images = [this](const std::string& name) { return getImage(name); };
-    hooks.updateSessionsMenus = [this](const std::vector<std::string>& titles,
-                                       const std::vector<std::string>& paths,
-                                       const std::vector<std::shared_ptr<AppKit::Image>>& icons) {
+    chrome.images = [this](const std::string& name) { return getImage(name); };
+    chrome.updateSessionsMenus = [this](const std::vector<std::string>& titles,
+                                        const std::vector<std::string>& paths,
+                                        const std::vector<std::shared_ptr<AppKit::Image>>& icons) {
         if (mMenuController) {
             mMenuController->updateSessionsMenus(titles, paths, icons);
         }
     };
-    hooks.setToolbarRecording = [this](bool recording) {
+    chrome.setToolbarRecording = [this](bool recording) {
         if (mSessionsToolbar) {
             mSessionsToolbar->setRecording(recording);
         }
     };
-    hooks.toggleToolbarShown = [this] {
+    chrome.toggleToolbarShown = [this] {
         AppKit::MenuItem* item =
             mMenuController ? mMenuController->mainItemWithTag(kSRTagToggleToolbar) : nullptr;
         if (mSessionsToolbar && item) {
@@ -428,25 +427,33 @@ void SonarelApp::makeSessionsController() {
             mSessionsToolbar->setVisible(!mSessionsToolbar->isVisible());
         }
     };
-    hooks.customizeToolbar = [this] {
+    chrome.customizeToolbar = [this] {
         if (mSessionsToolbar) {
             mSessionsToolbar->runToolbarCustomizationPalette();
         }
     };
-    hooks.timedRecordingController = [this]() -> SRTimedRecordingController& {
+    chrome.timedRecordingController = [this]() -> SRTimedRecordingController& {
         return timedRecordingController();
     };
-    hooks.editor = editorHooks();
+    mSessionsChrome = std::make_unique<SRAppSessionsChrome>(*mDefaults, std::move(chrome));
+
+    SRSessionsApplicationHooks hooks;
+    hooks.recController = mRecController.get();
+    hooks.defaults = mDefaults;
+    hooks.window.images = [this](const std::string& name) { return getImage(name); };
+    hooks.window.editor = editorHooks();
     mSessionsEditorServices = std::make_unique<SRAppEditorServices>(
         *mDefaults, [this](const std::string& key) { return getImage(key); });
-    hooks.editorServices = mSessionsEditorServices->services();
+    hooks.window.editorServices = mSessionsEditorServices->services();
     mSessionsEnvironment = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
-    mSessionsController = std::make_unique<SRSessionsController>(*mSessionsEnvironment);
+    mSessionsController =
+        std::make_unique<SRSessionsController>(mSessionsEnvironment->roles(*mSessionsChrome));
     mSessionsEnvironment->setController(*mSessionsController);
 
     SRSessionsWindow& window = *mSessionsEnvironment->window();
     mSessionsToolbarForwarder =
-        std::make_unique<SessionsToolbarForwarder>(*mSessionsController, *mSessionsEnvironment);
+        std::make_unique<SessionsToolbarForwarder>(*mSessionsController,
+                                                   mSessionsEnvironment->sheets());
     SRToolbarEnvironment toolbar;
     toolbar.currentState = [this] { return std::uint32_t(currentState()); };
     toolbar.images = [this](const std::string& name) { return getImage(name); };

@@ -31,6 +31,7 @@ class IOKitHIDWatcher;
 class ScriptServer;
 class SRAboutBoxController;
 class SRAppEditorServices;
+class SRAppSessionsChrome;
 class SREqualizerController;
 class SRErrorLogController;
 class SRHistoryController;
@@ -248,6 +249,8 @@ private:
     // Lent to the sessions window's editor sheet, which the environment owns: made first, it
     // goes last.
     std::unique_ptr<SRAppEditorServices> mSessionsEditorServices;
+    // The application around the sessions window, as the sessions controller asks it.
+    std::unique_ptr<SRAppSessionsChrome> mSessionsChrome;
     // The sessions window: its environment outlives the controller, which outlives the
     // toolbar and the delegate that forward to it; the toolbar's view goes before the toolbar.
     std::unique_ptr<SRSessionsApplicationEnvironment> mSessionsEnvironment;
