@@ -451,9 +451,8 @@ void SonarelApp::makeSessionsController() {
     mSessionsEnvironment->setController(*mSessionsController);
 
     SRSessionsWindow& window = *mSessionsEnvironment->window();
-    mSessionsToolbarForwarder =
-        std::make_unique<SessionsToolbarForwarder>(*mSessionsController,
-                                                   mSessionsEnvironment->sheets());
+    mSessionsToolbarForwarder = std::make_unique<SessionsToolbarForwarder>(
+        *mSessionsController, mSessionsEnvironment->sheets());
     SRToolbarEnvironment toolbar;
     toolbar.currentState = [this] { return std::uint32_t(currentState()); };
     toolbar.images = [this](const std::string& name) { return getImage(name); };

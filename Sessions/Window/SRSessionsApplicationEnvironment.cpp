@@ -3,4 +3,5 @@
 SRSessionsApplicationEnvironment::SRSessionsApplicationEnvironment(SRSessionsApplicationHooks hooks)
     : mDefaults(hooks.defaults ? *hooks.defaults : Foundation::UserDefaults::standard()),
       mCalendar(std::move(hooks.calendarRunning)), mRecording(hooks.recController),
-      mSheets(mDefaults, std::move(hooks.window)), mFiles(mDefaults, mSheets, &mCalendar.scheduler()) {}
+      mFiles(mDefaults, mSheets, &mCalendar.scheduler()),
+      mSheets(mDefaults, std::move(hooks.window)) {}

@@ -1,7 +1,7 @@
 #pragma once
-// The sessions controller's parts in the running application, made in their order: the
-// calendar bridge, the recording controller's face, the sessions window with its sheets, and
-// the session files that report to that window. The application around the window (log,
+// The sessions controller's parts in the running application: the calendar bridge, the
+// recording controller's face, the session files, and the sessions window with its sheets that
+// the files report to. The application around the window (log,
 // toolbar, menus, timed-recording dialog) is the chrome the application gives to roles().
 // Main thread.
 
@@ -52,6 +52,8 @@ private:
     Foundation::UserDefaults& mDefaults;
     SRiCalSessionsCalendar mCalendar;
     SRSessionsRecController mRecording;
-    SRSessionsWindowSheets mSheets;
+    // The files only keep the window they report to until they report; the window, which
+    // shows the files' sessions, goes first.
     SRSessionFiles mFiles;
+    SRSessionsWindowSheets mSheets;
 };

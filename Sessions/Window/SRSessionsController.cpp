@@ -208,9 +208,9 @@ bool SRSessionsController::openSessionFile(const std::string& path) {
 
     if (mRecording.currentState() != kidl) {
         mRecording.addQueuedSession(session);
-        mChrome.logWarning("Another Recording is in Progress", session->sessionDesc().value_or("") +
-                                                                "\n" +
-                                                                "has been queued for recording.");
+        mChrome.logWarning("Another Recording is in Progress",
+                           session->sessionDesc().value_or("") + "\n" +
+                               "has been queued for recording.");
     } else if (session->endDate() &&
                session->endDate()->timeIntervalSince(Foundation::Date::now()) < 0.0) {
         mChrome.logError("Unable to Record Session", "This recording session is late.");
@@ -329,8 +329,8 @@ void SRSessionsController::checkForOverlappingSessions() {
         overlaps.insert(pair);
         if (!mToldOverlaps.contains(pair))
             mChrome.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
-                                                    "the same time. \n The second one will be "
-                                                    "ignored.");
+                                                       "the same time. \n The second one will be "
+                                                       "ignored.");
     }
     mToldOverlaps = std::move(overlaps);
 }

@@ -184,7 +184,7 @@ void SRSessionsWindowSheets::makeEditor() {
 }
 
 void SRSessionsWindowSheets::runEditorSheet(const std::shared_ptr<SRSession>& session,
-                                                      std::function<void(bool okay)> didEnd) {
+                                            std::function<void(bool okay)> didEnd) {
     makeEditor();
     mEditor->editSession(session);
     mEditorDidEnd = std::move(didEnd);
@@ -233,7 +233,7 @@ void SRSessionsWindowSheets::runSharePanel(
 }
 
 void SRSessionsWindowSheets::sharePanelDidEnd(int code, const SRSession* selected,
-                                                        const std::string& path) {
+                                              const std::string& path) {
     if (mAccessory && mFiles)
         mFiles->sharePanelDidEnd(code, selected, *mAccessory, path);
 }

@@ -198,8 +198,7 @@ const std::vector<std::string>& SRSessionsWindowWidget::columns() {
     return ids;
 }
 
-SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table,
-                                               QWidget* parent)
+SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, QWidget* parent)
     : QWidget(parent), table_(table), view_(new QTableView(this)) {
     for (auto style : {SRSessionsTable::TextStyle::MainLine, SRSessionsTable::TextStyle::Device,
                        SRSessionsTable::TextStyle::BottomLine}) {

@@ -213,7 +213,8 @@ TEST_F(SessionsActionsTest, ThePackageIsMadeFromTheRowSelectedWhenThePanelCloses
     env.view.selection = {1};
     env.view.pendingShare(1, "/tmp/out.snps");
     ASSERT_EQ(env.view.shareEnds.size(), 1u);
-    EXPECT_EQ(env.view.shareEnds[0], std::pair(1, static_cast<const SRSession*>(env.list()[1].get())));
+    EXPECT_EQ(env.view.shareEnds[0],
+              std::pair(1, static_cast<const SRSession*>(env.list()[1].get())));
 }
 
 TEST_F(SessionsActionsTest, TheSubmenusListEverySessionWithItsSourceIcon) {

@@ -542,7 +542,7 @@ TEST_F(SessionsControllerTest, TimedRecordingRecordsOnceBetweenTheChosenDates) {
     EXPECT_EQ(session->startDate(), at(60));
     EXPECT_EQ(session->endDate(), at(120));
     EXPECT_EQ(session->sessionID(), 1000000u);
-    EXPECT_TRUE(env.list().empty()); // not added to the table
+    EXPECT_TRUE(env.list().empty());          // not added to the table
     EXPECT_FALSE(session->sessionFilePath()); // nor written
 }
 

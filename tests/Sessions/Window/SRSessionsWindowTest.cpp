@@ -150,7 +150,8 @@ protected:
     }
     SRSessionEditor& editor() { return *env->sheets().editor(); }
     bool editorShowing() {
-        return env->sheets().editor() && app->attachedSheet(env->window()->window()) == &editor().panel();
+        return env->sheets().editor() &&
+               app->attachedSheet(env->window()->window()) == &editor().panel();
     }
     void editDescription(const std::string& text, QPushButton* button) {
         ASSERT_TRUE(editorShowing());
