@@ -21,6 +21,7 @@
 #include "MainWindow/SRToolbarView.h"
 #include "SRAppEditorServices.h"
 #include "SRAppRecordingUI.h"
+#include "SRAppSessionsChrome.h"
 #include "SRErrorLogController.h"
 #include "SRHistoryController.h"
 #include "SRLogRouter.h"
@@ -59,7 +60,7 @@ constexpr const char* kApplicationIcon = "SRP-icon";
 // The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
 class SessionsToolbarForwarder final : public SRToolbarSessions {
 public:
-    SessionsToolbarForwarder(SRSessionsController& controller, SRSessionsEnvironment& environment)
+    SessionsToolbarForwarder(SRSessionsController& controller, SRSessionsView& environment)
         : mController(controller), mEnvironment(environment) {}
     int selectedRow() const override {
         const auto rows = mEnvironment.selectedRows();
@@ -81,7 +82,7 @@ public:
 
 private:
     SRSessionsController& mController;
-    SRSessionsEnvironment& mEnvironment;
+    SRSessionsView& mEnvironment;
 };
 
 } // namespace
@@ -292,55 +293,24 @@ void SonarelApp::makeMainController() {
 // The sessions controller registers its observers, loads its window (with the toolbar the
 // "Sessions" layout holds) and becomes the application's delegate.
 void SonarelApp::makeSessionsController() {
+    mSessionsChrome = std::make_unique<SRAppSessionsChrome>(
+        *mDefaults, *this, *mMenuController, [this](std::string_view name) { created(name); });
+
     SRSessionsApplicationHooks hooks;
     hooks.recController = mRecController.get();
     hooks.defaults = mDefaults;
-    hooks.logWarning = [this](const std::string& title, const std::string& message) {
-        logWarning(title, message);
-    };
-    hooks.logError = [this](const std::string& title, const std::string& message) {
-        logError(title, message);
-    };
-    hooks.images = [this](const std::string& name) { return getImage(name); };
-    hooks.updateSessionsMenus = [this](const std::vector<std::string>& titles,
-                                       const std::vector<std::string>& paths,
-                                       const std::vector<std::shared_ptr<AppKit::Image>>& icons) {
-        if (mMenuController) {
-            mMenuController->updateSessionsMenus(titles, paths, icons);
-        }
-    };
-    hooks.setToolbarRecording = [this](bool recording) {
-        if (mSessionsToolbar) {
-            mSessionsToolbar->setRecording(recording);
-        }
-    };
-    hooks.toggleToolbarShown = [this] {
-        AppKit::MenuItem* item =
-            mMenuController ? mMenuController->mainItemWithTag(kSRTagToggleToolbar) : nullptr;
-        if (mSessionsToolbar && item) {
-            mSessionsToolbar->toggleToolbarShown(*item);
-        } else if (mSessionsToolbar) {
-            mSessionsToolbar->setVisible(!mSessionsToolbar->isVisible());
-        }
-    };
-    hooks.customizeToolbar = [this] {
-        if (mSessionsToolbar) {
-            mSessionsToolbar->runToolbarCustomizationPalette();
-        }
-    };
-    hooks.timedRecordingController = [this]() -> SRTimedRecordingController& {
-        return timedRecordingController();
-    };
-    hooks.editor = editorHooks();
+    hooks.window.images = imageLookup();
+    hooks.window.editor = editorHooks();
     mSessionsEditorServices = std::make_unique<SRAppEditorServices>(*mDefaults, imageLookup());
-    hooks.editorServices = mSessionsEditorServices->services();
+    hooks.window.editorServices = mSessionsEditorServices->services();
     mSessionsEnvironment = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
-    mSessionsController = std::make_unique<SRSessionsController>(*mSessionsEnvironment);
+    mSessionsController =
+        std::make_unique<SRSessionsController>(mSessionsEnvironment->roles(*mSessionsChrome));
     mSessionsEnvironment->setController(*mSessionsController);
 
     SRSessionsWindow& window = *mSessionsEnvironment->window();
-    mSessionsToolbarForwarder =
-        std::make_unique<SessionsToolbarForwarder>(*mSessionsController, *mSessionsEnvironment);
+    mSessionsToolbarForwarder = std::make_unique<SessionsToolbarForwarder>(
+        *mSessionsController, mSessionsEnvironment->sheets());
     SRToolbarEnvironment toolbar;
     toolbar.recording = &mRecordingStatus;
     toolbar.images = this;
@@ -348,6 +318,8 @@ void SonarelApp::makeSessionsController() {
     mSessionsToolbar = std::make_unique<SRToolbarController>(*mSessionsToolbarForwarder,
                                                              &window.window(), std::move(toolbar));
     mSessionsToolbar->awakeFromNib();
+    mSessionsChrome->connectToolbar(*mSessionsToolbar,
+                                    mMenuController->mainItemWithTag(kSRTagToggleToolbar));
     mSessionsToolbarView = std::make_unique<SRToolbarView>(*mSessionsToolbar);
     window.setToolbar(mSessionsToolbarView.get());
 
@@ -385,7 +357,7 @@ void SonarelApp::makeLogRouting() {
             terminate();
             return hasTerminated();
         },
-        [&sessions = *mSessionsEnvironment] { sessions.checkSaveDir(); });
+        [&sessions = *mSessionsEnvironment] { sessions.files().checkSaveDir(); });
 }
 
 // A settings file that could not be read was set aside at start and every setting began from
@@ -445,13 +417,7 @@ void SonarelApp::showAboutBox() {
 }
 
 SRTimedRecordingController& SonarelApp::timedRecordingController() {
-    if (!mTimedRecordingController) {
-        mTimedRecordingController = std::make_unique<SRTimedRecordingController>();
-        mTimedRecordingWindow =
-            std::make_unique<SRTimedRecordingWindow>(*mTimedRecordingController);
-        created("SRTimedRecordingController");
-    }
-    return *mTimedRecordingController;
+    return mSessionsChrome->timedRecordingController();
 }
 
 // A bridge of its own, so the clean-up does not depend on the sessions window having loaded.

@@ -33,6 +33,7 @@ class IOKitHIDWatcher;
 class ScriptServer;
 class SRAboutBoxController;
 class SRAppEditorServices;
+class SRAppSessionsChrome;
 class SREqualizerController;
 class SRErrorLogController;
 class SRHistoryController;
@@ -256,8 +257,6 @@ private:
     std::unique_ptr<SRPrefsController> mPrefsController;
     std::unique_ptr<SRAboutBoxController> mAboutBoxController;
     // The dialog's window refers to its controller: declared after it, it is destroyed first.
-    std::unique_ptr<SRTimedRecordingController> mTimedRecordingController;
-    std::unique_ptr<SRTimedRecordingWindow> mTimedRecordingWindow;
     // Owns the version-check timer.
     std::unique_ptr<SRVersionNotice> mVersionNotice;
     std::unique_ptr<SRErrorLogController> mErrorsController;
@@ -265,6 +264,8 @@ private:
     // Lent to the sessions window's editor sheet, which the environment owns: made first, it
     // goes last.
     std::unique_ptr<SRAppEditorServices> mSessionsEditorServices;
+    // The application around the sessions window, as the sessions controller asks it.
+    std::unique_ptr<SRAppSessionsChrome> mSessionsChrome;
     // The sessions window: its environment outlives the controller, which outlives the
     // toolbar and the delegate that forward to it; the toolbar's view goes before the toolbar.
     std::unique_ptr<SRSessionsApplicationEnvironment> mSessionsEnvironment;

@@ -26,15 +26,15 @@ std::string menuIconName(const SRSession& session) {
 } // namespace
 
 std::shared_ptr<SRSession> SRSessionsController::selectedSession() const {
-    const std::vector<std::size_t> rows = mEnv.selectedRows();
-    const auto& sessions = mEnv.sessions();
+    const std::vector<std::size_t> rows = mView.selectedRows();
+    const auto& sessions = mFiles.sessions();
     if (rows.empty() || rows.front() >= sessions.size())
         return nullptr;
     return sessions[rows.front()];
 }
 
 void SRSessionsController::addSession() {
-    std::shared_ptr<SRSession> session = mEnv.newDefaultSession();
+    std::shared_ptr<SRSession> session = mChrome.newDefaultSession();
     if (!session)
         return;
     session->setBusy(false);
@@ -45,28 +45,28 @@ void SRSessionsController::addSession() {
     session->setDesc(localizedString("New Session"));
     // A new session always gets a file of its own.
     session->setSessionFilePath(std::nullopt);
-    mEnv.saveSession(*session);
-    mEnv.sessions().push_back(session);
-    mEnv.reloadTable();
-    mEnv.selectLastRow();
+    mFiles.saveSession(*session);
+    mFiles.sessions().push_back(session);
+    mView.reloadTable();
+    mView.selectLastRow();
     mEditingNewSession = true;
     updateSessionsMenus();
     editSession();
 }
 
 void SRSessionsController::duplicateSession() {
-    mTable.duplicateSessions(mEnv.selectedRows());
+    mTable.duplicateSessions(mView.selectedRows());
     updateSessionsMenus();
 }
 
 void SRSessionsController::removeSession() {
-    mTable.removeSessions(mEnv.selectedRows());
+    mTable.removeSessions(mView.selectedRows());
     updateSessionsMenus();
     followScheduledSessions();
 }
 
 void SRSessionsController::editSession() {
-    mEnv.postStopPlayThru();
+    mRecording.postStopPlayThru();
     std::shared_ptr<SRSession> session = selectedSession();
     // One edit at a time: a second would lose the first one's backup.
     std::shared_ptr<SRSession> backup =
@@ -80,7 +80,7 @@ void SRSessionsController::editSession() {
     mEditingSession = session;
     mBackupSession = std::move(backup);
     session->setBusy(true);
-    mEnv.runEditorSheet(session, [this](bool okay) { sheetDidEnd(okay); });
+    mView.runEditorSheet(session, [this](bool okay) { sheetDidEnd(okay); });
 }
 
 void SRSessionsController::sheetDidEnd(bool okay) {
@@ -89,9 +89,9 @@ void SRSessionsController::sheetDidEnd(bool okay) {
     if (!edited)
         return;
     if (okay) {
-        mEnv.saveSession(*edited);
+        mFiles.saveSession(*edited);
     } else {
-        auto& sessions = mEnv.sessions();
+        auto& sessions = mFiles.sessions();
         const auto found = std::find(sessions.begin(), sessions.end(), edited);
         if (found != sessions.end())
             sessions.erase(found);
@@ -107,15 +107,15 @@ void SRSessionsController::sheetDidEnd(bool okay) {
     if (backup)
         backup->setBusy(false);
     mTable.resort();
-    mEnv.reloadTable();
+    mView.reloadTable();
     // The submenus name the sessions by description and list only those that exist.
     updateSessionsMenus();
 }
 
 void SRSessionsController::startSessionNow() {
     if (std::shared_ptr<SRSession> session = selectedSession()) {
-        mEnv.recordWithSession(session, true);
-        mEnv.reloadTable();
+        mRecording.recordWithSession(session, true);
+        mView.reloadTable();
     }
 }
 
@@ -130,23 +130,23 @@ void SRSessionsController::shareSession() {
     if (!session)
         return;
     // The package is made from the row selected when the panel closes.
-    mEnv.runSharePanel(*session, [this](int code, const std::string& path) {
+    mView.runSharePanel(*session, [this](int code, const std::string& path) {
         const std::shared_ptr<SRSession> selected = selectedSession();
-        mEnv.sharePanelDidEnd(code, selected.get(), path);
+        mView.sharePanelDidEnd(code, selected.get(), path);
     });
 }
 
 bool SRSessionsController::validateMenuItem(int tag, const std::optional<std::string>& entryPath) {
     const std::shared_ptr<SRSession> entry = entryPath ? getSessionWithPath(*entryPath) : nullptr;
-    return mTable.validateMenuItem(tag, mEnv.selectedRows(), mRecordingAudio, entry.get());
+    return mTable.validateMenuItem(tag, mView.selectedRows(), mRecordingAudio, entry.get());
 }
 
 void SRSessionsController::updateSessionsMenus() {
     std::vector<std::string> titles, paths, icons;
-    for (const auto& session : mEnv.sessions()) {
+    for (const auto& session : mFiles.sessions()) {
         titles.push_back(session->sessionDesc().value_or(""));
         paths.push_back(session->sessionFilePath().value_or(""));
         icons.push_back(menuIconName(*session));
     }
-    mEnv.updateSessionsMenus(titles, paths, icons);
+    mChrome.updateSessionsMenus(titles, paths, icons);
 }

@@ -1,6 +1,7 @@
 #include "Window/SRSessionsController.h"
 
 #include "Calendar/SRiCalCommands.h"
+#include "Files/SRPackagedSession.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
@@ -43,6 +44,26 @@ void takeOwnSchedule(SRSession& session) {
     session.setEndDate(next->addingTimeInterval(std::max(0.0, length)));
 }
 
+bool names(const std::optional<std::string>& processor) {
+    return processor && !processor->empty();
+}
+
+// A packaged session file read once: its bytes and whether it names a pre- or post-processor;
+// none when it cannot be read as a package.
+struct PackageReading {
+    Foundation::Bytes bytes;
+    bool hasProcessors = false;
+};
+
+std::optional<PackageReading> readPackage(const std::string& path) {
+    auto bytes = Foundation::FileManager::readFile(path, SRPackagedSession::kMaxFileBytes);
+    const auto package = bytes ? SRPackagedSession::packageWithData(*bytes) : nullptr;
+    if (!package)
+        return std::nullopt;
+    return PackageReading{std::move(*bytes),
+                          names(package->preProcessor()) || names(package->postProcessor())};
+}
+
 // A session in an overlap: which session, at which dates.
 std::string overlapKey(const SRSession& session) {
     auto seconds = [](const SRSession::OptionalDate& date) {
@@ -54,7 +75,10 @@ std::string overlapKey(const SRSession& session) {
 
 } // namespace
 
-SRSessionsController::SRSessionsController(SRSessionsEnvironment& env) : mEnv(env), mTable(env) {
+SRSessionsController::SRSessionsController(const SRSessionsRoles& roles)
+    : mFiles(roles.files), mCalendar(roles.calendar), mRecording(roles.recording),
+      mView(roles.view), mChrome(roles.chrome),
+      mTable(roles.files, roles.calendar, roles.recording, roles.view) {
     registerObservers();
 }
 
@@ -83,21 +107,21 @@ void SRSessionsController::registerObservers() {
 }
 
 void SRSessionsController::awakeFromNib(Foundation::RunLoop& loop) {
-    mEnv.placeWindow();
-    mEnv.checkSaveDir();
+    mView.placeWindow();
+    mFiles.checkSaveDir();
     mRecordingAudio = false;
     startCalendarWatch(calendarPath(), loop);
     mEditingNewSession = false;
 }
 
 void SRSessionsController::onQuit() {
-    mEnv.storeWindowState();
+    mView.storeWindowState();
     // The temporary recordings are the recording controller's: it removes its own folder when
     // it goes, and another copy's folder is never touched.
 }
 
 void SRSessionsController::showSessions() {
-    mEnv.showSessionsWindow();
+    mView.showSessionsWindow();
 }
 
 std::string SRSessionsController::calendarPath() {
@@ -115,41 +139,41 @@ void SRSessionsController::startCalendarWatch(const std::string& path, Foundatio
 }
 
 void SRSessionsController::finishedLoading() {
-    mEnv.loadSessions();
+    mFiles.loadSessions();
     updateSessions();
     mTable.sortColumn("DESCRIPTION", false);
-    if (mEnv.sessionsWindowVisibleAtQuit())
-        mEnv.orderSessionsWindowFront();
-    if (mEnv.isCalendarAppRunning())
-        mEnv.removeOldEvents();
+    if (mChrome.sessionsWindowVisibleAtQuit())
+        mView.orderSessionsWindowFront();
+    if (mCalendar.isCalendarAppRunning())
+        mCalendar.removeOldEvents();
 }
 
 void SRSessionsController::applicationMadeFrontmost() {
-    if (mEnv.sessionsWindowVisible() && mEnv.isCalendarAppRunning())
+    if (mView.sessionsWindowVisible() && mCalendar.isCalendarAppRunning())
         updateSessions();
     Foundation::RunLoop::main().performAfterDelay(this, kDeleteButtonDelay,
-                                                  [this] { mEnv.setDeleteButtonEnabled(true); });
+                                                  [this] { mView.setDeleteButtonEnabled(true); });
 }
 
 void SRSessionsController::applicationResignActive() {
     Foundation::RunLoop::main().cancelPerforms(this);
-    mEnv.setDeleteButtonEnabled(false);
+    mView.setDeleteButtonEnabled(false);
 }
 
 void SRSessionsController::requestTimedRecording() {
-    if (auto session = mEnv.newDefaultSession())
+    if (auto session = mChrome.newDefaultSession())
         requestTimedRecordingWithSession(session);
 }
 
 void SRSessionsController::requestTimedRecordingWithSession(
     const std::shared_ptr<SRSession>& session) {
-    const auto dates = mEnv.runTimedRecordingDialog();
+    const auto dates = mChrome.runTimedRecordingDialog();
     if (!dates)
         return;
     session->setStartDate(dates->first);
     session->setEndDate(dates->second);
     session->setSessionID(kTimedRecordingSessionID);
-    mEnv.recordWithSession(session, false);
+    mRecording.recordWithSession(session, false);
 }
 
 bool SRSessionsController::openFile(const std::string& path) {
@@ -160,7 +184,7 @@ bool SRSessionsController::openFile(const std::string& path) {
     if (kind == SRSessionFileKind::None)
         return false;
 
-    mEnv.loadSessions();
+    mFiles.loadSessions();
     updateSessions();
 
     if (kind == SRSessionFileKind::Session)
@@ -169,7 +193,7 @@ bool SRSessionsController::openFile(const std::string& path) {
 }
 
 bool SRSessionsController::openSessionFile(const std::string& path) {
-    mEnv.postStopPlayThru();
+    mRecording.postStopPlayThru();
     std::shared_ptr<SRSession> session = getSessionWithPath(path);
     if (!session)
         return false;
@@ -182,55 +206,59 @@ bool SRSessionsController::openSessionFile(const std::string& path) {
         return true;
     }
 
-    if (mEnv.currentState() != kidl) {
-        mEnv.addQueuedSession(session);
-        mEnv.logWarning("Another Recording is in Progress", session->sessionDesc().value_or("") +
-                                                                "\n" +
-                                                                "has been queued for recording.");
+    if (mRecording.currentState() != kidl) {
+        mRecording.addQueuedSession(session);
+        mChrome.logWarning("Another Recording is in Progress",
+                           session->sessionDesc().value_or("") + "\n" +
+                               "has been queued for recording.");
     } else if (session->endDate() &&
                session->endDate()->timeIntervalSince(Foundation::Date::now()) < 0.0) {
-        mEnv.logError("Unable to Record Session", "This recording session is late.");
+        mChrome.logError("Unable to Record Session", "This recording session is late.");
     } else {
         // An unscheduled session records at once; a scheduled one arms its timers.
-        mEnv.recordWithSession(session, !session->startDate().has_value());
+        mRecording.recordWithSession(session, !session->startDate().has_value());
     }
     mTable.resort();
     return true;
 }
 
 bool SRSessionsController::openPackageFile(const std::string& path) {
-    mEnv.orderSessionsWindowFront();
-    std::optional<SRSessionsEnvironment::PackageReading> package = mEnv.readPackage(path);
+    mView.orderSessionsWindowFront();
+    std::optional<PackageReading> package = readPackage(path);
     if (!package)
         return false;
     if (!package->hasProcessors) {
-        const bool opened = mEnv.openPackagedSession(package->bytes);
+        const bool opened = openPackagedSession(package->bytes);
         mTable.resort();
         return opened;
     }
     // Processors run programs on this machine: the user confirms the package's source first,
     // and what is imported is what was read then, whatever the file holds by the answer.
-    mEnv.askPackageTrust([this, bytes = std::move(package->bytes)](bool ok) {
+    mView.askPackageTrust([this, bytes = std::move(package->bytes)](bool ok) {
         if (ok)
-            mEnv.openPackagedSession(bytes);
+            openPackagedSession(bytes);
         mTable.resort();
     });
     mTable.resort();
     return true;
 }
 
+bool SRSessionsController::openPackagedSession(const Foundation::Bytes& package) {
+    return mFiles.openPackagedSession(SRPackagedSession::packageWithData(package));
+}
+
 int SRSessionsController::applicationShouldTerminate() {
-    if (mEnv.currentState() != krec)
+    if (mRecording.currentState() != krec)
         return kTerminateNow;
     // "Stop and Quit" leaves the quitting to the recording controller once the file is saved.
-    if (mEnv.askStopAndQuit())
-        mEnv.stopAndQuit();
+    if (mView.askStopAndQuit())
+        mRecording.stopAndQuit();
     return kTerminateCancel;
 }
 
 std::shared_ptr<SRSession> SRSessionsController::getSessionWithPath(const std::string& path) {
     const std::string wanted = SRUtils::resolveAlias(path, false);
-    for (const auto& session : mEnv.sessions()) {
+    for (const auto& session : mFiles.sessions()) {
         const auto& own = session->sessionFilePath();
         if (own && SRUtils::path(SRUtils::resolveAlias(*own, false), wanted))
             return session;
@@ -240,13 +268,13 @@ std::shared_ptr<SRSession> SRSessionsController::getSessionWithPath(const std::s
 
 void SRSessionsController::runSessionWithPath(const std::string& path) {
     if (auto session = getSessionWithPath(path))
-        mEnv.recordWithSession(session, true);
+        mRecording.recordWithSession(session, true);
 }
 
 void SRSessionsController::recordingEnded() {
     mRecordingAudio = false;
-    mEnv.setToolbarRecording(false);
-    mEnv.reloadTable();
+    mChrome.setToolbarRecording(false);
+    mView.reloadTable();
 }
 
 void SRSessionsController::checkCalendarForUpdate() {
@@ -260,14 +288,14 @@ bool SRSessionsController::sonarelCalendarHasBeenModified() {
 
 void SRSessionsController::updateSessions() {
     // A copy, so a bridge call that changes the list cannot invalidate the walk.
-    const SRSessionsEnvironment::SessionList sessions = mEnv.sessions();
+    const SRSessionFiles::SessionList sessions = mFiles.sessions();
     for (const auto& session : sessions) {
-        mEnv.updateSessionFromiCal(*session);
+        mCalendar.updateSessionFromiCal(*session);
         followRun(*session);
         if (!(session->startDate() && session->eventID()))
-            mEnv.saveSession(*session);
+            mFiles.saveSession(*session);
     }
-    mEnv.reloadTable();
+    mView.reloadTable();
     checkForOverlappingSessions();
     followScheduledSessions();
 }
@@ -281,13 +309,13 @@ void SRSessionsController::followRun(SRSession& session) {
 }
 
 void SRSessionsController::followScheduledSessions() {
-    const auto& sessions = mEnv.sessions();
-    mEnv.setCalendarAgentNeeded(std::any_of(
+    const auto& sessions = mFiles.sessions();
+    mCalendar.setCalendarAgentNeeded(std::any_of(
         sessions.begin(), sessions.end(), [](const auto& s) { return s->eventID().has_value(); }));
 }
 
 void SRSessionsController::checkForOverlappingSessions() {
-    SRSessionsEnvironment::SessionList ordered = mEnv.sessions();
+    SRSessionFiles::SessionList ordered = mFiles.sessions();
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a->compareDate(*b) < 0; });
     // Each overlap is told once, not at every refresh that finds it again.
@@ -300,15 +328,15 @@ void SRSessionsController::checkForOverlappingSessions() {
         const std::string pair = overlapKey(first) + "|" + overlapKey(second);
         overlaps.insert(pair);
         if (!mToldOverlaps.contains(pair))
-            mEnv.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
-                                                    "the same time. \n The second one will be "
-                                                    "ignored.");
+            mChrome.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
+                                                       "the same time. \n The second one will be "
+                                                       "ignored.");
     }
     mToldOverlaps = std::move(overlaps);
 }
 
 SRSession* SRSessionsController::sessionAtRow(std::size_t row) {
-    auto& sessions = mEnv.sessions();
+    auto& sessions = mFiles.sessions();
     return row < sessions.size() ? sessions[row].get() : nullptr;
 }
 
@@ -318,10 +346,10 @@ void SRSessionsController::scheduleSession(const std::vector<std::size_t>& selec
     SRSession* session = sessionAtRow(selectedRows.front());
     if (!session)
         return;
-    mEnv.createSonarelCalendar();
-    mEnv.scheduleSession(*session);
-    mEnv.saveSession(*session);
-    mEnv.reloadTable();
+    mCalendar.createSonarelCalendar();
+    mCalendar.scheduleSession(*session);
+    mFiles.saveSession(*session);
+    mView.reloadTable();
     followScheduledSessions();
 }
 
@@ -333,11 +361,11 @@ void SRSessionsController::unscheduleSession(const std::vector<std::size_t>& sel
         if (!session)
             continue;
         if (session->sessionFilePath())
-            mEnv.removeEventsWithPath(*session->sessionFilePath());
+            mCalendar.removeEventsWithPath(*session->sessionFilePath());
         session->setStartDate(std::nullopt);
         session->setEndDate(std::nullopt);
         session->setEventID(std::nullopt);
     }
-    mEnv.reloadTable();
+    mView.reloadTable();
     updateSessions();
 }

@@ -3,10 +3,11 @@
 // termination, the runner of session files (a calendar alarm opens one to start its
 // recording), the sessions window's actions (new, clone, delete, edit in the editor sheet,
 // record now, timed recording, share, schedule and unschedule), the refresh of the sessions
-// from the calendar with its overlap warning, and the watch of the calendar file. The window,
-// the files and the recorder are reached through SRSessionsEnvironment. Main thread.
+// from the calendar with its overlap warning, and the watch of the calendar file. It works on
+// the parts SRSessionsRoles names: the session files, the calendar, the recording controller,
+// the window with its sheets and the application around it. Main thread.
 
-#include "Window/SRSessionsEnvironment.h"
+#include "Window/SRSessionsRoles.h"
 #include "Window/SRSessionsTable.h"
 #include "Window/VCalParser.h"
 
@@ -34,9 +35,8 @@ public:
     // The frame autosave name of the sessions window.
     static constexpr const char* kWindowAutosaveName = "WSessionsWindow";
 
-    // Registers the controller's observers. The environment is not owned and outlives the
-    // controller.
-    explicit SRSessionsController(SRSessionsEnvironment& env);
+    // Registers the controller's observers. The parts are not owned and outlive the controller.
+    explicit SRSessionsController(const SRSessionsRoles& roles);
     ~SRSessionsController();
     SRSessionsController(const SRSessionsController&) = delete;
     SRSessionsController& operator=(const SRSessionsController&) = delete;
@@ -115,10 +115,10 @@ public:
     void timedRecording();
     // The share panel for the selected session.
     void shareSession();
-    void scheduleSession() { scheduleSession(mEnv.selectedRows()); }
-    void unscheduleSession() { unscheduleSession(mEnv.selectedRows()); }
-    void toggleToolbarShown() { mEnv.toggleToolbarShown(); }
-    void customizeToolbar() { mEnv.customizeToolbar(); }
+    void scheduleSession() { scheduleSession(mView.selectedRows()); }
+    void unscheduleSession() { unscheduleSession(mView.selectedRows()); }
+    void toggleToolbarShown() { mChrome.toggleToolbarShown(); }
+    void customizeToolbar() { mChrome.customizeToolbar(); }
     // Whether the item with the tag is enabled for the selection (for a session entry of a
     // sessions submenu, the file path it represents).
     bool validateMenuItem(int tag, const std::optional<std::string>& entryPath = std::nullopt);
@@ -137,12 +137,18 @@ public:
 private:
     bool openSessionFile(const std::string& path);
     bool openPackageFile(const std::string& path);
+    // Imports the package of those bytes: the ones the user saw, not a later reading.
+    bool openPackagedSession(const Foundation::Bytes& package);
     SRSession* sessionAtRow(std::size_t row);
     void registerObservers();
     // A session that runs follows its refreshed dates (its timers are armed again).
     void followRun(SRSession& session);
 
-    SRSessionsEnvironment& mEnv;
+    SRSessionFiles& mFiles;
+    SRSessionsCalendar& mCalendar;
+    SRSessionsRecording& mRecording;
+    SRSessionsView& mView;
+    SRSessionsChrome& mChrome;
     SRSessionsTable mTable;
     std::unique_ptr<VCalParser> mVCalParser;
     std::unique_ptr<SRFileWatcher> mFileWatcher;

@@ -56,7 +56,7 @@ SRSessionsTable::TextFont SRSessionsTable::fontFor(TextStyle style) {
 std::vector<SRSessionsTable::StyledRun> SRSessionsTable::cellRuns(std::size_t row,
                                                                   const std::string& column) const {
     const std::vector<StyledRun> error = {{"Error!", TextStyle::BottomLine}};
-    const auto& sessions = mEnv.sessions();
+    const auto& sessions = mFiles.sessions();
     if (row >= sessions.size())
         return error;
     const SRSession& session = *sessions[row];
@@ -95,7 +95,7 @@ std::string SRSessionsTable::cellText(std::size_t row, const std::string& column
 }
 
 std::optional<std::string> SRSessionsTable::statusImageName(std::size_t row) const {
-    const auto& sessions = mEnv.sessions();
+    const auto& sessions = mFiles.sessions();
     if (row >= sessions.size())
         return std::nullopt;
     const SRSession& session = *sessions[row];
@@ -106,13 +106,13 @@ std::optional<std::string> SRSessionsTable::statusImageName(std::size_t row) con
 }
 
 void SRSessionsTable::setEnabled(std::size_t row, bool enabled) {
-    auto& sessions = mEnv.sessions();
+    auto& sessions = mFiles.sessions();
     if (row >= sessions.size())
         return;
     sessions[row]->setEnabled(enabled);
     const auto all = sessions; // a copy: writing a session may change the list
     for (const auto& session : all)
-        mEnv.saveSession(*session);
+        mFiles.saveSession(*session);
 }
 
 void SRSessionsTable::sortColumn(const std::optional<std::string>& column, bool keep) {
@@ -123,13 +123,13 @@ void SRSessionsTable::sortColumn(const std::optional<std::string>& column, bool 
         mSortDirection = mSortDirection == -1 ? 1 : -1;
 
     if (auto comparator = comparatorFor(key)) {
-        auto& sessions = mEnv.sessions();
+        auto& sessions = mFiles.sessions();
         std::stable_sort(sessions.begin(), sessions.end(), [&](const auto& a, const auto& b) {
             return ((*a).*(*comparator))(*b) < 0;
         });
         if (mSortDirection == 1)
             std::reverse(sessions.begin(), sessions.end());
-        mEnv.reloadTable();
+        mView.reloadTable();
     }
     mPrevSort = column;
 }
@@ -141,7 +141,7 @@ int SRSessionsTable::sortIndicator(const std::string& column) const {
 std::vector<const SRSession*>
 SRSessionsTable::selection(const std::vector<std::size_t>& rows) const {
     std::vector<const SRSession*> picked;
-    const auto& sessions = mEnv.sessions();
+    const auto& sessions = mFiles.sessions();
     for (std::size_t row : ascending(rows))
         if (row < sessions.size())
             picked.push_back(sessions[row].get());
@@ -161,7 +161,7 @@ bool SRSessionsTable::validateMenuItem(int tag, const std::vector<std::size_t>& 
     switch (tag) {
     case kRecordNowTag:
     case kTimedRecordingTag:
-        return single && mEnv.currentState() == kidl && noneBusy;
+        return single && mRecording.currentState() == kidl && noneBusy;
     case kDeleteTag:
     case kUnscheduleTag:
         return any && noneBusy;
@@ -181,7 +181,7 @@ bool SRSessionsTable::validateMenuItem(int tag, const std::vector<std::size_t>& 
 }
 
 void SRSessionsTable::removeSessions(const std::vector<std::size_t>& selectedRows) {
-    auto& sessions = mEnv.sessions();
+    auto& sessions = mFiles.sessions();
     std::size_t removed = 0;
     for (std::size_t row : ascending(selectedRows)) {
         const std::size_t index = row - removed;
@@ -192,11 +192,11 @@ void SRSessionsTable::removeSessions(const std::vector<std::size_t>& selectedRow
         ++removed;
         const auto& path = session->sessionFilePath();
         if (session->eventID() && session->startDate() && path)
-            mEnv.removeEventsWithPath(*path);
+            mCalendar.removeEventsWithPath(*path);
         if (path)
             deleteSessionFile(*path);
     }
-    mEnv.reloadTable();
+    mView.reloadTable();
 }
 
 void SRSessionsTable::duplicateSessions(const std::vector<std::size_t>& selectedRows) {
@@ -219,8 +219,8 @@ void SRSessionsTable::duplicateSessions(const std::vector<std::size_t>& selected
         copies.push_back(std::move(copy));
     }
     for (auto& copy : copies) {
-        mEnv.saveSession(*copy);
-        mEnv.sessions().push_back(std::move(copy));
+        mFiles.saveSession(*copy);
+        mFiles.sessions().push_back(std::move(copy));
     }
     resort();
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The sessions table's own rules, apart from its view: sorting by a column (with the remembered
 // column and direction), which menu items the selection enables, and the delete and clone
-// actions on the selected rows. Rows are the environment's sessions in table order. Main
-// thread.
+// actions on the selected rows. Rows are the loaded sessions of the session files in table
+// order. Main thread.
 
-#include "Window/SRSessionsEnvironment.h"
+#include "Window/SRSessionsCalendar.h"
+#include "Window/SRSessionsRecording.h"
+#include "Window/SRSessionsView.h"
+
+#include "Files/SRSessionFiles.h"
 
 #include <optional>
 #include <string>
@@ -43,8 +47,13 @@ public:
     };
     static TextFont fontFor(TextStyle style);
 
-    // The environment is not owned and outlives the table.
-    explicit SRSessionsTable(SRSessionsEnvironment& env) : mEnv(env) {}
+    // The parts are not owned and outlive the table.
+    SRSessionsTable(SRSessionFiles& files, SRSessionsCalendar& calendar,
+                    SRSessionsRecording& recording, SRSessionsView& view)
+        : mFiles(files), mCalendar(calendar), mRecording(recording), mView(view) {}
+
+    // The rows: the loaded sessions in table order.
+    SRSessionFiles::SessionList& sessions() const { return mFiles.sessions(); }
 
     // The styled text of a cell: DESCRIPTION in three runs (the description and a line feed;
     // the device or "Mac Audio Output"; the compressor and its settings), START_TIME and
@@ -86,7 +95,10 @@ public:
 private:
     std::vector<const SRSession*> selection(const std::vector<std::size_t>& rows) const;
 
-    SRSessionsEnvironment& mEnv;
+    SRSessionFiles& mFiles;
+    SRSessionsCalendar& mCalendar;
+    SRSessionsRecording& mRecording;
+    SRSessionsView& mView;
     int mSortDirection = 0;
     std::optional<std::string> mPrevSort;
 };

@@ -39,12 +39,12 @@ constexpr MenuEntry kMenuEntries[] = {
 
 } // namespace
 
-SRSessionsWindow::SRSessionsWindow(SRSessionsTable& table, SRSessionsEnvironment& env) {
+SRSessionsWindow::SRSessionsWindow(SRSessionsTable& table) {
     auto* widget = new QWidget(nullptr, Qt::Window);
     widget->setObjectName("sessionsWindow");
     widget->setWindowTitle(QString::fromStdString(localizedString("Sessions")));
     layout_ = new QVBoxLayout(widget);
-    table_ = new SRSessionsWindowWidget(table, env, widget);
+    table_ = new SRSessionsWindowWidget(table, widget);
     layout_->addWidget(table_);
 
     auto* buttons = new QHBoxLayout;

@@ -28,8 +28,8 @@ public:
     // How far a saved frame is shrunk on every side before it must still meet a screen.
     static constexpr float kOnScreenInset = 5.0f;
 
-    // The table and the environment are not owned and outlive the window.
-    SRSessionsWindow(SRSessionsTable& table, SRSessionsEnvironment& env);
+    // The table is not owned and outlives the window.
+    explicit SRSessionsWindow(SRSessionsTable& table);
     ~SRSessionsWindow();
     SRSessionsWindow(const SRSessionsWindow&) = delete;
     SRSessionsWindow& operator=(const SRSessionsWindow&) = delete;

@@ -52,13 +52,13 @@ public:
     explicit Model(SRSessionsWindowWidget& widget) : QAbstractTableModel(&widget), w_(widget) {}
 
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(w_.environment().sessions().size());
+        return parent.isValid() ? 0 : int(w_.table().sessions().size());
     }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(columns().size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        const auto& sessions = w_.environment().sessions();
+        const auto& sessions = w_.table().sessions();
         if (!index.isValid() || std::size_t(index.row()) >= sessions.size())
             return {};
         const std::size_t row = std::size_t(index.row());
@@ -139,7 +139,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const auto& sessions = w_.environment().sessions();
+        const auto& sessions = w_.table().sessions();
         if (index.column() != kDescriptionColumn || std::size_t(index.row()) >= sessions.size()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -198,9 +198,8 @@ const std::vector<std::string>& SRSessionsWindowWidget::columns() {
     return ids;
 }
 
-SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, SRSessionsEnvironment& env,
-                                               QWidget* parent)
-    : QWidget(parent), table_(table), env_(env), view_(new QTableView(this)) {
+SRSessionsWindowWidget::SRSessionsWindowWidget(SRSessionsTable& table, QWidget* parent)
+    : QWidget(parent), table_(table), view_(new QTableView(this)) {
     for (auto style : {SRSessionsTable::TextStyle::MainLine, SRSessionsTable::TextStyle::Device,
                        SRSessionsTable::TextStyle::BottomLine}) {
         const SRSessionsTable::TextFont choice = SRSessionsTable::fontFor(style);
@@ -326,7 +325,7 @@ void SRSessionsWindowWidget::fitTallRows() {
         if (row < model_->shownRows)
             rows->resizeSection(row, rowHeight_);
     tallRows_.clear();
-    const auto& sessions = env_.sessions();
+    const auto& sessions = table_.sessions();
     for (std::size_t row = 0; row < sessions.size(); ++row) {
         const auto& desc = sessions[row]->sessionDesc();
         if (!desc || desc->find('\n') == std::string::npos)

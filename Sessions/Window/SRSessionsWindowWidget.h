@@ -27,8 +27,7 @@ public:
     // The column identifiers, left to right.
     static const std::vector<std::string>& columns();
 
-    explicit SRSessionsWindowWidget(SRSessionsTable& table, SRSessionsEnvironment& env,
-                                    QWidget* parent = nullptr);
+    explicit SRSessionsWindowWidget(SRSessionsTable& table, QWidget* parent = nullptr);
     ~SRSessionsWindowWidget() override;
 
     // The application's named images for the STATUS column; none given or none by the name:
@@ -63,7 +62,6 @@ public:
 
     // ---- for the view's model and delegate ----
     SRSessionsTable& table() const { return table_; }
-    SRSessionsEnvironment& environment() const { return env_; }
     QIcon statusIcon(std::size_t row);
 
 private:
@@ -75,7 +73,6 @@ private:
     void fitTallRows();
 
     SRSessionsTable& table_;
-    SRSessionsEnvironment& env_;
     QTableView* view_ = nullptr;
     Model* model_ = nullptr;
     std::function<void(std::size_t)> doubleAction_;

@@ -35,7 +35,7 @@ protected:
         session->setRecFromMacAudio(systemAudio);
         app->sessionsEnvironment()->files().saveSession(*session);
         app->finishLaunching();
-        ASSERT_EQ(sessions().sessions().size(), 1u);
+        ASSERT_EQ(sessions().files().sessions().size(), 1u);
     }
     SRSessionsApplicationEnvironment& sessions() const { return *app->sessionsEnvironment(); }
     // The session items of the main sessions submenu.
@@ -68,11 +68,11 @@ TEST_F(AppSessionsTest, TheSessionsControllerIsTheDelegateAndRunsSessionFilesHan
     SRSessionsApplicationEnvironment& sessions = *app->sessionsEnvironment();
     sessions.files().saveSession(*stored);
     ASSERT_TRUE(stored->sessionFilePath());
-    EXPECT_TRUE(sessions.sessions().empty());
+    EXPECT_TRUE(sessions.files().sessions().empty());
 
     app->finishLaunching();
-    ASSERT_EQ(sessions.sessions().size(), 1u);
-    EXPECT_EQ(sessions.sessions()[0]->sessionDesc(), "Morning");
+    ASSERT_EQ(sessions.files().sessions().size(), 1u);
+    EXPECT_EQ(sessions.files().sessions()[0]->sessionDesc(), "Morning");
 
     posted.clear();
     EXPECT_TRUE(app->delegate()->openFile(*app, *stored->sessionFilePath()));
@@ -97,12 +97,12 @@ TEST_F(AppSessionsTest, WithoutTheLibraryTheSessionsWindowStillLoads) {
 
 TEST_F(LaunchedSessionsTest, TheEditorSheetShowsTheApplicationsMetersEqualizerAndMp3Dialog) {
     launch();
-    std::shared_ptr<SRSession> edited = sessions().sessions()[0];
+    std::shared_ptr<SRSession> edited = sessions().files().sessions()[0];
     const std::string folder = home.file("Recordings");
     std::filesystem::create_directories(folder);
     edited->setSaveFilePath(folder);
-    sessions().runEditorSheet(edited, [](bool) {});
-    SRSessionEditor* editor = sessions().editor();
+    sessions().sheets().runEditorSheet(edited, [](bool) {});
+    SRSessionEditor* editor = sessions().sheets().editor();
     ASSERT_NE(editor, nullptr);
     AppKit::TabView* tabs = editor->mainView();
     EXPECT_EQ(childrenOfClass<SRLedLevelMeter>(tabs, "leftMeter").size(), 1u);

@@ -1,17 +1,20 @@
-// The sessions window's actions and the controller's notifications, against the recording
-// fake of its environment, in a temporary home under a virtual clock.
+// The sessions window's actions and the controller's notifications on the real session files
+// in a temporary home, under a virtual clock; the window, the recorder, the calendar and the
+// application around them are fakes that record what they were asked.
 #include "Window/SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
 #include "Utils/SRFileWatcher.h"
 #include "Window/SRSessionsNotifications.h"
 
-#include "FakeSessionsEnvironment.h"
+#include "FakeSessionsRoles.h"
+#include "Files/SRSessionFolders.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "TempHome.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,30 +23,39 @@ class SessionsActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = Foundation::setProcessClock(clock);
-        env.defaultSession = std::make_shared<SRSession>();
-        env.defaultSession->setDesc(std::string("Default"));
+        env.chrome.defaultSession = std::make_shared<SRSession>();
+        env.chrome.defaultSession->setDesc(std::string("Default"));
     }
     void TearDown() override { Foundation::setProcessClock(previous); }
 
-    // A session with a file of its own in the temporary home.
+    // A loaded session with a session file of its own, after the launch read the folder.
     std::shared_ptr<SRSession> addSession(const std::string& name) {
         auto session = std::make_shared<SRSession>();
         session->setDesc(name);
-        home.writeText(name + ".snrl", "contents");
-        session->setSessionFilePath(home.file(name + ".snrl"));
-        env.list.push_back(session);
-        return session;
+        return env.add(session);
     }
     bool exists(const std::string& path) const {
         return Foundation::FileManager::fileExists(path, false);
+    }
+    static std::optional<std::string> storedDesc(const std::string& path) {
+        return FakeSessionsParts::storedDesc(path);
+    }
+    // The files in the sessions folder, beside its processors folder.
+    static std::size_t sessionFiles() {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(SRSessionFolders::sessionsFolder(), ec))
+            n += entry.is_regular_file() ? 1 : 0;
+        return n;
     }
 
     TempHome home;
     std::shared_ptr<Foundation::VirtualClock> clock =
         std::make_shared<Foundation::VirtualClock>(0.0);
     std::shared_ptr<Foundation::Clock> previous;
-    FakeEnvironment env;
-    SRSessionsController controller{env};
+    FakeSessionsParts env;
+    SRSessionsController controller{env.roles()};
 };
 
 // The editor sheet ends with OK or Cancel, on a session just added or on one that existed.
@@ -62,53 +74,55 @@ TEST_P(EditorSheetTest, OkSavesAndCancelUndoes) {
     std::shared_ptr<SRSession> edited;
     if (c.newSession) {
         controller.addSession();
-        ASSERT_EQ(env.list.size(), 2u);
-        edited = env.list.back();
+        ASSERT_EQ(env.list().size(), 2u);
+        edited = env.list().back();
         EXPECT_EQ(edited->sessionDesc(), "New Session");
-        EXPECT_EQ(edited->sessionID(), 0u); // the fake saves nothing; the ID is its to give
-        EXPECT_EQ(env.saved.back(), edited.get());
+        // Written at once, to a file of its own under an ID the files gave it.
+        EXPECT_NE(edited->sessionID(), 0u);
+        ASSERT_TRUE(edited->sessionFilePath());
+        EXPECT_NE(edited->sessionFilePath(), env.list()[0]->sessionFilePath());
+        EXPECT_EQ(storedDesc(*edited->sessionFilePath()), "New Session");
         EXPECT_TRUE(controller.editingNewSession());
-        // The fake stores nothing: give the new session its file as the files would.
-        home.writeText("New.snrl", "contents");
-        edited->setSessionFilePath(home.file("New.snrl"));
     } else {
-        env.selection = {0};
-        edited = env.list[0];
+        env.view.selection = {0};
+        edited = env.list()[0];
         controller.editSession();
     }
     const std::string path = *edited->sessionFilePath();
-    ASSERT_EQ(env.editorSession, edited);
+    ASSERT_EQ(env.view.editorSession, edited);
     EXPECT_TRUE(edited->busy());
-    EXPECT_EQ(env.stopPlayThru, 1);
+    EXPECT_EQ(env.recording.stopPlayThru, 1);
     // Edits go into the session itself while the sheet is up.
     edited->setDesc(std::string("Edited"));
-    const std::size_t savesBefore = env.saved.size();
+    const std::optional<std::string> storedBefore = storedDesc(path);
+    EXPECT_NE(storedBefore, "Edited");
 
-    env.pendingEditor(c.okay);
+    env.view.pendingEditor(c.okay);
     EXPECT_EQ(controller.editingSession(), nullptr);
     EXPECT_FALSE(controller.editingNewSession());
     if (c.okay) {
-        ASSERT_EQ(env.saved.size(), savesBefore + 1);
-        EXPECT_EQ(env.saved.back(), edited.get());
-        EXPECT_NE(std::find(env.list.begin(), env.list.end(), edited), env.list.end());
+        // The file holds the edit.
+        EXPECT_EQ(storedDesc(path), "Edited");
+        EXPECT_NE(std::find(env.list().begin(), env.list().end(), edited), env.list().end());
         EXPECT_TRUE(exists(path));
     } else if (c.newSession) {
-        EXPECT_EQ(env.list.size(), 1u);
+        EXPECT_EQ(env.list().size(), 1u);
         EXPECT_FALSE(exists(path));
     } else {
         // The backup, with the settings from before the edit, takes the session's place.
-        ASSERT_EQ(env.list.size(), 1u);
-        EXPECT_NE(env.list[0], edited);
-        EXPECT_EQ(env.list[0]->sessionDesc(), "Alpha");
-        EXPECT_EQ(env.list[0]->sessionFilePath(), path);
+        ASSERT_EQ(env.list().size(), 1u);
+        EXPECT_NE(env.list()[0], edited);
+        EXPECT_EQ(env.list()[0]->sessionDesc(), "Alpha");
+        EXPECT_EQ(env.list()[0]->sessionFilePath(), path);
         EXPECT_TRUE(exists(path));
+        EXPECT_EQ(storedDesc(path), "Alpha"); // the edit never reached the file
     }
-    for (const auto& session : env.list)
+    for (const auto& session : env.list())
         EXPECT_FALSE(session->busy());
     EXPECT_FALSE(edited->busy());
     // The submenus follow what the sheet left.
-    ASSERT_FALSE(env.menuTitles.empty());
-    EXPECT_EQ(env.menuTitles.back().size(), env.list.size());
+    ASSERT_FALSE(env.chrome.menuTitles.empty());
+    EXPECT_EQ(env.chrome.menuTitles.back().size(), env.list().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, EditorSheetTest,
@@ -121,37 +135,37 @@ INSTANTIATE_TEST_SUITE_P(Sheets, EditorSheetTest,
 TEST_F(SessionsActionsTest, ABusySessionOrASecondEditOpensNoSheet) {
     addSession("Alpha")->setBusy(true);
     addSession("Bravo");
-    env.selection = {0};
+    env.view.selection = {0};
     controller.editSession();
-    EXPECT_EQ(env.editorSession, nullptr);
+    EXPECT_EQ(env.view.editorSession, nullptr);
 
-    env.selection = {1};
+    env.view.selection = {1};
     controller.editSession();
-    ASSERT_EQ(env.editorSession, env.list[1]);
-    env.editorSession.reset();
+    ASSERT_EQ(env.view.editorSession, env.list()[1]);
+    env.view.editorSession.reset();
     // Bravo is busy under the open sheet; nothing else is edited meanwhile.
-    env.list[0]->setBusy(false);
-    env.selection = {0};
+    env.list()[0]->setBusy(false);
+    env.view.selection = {0};
     controller.editSession();
-    EXPECT_EQ(env.editorSession, nullptr);
+    EXPECT_EQ(env.view.editorSession, nullptr);
 
-    env.selection.clear();
+    env.view.selection.clear();
     controller.editSession();
-    EXPECT_EQ(env.editorSession, nullptr);
+    EXPECT_EQ(env.view.editorSession, nullptr);
 }
 
 TEST_F(SessionsActionsTest, AnAddedSessionThatCannotBeEditedIsNotTakenForNewLater) {
     addSession("Alpha");
-    env.selection = {0};
+    env.view.selection = {0};
     controller.editSession(); // Alpha's sheet is up
     controller.addSession();  // the new session cannot be edited meanwhile
     EXPECT_FALSE(controller.editingNewSession());
-    const std::string alpha = *env.list[0]->sessionFilePath();
-    env.pendingEditor(false);
+    const std::string alpha = *env.list()[0]->sessionFilePath();
+    env.view.pendingEditor(false);
     // Cancelling Alpha's edit restores it and leaves its file.
     EXPECT_TRUE(exists(alpha));
-    ASSERT_EQ(env.list.size(), 2u);
-    EXPECT_TRUE(std::any_of(env.list.begin(), env.list.end(),
+    ASSERT_EQ(env.list().size(), 2u);
+    EXPECT_TRUE(std::any_of(env.list().begin(), env.list().end(),
                             [](const auto& s) { return s->sessionDesc() == "Alpha"; }));
 }
 
@@ -160,44 +174,47 @@ TEST_F(SessionsActionsTest, RecordNowAndTimedRecordingUseTheSelectedSession) {
     addSession("Alpha");
     controller.startSessionNow();
     controller.timedRecording();
-    EXPECT_TRUE(env.recorded.empty());
-    EXPECT_EQ(env.dialogRuns, 0);
+    EXPECT_TRUE(env.recording.recorded.empty());
+    EXPECT_EQ(env.chrome.dialogRuns, 0);
 
-    env.selection = {0};
+    env.view.selection = {0};
     controller.startSessionNow();
-    ASSERT_EQ(env.recorded.size(), 1u);
-    EXPECT_EQ(env.recorded[0].first, env.list[0]);
-    EXPECT_TRUE(env.recorded[0].second);
+    ASSERT_EQ(env.recording.recorded.size(), 1u);
+    EXPECT_EQ(env.recording.recorded[0].first, env.list()[0]);
+    EXPECT_TRUE(env.recording.recorded[0].second);
 
-    env.dialogAnswer = std::pair(Foundation::Date(60), Foundation::Date(600));
+    env.chrome.dialogAnswer = std::pair(Foundation::Date(60), Foundation::Date(600));
     controller.timedRecording();
-    ASSERT_EQ(env.recorded.size(), 2u);
-    const auto& timed = env.recorded[1].first;
+    ASSERT_EQ(env.recording.recorded.size(), 2u);
+    const auto& timed = env.recording.recorded[1].first;
     // A copy records once between the chosen dates; the listed session is left as it was.
-    EXPECT_NE(timed, env.list[0]);
-    EXPECT_FALSE(env.recorded[1].second);
+    EXPECT_NE(timed, env.list()[0]);
+    EXPECT_FALSE(env.recording.recorded[1].second);
     EXPECT_EQ(timed->sessionID(), 1000000u);
     EXPECT_EQ(timed->startDate(), Foundation::Date(60));
     EXPECT_EQ(timed->endDate(), Foundation::Date(600));
-    EXPECT_FALSE(env.list[0]->startDate());
-    EXPECT_EQ(env.list.size(), 1u);
-    EXPECT_TRUE(env.saved.empty());
+    EXPECT_FALSE(env.list()[0]->startDate());
+    EXPECT_EQ(env.list().size(), 1u);
+    // Nothing is written: the listed session's file as it was, and no file for the copy.
+    EXPECT_EQ(storedDesc(*env.list()[0]->sessionFilePath()), "Alpha");
+    EXPECT_EQ(sessionFiles(), 1u);
 }
 
 TEST_F(SessionsActionsTest, ThePackageIsMadeFromTheRowSelectedWhenThePanelCloses) {
     addSession("Alpha");
     addSession("Bravo");
     controller.shareSession();
-    EXPECT_FALSE(env.pendingShare);
+    EXPECT_FALSE(env.view.pendingShare);
 
-    env.selection = {0};
+    env.view.selection = {0};
     controller.shareSession();
-    ASSERT_TRUE(env.pendingShare);
-    EXPECT_EQ(env.sharedSession, env.list[0].get());
-    env.selection = {1};
-    env.pendingShare(1, "/tmp/out.snps");
-    ASSERT_EQ(env.shareEnds.size(), 1u);
-    EXPECT_EQ(env.shareEnds[0], std::pair(1, static_cast<const SRSession*>(env.list[1].get())));
+    ASSERT_TRUE(env.view.pendingShare);
+    EXPECT_EQ(env.view.sharedSession, env.list()[0].get());
+    env.view.selection = {1};
+    env.view.pendingShare(1, "/tmp/out.snps");
+    ASSERT_EQ(env.view.shareEnds.size(), 1u);
+    EXPECT_EQ(env.view.shareEnds[0],
+              std::pair(1, static_cast<const SRSession*>(env.list()[1].get())));
 }
 
 TEST_F(SessionsActionsTest, TheSubmenusListEverySessionWithItsSourceIcon) {
@@ -211,19 +228,19 @@ TEST_F(SessionsActionsTest, TheSubmenusListEverySessionWithItsSourceIcon) {
     input->setRecFromMacAudio(false);
     input->setRecFromMicAudio(true);
     controller.updateSessionsMenus();
-    ASSERT_EQ(env.menuTitles.size(), 1u);
-    EXPECT_EQ(env.menuTitles[0], (std::vector<std::string>{"Both", "Mac", "Input"}));
-    EXPECT_EQ(env.menuPaths[0][1], *mac->sessionFilePath());
-    EXPECT_EQ(env.menuIcons[0],
+    ASSERT_EQ(env.chrome.menuTitles.size(), 1u);
+    EXPECT_EQ(env.chrome.menuTitles[0], (std::vector<std::string>{"Both", "Mac", "Input"}));
+    EXPECT_EQ(env.chrome.menuPaths[0][1], *mac->sessionFilePath());
+    EXPECT_EQ(env.chrome.menuIcons[0],
               (std::vector<std::string>{"Both Audio Active Small", "Mac Audio Active Small",
                                         "Input Audio Active Small"}));
 
     // Cloning and deleting rebuild them.
-    env.selection = {0};
+    env.view.selection = {0};
     controller.duplicateSession();
-    EXPECT_EQ(env.menuTitles.back().size(), 4u);
+    EXPECT_EQ(env.chrome.menuTitles.back().size(), 4u);
     controller.removeSession();
-    EXPECT_EQ(env.menuTitles.back().size(), 3u);
+    EXPECT_EQ(env.chrome.menuTitles.back().size(), 3u);
 }
 
 TEST_F(SessionsActionsTest, ASessionEntryIsEnabledOnlyForAnIdleListedSession) {
@@ -240,7 +257,7 @@ TEST_F(SessionsActionsTest, ASessionEntryIsEnabledOnlyForAnIdleListedSession) {
 struct ObserverCase {
     const char* name;
     const char* notification;
-    std::function<int(const FakeEnvironment&)> effect;
+    std::function<int(FakeSessionsParts&)> effect;
 };
 
 class ObserverTest : public SessionsActionsTest,
@@ -248,6 +265,10 @@ class ObserverTest : public SessionsActionsTest,
 
 TEST_P(ObserverTest, TheNotificationReachesItsHandler) {
     const ObserverCase& c = GetParam();
+    // A session file of an earlier run, for the launch to read.
+    SRSessionFiles earlier(env.defaults, env.view, nullptr);
+    SRSession stored;
+    earlier.saveSession(stored);
     EXPECT_EQ(c.effect(env), 0);
     Foundation::NotificationCenter::defaultCenter().post(c.notification);
     EXPECT_EQ(c.effect(env), 1);
@@ -256,15 +277,15 @@ TEST_P(ObserverTest, TheNotificationReachesItsHandler) {
 INSTANTIATE_TEST_SUITE_P(
     Notifications, ObserverTest,
     ::testing::Values(ObserverCase{"FinishedLaunching", kSRApplicationDidFinishLaunching,
-                                   [](const FakeEnvironment& e) { return e.loads; }},
+                                   [](FakeSessionsParts& e) { return int(e.list().size()); }},
                       ObserverCase{"RecordingStopped", kSR_Recording_Stopped,
-                                   [](const FakeEnvironment& e) { return e.reloads; }},
+                                   [](FakeSessionsParts& e) { return e.view.reloads; }},
                       ObserverCase{"WillTerminate", AppKit::kApplicationWillTerminateNotification,
-                                   [](const FakeEnvironment& e) { return e.windowStores; }},
+                                   [](FakeSessionsParts& e) { return e.view.windowStores; }},
                       ObserverCase{"ShowSessions", kSR_Show_Sessions,
-                                   [](const FakeEnvironment& e) { return e.windowShows; }},
+                                   [](FakeSessionsParts& e) { return e.view.windowShows; }},
                       ObserverCase{"RequestTimedRecording", kSR_Request_Timed_Recording,
-                                   [](const FakeEnvironment& e) { return e.dialogRuns; }}),
+                                   [](FakeSessionsParts& e) { return e.chrome.dialogRuns; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionsActionsTest, TheDeleteButtonWorksFromASecondAfterActivationUntilDeactivation) {
@@ -275,16 +296,16 @@ TEST_F(SessionsActionsTest, TheDeleteButtonWorksFromASecondAfterActivationUntilD
     auto& center = Foundation::NotificationCenter::defaultCenter();
     center.post(AppKit::kApplicationDidBecomeActiveNotification);
     runFor(0.9);
-    EXPECT_FALSE(env.deleteButtonEnabled);
+    EXPECT_FALSE(env.view.deleteButtonEnabled);
     runFor(0.2);
-    EXPECT_TRUE(env.deleteButtonEnabled);
+    EXPECT_TRUE(env.view.deleteButtonEnabled);
     center.post(AppKit::kApplicationDidResignActiveNotification);
-    EXPECT_FALSE(env.deleteButtonEnabled);
+    EXPECT_FALSE(env.view.deleteButtonEnabled);
     // A deactivation within the second cancels the pending enabling.
     center.post(AppKit::kApplicationDidBecomeActiveNotification);
     center.post(AppKit::kApplicationDidResignActiveNotification);
     runFor(2.0);
-    EXPECT_FALSE(env.deleteButtonEnabled);
+    EXPECT_FALSE(env.view.deleteButtonEnabled);
 }
 
 TEST_F(SessionsActionsTest, RecordingStartedIsFollowed) {
@@ -304,22 +325,28 @@ TEST_F(SessionsActionsTest, QuitStoresTheWindowAndLeavesTheTemporaryRecordings) 
     ASSERT_TRUE(
         Foundation::FileManager::copyItem(home.file("probe"), temporary + "/Sonarel_Temp.aiff"));
     controller.onQuit();
-    EXPECT_EQ(env.windowStores, 1);
+    EXPECT_EQ(env.view.windowStores, 1);
     EXPECT_TRUE(exists(temporary + "/Sonarel_Temp.aiff"));
 }
 
 TEST_F(SessionsActionsTest, LoadingTheWindowPlacesItMakesTheFoldersAndWatchesTheCalendar) {
+    const std::vector<std::string> folders = {
+        SRSessionFolders::saveFolder(), SRSessionFolders::supportFolder(),
+        SRSessionFolders::sessionsFolder(), SRSessionFolders::processorsFolder()};
+    for (const auto& folder : folders)
+        EXPECT_FALSE(exists(folder)) << folder;
     controller.awakeFromNib();
-    EXPECT_EQ(env.placements, 1);
-    EXPECT_EQ(env.foldersMade, 1);
+    EXPECT_EQ(env.view.placements, 1);
+    for (const auto& folder : folders)
+        EXPECT_TRUE(Foundation::FileManager::isDirectory(folder)) << folder;
     ASSERT_NE(controller.fileWatcher(), nullptr);
     EXPECT_EQ(controller.fileWatcher()->path(), SRSessionsController::calendarPath());
     controller.showSessions();
-    EXPECT_EQ(env.windowShows, 1);
+    EXPECT_EQ(env.view.windowShows, 1);
     controller.toggleToolbarShown();
     controller.customizeToolbar();
-    EXPECT_EQ(env.toolbarToggles, 1);
-    EXPECT_EQ(env.toolbarCustomizations, 1);
+    EXPECT_EQ(env.chrome.toolbarToggles, 1);
+    EXPECT_EQ(env.chrome.toolbarCustomizations, 1);
 }
 
 } // namespace

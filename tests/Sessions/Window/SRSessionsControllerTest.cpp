@@ -1,15 +1,17 @@
 #include "Window/SRSessionsController.h"
 
+#include "Files/SRSavePackageAccessory.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionDelegate.h"
 
 #include "Calendar/CalendarApp.h"
-#include "FakeSessionsEnvironment.h"
+#include "FakeSessionsRoles.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/RunLoop.h"
 #include "TempHome.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,16 +34,46 @@ protected:
     void SetUp() override { previous = Foundation::setProcessClock(clock); }
     void TearDown() override { Foundation::setProcessClock(previous); }
 
-    // A loaded session stored in its own file in the temporary home.
+    // A loaded session stored in its own session file, after the launch read the folder.
     std::shared_ptr<SRSession> addSession(const std::string& name,
                                           SRSession::OptionalDate start = std::nullopt,
                                           SRSession::OptionalDate end = std::nullopt) {
         auto session = std::make_shared<SRSession>(start, end);
         session->setDesc(name);
-        const std::string path = writeFile(name + ".snrl", kSessionType);
-        session->setSessionFilePath(path);
-        env.list.push_back(session);
-        return session;
+        return env.add(session);
+    }
+    // A session file an earlier run wrote, not loaded yet; its path.
+    std::string storeSession(const std::string& name, SRSession::OptionalDate start = std::nullopt,
+                             SRSession::OptionalDate end = std::nullopt) {
+        SRSessionFiles earlier(env.defaults, env.view, nullptr);
+        SRSession session(start, end);
+        session.setDesc(name);
+        earlier.saveSession(session);
+        return session.sessionFilePath().value_or("");
+    }
+    // A packaged session file as the share panel writes it, with a pre-processor when asked.
+    std::string writePackage(const std::string& name, const std::string& desc, bool processor) {
+        SRSession session(std::nullopt, std::nullopt);
+        session.setDesc(desc);
+        SRSavePackageAccessory accessory;
+        accessory.awakeFromNib();
+        if (processor) {
+            home.writeText("prepare.txt", "the pre-processor");
+            session.setPreProcessor(home.file("prepare.txt"));
+        }
+        env.files.prepareShare(session, accessory);
+        accessory.setPreprocessorOn(processor);
+        env.files.sharePanelDidEnd(SRSessionFiles::kOKReturnCode, &session, accessory,
+                                   home.file(name));
+        EXPECT_TRUE(Foundation::FileManager::fileExists(home.file(name), false));
+        return home.file(name);
+    }
+    // How many loaded sessions have the description and a session file that holds it.
+    std::size_t imported(const std::string& desc) {
+        return std::size_t(std::count_if(env.list().begin(), env.list().end(), [&](const auto& s) {
+            return s->sessionDesc() == desc &&
+                   FakeSessionsParts::storedDesc(s->sessionFilePath()) == desc;
+        }));
     }
     std::string writeFile(const std::string& name, std::optional<std::uint32_t> type) {
         home.writeText(name, "contents");
@@ -52,16 +84,12 @@ protected:
         return home.file(name);
     }
 
-    static Foundation::Bytes bytes(const std::string& text) {
-        return Foundation::Bytes(text.begin(), text.end());
-    }
-
     TempHome home;
     std::shared_ptr<Foundation::VirtualClock> clock =
         std::make_shared<Foundation::VirtualClock>(at(0).timeIntervalSinceReferenceDate());
     std::shared_ptr<Foundation::Clock> previous;
-    FakeEnvironment env;
-    SRSessionsController controller{env};
+    FakeSessionsParts env;
+    SRSessionsController controller{env.roles()};
 };
 
 // Opening a session file: what becomes of it for a recorder state and the session's dates.
@@ -79,41 +107,51 @@ class OpenSessionFileTest : public SessionsControllerTest,
 
 TEST_P(OpenSessionFileTest, RecordsArmsQueuesOrRefuses) {
     const OpenCase& c = GetParam();
-    env.state = c.state;
-    addSession("Other");
-    auto session = addSession("Morning", c.start ? std::optional(at(*c.start)) : std::nullopt,
-                              c.end ? std::optional(at(*c.end)) : std::nullopt);
+    env.recording.state = c.state;
+    storeSession("Other");
+    const std::string path = storeSession("Morning");
+    // The dates are the calendar's answer to the refresh.
+    env.calendar.calendar = [&c](SRSession& s) {
+        if (s.sessionDesc() != "Morning")
+            return;
+        s.setStartDate(c.start ? std::optional(at(*c.start)) : std::nullopt);
+        s.setEndDate(c.end ? std::optional(at(*c.end)) : std::nullopt);
+    };
 
-    EXPECT_TRUE(controller.openFile(*session->sessionFilePath()));
+    EXPECT_TRUE(controller.openFile(path));
 
-    EXPECT_EQ(env.stopPlayThru, 1);
-    EXPECT_EQ(env.loads, 1);
-    EXPECT_EQ(env.refreshed.size(), 2u); // the sessions were refreshed from the calendar first
+    EXPECT_EQ(env.recording.stopPlayThru, 1);
+    // The session files were read first, and the sessions refreshed from the calendar.
+    ASSERT_EQ(env.list().size(), 2u);
+    EXPECT_EQ(env.calendar.refreshed.size(), 2u);
+    const auto session = controller.getSessionWithPath(path);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->sessionDesc(), "Morning");
     // The table is sorted again afterwards.
-    EXPECT_EQ(env.list.front(), session);
+    EXPECT_EQ(env.list().front(), session);
     switch (c.outcome) {
     case Outcome::RecordNow:
     case Outcome::Arm:
-        ASSERT_EQ(env.recorded.size(), 1u);
-        EXPECT_EQ(env.recorded[0].first, session);
-        EXPECT_EQ(env.recorded[0].second, c.outcome == Outcome::RecordNow);
-        EXPECT_TRUE(env.queued.empty());
-        EXPECT_TRUE(env.errors.empty());
+        ASSERT_EQ(env.recording.recorded.size(), 1u);
+        EXPECT_EQ(env.recording.recorded[0].first, session);
+        EXPECT_EQ(env.recording.recorded[0].second, c.outcome == Outcome::RecordNow);
+        EXPECT_TRUE(env.recording.queued.empty());
+        EXPECT_TRUE(env.chrome.errors.empty());
         break;
     case Outcome::Queue:
-        ASSERT_EQ(env.queued.size(), 1u);
-        EXPECT_EQ(env.queued[0], session);
-        EXPECT_TRUE(env.recorded.empty());
-        ASSERT_EQ(env.warnings.size(), 1u);
-        EXPECT_EQ(env.warnings[0].first, "Another Recording is in Progress");
-        EXPECT_EQ(env.warnings[0].second, "Morning\nhas been queued for recording.");
+        ASSERT_EQ(env.recording.queued.size(), 1u);
+        EXPECT_EQ(env.recording.queued[0], session);
+        EXPECT_TRUE(env.recording.recorded.empty());
+        ASSERT_EQ(env.chrome.warnings.size(), 1u);
+        EXPECT_EQ(env.chrome.warnings[0].first, "Another Recording is in Progress");
+        EXPECT_EQ(env.chrome.warnings[0].second, "Morning\nhas been queued for recording.");
         break;
     case Outcome::Late:
-        EXPECT_TRUE(env.recorded.empty());
-        EXPECT_TRUE(env.queued.empty());
-        ASSERT_EQ(env.errors.size(), 1u);
-        EXPECT_EQ(env.errors[0].first, "Unable to Record Session");
-        EXPECT_EQ(env.errors[0].second, "This recording session is late.");
+        EXPECT_TRUE(env.recording.recorded.empty());
+        EXPECT_TRUE(env.recording.queued.empty());
+        ASSERT_EQ(env.chrome.errors.size(), 1u);
+        EXPECT_EQ(env.chrome.errors[0].first, "Unable to Record Session");
+        EXPECT_EQ(env.chrome.errors[0].second, "This recording session is late.");
         break;
     }
 }
@@ -138,8 +176,8 @@ TEST_F(SessionsControllerTest, AnAlarmWithoutANextStartRecordsItsOccurrenceAndEn
     session->setScheduledEndDate(at(-86400 * 3 + 30 + 600));
     session->setRecurrence(std::string("FREQ=DAILY"));
     EXPECT_TRUE(controller.openFile(*session->sessionFilePath()));
-    ASSERT_EQ(env.recorded.size(), 1u);
-    EXPECT_FALSE(env.recorded[0].second); // armed, not recording for ever
+    ASSERT_EQ(env.recording.recorded.size(), 1u);
+    EXPECT_FALSE(env.recording.recorded[0].second); // armed, not recording for ever
     EXPECT_EQ(session->startDate(), at(30));
     EXPECT_EQ(session->endDate(), at(630));
 }
@@ -152,8 +190,8 @@ TEST_F(SessionsControllerTest, AnAlarmOfARuleItCannotEvaluateRecordsNothing) {
     session->setScheduledEndDate(at(40));
     session->setRecurrence(std::string("FREQ=MINUTELY;COUNT=3"));
     EXPECT_TRUE(controller.openFile(*session->sessionFilePath()));
-    EXPECT_TRUE(env.recorded.empty());
-    EXPECT_TRUE(env.queued.empty());
+    EXPECT_TRUE(env.recording.recorded.empty());
+    EXPECT_TRUE(env.recording.queued.empty());
     EXPECT_FALSE(session->startDate().has_value());
 }
 
@@ -183,7 +221,7 @@ TEST_P(RefreshArmedRunTest, TheRunFollowsWhatTheCalendarSays) {
     session->setScheduledEndDate(at(40));
     RunCalls calls;
     session->runWithDelegate(&calls, false);
-    env.calendar = GetParam().calendar;
+    env.calendar.calendar = GetParam().calendar;
     controller.updateSessions();
     Foundation::RunLoop::main().runMode(Foundation::RunLoopMode::Default, at(100));
     Foundation::RunLoop::main().setClock(nullptr);
@@ -209,13 +247,13 @@ TEST_F(SessionsControllerTest, AnOverlapIsToldOnceAcrossRefreshes) {
     auto second = addSession("B", at(630), at(690));
     controller.updateSessions();
     controller.updateSessions();
-    EXPECT_EQ(env.warnings.size(), 1u);
+    EXPECT_EQ(env.chrome.warnings.size(), 1u);
     second->setStartDate(at(700)); // no overlap any more, then a new one
     second->setEndDate(at(760));
     controller.updateSessions();
     second->setStartDate(at(640));
     controller.updateSessions();
-    EXPECT_EQ(env.warnings.size(), 2u);
+    EXPECT_EQ(env.chrome.warnings.size(), 2u);
 }
 
 TEST_F(SessionsControllerTest, RefusesFilesItCannotRunWithoutResorting) {
@@ -228,9 +266,9 @@ TEST_F(SessionsControllerTest, RefusesFilesItCannotRunWithoutResorting) {
     EXPECT_FALSE(controller.openFile(noCodes));
     EXPECT_FALSE(controller.openFile(unknownSession));
 
-    EXPECT_TRUE(env.recorded.empty());
-    EXPECT_TRUE(env.queued.empty());
-    EXPECT_EQ(env.list.front()->sessionDesc(), "Zulu");
+    EXPECT_TRUE(env.recording.recorded.empty());
+    EXPECT_TRUE(env.recording.queued.empty());
+    EXPECT_EQ(env.list().front()->sessionDesc(), "Zulu");
 }
 
 TEST_F(SessionsControllerTest, FindsASessionThroughALinkToItsFile) {
@@ -239,47 +277,56 @@ TEST_F(SessionsControllerTest, FindsASessionThroughALinkToItsFile) {
     ASSERT_EQ(symlink(session->sessionFilePath()->c_str(), link.c_str()), 0);
     EXPECT_EQ(controller.getSessionWithPath(link), session);
     controller.runSessionWithPath(link);
-    ASSERT_EQ(env.recorded.size(), 1u);
-    EXPECT_TRUE(env.recorded[0].second);
+    ASSERT_EQ(env.recording.recorded.size(), 1u);
+    EXPECT_TRUE(env.recording.recorded[0].second);
     controller.runSessionWithPath(home.file("none.snrl"));
-    EXPECT_EQ(env.recorded.size(), 1u);
+    EXPECT_EQ(env.recording.recorded.size(), 1u);
 }
 
 TEST_F(SessionsControllerTest, PackagesOpenAtOnceOrAfterTheTrustSheet) {
     addSession("Zulu");
     addSession("Alpha");
-    const std::string package = writeFile("shared.snps", kPackageType);
+    const std::string unreadable = writeFile("broken.snps", kPackageType);
+    const std::string plain = writePackage("plain.snps", "Plain", false);
+    const std::string processed = writePackage("processed.snps", "Processed", true);
 
-    env.packageProcessors = std::nullopt;
-    EXPECT_FALSE(controller.openFile(package));
-    EXPECT_EQ(env.windowFront, 1);
-    EXPECT_EQ(env.list.front()->sessionDesc(), "Zulu"); // an unreadable package sorts nothing
+    EXPECT_FALSE(controller.openFile(unreadable));
+    EXPECT_EQ(env.view.windowFront, 1);
+    EXPECT_EQ(env.list().size(), 2u);
+    EXPECT_EQ(env.list().front()->sessionDesc(), "Zulu"); // an unreadable package sorts nothing
 
-    env.packageProcessors = false;
-    EXPECT_TRUE(controller.openFile(package));
-    EXPECT_EQ(env.openedPackages, std::vector<Foundation::Bytes>{bytes("contents")});
+    // Each import is a new session with a session file of its own.
+    EXPECT_TRUE(controller.openFile(plain));
+    EXPECT_EQ(imported("Plain"), 1u);
 
-    env.packageProcessors = true;
-    EXPECT_TRUE(controller.openFile(package));
-    ASSERT_TRUE(env.pendingTrust);
-    EXPECT_EQ(env.openedPackages.size(), 1u); // nothing opens before the user answers
-    env.pendingTrust(false);
-    EXPECT_EQ(env.openedPackages.size(), 1u);
+    EXPECT_TRUE(controller.openFile(processed));
+    ASSERT_TRUE(env.view.pendingTrust);
+    EXPECT_EQ(imported("Processed"), 0u); // nothing opens before the user answers
+    env.view.pendingTrust(false);
+    EXPECT_EQ(imported("Processed"), 0u);
 
-    EXPECT_TRUE(controller.openFile(package));
-    env.pendingTrust(true);
-    EXPECT_EQ(env.openedPackages.size(), 2u);
-    EXPECT_EQ(env.list.front()->sessionDesc(), "Alpha");
+    EXPECT_TRUE(controller.openFile(processed));
+    env.view.pendingTrust(true);
+    EXPECT_EQ(imported("Processed"), 1u);
+    EXPECT_EQ(env.list().size(), 4u);
+    EXPECT_EQ(env.list().front()->sessionDesc(), "Alpha");
 }
 
 TEST_F(SessionsControllerTest, TheTrustSheetImportsTheBytesTheUserSaw) {
-    const std::string package = writeFile("shared.snps", kPackageType);
-    env.packageProcessors = true;
+    const std::string package = writePackage("shared.snps", "Seen", true);
     EXPECT_TRUE(controller.openFile(package));
-    ASSERT_TRUE(env.pendingTrust);
+    ASSERT_TRUE(env.view.pendingTrust);
+    // Swapped while the sheet was up, for another package and then for a text.
+    writePackage("shared.snps", "Swapped", true);
+    env.view.pendingTrust(true);
+    EXPECT_EQ(imported("Seen"), 1u);
+    EXPECT_EQ(imported("Swapped"), 0u);
+
+    EXPECT_TRUE(controller.openFile(package));
+    ASSERT_TRUE(env.view.pendingTrust);
     home.writeText("shared.snps", "swapped while the sheet was up");
-    env.pendingTrust(true);
-    EXPECT_EQ(env.openedPackages, std::vector<Foundation::Bytes>{bytes("contents")});
+    env.view.pendingTrust(true);
+    EXPECT_EQ(imported("Swapped"), 1u);
 }
 
 TEST_F(SessionsControllerTest, CopiesThatLostTheirCodesAreKnownByNameAndContent) {
@@ -288,10 +335,10 @@ TEST_F(SessionsControllerTest, CopiesThatLostTheirCodesAreKnownByNameAndContent)
     const std::string copy = home.file("Copied.snrl");
     ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(copy, session->data()));
     session->setSessionFilePath(copy);
-    env.list.push_back(session);
+    env.list().push_back(session);
     EXPECT_TRUE(controller.openFile(copy));
-    ASSERT_EQ(env.recorded.size(), 1u);
-    EXPECT_EQ(env.recorded[0].first, session);
+    ASSERT_EQ(env.recording.recorded.size(), 1u);
+    EXPECT_EQ(env.recording.recorded[0].first, session);
 
     // A session archive under another name, and a text under the session's name, are not.
     const std::string renamed = home.file("Copied.txt");
@@ -299,10 +346,11 @@ TEST_F(SessionsControllerTest, CopiesThatLostTheirCodesAreKnownByNameAndContent)
     EXPECT_FALSE(controller.openFile(renamed));
     EXPECT_FALSE(controller.openFile(writeFile("text.snrl", std::nullopt)));
 
-    env.packageProcessors = false;
-    EXPECT_TRUE(controller.openFile(writeFile("mailed.snps", std::nullopt)));
-    EXPECT_EQ(env.openedPackages.size(), 1u);
-    EXPECT_EQ(env.recorded.size(), 1u);
+    const std::string mailed = writePackage("mailed.snps", "Mailed", false);
+    ASSERT_TRUE(Foundation::FileManager::setTypeAndCreator(mailed, {0, 0}));
+    EXPECT_TRUE(controller.openFile(mailed));
+    EXPECT_EQ(imported("Mailed"), 1u);
+    EXPECT_EQ(env.recording.recorded.size(), 1u);
 }
 
 // Quitting: only a running recording asks, and the answer is never "now" while it runs.
@@ -318,10 +366,10 @@ class TerminateTest : public SessionsControllerTest,
                       public ::testing::WithParamInterface<TerminateCase> {};
 
 TEST_P(TerminateTest, AnswersByTheRecorderState) {
-    env.state = GetParam().state;
-    env.stopAndQuitAnswer = GetParam().userStops;
+    env.recording.state = GetParam().state;
+    env.view.stopAndQuitAnswer = GetParam().userStops;
     EXPECT_EQ(controller.applicationShouldTerminate(), GetParam().reply);
-    EXPECT_EQ(env.stopAndQuitCalls, GetParam().stopAndQuitCalls);
+    EXPECT_EQ(env.recording.stopAndQuitCalls, GetParam().stopAndQuitCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,8 +389,8 @@ TEST_F(SessionsControllerTest, RecordingNotificationsFollowTheRecorder) {
     EXPECT_TRUE(controller.recordingAudio());
     controller.recordingEnded();
     EXPECT_FALSE(controller.recordingAudio());
-    EXPECT_EQ(env.toolbarRecording, false);
-    EXPECT_EQ(env.reloads, 1);
+    EXPECT_EQ(env.chrome.toolbarRecording, false);
+    EXPECT_EQ(env.view.reloads, 1);
 }
 
 // Sessions given as (start, end) in minutes from now; how many overlap warnings they give.
@@ -364,8 +412,8 @@ TEST_P(OverlapTest, WarnsOncePerOverlappingNeighbours) {
                    end ? std::optional(at(*end * 60)) : std::nullopt);
     }
     controller.checkForOverlappingSessions();
-    ASSERT_EQ(env.warnings.size(), GetParam().warnings);
-    for (const auto& [title, message] : env.warnings) {
+    ASSERT_EQ(env.chrome.warnings.size(), GetParam().warnings);
+    for (const auto& [title, message] : env.chrome.warnings) {
         EXPECT_EQ(title, "Overlapping Sessions");
         EXPECT_EQ(message, "Two ore more sessions are set to record at the same time. \n The "
                            "second one will be ignored.");
@@ -386,12 +434,17 @@ TEST_F(SessionsControllerTest, RefreshWritesOnlySessionsNotScheduledInTheCalenda
     auto scheduled = addSession("Scheduled", at(60), at(120));
     scheduled->setEventID(std::string("EVENT"));
     auto dateOnly = addSession("DateOnly", at(600), at(660));
+    for (const auto& session : env.list())
+        session->setDesc(*session->sessionDesc() + " edited");
 
     controller.updateSessions();
 
-    EXPECT_EQ(env.refreshed.size(), 3u);
-    EXPECT_EQ(env.saved, (std::vector<const SRSession*>{unscheduled.get(), dateOnly.get()}));
-    EXPECT_EQ(env.reloads, 1);
+    EXPECT_EQ(env.calendar.refreshed.size(), 3u);
+    // The files hold the edits of the sessions written, and the scheduled one as it was.
+    EXPECT_EQ(FakeSessionsParts::storedDesc(unscheduled->sessionFilePath()), "Unscheduled edited");
+    EXPECT_EQ(FakeSessionsParts::storedDesc(dateOnly->sessionFilePath()), "DateOnly edited");
+    EXPECT_EQ(FakeSessionsParts::storedDesc(scheduled->sessionFilePath()), "Scheduled");
+    EXPECT_EQ(env.view.reloads, 1);
 }
 
 TEST_F(SessionsControllerTest, SchedulesTheSelectedSessionAndStoresItsEvent) {
@@ -399,12 +452,14 @@ TEST_F(SessionsControllerTest, SchedulesTheSelectedSessionAndStoresItsEvent) {
     auto second = addSession("Second");
     controller.scheduleSession({});
     controller.scheduleSession({7});
-    EXPECT_TRUE(env.scheduled.empty());
+    EXPECT_TRUE(env.calendar.scheduled.empty());
 
     controller.scheduleSession({1});
-    EXPECT_EQ(env.calendarsMade, 1);
-    EXPECT_EQ(env.scheduled, std::vector<const SRSession*>{second.get()});
-    EXPECT_EQ(env.saved, std::vector<const SRSession*>{second.get()});
+    EXPECT_EQ(env.calendar.calendarsMade, 1);
+    EXPECT_EQ(env.calendar.scheduled, std::vector<const SRSession*>{second.get()});
+    // The event is stored in the scheduled session's file only.
+    EXPECT_EQ(FakeSessionsParts::readBack(second->sessionFilePath())->eventID(), "EVENT");
+    EXPECT_FALSE(FakeSessionsParts::readBack(env.list()[0]->sessionFilePath())->eventID());
 }
 
 TEST_F(SessionsControllerTest, UnschedulingClearsTheDatesAndWritesThroughTheRefresh) {
@@ -412,37 +467,44 @@ TEST_F(SessionsControllerTest, UnschedulingClearsTheDatesAndWritesThroughTheRefr
     auto second = addSession("Second", at(600), at(660));
     first->setEventID(std::string("E1"));
     second->setEventID(std::string("E2"));
+    second->setDesc(std::string("Second edited"));
 
     controller.unscheduleSession({0});
 
-    EXPECT_EQ(env.removedEvents, std::vector<std::string>{*first->sessionFilePath()});
+    EXPECT_EQ(env.calendar.removedEvents, std::vector<std::string>{*first->sessionFilePath()});
     EXPECT_FALSE(first->startDate());
     EXPECT_FALSE(first->endDate());
     EXPECT_FALSE(first->eventID());
     EXPECT_TRUE(second->startDate());
-    EXPECT_EQ(env.saved, std::vector<const SRSession*>{first.get()});
+    // The unscheduled session's file loses its dates; the scheduled one's is not written.
+    const auto stored = FakeSessionsParts::readBack(first->sessionFilePath());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->startDate());
+    EXPECT_FALSE(stored->endDate());
+    EXPECT_EQ(FakeSessionsParts::storedDesc(second->sessionFilePath()), "Second");
 }
 
 TEST_F(SessionsControllerTest, TheCalendarAgentIsNeededWhileASessionIsScheduled) {
     auto session = addSession("Only");
     controller.scheduleSession({0});
-    EXPECT_EQ(env.agentNeeded, std::vector<bool>{true});
+    EXPECT_EQ(env.calendar.agentNeeded, std::vector<bool>{true});
     controller.unscheduleSession({0});
-    EXPECT_EQ(env.agentNeeded, (std::vector<bool>{true, false}));
+    EXPECT_EQ(env.calendar.agentNeeded, (std::vector<bool>{true, false}));
 }
 
 TEST_F(SessionsControllerTest, LaunchReadsRefreshesSortsAndShowsTheWindow) {
-    addSession("Zulu");
-    addSession("Alpha");
-    env.visibleAtQuit = true;
-    env.calendarRunning = true;
+    storeSession("Zulu");
+    storeSession("Alpha");
+    env.chrome.visibleAtQuit = true;
+    env.calendar.calendarRunning = true;
     controller.finishedLoading();
-    EXPECT_EQ(env.loads, 1);
-    EXPECT_EQ(env.refreshed.size(), 2u);
-    EXPECT_EQ(env.list.front()->sessionDesc(), "Alpha");
+    // The session files were read.
+    EXPECT_EQ(env.list().size(), 2u);
+    EXPECT_EQ(env.calendar.refreshed.size(), 2u);
+    EXPECT_EQ(env.list().front()->sessionDesc(), "Alpha");
     EXPECT_EQ(controller.table().sortDirection(), -1);
-    EXPECT_EQ(env.windowFront, 1);
-    EXPECT_EQ(env.oldEventRemovals, 1);
+    EXPECT_EQ(env.view.windowFront, 1);
+    EXPECT_EQ(env.calendar.oldEventRemovals, 1);
 }
 
 TEST_F(SessionsControllerTest, DeleteButtonFollowsActivationAfterASecond) {
@@ -452,35 +514,36 @@ TEST_F(SessionsControllerTest, DeleteButtonFollowsActivationAfterASecond) {
     };
     controller.applicationMadeFrontmost();
     runFor(0.5);
-    EXPECT_FALSE(env.deleteButtonEnabled);
+    EXPECT_FALSE(env.view.deleteButtonEnabled);
     runFor(0.6);
-    EXPECT_TRUE(env.deleteButtonEnabled);
+    EXPECT_TRUE(env.view.deleteButtonEnabled);
 
     controller.applicationResignActive();
-    EXPECT_FALSE(env.deleteButtonEnabled);
+    EXPECT_FALSE(env.view.deleteButtonEnabled);
     controller.applicationMadeFrontmost();
     controller.applicationResignActive(); // cancels the pending enable
     runFor(2.0);
-    EXPECT_FALSE(env.deleteButtonEnabled);
-    EXPECT_TRUE(env.refreshed.empty()); // the window is hidden: no calendar refresh
+    EXPECT_FALSE(env.view.deleteButtonEnabled);
+    EXPECT_TRUE(env.calendar.refreshed.empty()); // the window is hidden: no calendar refresh
 }
 
 TEST_F(SessionsControllerTest, TimedRecordingRecordsOnceBetweenTheChosenDates) {
     auto session = std::make_shared<SRSession>(std::nullopt, std::nullopt);
     controller.requestTimedRecordingWithSession(session); // cancelled
-    EXPECT_TRUE(env.recorded.empty());
+    EXPECT_TRUE(env.recording.recorded.empty());
     EXPECT_FALSE(session->startDate());
 
-    env.defaultSession = session;
-    env.dialogAnswer = std::pair(at(60), at(120));
+    env.chrome.defaultSession = session;
+    env.chrome.dialogAnswer = std::pair(at(60), at(120));
     controller.requestTimedRecording();
-    ASSERT_EQ(env.recorded.size(), 1u);
-    EXPECT_EQ(env.recorded[0].first, session);
-    EXPECT_FALSE(env.recorded[0].second);
+    ASSERT_EQ(env.recording.recorded.size(), 1u);
+    EXPECT_EQ(env.recording.recorded[0].first, session);
+    EXPECT_FALSE(env.recording.recorded[0].second);
     EXPECT_EQ(session->startDate(), at(60));
     EXPECT_EQ(session->endDate(), at(120));
     EXPECT_EQ(session->sessionID(), 1000000u);
-    EXPECT_TRUE(env.list.empty()); // not added to the table
+    EXPECT_TRUE(env.list().empty());          // not added to the table
+    EXPECT_FALSE(session->sessionFilePath()); // nor written
 }
 
 // The watch: the calendar file polled on the main run loop under the virtual clock.
@@ -506,14 +569,14 @@ TEST_F(CalendarWatchTest, RefreshesOnlyWhenEventsChange) {
 
     write("UID:A\r\nSUMMARY:two\r\nSEQUENCE:1\r\n", 5);
     runFor(10.5);
-    EXPECT_TRUE(env.refreshed.empty()); // rewritten, but the event kept its SEQUENCE
+    EXPECT_TRUE(env.calendar.refreshed.empty()); // rewritten, but the event kept its SEQUENCE
 
     write("UID:A\r\nSUMMARY:two\r\nSEQUENCE:2\r\n", 15);
     runFor(4.0);
-    EXPECT_TRUE(env.refreshed.empty()); // not polled yet
+    EXPECT_TRUE(env.calendar.refreshed.empty()); // not polled yet
     runFor(6.5);
-    EXPECT_EQ(env.refreshed.size(), 1u);
-    EXPECT_EQ(env.warnings.size(), 0u);
+    EXPECT_EQ(env.calendar.refreshed.size(), 1u);
+    EXPECT_EQ(env.chrome.warnings.size(), 0u);
 }
 
 TEST_F(CalendarWatchTest, WatchesTheFileTheCalendarApplicationWrites) {
@@ -534,7 +597,7 @@ TEST_F(CalendarWatchTest, WatchesTheFileTheCalendarApplicationWrites) {
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ASSERT_EQ(utimensat(AT_FDCWD, calendar.calendarPath().c_str(), times, 0), 0);
     runFor(10.5);
-    EXPECT_EQ(env.refreshed.size(), 1u);
+    EXPECT_EQ(env.calendar.refreshed.size(), 1u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Window/SRSessionsTable.h"
 
-#include "FakeSessionsEnvironment.h"
+#include "FakeSessionsRoles.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +17,19 @@ protected:
                                    SRSession::OptionalDate end = std::nullopt) {
         auto session = std::make_shared<SRSession>(start, end);
         session->setDesc(name);
-        env.list.push_back(session);
+        env.list().push_back(session);
         return session;
     }
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() {
         std::vector<std::string> out;
-        for (const auto& s : env.list)
+        for (const auto& s : env.list())
             out.push_back(s->sessionDesc().value_or(""));
         return out;
     }
 
     TempHome home;
-    FakeEnvironment env;
-    SRSessionsTable table{env};
+    FakeSessionsParts env;
+    SRSessionsTable table{env.files, env.calendar, env.recording, env.view};
 };
 
 TEST_F(SessionsTableTest, ClicksSortAscendingThenDescendingAndChangesKeepTheOrder) {
@@ -67,12 +67,12 @@ TEST_F(SessionsTableTest, ScheduledSessionsComeFirstByStartTime) {
 TEST_F(SessionsTableTest, TheEnabledColumnRemembersItsDirectionButSortsNothing) {
     add("Bravo");
     add("Alpha");
-    const int reloads = env.reloads;
+    const int reloads = env.view.reloads;
     table.sortColumn("ENABLED", false);
     EXPECT_EQ(table.sortIndicator("ENABLED"), -1);
     EXPECT_EQ(table.previousSort(), "ENABLED");
     EXPECT_EQ(names(), (std::vector<std::string>{"Bravo", "Alpha"}));
-    EXPECT_EQ(env.reloads, reloads);
+    EXPECT_EQ(env.view.reloads, reloads);
 }
 
 TEST_F(SessionsTableTest, CellsShowTheScheduleOrPlaceholders) {
@@ -97,7 +97,14 @@ TEST_F(SessionsTableTest, CellsShowTheScheduleOrPlaceholders) {
 
     table.setEnabled(0, false);
     EXPECT_FALSE(unscheduled->enabled());
-    EXPECT_EQ(env.saved.size(), 3u); // every session is written
+    // Every session is written: each has its file, holding what it holds now.
+    for (const auto& session : env.list()) {
+        const auto stored = FakeSessionsParts::readBack(session->sessionFilePath());
+        ASSERT_NE(stored, nullptr) << session->sessionDesc().value_or("");
+        EXPECT_EQ(stored->sessionDesc(), session->sessionDesc());
+        EXPECT_EQ(stored->enabled(), session->enabled());
+    }
+    EXPECT_FALSE(FakeSessionsParts::readBack(unscheduled->sessionFilePath())->enabled());
 }
 
 TEST_F(SessionsTableTest, TheDescriptionIsThreeRunsInTheirStyles) {
@@ -146,7 +153,7 @@ TEST_P(MenuRulesTest, EnablesItemsForTheSelection) {
     add("Free");
     add("Busy")->setBusy(true);
     add("Scheduled", Date(1000), Date(2000));
-    env.state = GetParam().state;
+    env.recording.state = GetParam().state;
     const int tags[] = {SRSessionsTable::kRecordNowTag, SRSessionsTable::kNewTag,
                         SRSessionsTable::kDeleteTag,    SRSessionsTable::kEditTag,
                         SRSessionsTable::kCloneTag,     SRSessionsTable::kScheduleTag,
@@ -186,15 +193,15 @@ TEST_F(SessionsTableTest, DeletingSkipsBusySessionsAndRemovesFilesAndEvents) {
         home.writeText("s" + n, "x");
         s->setSessionFilePath(home.file("s" + n));
     }
-    env.list[2]->setBusy(true);
-    env.list[1]->setStartDate(Date(1000));
-    env.list[1]->setEventID(std::string("E"));
-    env.list[4]->setEventID(std::string("E")); // an event ID without a date: no calendar call
+    env.list()[2]->setBusy(true);
+    env.list()[1]->setStartDate(Date(1000));
+    env.list()[1]->setEventID(std::string("E"));
+    env.list()[4]->setEventID(std::string("E")); // an event ID without a date: no calendar call
 
     table.removeSessions({4, 1, 2});
 
     EXPECT_EQ(names(), (std::vector<std::string>{"S0", "S2", "S3", "S5"}));
-    EXPECT_EQ(env.removedEvents, std::vector<std::string>{home.file("s1")});
+    EXPECT_EQ(env.calendar.removedEvents, std::vector<std::string>{home.file("s1")});
     struct stat info {};
     EXPECT_NE(stat(home.file("s1").c_str(), &info), 0);
     EXPECT_NE(stat(home.file("s4").c_str(), &info), 0);
@@ -209,14 +216,19 @@ TEST_F(SessionsTableTest, CloningGivesAnUnscheduledSessionWithItsOwnFile) {
 
     table.duplicateSessions({0});
 
-    ASSERT_EQ(env.list.size(), 2u);
-    const auto& copy = env.list[1];
+    ASSERT_EQ(env.list().size(), 2u);
+    const auto& copy = env.list()[1];
     EXPECT_EQ(copy->sessionDesc(), "Morning copy");
     EXPECT_FALSE(copy->startDate());
     EXPECT_FALSE(copy->endDate());
-    EXPECT_EQ(copy->sessionID(), 0u);
+    // Its own ID, given as its file is written: neither none nor the original's.
+    EXPECT_NE(copy->sessionID(), 0u);
+    EXPECT_NE(copy->sessionID(), original->sessionID());
     EXPECT_NE(copy->sessionFilePath(), original->sessionFilePath());
-    EXPECT_EQ(env.saved, std::vector<const SRSession*>{copy.get()});
+    // Only the copy is written, to a file of its own.
+    EXPECT_EQ(FakeSessionsParts::storedDesc(copy->sessionFilePath()), "Morning copy");
+    EXPECT_FALSE(FakeSessionsParts::readBack(copy->sessionFilePath())->startDate());
+    EXPECT_FALSE(FakeSessionsParts::exists(original->sessionFilePath()));
     EXPECT_EQ(original->sessionDesc(), "Morning");
 }
 

@@ -13,6 +13,7 @@
 #include "Recording/SRRecController.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "Views/SRSavePackageAccessoryWidget.h"
+#include "Views/SRTimedRecordingController.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,6 +42,38 @@ public:
     }
     void stopModal(int) override {}
     int runs = 0;
+};
+
+// The application around the window: the log kept, the timed-recording dialog run, the
+// defaults read; the toolbar and the menus are not there.
+class WindowTestChrome : public SRSessionsChrome {
+public:
+    WindowTestChrome(Foundation::UserDefaults& defaults, SRTimedRecordingController& timed)
+        : mDefaults(defaults), mTimed(timed) {}
+    void logWarning(const std::string& t, const std::string& m) override { log.emplace_back(t, m); }
+    void logError(const std::string& t, const std::string& m) override { log.emplace_back(t, m); }
+    void setToolbarRecording(bool) override {}
+    void toggleToolbarShown() override {}
+    void customizeToolbar() override {}
+    void updateSessionsMenus(const std::vector<std::string>&, const std::vector<std::string>&,
+                             const std::vector<std::string>&) override {}
+    std::optional<std::pair<Foundation::Date, Foundation::Date>>
+    runTimedRecordingDialog() override {
+        if (mTimed.runModal() != SRTimedRecordingController::kOK)
+            return std::nullopt;
+        return std::pair(mTimed.startDate(), mTimed.endDate());
+    }
+    bool sessionsWindowVisibleAtQuit() const override {
+        return mDefaults.boolForKey(SRSessionsWindow::kWindowVisibleKey);
+    }
+    std::shared_ptr<SRSession> newDefaultSession() override {
+        return SRSession::defaultSession(mDefaults);
+    }
+    std::vector<std::pair<std::string, std::string>> log;
+
+private:
+    Foundation::UserDefaults& mDefaults;
+    SRTimedRecordingController& mTimed;
 };
 
 class SessionsWindowTest : public AppFixtureBase, public ::testing::Test {
@@ -73,10 +106,9 @@ protected:
         hooks.recController = rec.get();
         hooks.defaults = &defaults;
         hooks.calendarRunning = [] { return false; };
-        hooks.timedRecordingController = [this]() -> SRTimedRecordingController& { return timed; };
-        hooks.askStopAndQuit = [this] { return stopAndQuit; };
+        hooks.window.askStopAndQuit = [this] { return stopAndQuit; };
         env = std::make_unique<SRSessionsApplicationEnvironment>(std::move(hooks));
-        controller = std::make_unique<SRSessionsController>(*env);
+        controller = std::make_unique<SRSessionsController>(env->roles(chrome));
         env->setController(*controller);
         controller->awakeFromNib();
         delegate = std::make_unique<SRSessionsAppDelegate>(*controller);
@@ -103,9 +135,9 @@ protected:
     std::shared_ptr<SRSession> addStored(const std::string& name) {
         auto session = SRSession::defaultSession(defaults);
         session->setDesc(name);
-        env->saveSession(*session);
-        env->sessions().push_back(session);
-        env->reloadTable();
+        env->files().saveSession(*session);
+        env->files().sessions().push_back(session);
+        env->sheets().reloadTable();
         return session;
     }
     // The session stored in the file, read back from disk.
@@ -116,9 +148,10 @@ protected:
     static std::string sessionFile(const char* name) {
         return SRSessionFolders::sessionsFolder() + "/" + name;
     }
-    SRSessionEditor& editor() { return *env->editor(); }
+    SRSessionEditor& editor() { return *env->sheets().editor(); }
     bool editorShowing() {
-        return env->editor() && app->attachedSheet(env->window()->window()) == &editor().panel();
+        return env->sheets().editor() &&
+               app->attachedSheet(env->window()->window()) == &editor().panel();
     }
     void editDescription(const std::string& text, QPushButton* button) {
         ASSERT_TRUE(editorShowing());
@@ -136,6 +169,7 @@ protected:
     std::unique_ptr<SRRecController> rec;
     SRTimedRecordingController timed;
     AcceptingDialogHost timedHost;
+    WindowTestChrome chrome{defaults, timed};
     bool stopAndQuit = false;
     std::vector<std::string> posted;
     Foundation::ObserverToken recorder;
@@ -152,12 +186,12 @@ TEST_F(SessionsWindowTest, NewEditAndDeleteChangeTheSessionFilesOnDisk) {
     EXPECT_EQ(Foundation::FileManager::typeAndCreator(first),
               (Foundation::TypeAndCreator{SRSessionFiles::kSessionFileType,
                                           SRSessionFiles::kSessionFileCreator}));
-    ASSERT_EQ(env->sessions().size(), 1u);
-    EXPECT_TRUE(env->sessions()[0]->busy());
+    ASSERT_EQ(env->files().sessions().size(), 1u);
+    EXPECT_TRUE(env->files().sessions()[0]->busy());
     editDescription("Morning", editor().window().okButton());
     ASSERT_NE(readBack(first), nullptr);
     EXPECT_EQ(readBack(first)->sessionDesc(), "Morning");
-    EXPECT_FALSE(env->sessions()[0]->busy());
+    EXPECT_FALSE(env->files().sessions()[0]->busy());
 
     // Cancelling a new session deletes its file again.
     act(SRSessionsTable::kNewTag);
@@ -165,19 +199,19 @@ TEST_F(SessionsWindowTest, NewEditAndDeleteChangeTheSessionFilesOnDisk) {
     EXPECT_TRUE(Foundation::FileManager::fileExists(second));
     editor().window().cancelButton()->click();
     EXPECT_FALSE(Foundation::FileManager::fileExists(second));
-    ASSERT_EQ(env->sessions().size(), 1u);
+    ASSERT_EQ(env->files().sessions().size(), 1u);
 
     // Cancelling an edit leaves the file and the listed session as they were.
     select(0);
     act(SRSessionsTable::kEditTag);
     editDescription("Evening", editor().window().cancelButton());
     EXPECT_EQ(readBack(first)->sessionDesc(), "Morning");
-    EXPECT_EQ(env->sessions()[0]->sessionDesc(), "Morning");
+    EXPECT_EQ(env->files().sessions()[0]->sessionDesc(), "Morning");
 
     // Clone writes a third file; delete removes the selected ones.
     select(0);
     act(SRSessionsTable::kCloneTag);
-    ASSERT_EQ(env->sessions().size(), 2u);
+    ASSERT_EQ(env->files().sessions().size(), 2u);
     const std::string third = sessionFile("Sonarel_3.snrl");
     ASSERT_NE(readBack(third), nullptr);
     EXPECT_EQ(readBack(third)->sessionDesc(), "Morning copy");
@@ -185,7 +219,7 @@ TEST_F(SessionsWindowTest, NewEditAndDeleteChangeTheSessionFilesOnDisk) {
     act(SRSessionsTable::kDeleteTag);
     EXPECT_FALSE(Foundation::FileManager::fileExists(first));
     EXPECT_TRUE(Foundation::FileManager::fileExists(third));
-    EXPECT_EQ(env->sessions().size(), 1u);
+    EXPECT_EQ(env->files().sessions().size(), 1u);
     EXPECT_EQ(env->window()->tableWidget().tableView()->model()->rowCount(), 1);
 }
 
@@ -196,7 +230,7 @@ TEST_F(SessionsWindowTest, RecordNowHandsTheSessionToTheRecordingController) {
     act(SRSessionsTable::kRecordNowTag);
     EXPECT_EQ(rec->currentState(), krec);
     EXPECT_GE(count(kSR_State_Changed), 1);
-    EXPECT_EQ(rec->currentSession(), env->sessions()[0]);
+    EXPECT_EQ(rec->currentSession(), env->files().sessions()[0]);
     // While recording, record now and timed recording are disabled.
     EXPECT_FALSE(controller->validateMenuItem(SRSessionsTable::kRecordNowTag));
     EXPECT_FALSE(controller->validateMenuItem(SRSessionsTable::kTimedRecordingTag));
@@ -215,7 +249,7 @@ TEST_F(SessionsWindowTest, TimedRecordingArmsACopyOnceAndStoresNothing) {
     EXPECT_EQ(armed->sessionID(), SRSessionFiles::kTimedRecordingSessionID);
     EXPECT_TRUE(armed->startDate() && armed->endDate());
     EXPECT_FALSE(listed->startDate());
-    EXPECT_EQ(env->sessions().size(), 1u);
+    EXPECT_EQ(env->files().sessions().size(), 1u);
     EXPECT_FALSE(Foundation::FileManager::fileExists(sessionFile("Sonarel_F4240.snrl")));
     timed.setHost(nullptr);
 }
@@ -226,11 +260,11 @@ TEST_F(SessionsWindowTest, TheSharePanelWritesAPackageWithTheTickedProcessor) {
     session->setPreProcessor(home.file("pre.txt"));
     select(0);
     act(SRSessionsTable::kShareTag);
-    AppKit::SavePanel* panel = env->sharePanel();
+    AppKit::SavePanel* panel = env->sheets().sharePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(app->attachedSheet(env->window()->window()), &panel->window());
-    QCheckBox* pre = env->accessoryWidget()->preprocessorCheckbox();
-    QCheckBox* post = env->accessoryWidget()->postprocessorCheckbox();
+    QCheckBox* pre = env->sheets().accessoryWidget()->preprocessorCheckbox();
+    QCheckBox* post = env->sheets().accessoryWidget()->postprocessorCheckbox();
     EXPECT_TRUE(pre->isEnabled());
     EXPECT_FALSE(post->isEnabled()); // no post-processor to share
     pre->setChecked(true);
@@ -264,7 +298,7 @@ TEST_F(SessionsWindowTest, APackageWithAProcessorOpensAfterTheTrustSheet) {
     EXPECT_TRUE(delegate->openFile(*app, path));
     AppKit::Window* sheet = app->attachedSheet(env->window()->window());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(env->sessions().empty());
+    EXPECT_TRUE(env->files().sessions().empty());
     auto click = [](AppKit::Window* window, const char* title) {
         for (auto* button : window->widget()->findChildren<QPushButton*>())
             if (button->text() == title) {
@@ -274,8 +308,8 @@ TEST_F(SessionsWindowTest, APackageWithAProcessorOpensAfterTheTrustSheet) {
         return false;
     };
     ASSERT_TRUE(click(sheet, "OK"));
-    ASSERT_EQ(env->sessions().size(), 1u);
-    const auto imported = env->sessions()[0];
+    ASSERT_EQ(env->files().sessions().size(), 1u);
+    const auto imported = env->files().sessions()[0];
     EXPECT_EQ(imported->sessionDesc(), "Shared");
     ASSERT_TRUE(imported->sessionFilePath());
     EXPECT_NE(readBack(*imported->sessionFilePath()), nullptr);

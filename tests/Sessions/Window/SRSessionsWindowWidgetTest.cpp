@@ -1,7 +1,8 @@
 #include "Window/SRSessionsWindowWidget.h"
 
-#include "FakeSessionsEnvironment.h"
+#include "FakeSessionsRoles.h"
 #include "QtTestApplication.h"
+#include "TempHome.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -22,9 +23,9 @@ protected:
             auto s = std::make_shared<SRSession>(std::nullopt, std::nullopt);
             s->setDesc(std::string(name));
             s->setEnabled(true);
-            env.list.push_back(s);
+            env.list().push_back(s);
         }
-        widget = std::make_unique<SRSessionsWindowWidget>(table, env);
+        widget = std::make_unique<SRSessionsWindowWidget>(table);
     }
     QModelIndex index(int row, int column) const {
         return widget->tableView()->model()->index(row, column);
@@ -32,8 +33,9 @@ protected:
     QString text(int row, int column) const { return index(row, column).data().toString(); }
     int rows() const { return widget->tableView()->model()->rowCount(); }
 
-    FakeEnvironment env;
-    SRSessionsTable table{env};
+    TempHome home;
+    FakeSessionsParts env;
+    SRSessionsTable table{env.files, env.calendar, env.recording, env.view};
     std::unique_ptr<SRSessionsWindowWidget> widget;
 };
 
@@ -62,9 +64,14 @@ TEST_F(SessionsWindowWidgetTest, TheCheckBoxWritesEverySessionAndDoubleClickEdit
     EXPECT_EQ(index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     // The box as the view toggles it.
     widget->tableView()->model()->setData(index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
-    EXPECT_FALSE(env.list[1]->enabled());
+    EXPECT_FALSE(env.list()[1]->enabled());
     EXPECT_EQ(index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(env.saved.size(), 2u);
+    // Every session is written, each with its own box.
+    for (const auto& session : env.list()) {
+        const auto stored = FakeSessionsParts::readBack(session->sessionFilePath());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->enabled(), session->enabled());
+    }
 
     std::optional<std::size_t> edited;
     widget->setDoubleAction([&](std::size_t row) { edited = row; });
@@ -83,8 +90,8 @@ TEST_F(SessionsWindowWidgetTest, TheDescriptionIsDrawnInItsStylesAndTheStatusAsI
         asked.push_back(name);
         return name == "Empty Image" ? AppKit::Image::fromPixels(red, name) : nullptr;
     });
-    env.list[0]->setRecFromMacAudio(true);
-    env.list[0]->setRecFromMicAudio(false);
+    env.list()[0]->setRecFromMacAudio(true);
+    env.list()[0]->setRecFromMicAudio(false);
     widget->reload();
     EXPECT_TRUE(text(0, 1).startsWith("Bravo\nMac Audio Output "));
     // The description on its line in the main-line style, the device part in bold below it.
@@ -119,7 +126,7 @@ int othersInBand(const QImage& image, QRgb fill, int top, int bottom) {
 }
 
 TEST_F(SessionsWindowWidgetTest, ASelectedRowShowsItsWholeDescriptionOnTheSelection) {
-    env.list[0]->setRecFromMacAudio(true);
+    env.list()[0]->setRecFromMacAudio(true);
     widget->resize(640, 300);
     widget->show();
     widget->reload();
@@ -142,7 +149,7 @@ TEST_F(SessionsWindowWidgetTest, ASelectedRowShowsItsWholeDescriptionOnTheSelect
 }
 
 TEST_F(SessionsWindowWidgetTest, ADescriptionOfSeveralLinesGetsARowAsHighAsThey) {
-    env.list[1]->setDesc(std::string("Alpha\nsecond\nthird"));
+    env.list()[1]->setDesc(std::string("Alpha\nsecond\nthird"));
     widget->reload();
     QTableView* view = widget->tableView();
     EXPECT_GT(view->rowHeight(1), view->rowHeight(0));

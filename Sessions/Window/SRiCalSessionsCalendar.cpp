@@ -1,0 +1,30 @@
+#include "Window/SRiCalSessionsCalendar.h"
+
+#include "Calendar/SRCalendarAgentLogin.h"
+#include "Utils/SRUtilsApplications.h"
+
+namespace {
+
+constexpr const char* kCalendarApplication = "iCal";
+
+} // namespace
+
+void SRiCalSessionsCalendar::updateSessionFromiCal(SRSession& session) {
+    mCommands.updateSessionFromiCal(&session);
+}
+
+void SRiCalSessionsCalendar::removeEventsWithPath(const std::string& path) {
+    mCommands.removeEventsWithPath(path);
+}
+
+bool SRiCalSessionsCalendar::isCalendarAppRunning() const {
+    return mCalendarRunning ? mCalendarRunning()
+                            : SRUtils::isApplicationRunning(kCalendarApplication);
+}
+
+void SRiCalSessionsCalendar::setCalendarAgentNeeded(bool needed) {
+    if (needed)
+        SRCalendarAgentLogin::install();
+    else
+        SRCalendarAgentLogin::remove();
+}
