@@ -10,6 +10,7 @@
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
 #include "AppleScript/ScriptTarget.h"
+#include "Application/SRNotificationNames.h"
 #include "Editor/SRSessionEditorController.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
@@ -51,8 +52,6 @@ class SRTimedRecordingController;
 class SRTimedRecordingWindow;
 class SRVersionNotice;
 class SRVersionQuery;
-
-inline constexpr const char* kSRShowPreferences = "SR_Show_Preferences";
 
 // What the application object asks of the controller window's controller: the record
 // button's face and showing or hiding the window. The controller implements it.

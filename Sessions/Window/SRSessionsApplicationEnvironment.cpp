@@ -10,6 +10,7 @@
 #include "AppKit/Alert.h"
 #include "AppKit/Application.h"
 #include "AppKit/FilePanels.h"
+#include "Calendar/CalendarApp.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
@@ -27,8 +28,6 @@
 using Foundation::localizedString;
 
 namespace {
-
-constexpr const char* kCalendarApplication = "iCal";
 
 bool names(const std::optional<std::string>& processor) {
     return processor && !processor->empty();
@@ -184,7 +183,7 @@ void SRSessionsApplicationEnvironment::setCalendarAgentNeeded(bool needed) {
 
 bool SRSessionsApplicationEnvironment::isCalendarAppRunning() const {
     return mHooks.calendarRunning ? mHooks.calendarRunning()
-                                  : SRUtils::isApplicationRunning(kCalendarApplication);
+                                  : SRUtils::isApplicationRunning(Calendars::kApplicationName);
 }
 
 // ---- the user defaults and the timed-recording dialog ----

@@ -45,7 +45,7 @@ TEST_P(SavingProgress, StatusDisplayDrawsItOnTheMainThread) {
     recorder->setDelegate(&delegate, nullptr);
 
     SRMainEnvironment env;
-    env.recording.currentState = [] { return SRState::kSaving; };
+    env.recording.currentState = [] { return kcon; };
     env.recording.progress = [&] { return recorder->progress(); };
     env.defaults = &defaults;
     env.isKextAvailable = [] { return true; };

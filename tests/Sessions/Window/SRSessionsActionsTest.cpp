@@ -6,6 +6,7 @@
 #include "Utils/SRFileWatcher.h"
 #include "Window/SRSessionsNotifications.h"
 
+#include "AppKit/ApplicationNotifications.h"
 #include "FakeSessionsEnvironment.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
@@ -255,7 +256,8 @@ TEST_P(ObserverTest, TheNotificationReachesItsHandler) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, ObserverTest,
-    ::testing::Values(ObserverCase{"FinishedLaunching", kSRApplicationDidFinishLaunching,
+    ::testing::Values(ObserverCase{"FinishedLaunching",
+                                   AppKit::kApplicationDidFinishLaunchingNotification,
                                    [](const FakeEnvironment& e) { return e.loads; }},
                       ObserverCase{"RecordingStopped", kSR_Recording_Stopped,
                                    [](const FakeEnvironment& e) { return e.reloads; }},
