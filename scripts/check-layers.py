@@ -199,7 +199,7 @@ def circle_problems(root, includes):
     return problems
 
 
-# Code with comments blanked out; string and character literals kept as they stand.
+# Comments, and the string and character literals that may hold what looks like one.
 LEXEME = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 # A definition at file or class scope: "... const ... name[] = "literal" "more";"
 CONSTANT = re.compile(r'(?:^|\s)(?:constexpr|const)\s[^=;]*?\b([A-Za-z_]\w*)\s*(?:\[\s*\w*\s*\])?\s*'
@@ -214,6 +214,10 @@ def without_comments(text):
         lexeme = match.group(0)
         return lexeme if lexeme[0] in "\"'" else " " + "\n" * lexeme.count("\n")
     return LEXEME.sub(blank, text)
+
+
+def line_of(code, index):
+    return code.count("\n", 0, index) + 1
 
 
 def literal_value(literals):
@@ -239,7 +243,7 @@ def scoped_statements(code):
             if depth_is_scope:
                 depth_is_scope.pop()
         elif in_scope:
-            yield statement, code.count("\n", 0, start + len(statement) - len(statement.lstrip()))
+            yield statement, line_of(code, start + len(statement) - len(statement.lstrip()))
         start = match.end()
 
 
@@ -249,11 +253,12 @@ def constant_definitions(root, files):
         with open(path, encoding="utf-8", errors="replace") as source:
             code = without_comments(source.read())
         for match in DEFINE.finditer(code):
-            yield literal_value(match.group(2)), f"{rel(root, path)}:{code.count(chr(10), 0, match.start()) + 1}: {match.group(1)}"
+            place = f"{rel(root, path)}:{line_of(code, match.start())}: {match.group(1)}"
+            yield literal_value(match.group(2)), place
         for statement, line in scoped_statements(code):
             match = CONSTANT.search(statement.strip())
             if match:
-                yield literal_value(match.group(2)), f"{rel(root, path)}:{line + 1}: {match.group(1)}"
+                yield literal_value(match.group(2)), f"{rel(root, path)}:{line}: {match.group(1)}"
 
 
 def duplicate_problems(root, files):
