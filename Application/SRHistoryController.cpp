@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "SRNotificationNames.h"
+#include "Utils/SRiTunesCommands.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void SRHistoryController::awakeFromNib() {
         kSRHistoryShow, nullptr,
         Foundation::NotificationCenter::onMainThread([this](const auto&) { showHistory(); }));
     mAddObserver = center.addObserver(
-        kSRAddFileHistory, nullptr,
+        SR_Add_File_History, nullptr,
         Foundation::NotificationCenter::onMainThread(
             [this](const Foundation::Notification& n) { handleAddToHistoryNotification(n); }));
 }

@@ -3,4 +3,4 @@
 
 inline constexpr const char* kSRShowErrorLog = "SR_Show_ErrorLog";
 inline constexpr const char* kSRHistoryShow = "SR_History_Show";
-inline constexpr const char* kSRAddFileHistory = "SR_Add_File_History";
+inline constexpr const char* kSRShowPreferences = "SR_Show_Preferences";

@@ -20,12 +20,11 @@ constexpr bool kReports = true;
 #else
 constexpr bool kReports = false;
 #endif
-constexpr const char* kSourcePath = "AudioInputTool/AudioInputUtils";
 
 // Reports a failed call and passes its status on.
 OSStatus Failed(const char* call, OSStatus status) {
     if (kReports)
-        DEBUG_THROW(kSourcePath, call, status);
+        DEBUG_THROW(kAudioInputUtilsFile, call, status);
     return status;
 }
 

@@ -13,13 +13,12 @@
 namespace {
 
 #if defined(AUDIOINPUT_REPORTS_FAILURES)
-constexpr const char* kSourcePath = "AudioInputTool/AudioInputUtils";
 #endif
 
 // Reports through Debug in the action's build; the application's build is silent.
 OSStatus Reported(const char* call, OSStatus status, int thrown, int line) {
 #if defined(AUDIOINPUT_REPORTS_FAILURES)
-    Debug(call, status, kSourcePath, std::to_string(line).c_str(), thrown, 0);
+    Debug(call, status, kAudioInputUtilsFile, std::to_string(line).c_str(), thrown, 0);
 #else
     (void)call;
     (void)thrown;

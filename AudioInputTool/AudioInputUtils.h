@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The file the action's build reports its failing calls under (the buffer functions' too).
+inline constexpr const char* kAudioInputUtilsFile = "AudioInputTool/AudioInputUtils";
+
 // ---- devices ----
 
 // The device whose UID this is ('duid'); on failure the device is 0.

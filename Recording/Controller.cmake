@@ -2,6 +2,10 @@
 # and stopping, and naming and delivering finished files. No user interface: panels, sounds and
 # the equalizer window come through SRRecControllerUI, the application's services through
 # SRAppServices.
+# Its names (notifications, defaults keys, state codes) are headers only: a window that shows
+# them links sonarel_recnames rather than the controller.
+add_library(sonarel_recnames INTERFACE)
+target_include_directories(sonarel_recnames INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 sonarel_library(sonarel_reccontroller
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SRRecController.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerDelivery.cpp

@@ -1,5 +1,6 @@
 #include "SRRecController.h"
 
+#include "AppKit/ApplicationNotifications.h"
 #include "AudioInput/SRInputVolumes.h"
 #include "AudioInput/SRMacAudioSingleton.h"
 #include "CoreAudio/AudioHardware.h"
@@ -32,7 +33,8 @@ SRRecController::SRRecController(SRRecControllerOptions options)
     on(kSRShowRecordingEQ, [this](const auto&) { showEqualizer(); });
     on(kSRRecorderStartPlayThru, [this](const auto&) { startPlayThru(); });
     on(kSRRecorderStopPlayThru, [this](const auto&) { stopPlayThru(); });
-    on(kSRApplicationDidFinishLaunching, [this](const auto&) { finishedLoading(); });
+    on(AppKit::kApplicationDidFinishLaunchingNotification,
+       [this](const auto&) { finishedLoading(); });
     on(kSRMacAudioSourceGone, [this](const auto&) { systemAudioWentAway(); });
 }
 

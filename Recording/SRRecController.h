@@ -10,6 +10,7 @@
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
 #include "Radio/RSSDKController.h"
+#include "SRRecState.h"
 #include "SRRecorder.h"
 #include "SRRunFolder.h"
 #include "SessionModel/SRSession.h"
@@ -24,15 +25,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// State codes of currentState.
-enum SRRecState : std::uint32_t {
-    kidl = 0x6B69646C, // 'kidl' idle
-    kpen = 0x6B70656E, // 'kpen' a session is armed or queued
-    krec = 0x6B726563, // 'krec' recording
-    kpas = 0x6B706173, // 'kpas' paused
-    kcon = 0x6B636F6E, // 'kcon' saving: stopped, the file is being finished and delivered
-};
 
 // Menu item tags that validateMenuItem knows.
 enum : int { kSRRecordMenuTag = 101, kSRStopMenuTag = 102, kSRPauseMenuTag = 103 };

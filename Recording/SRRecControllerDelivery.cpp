@@ -11,6 +11,7 @@
 #include "RingBuffer/RingBufferDiskFile.h"
 #include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
+#include "SRRecDefaultsKeys.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* kTemporaryItems = "Temporary Items";
 constexpr const char* kTempFileName = "Sonarel_Temp";
-constexpr const char* kScratchPathKey = "SRScratchPath";
 constexpr const char* kLastSavedLocation = "LastSavedLocation";
 constexpr const char* kRecordingsFolderName = "Sonarel Pro Recordings";
 constexpr const char* kDefaultRecordingName = "Sonarel Pro Recording";
@@ -234,7 +234,7 @@ std::string SRRecController::temporaryRecordingsFolder() {
 }
 
 std::string SRRecController::scratchFolder() const {
-    auto scratch = defaults().stringForKey(kScratchPathKey);
+    auto scratch = defaults().stringForKey(kSRScratchPath);
     return scratch && !scratch->empty() ? FM::expandTilde(*scratch) : temporaryRecordingsFolder();
 }
 

@@ -8,6 +8,7 @@
 #include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "SRRecControllerNotifications.h"
+#include "SRRecDefaultsKeys.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
@@ -16,17 +17,13 @@ using Foundation::NotificationCenter;
 
 namespace {
 
-constexpr const char* kDefaultDevice = "Default Device";
-constexpr const char* kPlayThruDeviceUID = "PlayThruDeviceUID";
-constexpr const char* kPlayThruDeviceSourceID = "PlayThruDeviceSourceID";
-
 AudioStreamBasicDescription standardFormat(Float64 rate) {
     // Native-endian float: the host is little-endian, and the graph works in its own order.
     return {rate, kAudioFormatLinearPCM, kAudioFormatFlagsNativeFloatPacked, 8, 1, 8, 2, 32, 0};
 }
 
 OSStatus findDevice(const std::string& uid, AudioDeviceID* device) {
-    return uid == kDefaultDevice ? AI_GetDefaultDevice(device) : AI_GetDeviceWithUID(uid, device);
+    return uid == kSRDefaultDevice ? AI_GetDefaultDevice(device) : AI_GetDeviceWithUID(uid, device);
 }
 
 } // namespace
@@ -132,7 +129,7 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
         mRecordingSession->setEndDate(std::nullopt);
     }
     mRecordingSession = session;
-    const std::string uid = session->inputDeviceUID().value_or(kDefaultDevice);
+    const std::string uid = session->inputDeviceUID().value_or(kSRDefaultDevice);
     AudioDeviceID device = 0;
     OSStatus status = findDevice(uid, &device);
     if (status != noErr) {
@@ -159,7 +156,7 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
     status = noErr;
     if (session->recFromMicAudio()) {
         UInt32 source = session->inputDeviceSourceID();
-        if (uid != kDefaultDevice && AI_GetDeviceWithUID(uid, &device) != noErr) {
+        if (uid != kSRDefaultDevice && AI_GetDeviceWithUID(uid, &device) != noErr) {
             source = 0; // the device is gone: the default input stands in
             OSStatus found = AI_GetDefaultDevice(&device);
             if (found != noErr) {
@@ -185,11 +182,11 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
         return graph;
     }
     auto& prefs = defaults();
-    std::optional<std::string> playThruUID = prefs.stringForKey(kPlayThruDeviceUID);
+    std::optional<std::string> playThruUID = prefs.stringForKey(kSRPlayThruDeviceUID);
     if (!playThruUID) {
-        prefs.setObject(kPlayThruDeviceUID, kDefaultDevice);
-        prefs.setObject(kPlayThruDeviceSourceID, 0);
-        playThruUID = kDefaultDevice;
+        prefs.setObject(kSRPlayThruDeviceUID, kSRDefaultDevice);
+        prefs.setObject(kSRPlayThruDeviceSourceID, 0);
+        playThruUID = kSRDefaultDevice;
     }
     SRPlayThruOutput output;
     if (OSStatus found = SRFindPlayThruOutput(playThruUID, &output); found != noErr) {
@@ -198,7 +195,8 @@ OSStatus SRRecController::readyAudioInputWithSession(const std::shared_ptr<SRSes
     // The stored source belongs to the stored device; the default output plays its own. A source
     // ID no 32-bit data source can have means none.
     UInt32 outputSource =
-        Foundation::checkedNumber<UInt32>(prefs.integerForKey(kPlayThruDeviceSourceID)).value_or(0);
+        Foundation::checkedNumber<UInt32>(prefs.integerForKey(kSRPlayThruDeviceSourceID))
+            .value_or(0);
     if (output.missing != noErr) {
         status = output.missing;
         outputSource = 0;

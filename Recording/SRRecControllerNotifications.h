@@ -1,6 +1,6 @@
 #pragma once
 // Names of the notifications the recording controller observes and posts, and the keys of the
-// record parameters a script sends with SR_Record.
+// record parameters a script sends with SR_Record. Header-only, for the windows and menus too.
 
 inline constexpr const char* kSR_Record = "SR_Record";
 inline constexpr const char* kSR_Stop = "SR_Stop";
@@ -13,8 +13,8 @@ inline constexpr const char* kSRRecorderStopPlayThru = "SRRecorderStopPlayThru";
 inline constexpr const char* kSRRecorderPlayThruStarted = "SRRecorderPlayThruStarted";
 inline constexpr const char* kSRRecorderPlayThruStopped = "SRRecorderPlayThruStopped";
 inline constexpr const char* kSRDefaultAudioSettingsChangedName = "SRDefaultAudioSettingsChanged";
-inline constexpr const char* kSRApplicationDidFinishLaunching =
-    "NSApplicationDidFinishLaunchingNotification";
+// Posted (object none) by the recorder on the main thread whenever the saving progress changes.
+inline constexpr const char* kSRUpdateStatus = "SR_Update_Status";
 
 inline constexpr const char* kSRRecordingStartedBy = "SRRecordingStartedBy";
 inline constexpr const char* kSRRecordFilePath = "SRRecordFilePath";

@@ -17,6 +17,7 @@
 #include "QuickTime/SoundConverter.h"
 #include "RingBuffer/RingBufferFile.h"
 #include "SRConverter.h"
+#include "SRRecControllerNotifications.h"
 #include "Utils/AudioSettings.h"
 #include "Utils/SRProductInfo.h"
 
@@ -53,8 +54,6 @@ public:
     virtual std::string keepRecording(const std::string& path) { return path; }
 };
 
-// Posted (object none) on the main thread whenever the saving progress changes.
-inline constexpr const char* kSRUpdateStatus = "SR_Update_Status";
 inline constexpr const char* kSRTemporaryExportFileName = "sonarelpro_temporary_export_file";
 
 class SRRecorder final : public SRAudioInputDelegate,

@@ -61,7 +61,7 @@ SRSession::SRSession() {
     mPreProcessorApp.reset();
     mPostProcessorApp.reset();
     mInputDeviceName = localizedString("Default Input Device");
-    mInputDeviceUID = std::string("Default Device");
+    mInputDeviceUID = std::string(kSRDefaultDevice);
     mInputDeviceSourceID = 0;
     mFileFormat = std::string("aiff");
     mRecFromMacAudio = true;

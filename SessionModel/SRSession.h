@@ -22,6 +22,11 @@
 
 class SRSessionDelegate;
 
+// The input device UID that stands for the system's default input.
+inline constexpr const char* kSRDefaultDevice = "Default Device";
+// The user default that holds the default session's archive.
+inline constexpr const char* kSRDefaultSessionKey = "DefaultSession";
+
 class SRSession : public Foundation::Coding {
 public:
     using OptionalString = std::optional<std::string>;

@@ -25,7 +25,6 @@ using Foundation::Value;
 namespace {
 
 constexpr std::int32_t kFormatVersion = 1;
-constexpr const char* kDefaultSessionKey = "DefaultSession";
 
 Value stringValue(const std::optional<std::string>& s) {
     return s ? Value(*s) : Value();
@@ -316,7 +315,7 @@ std::span<const Foundation::NumberRule> SRSession::numberRules() {
 std::shared_ptr<SRSession> SRSession::defaultSession(Foundation::UserDefaults& defaults,
                                                      Error* error,
                                                      std::vector<std::string>* replaced) {
-    const auto bytes = defaults.dataForKey(kDefaultSessionKey);
+    const auto bytes = defaults.dataForKey(kSRDefaultSessionKey);
     if (!bytes) {
         Foundation::fail(error, Error::FileNotFound, "No default session is stored");
         return nullptr;
@@ -338,11 +337,11 @@ std::vector<std::string> SRSession::repairDefaultSession(Foundation::UserDefault
 }
 
 void SRSession::storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults) {
-    defaults.setObject(kDefaultSessionKey, Value(session.data()));
+    defaults.setObject(kSRDefaultSessionKey, Value(session.data()));
 }
 
 bool SRSession::storeNewDefaultSessionIfAbsent(Foundation::UserDefaults& defaults) {
-    if (defaults.objectForKey(kDefaultSessionKey))
+    if (defaults.objectForKey(kSRDefaultSessionKey))
         return false;
     storeDefaultSession(SRSession(), defaults);
     return true;

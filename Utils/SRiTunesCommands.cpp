@@ -13,6 +13,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
+#include "MediaLibrary/MusicLibraryApp.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,13 +24,8 @@ using Descriptor = NSAppleEventDescriptor;
 
 namespace {
 
-constexpr const char* kScriptName = "itunesscripts";
-constexpr const char* kApplicationName = "iTunes";
-constexpr const char* kIPodControlFile = "/iPod_Control/iTunes/iTunesControl";
 constexpr const char* kCopyOnAddKey = "pref:129:Preferences";
 constexpr std::size_t kCopyOnAddOffset = 2489;
-// The natural-language form in which the library answers a track's date added.
-constexpr const char* kDateAddedFormat = "%A, %B %d, %Y %H:%M:%S";
 // Bounds on what the library answers and keeps in its file, which come from outside.
 constexpr std::size_t kMaxPlaylists = 20000;
 constexpr std::size_t kMaxPlaylistName = 4096;
@@ -109,8 +105,8 @@ std::optional<AddedTrack> addedTrack(const Descriptor& answer) {
     if (!path || path->empty() || (*path)[0] != '/' || !databaseID || !name || !date || !size) {
         return std::nullopt;
     }
-    Foundation::Date added =
-        Foundation::Calendar::parse(*date, kDateAddedFormat).value_or(Foundation::Date::now());
+    Foundation::Date added = Foundation::Calendar::parse(*date, MediaLibrary::kDateAddedFormat)
+                                 .value_or(Foundation::Date::now());
     return AddedTrack{*path, *databaseID, *name, added, *size};
 }
 
@@ -148,7 +144,7 @@ void SRiTunesCommands::loadScript() {
         return;
     }
     Foundation::Dictionary errors;
-    _scripts = NSAppleScript::compiledScriptNamed(kScriptName, &errors);
+    _scripts = NSAppleScript::compiledScriptNamed(MediaLibrary::kScriptName, &errors);
     if (!_scripts && !errors.empty()) {
         VXErrorUtils::dumpErrors(&errors);
     }
@@ -302,7 +298,7 @@ std::vector<std::string> SRiTunesCommands::getPlaylistsFromSource(const std::str
 }
 
 std::vector<std::string> SRiTunesCommands::getLibraryPlaylists() {
-    if (SRUtils::isApplicationRunning(kApplicationName)) {
+    if (SRUtils::isApplicationRunning(MediaLibrary::kApplicationName)) {
         return getPlaylistsFromSource("library");
     }
     return getLibraryPlaylistsXML();
@@ -338,7 +334,7 @@ std::optional<std::string> SRiTunesCommands::ipodConnected() {
     VolumeInfo volume;
     for (std::uint32_t index = 1; Volume_GetIndexed(index, &volume) == noErr; ++index) {
         std::string root = volume.mountPoint == "/" ? "" : volume.mountPoint;
-        if (FM::fileExists(root + kIPodControlFile)) {
+        if (FM::fileExists(root + MediaLibrary::kIPodControlFile)) {
             auto slash = volume.mountPoint.find_last_of('/');
             return volume.mountPoint.substr(slash + 1);
         }
@@ -439,7 +435,7 @@ void SRiTunesCommands::updateCopyOnAdd() {
 
 void SRiTunesCommands::iTunesFinishedLaunching(const Foundation::Notification& notification) {
     const Foundation::Value* name = notification.userInfo.find("NSApplicationName");
-    if (!name || !name->string() || *name->string() != kApplicationName ||
+    if (!name || !name->string() || *name->string() != MediaLibrary::kApplicationName ||
         mPostponedSaveArgs.size() != 3) {
         return;
     }

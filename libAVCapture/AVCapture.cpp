@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kFile = "libAVCapture/AVCapture";
-
 double SystemSeconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -56,7 +54,7 @@ OSStatus AVCapture::CreateWithAudioCallback(AVCapture** capture, AudioCallbackPr
                                             void* refcon, const AVCaptureAudioFormat* format,
                                             CFArrayRef devices, UInt32 flags) {
     if (capture == nullptr || callback == nullptr || format == nullptr) {
-        DEBUG_ASSERT(kFile, "Bad function parameter", kAVCaptureErrBadParam);
+        DEBUG_ASSERT(kAVCaptureDebugFile, "Bad function parameter", kAVCaptureErrBadParam);
         return kAVCaptureErrBadParam;
     }
     *capture = nullptr;
@@ -64,7 +62,7 @@ OSStatus AVCapture::CreateWithAudioCallback(AVCapture** capture, AudioCallbackPr
     made->mInfo.audioPresent = 1;
     OSStatus status = made->AudioSetup(callback, format, devices);
     if (status != kLibNoErr) {
-        DEBUG_THROW(kFile, "--> AVCapture::AudioSetup() failed", status);
+        DEBUG_THROW(kAVCaptureDebugFile, "--> AVCapture::AudioSetup() failed", status);
         delete made;
         return status;
     }
@@ -79,14 +77,16 @@ OSStatus AVCapture::AudioSetup(AudioCallbackProc callback, const AVCaptureAudioF
         OSStatus status =
             AVCaptureSonarel::CreateWithStore(&mTap, &mRefcon, mStore, &mInfo, devices, &mFlags);
         if (status != kLibNoErr) {
-            DEBUG_THROW(kFile, "--> AVCaptureSonarel::CreateWithStore() failed", status);
+            DEBUG_THROW(kAVCaptureDebugFile, "--> AVCaptureSonarel::CreateWithStore() failed",
+                        status);
         }
         return status;
     }
     OSStatus status =
         AVCaptureSonarel::CreateWithCallback(&mTap, callback, &mRefcon, &mInfo, devices, &mFlags);
     if (status != kLibNoErr) {
-        DEBUG_THROW(kFile, "--> AVCaptureSonarel::CreateWithCallback() failed", status);
+        DEBUG_THROW(kAVCaptureDebugFile, "--> AVCaptureSonarel::CreateWithCallback() failed",
+                    status);
     }
     return status;
 }
@@ -99,12 +99,12 @@ void AVCapture::SetAudioGoneCallback(AudioGoneProc gone) {
 
 OSStatus AVCapture::Resume() {
     if (!mLive) {
-        DEBUG_THROW(kFile, "AVCapture::Resume() called after capture was stopped",
+        DEBUG_THROW(kAVCaptureDebugFile, "AVCapture::Resume() called after capture was stopped",
                     kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
     if (!mPaused) {
-        DEBUG_THROW(kFile, "AVCapture::Resume() called when capture wasn't paused",
+        DEBUG_THROW(kAVCaptureDebugFile, "AVCapture::Resume() called when capture wasn't paused",
                     kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
@@ -124,12 +124,12 @@ OSStatus AVCapture::Resume() {
 
 OSStatus AVCapture::Pause() {
     if (!mLive) {
-        DEBUG_THROW(kFile, "AVCapture::Pause() called after capture was stopped",
+        DEBUG_THROW(kAVCaptureDebugFile, "AVCapture::Pause() called after capture was stopped",
                     kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
     if (mPaused) {
-        DEBUG_THROW(kFile, "AVCapture::Pause() called when capture was paused",
+        DEBUG_THROW(kAVCaptureDebugFile, "AVCapture::Pause() called when capture was paused",
                     kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
@@ -150,14 +150,14 @@ OSStatus AVCapture::Pause() {
 
 bool AVCapture::Paused() {
     if (!mLive) {
-        DEBUG_THROW(kFile, "AVCapture::Paused() called after capture was stopped", 0);
+        DEBUG_THROW(kAVCaptureDebugFile, "AVCapture::Paused() called after capture was stopped", 0);
     }
     return mPaused;
 }
 
 OSStatus AVCapture::Stop() {
     if (!mLive) {
-        DEBUG_THROW(kFile, "AVCapture::Stop() called after capture was stopped",
+        DEBUG_THROW(kAVCaptureDebugFile, "AVCapture::Stop() called after capture was stopped",
                     kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
@@ -189,7 +189,8 @@ OSStatus AVCapture::Stop() {
         WriteRecord(kRecordEnd, 0);
         const OSStatus status = mStore->PrepareForPlayback();
         if (status != kLibNoErr) {
-            DEBUG_THROW(kFile, "--> AVCaptureStore::PrepareForPlayback(() failed", status);
+            DEBUG_THROW(kAVCaptureDebugFile, "--> AVCaptureStore::PrepareForPlayback(() failed",
+                        status);
             return status;
         }
     }
@@ -198,7 +199,8 @@ OSStatus AVCapture::Stop() {
         for (UInt32 i = 0; i < mDisplayCount && mDisplays[i] != nullptr; ++i) {
             const OSStatus status = mDisplays[i]->PrepareForPlayback();
             if (status != kLibNoErr) {
-                DEBUG_THROW(kFile, "--> AVCaptureDisplay::PrepareForPlayback(() failed", status);
+                DEBUG_THROW(kAVCaptureDebugFile,
+                            "--> AVCaptureDisplay::PrepareForPlayback(() failed", status);
                 return status;
             }
         }

@@ -4,6 +4,9 @@
 
 #include "core/Status.h"
 
+// The file the capture object's Debug reports give, from whichever of its sources.
+inline constexpr const char* kAVCaptureDebugFile = "libAVCapture/AVCapture";
+
 constexpr OSStatus kAVCaptureErrStoreData = -7000;       // store data error during playback
 constexpr OSStatus kAVCaptureErrBadParam = -7001;        // bad parameter
 constexpr OSStatus kAVCaptureErrWrongState = -7002;      // wrong state

@@ -1,5 +1,6 @@
 #include "AVCaptureThreadPolicy.h"
 
+#include "AVCaptureStatus.h"
 #include "core/stddebug.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* kFile = "libAVCapture/AVCapture";
 
 int SetPolicy(int policy, int priority) {
     sched_param param{};
@@ -68,7 +67,8 @@ int SetDeadlinePolicy() {
 OSStatus SetRoundRobinThreadPolicy() {
     int status = SetPolicy(SCHED_RR, 63);
     if (status != 0 && !Refused(status)) {
-        DEBUG_THROW(kFile, "--> thread_policy() failed setting POLICY_RR with priority 63", status);
+        DEBUG_THROW(kAVCaptureDebugFile,
+                    "--> thread_policy() failed setting POLICY_RR with priority 63", status);
     }
     return status;
 }
@@ -76,7 +76,8 @@ OSStatus SetRoundRobinThreadPolicy() {
 OSStatus SetStandardThreadPolicy() {
     int status = SetPolicy(SCHED_OTHER, 0);
     if (status != 0) {
-        DEBUG_TRACE(kFile, "--> thread_policy_set() failed restoring standard policy", status);
+        DEBUG_TRACE(kAVCaptureDebugFile, "--> thread_policy_set() failed restoring standard policy",
+                    status);
     }
     return status;
 }
@@ -89,8 +90,8 @@ OSStatus SetTimeConstraintThreadPolicy() {
     // real-time policy without a budget (it may come here from the round-robin one).
     SetPolicy(SCHED_OTHER, 0);
     if (!Refused(status) && status != EBUSY) {
-        DEBUG_TRACE(kFile, "--> thread_policy_set() failed setting THREAD_TIME_CONSTRAINT_POLICY",
-                    status);
+        DEBUG_TRACE(kAVCaptureDebugFile,
+                    "--> thread_policy_set() failed setting THREAD_TIME_CONSTRAINT_POLICY", status);
     }
     return status;
 }

@@ -22,10 +22,9 @@
 
 namespace {
 
-constexpr const char* kFile = "libAVCapture/AVCapture";
-#define SR_THROW(msg, err) DEBUG_THROW(kFile, (msg), (err))
-#define SR_TRACE(msg, err) DEBUG_TRACE(kFile, (msg), (err))
-#define SR_ASSERT(msg, err) DEBUG_ASSERT(kFile, (msg), (err))
+#define SR_THROW(msg, err) DEBUG_THROW(kAVCaptureDebugFile, (msg), (err))
+#define SR_TRACE(msg, err) DEBUG_TRACE(kAVCaptureDebugFile, (msg), (err))
+#define SR_ASSERT(msg, err) DEBUG_ASSERT(kAVCaptureDebugFile, (msg), (err))
 
 constexpr UInt32 kMaxDisplays = 32;
 constexpr UInt64 kMaxFrameBytes = 0x10000000; // 256 MiB a frame
@@ -854,13 +853,13 @@ OSStatus AVCapture::Playback(AudioCallbackProc audioCallback, void* audioRefcon,
 // Reads a whole record of length bytes at the current position, or none when it cannot be.
 static const UInt8* TakeRecord(AVCaptureStore* store, UInt64 length) {
     if (length >= store->RingSize()) {
-        DEBUG_THROW(kFile, "backingstore corrupt", kAVCaptureErrStoreData);
+        DEBUG_THROW(kAVCaptureDebugFile, "backingstore corrupt", kAVCaptureErrStoreData);
         return nullptr;
     }
     UInt32 granted = 0;
     const UInt8* p = store->PrepareBuffer(UInt32(length), &granted);
     if (p == nullptr || granted < length) {
-        DEBUG_THROW(kFile, "ran out of data", kAVCaptureErrStoreData);
+        DEBUG_THROW(kAVCaptureDebugFile, "ran out of data", kAVCaptureErrStoreData);
         return nullptr;
     }
     return p;

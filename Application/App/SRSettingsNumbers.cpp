@@ -11,8 +11,6 @@ namespace SRSettingsNumbers {
 
 namespace {
 
-constexpr const char* kDefaultSessionKey = "DefaultSession";
-
 const Foundation::NumberRule kRules[] = {
     {kSRPlayThruDeviceSourceID, Foundation::NumberKind::UInt32, 0.0},
     {kSRSelectedPlayThruDeviceSourceID, Foundation::NumberKind::UInt32, 0.0},
@@ -36,7 +34,7 @@ std::vector<Replaced> repair(Foundation::UserDefaults& defaults) {
         replaced.push_back({key, ruleOf(rules(), key)->fallback});
     }
     for (const std::string& key : SRSession::repairDefaultSession(defaults)) {
-        replaced.push_back({std::string(kDefaultSessionKey) + "." + key,
+        replaced.push_back({std::string(kSRDefaultSessionKey) + "." + key,
                             ruleOf(SRSession::numberRules(), key)->fallback});
     }
     if (!replaced.empty()) {

@@ -10,6 +10,7 @@
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
 #include "AppleScript/ScriptTarget.h"
+#include "Application/SRNotificationNames.h"
 #include "Editor/SRSessionEditorController.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
@@ -56,7 +57,6 @@ class SRTimedRecordingWindow;
 class SRVersionNotice;
 class SRVersionQuery;
 
-inline constexpr const char* kSRShowPreferences = "SR_Show_Preferences";
 
 struct SonarelAppOptions {
     // Claims the one running instance for this identifier before anything else starts; a

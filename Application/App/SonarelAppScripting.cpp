@@ -45,7 +45,6 @@ constexpr FourCharCode kFormatAACBookmarkable = FourCharCodeOf("aacb");
 constexpr FourCharCode kFormatMPEG4 = FourCharCodeOf("mpg4");
 
 constexpr const char* kMacAudioOutput = "Mac Audio Output";
-constexpr const char* kDefaultDevice = "Default Device";
 
 NSAppleEventDescriptor sourceRecord(const std::string& name, const std::string& uid) {
     auto record = NSAppleEventDescriptor::recordDescriptor();
@@ -309,8 +308,8 @@ std::optional<NSAppleEventDescriptor> SonarelApp::getCurrentSource() const {
     if (!uid) {
         return std::nullopt;
     }
-    if (*uid == kDefaultDevice) {
-        return sourceRecord(kDefaultDevice, kDefaultDevice);
+    if (*uid == kSRDefaultDevice) {
+        return sourceRecord(kSRDefaultDevice, kSRDefaultDevice);
     }
     AudioDeviceID device = 0;
     std::string name;

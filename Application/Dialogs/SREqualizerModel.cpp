@@ -293,7 +293,7 @@ void SREqualizerModel::updateDelegate() {
     }
     Foundation::Dictionary update;
     update.set(kSREQEnabled, mEQEnabled);
-    update.set(kSREQCurSettings, toArray(currentSettings()));
+    update.set(kSR_EQ_Cur_Settings, toArray(currentSettings()));
     mDelegate->eqUpdated(update);
 }
 

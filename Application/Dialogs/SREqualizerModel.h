@@ -21,8 +21,7 @@
 #include <vector>
 
 inline constexpr const char* SREQUserDefaultsUpdated = "SREQUserDefaultsUpdated";
-// Keys of the EQ update dictionary, with kSREQEnabled of the recording engine.
-inline constexpr const char* kSREQCurSettings = "SR_EQ_Cur_Settings";
+// The EQ update dictionary's keys are the recording engine's kSREQEnabled and kSR_EQ_Cur_Settings.
 // User defaults.
 inline constexpr const char* kSREqualizerCustomPresets = "SREqualizer_Custom_Presets";
 inline constexpr const char* kSREqualizerPresetName = "SREqualizer_Preset_Name";

@@ -180,7 +180,7 @@ void SRPrefsController::showPreferences() {
         mPrevDelegate = app->delegate();
         app->setDelegate(this);
     }
-    Foundation::NotificationCenter::defaultCenter().post(kSRControllerFloatSuspendNotification);
+    Foundation::NotificationCenter::defaultCenter().post(kSRControllerFloatSuspend);
     if (mSessionEditorController) {
         mSessionEditorController->editSession(mModel.editingSession());
     }

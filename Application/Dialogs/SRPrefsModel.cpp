@@ -102,15 +102,13 @@ void SRPrefsModel::okay() {
     mDefaults.setObject(kSRPlayThruDeviceUID, uid);
     mDefaults.setObject(kSRPlayThruDeviceSourceID, source);
     mDefaults.synchronize();
-    Foundation::NotificationCenter::defaultCenter().post(
-        kSRDefaultAudioSettingsChangedNotification);
+    Foundation::NotificationCenter::defaultCenter().post(kSRDefaultAudioSettingsChangedName);
 }
 
 void SRPrefsModel::cancel() {
     copyKey(kSRPlayThruDeviceUID, kSRSelectedPlayThruDeviceUID);
     copyKey(kSRPlayThruDeviceSourceID, kSRSelectedPlayThruDeviceSourceID);
-    Foundation::NotificationCenter::defaultCenter().post(
-        kSRDefaultAudioSettingsChangedNotification);
+    Foundation::NotificationCenter::defaultCenter().post(kSRDefaultAudioSettingsChangedName);
 }
 
 void SRPrefsModel::setScratchPath(const std::string& path) {

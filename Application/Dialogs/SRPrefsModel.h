@@ -6,8 +6,11 @@
 
 #include "Foundation/UserDefaults.h"
 #include "Foundation/Value.h"
+#include "Recording/SRRecControllerNotifications.h"
+#include "Recording/SRRecDefaultsKeys.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRProductInfo.h"
+#include "Views/SRViewNotifications.h"
 
 #include <functional>
 #include <memory>
@@ -15,24 +18,16 @@
 #include <string>
 #include <vector>
 
-// Keys of the user defaults this window reads or writes.
-inline constexpr const char* kSRFloatWindow = "FloatWindow";
+// Keys of the user defaults this window reads or writes, besides the recording controller's
+// (scratch folder, play-through device, the default device) and the controller window's float.
 inline constexpr const char* kSRAnimateStatus = "AnimateStatus";
 inline constexpr const char* kSRCopyToiTunes = "SRCopyToiTunes";
-inline constexpr const char* kSRScratchPath = "SRScratchPath";
-inline constexpr const char* kSRPlayThruDeviceUID = "PlayThruDeviceUID";
-inline constexpr const char* kSRPlayThruDeviceSourceID = "PlayThruDeviceSourceID";
 inline constexpr const char* kSRSelectedPlayThruDeviceUID = "SelectedPlayThruDeviceUID";
 inline constexpr const char* kSRSelectedPlayThruDeviceSourceID = "SelectedPlayThruDeviceSourceID";
 inline constexpr const char* kSRSonarelFirstRun = "SonarelFirstRun";
 // Keys of a device item.
 inline constexpr const char* kSRAudioDeviceUID = "AudioDeviceUID";
 inline constexpr const char* kSRAudioDeviceSourceID = "AudioDeviceSourceID";
-inline constexpr const char* kSRDefaultDevice = "Default Device";
-// Notifications the window posts.
-inline constexpr const char* kSRDefaultAudioSettingsChangedNotification =
-    "SRDefaultAudioSettingsChanged";
-inline constexpr const char* kSRControllerFloatSuspendNotification = "SR_Controller_Float_Suspend";
 
 struct SROutputDevices {
     std::vector<std::string> names;

@@ -3,12 +3,12 @@
 // remembered in "RecentSaveLocations". No user interface; main thread.
 
 #include "Foundation/UserDefaults.h"
+#include "Sessions/Editor/SRRecentSaveLocations.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-inline constexpr const char* kSRRecentSaveLocations = "RecentSaveLocations";
 // The most folders the list keeps (the session editor keeps as many): the oldest go first, so
 // the list can never grow the settings file past what it can be read back with.
 inline constexpr std::size_t kSRMaxRecentSaveLocations = 5;

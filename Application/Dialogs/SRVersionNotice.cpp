@@ -90,7 +90,7 @@ std::optional<std::string> SRVersionNotice::newVersionAvailable() {
 }
 
 void SRVersionNotice::performVersionCheck() {
-    if (mOptions.currentState && mOptions.currentState() != kIdle) {
+    if (mOptions.currentState && mOptions.currentState() != kidl) {
         return;
     }
     auto version = newVersionAvailable();

@@ -9,6 +9,7 @@
 #include "Foundation/RunLoop.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
+#include "Recording/SRRecState.h"
 #include "SRWarningDialog.h"
 #include "Utils/SRProductInfo.h"
 
@@ -38,13 +39,11 @@ class SRVersionNotice {
 public:
     struct Options {
         std::unique_ptr<SRVersionQuery> query;
-        // The recording state code ('kidl' when idle).
+        // The recording controller's state code (SRRecState; kidl when idle).
         std::function<std::uint32_t()> currentState;
         std::function<bool(const std::string& url)> openURL;
         std::string ownVersion = kSRApplicationVersion;
     };
-    static constexpr std::uint32_t kIdle = 0x6b69646c; // 'kidl'
-
     SRVersionNotice(Options options,
                     Foundation::UserDefaults& defaults = Foundation::UserDefaults::standard());
     ~SRVersionNotice();

@@ -140,17 +140,17 @@ void SRMainController::awakeFromNib() {
     }
 
     observers_.observe(SRNote::kShowHideController, [this] { toggleShowController(); });
-    observers_.observe(SRNote::kDefaultAudioSettingsChanged, [this] { defaultsUpdated(); });
-    observers_.observe(SRNote::kStateChanged, [this] { stateChanged(); });
-    observers_.observe(SRNote::kRecordingStopped, [this] { recordingEnded(); });
-    observers_.observe(SRNote::kAppBeginModal, [this] { disableButtons(); });
-    observers_.observe(SRNote::kAppEndModal, [this] { stateChanged(); });
+    observers_.observe(kSRDefaultAudioSettingsChangedName, [this] { defaultsUpdated(); });
+    observers_.observe(kSR_State_Changed, [this] { stateChanged(); });
+    observers_.observe(kSR_Recording_Stopped, [this] { recordingEnded(); });
+    observers_.observe(kSRAppBeginModal, [this] { disableButtons(); });
+    observers_.observe(kSRAppEndModal, [this] { stateChanged(); });
     observers_.observe(AppKit::kApplicationDidFinishLaunchingNotification,
                        [this] { finishedLoading(); });
-    observers_.observe(SRNote::kPlayThruStopped, [this] { playThruStopped(); });
-    observers_.observe(SRNote::kPlayThruStarted, [this] { playThruStarted(); });
-    observers_.observe(SRNote::kShowPreferences, [this] { showPrefs(); });
-    observers_.observe(SRNote::kUpdateStatus, [this] { updateStatus(); });
+    observers_.observe(kSRRecorderPlayThruStopped, [this] { playThruStopped(); });
+    observers_.observe(kSRRecorderPlayThruStarted, [this] { playThruStarted(); });
+    observers_.observe(kSRShowPreferences, [this] { showPrefs(); });
+    observers_.observe(kSRUpdateStatus, [this] { updateStatus(); });
 
     if (!kextAvailable()) {
         disableMacAudio();
@@ -169,7 +169,7 @@ std::shared_ptr<AppKit::Image> SRMainController::image(const std::string& name) 
 }
 
 std::uint32_t SRMainController::currentState() const {
-    return roles_.recording ? roles_.recording->currentState() : SRState::kIdle;
+    return roles_.recording ? roles_.recording->currentState() : kidl;
 }
 
 void SRMainController::showApplicationIcon(const std::string& name) {
@@ -232,7 +232,7 @@ void SRMainController::setRecordImages(const char* lit, const char* dim) {
 }
 
 void SRMainController::showTimedRecordingButton() {
-    if (currentState() != SRState::kIdle) {
+    if (currentState() != kidl) {
         return;
     }
     setRecordImages("Timed Rec Lit", "Timed Rec Dim");
@@ -346,9 +346,9 @@ void SRMainController::setLevelsUpdateInterval(double seconds) {
 
 void SRMainController::updateStatus() {
     std::uint32_t state = currentState();
-    if (state == SRState::kRecording) {
+    if (state == krec) {
         updateRecordStatus();
-    } else if (state == SRState::kSaving) {
+    } else if (state == kcon) {
         mStatusController->setProgress(roles_.recording ? roles_.recording->progress() : 0.0f);
     }
 }
@@ -376,37 +376,38 @@ void post(const char* name) {
 
 void SRMainController::clickRecord() {
     if (mOptionDown || (roles_.platform.keyModifiers() & kSROptionKeyBit) != 0) {
-        post(SRNote::kRequestTimedRecording);
+        post(kSR_Request_Timed_Recording);
     } else {
         mStatusController->setRecordingMessage("00:00:00", "0k");
-        post(SRNote::kRecord);
+        post(kSR_Record);
     }
     showNormalRecordingButton();
 }
 
 void SRMainController::clickStop() {
-    post(SRNote::kStop);
+    post(kSR_Stop);
 }
 
 void SRMainController::clickPause() {
-    post(SRNote::kPause);
+    post(kSR_Pause);
 }
 
 void SRMainController::clickSessions() {
-    post(SRNote::kShowSessions);
+    post(kSR_Show_Sessions);
 }
 
 void SRMainController::clickPrefs() {
-    post(SRNote::kStopPlayThru);
-    post(SRNote::kShowPreferences);
+    post(kSRRecorderStopPlayThru);
+    post(kSRShowPreferences);
 }
 
 void SRMainController::clickSettings() {
-    post(SRNote::kShowRecordingEQ);
+    post(kSRShowRecordingEQ);
 }
 
 void SRMainController::clickPlayThru() {
-    post(SRUtils::checkBoxState(playThruButton()) ? SRNote::kStartPlayThru : SRNote::kStopPlayThru);
+    post(SRUtils::checkBoxState(playThruButton()) ? kSRRecorderStartPlayThru
+                                                  : kSRRecorderStopPlayThru);
 }
 
 void SRMainController::clickMenu() {
@@ -435,11 +436,11 @@ bool SRMainController::storeSources(bool macAudio, bool micAudio,
 
 void SRMainController::toggleInput() {
     SRSources sources = sourcesForToggle(toggleButton().state(), kextAvailable());
-    if (!storeSources(sources.macAudio, sources.micAudio, [] { post(SRNote::kStopPlayThru); })) {
+    if (!storeSources(sources.macAudio, sources.micAudio, [] { post(kSRRecorderStopPlayThru); })) {
         return;
     }
     mStatusController->setIdleState();
-    post(SRNote::kDefaultAudioSettingsChanged);
+    post(kSRDefaultAudioSettingsChangedName);
 }
 
 void SRMainController::selectSources(bool macAudio, bool micAudio) {
@@ -448,7 +449,7 @@ void SRMainController::selectSources(bool macAudio, bool micAudio) {
     }
     updateContents();
     mStatusController->setIdleState();
-    post(SRNote::kDefaultAudioSettingsChanged);
+    post(kSRDefaultAudioSettingsChangedName);
 }
 
 void SRMainController::selectMacAudio() {

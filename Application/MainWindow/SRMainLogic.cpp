@@ -7,18 +7,18 @@
 std::optional<SRStateLook> lookForState(std::uint32_t state) {
     using S = SRStateLook::Status;
     switch (state) {
-    case SRState::kIdle:
+    case kidl:
         return SRStateLook{S::Idle, true, false, false, true, false, -1.0, -1.0, false, true, true};
-    case SRState::kPending:
+    case kpen:
         return SRStateLook{S::Pending, false, true,  false, true, false,
                            -1.0,       -1.0,  false, false, false};
-    case SRState::kRecording:
+    case krec:
         return SRStateLook{S::Recording, false, true, true,  true, true,
                            1.0,          0.1,   true, false, false};
-    case SRState::kPaused:
+    case kpas:
         return SRStateLook{S::Paused, false, true,  true,  false, true,
                            -1.0,      0.1,   false, false, false};
-    case SRState::kSaving:
+    case kcon:
         return SRStateLook{S::Saving, false, false, false, true, false,
                            0.2,       -1.0,  false, false, false};
     default:

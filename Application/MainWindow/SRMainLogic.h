@@ -3,6 +3,8 @@
 // window, how the recorded amount and time are written, and which sources the input toggle
 // and the default session stand for. No window here. Main thread.
 
+#include "Views/SRAudioSourceStates.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,10 +37,6 @@ struct SRSources {
     bool micAudio = false;
     bool operator==(const SRSources&) const = default;
 };
-
-inline constexpr const char* kSRMacAudioState = "MAC_AUDIO";
-inline constexpr const char* kSRMicAudioState = "MIC_AUDIO";
-inline constexpr const char* kSRMacAndMicAudioState = "MAC_AND_MIC_AUDIO";
 
 // The sources a toggle state stands for; without the capture service only the input device.
 SRSources sourcesForToggle(const std::string& state, bool kextAvailable);

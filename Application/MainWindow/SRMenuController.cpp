@@ -30,7 +30,7 @@ constexpr const char* kShowControllerAgainHint =
     "To show the controller again, start Sonarel Pro again from the launcher";
 
 bool isRecordingOrPaused(std::uint32_t state) {
-    return state == SRState::kRecording || state == SRState::kPaused;
+    return state == krec || state == kpas;
 }
 
 } // namespace
@@ -39,8 +39,8 @@ SRMenuController::SRMenuController(SRMenuRoles roles) : roles_(std::move(roles))
     roles_.platform = roles_.platform.withPlatformDefaults();
     buildMainMenu();
     buildDockMenu();
-    observers_.observe(SRNote::kAppEndModal, [this] { enableDockMenuItems(); });
-    observers_.observe(SRNote::kAppBeginModal, [this] { disableDockMenuItems(); });
+    observers_.observe(kSRAppEndModal, [this] { enableDockMenuItems(); });
+    observers_.observe(kSRAppBeginModal, [this] { disableDockMenuItems(); });
     showHideObserver_ = Foundation::NotificationCenter::defaultCenter().addObserver(
         SRNote::kShowHideControllerChanged, nullptr,
         [this](const Foundation::Notification& n) { controllerShowHideChanged(n.userInfo); });
@@ -72,7 +72,7 @@ std::string SRMenuController::localized(const std::string& key) const {
 }
 
 std::uint32_t SRMenuController::currentState() const {
-    return roles_.recording ? roles_.recording->currentState() : SRState::kIdle;
+    return roles_.recording ? roles_.recording->currentState() : kidl;
 }
 
 bool SRMenuController::kextAvailable() const {
@@ -297,7 +297,7 @@ bool SRMenuController::inDockMenu(const AppKit::MenuItem& item) const {
 
 bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
     std::uint32_t state = currentState();
-    bool idle = state == SRState::kIdle;
+    bool idle = state == kidl;
     bool enabled = true;
     auto checkSources = [&](bool mac, bool mic) {
         auto session = SRSession::defaultSession(
@@ -347,7 +347,7 @@ bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
 }
 
 bool SRMenuController::validateSessionMenuItem(AppKit::MenuItem& item) {
-    if (currentState() != SRState::kIdle) {
+    if (currentState() != kidl) {
         return false;
     }
     const std::string* path = item.representedObject().string();
@@ -392,39 +392,39 @@ void SRMenuController::controllerShowHideChanged(const Foundation::Dictionary& u
 // ---- actions ----
 
 void SRMenuController::record() {
-    post(SRNote::kRecord);
+    post(kSR_Record);
 }
 
 void SRMenuController::pause() {
-    post(SRNote::kPause);
+    post(kSR_Pause);
 }
 
 void SRMenuController::stop() {
-    post(SRNote::kStop);
+    post(kSR_Stop);
 }
 
 void SRMenuController::timeRecording() {
-    post(SRNote::kRequestTimedRecording);
+    post(kSR_Request_Timed_Recording);
 }
 
 void SRMenuController::showSessions() {
-    post(SRNote::kShowSessions, this);
+    post(kSR_Show_Sessions, this);
 }
 
 void SRMenuController::showHistory() {
-    post(SRNote::kHistoryShow);
+    post(kSRHistoryShow);
 }
 
 void SRMenuController::showEqualizer() {
-    post(SRNote::kShowRecordingEQ);
+    post(kSRShowRecordingEQ);
 }
 
 void SRMenuController::showErrorLog() {
-    post(SRNote::kShowErrorLog);
+    post(kSRShowErrorLog);
 }
 
 void SRMenuController::showPrefs() {
-    post(SRNote::kShowPreferences);
+    post(kSRShowPreferences);
 }
 
 void SRMenuController::showHideController() {

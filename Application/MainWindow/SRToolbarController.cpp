@@ -173,8 +173,8 @@ void SRToolbarController::readStored() {
 // ---- validation ----
 
 bool SRToolbarController::validateToolbarItem(const SRToolbarItem& item) const {
-    std::uint32_t state = env_.recording ? env_.recording->currentState() : SRState::kIdle;
-    bool idle = state == SRState::kIdle;
+    std::uint32_t state = env_.recording ? env_.recording->currentState() : kidl;
+    bool idle = state == kidl;
     std::shared_ptr<SRSession> session;
     if (mSessionsController.selectedRow() >= 0) {
         session = mSessionsController.selectedSession();

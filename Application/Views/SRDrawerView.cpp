@@ -1,15 +1,13 @@
 #include "Views/SRDrawerView.h"
 
 #include "AppKit/Application.h"
+#include "Views/SRAudioSourceStates.h"
 #include "Views/SRModalClicks.h"
 #include "Views/SRViewNotifications.h"
 
 namespace {
 
 constexpr float kCollapsedWindowHeight = 102.0f;
-const char* const kMacAudioState = "MAC_AUDIO";
-const char* const kMicAudioState = "MIC_AUDIO";
-const char* const kBothState = "MAC_AND_MIC_AUDIO";
 
 const char* const kSessionsTip = "Sessions Button Tooltip";
 const char* const kPrefsTip = "Preferences Button Tooltip";
@@ -66,10 +64,10 @@ void SRDrawerView::awakeFromNib(float windowHeight) {
         button->setImage(image(names.first));
         button->setAlternateImage(image(names.second));
     }
-    micButton_->addState(kMacAudioState, image("Input Speaker"));
-    micButton_->addState(kMicAudioState, image("Input Mic"));
-    micButton_->addState(kBothState, image("Input Speaker And Mic"));
-    micButton_->setState(kMacAudioState);
+    micButton_->addState(kSRMacAudioState, image("Input Speaker"));
+    micButton_->addState(kSRMicAudioState, image("Input Mic"));
+    micButton_->addState(kSRMacAndMicAudioState, image("Input Speaker And Mic"));
+    micButton_->setState(kSRMacAudioState);
     toolTips_ = {{kSessionsTip, sessionsButton_->toolTipText()},
                  {kPrefsTip, prefsButton_->toolTipText()},
                  {kSettingsTip, settingsButton_->toolTipText()},
@@ -141,7 +139,7 @@ void SRDrawerView::tick(Flash& flash) {
         flash.timer.start(SRLabelFade::kFadeInterval, Foundation::RunLoopMode::Default,
                           [this, &flash] { tick(flash); });
     } else if (after == SRLabelFade::Phase::Finished) {
-        if (&flash == &micFlash_ && micButton_->state() == kMicAudioState) {
+        if (&flash == &micFlash_ && micButton_->state() == kSRMicAudioState) {
             flash.label->setVisible(false);
             playThruCheckBox_->setControlEnabled(true);
         }

@@ -9,7 +9,6 @@
 namespace {
 
 const char* const kFrameKey = "ControllerWindowRect";
-const char* const kFloatKey = "FloatWindow";
 
 } // namespace
 
@@ -18,7 +17,7 @@ SRMainWindow::SRMainWindow(const AppKit::Rect& contentRect, std::function<bool()
       isFirstRun_(std::move(isFirstRun)) {
     setOpaque(false);
     setLevel(AppKit::WindowLevel::Status);
-    observers_.observe(kSRDefaultAudioSettingsChanged, [this] { defaultsChanged(); });
+    observers_.observe(kSRDefaultAudioSettingsChangedName, [this] { defaultsChanged(); });
     observers_.observe(kSRControllerFloatSuspend, [this] { suspendFloat(); });
     observers_.observe(AppKit::kApplicationWillTerminateNotification, [this] { onQuit(); });
 }
@@ -47,7 +46,7 @@ void SRMainWindow::setFloatController(bool floating) {
 }
 
 void SRMainWindow::defaultsChanged() {
-    setFloatController(Foundation::UserDefaults::standard().boolForKey(kFloatKey));
+    setFloatController(Foundation::UserDefaults::standard().boolForKey(kSRFloatWindow));
 }
 
 void SRMainWindow::onQuit() {

@@ -81,7 +81,7 @@ void SRStatusController::awakeFromNib() {
 
 void SRStatusController::finishedLaunching() {
     defaultsObserver_ = Foundation::NotificationCenter::defaultCenter().addObserver(
-        kSRDefaultAudioSettingsChanged, nullptr,
+        kSRDefaultAudioSettingsChangedName, nullptr,
         [this](const Foundation::Notification&) { defaultsUpdated(); });
     bool firstRun = env_.isFirstRun && env_.isFirstRun();
     indicator_.setAnimationEnabled(firstRun || animateSetting());

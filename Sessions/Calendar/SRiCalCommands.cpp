@@ -3,6 +3,7 @@
 #include "Utils/SRAppServices.h"
 #include "Utils/VXErrorUtils.h"
 
+#include "Calendar/CalendarApp.h"
 #include "Carbon/LaunchServices.h"
 #include "Carbon/MacErrors.h"
 #include "Foundation/Calendar.h"
@@ -17,8 +18,6 @@ using Descriptor = NSAppleEventDescriptor;
 using Foundation::Date;
 
 namespace {
-
-constexpr const char* kScriptName = "icalscripts";
 
 // Runs the main loop in the modal-panel mode; the retry timer fires there and closes it.
 class RunLoopWaitingPanel : public SRiCalWaitingPanel {
@@ -83,7 +82,7 @@ void SRiCalCommands::loadScript() {
         return;
     }
     Foundation::Dictionary errors;
-    _icalScripts = NSAppleScript::compiledScriptNamed(kScriptName, &errors);
+    _icalScripts = NSAppleScript::compiledScriptNamed(Calendars::kScriptName, &errors);
     if (!_icalScripts && !errors.empty()) {
         VXErrorUtils::dumpErrors(&errors);
     }
@@ -294,7 +293,7 @@ SRiCalCommands::wallClockFromOurASDateList(const std::optional<Descriptor>& list
 }
 
 std::string SRiCalCommands::dateText(Date date) {
-    return Foundation::Calendar::format(date, kDateTextFormat);
+    return Foundation::Calendar::format(date, Calendars::kDateTextFormat);
 }
 
 std::string SRiCalCommands::fileURLText(const std::string& path) {

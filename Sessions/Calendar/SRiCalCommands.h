@@ -46,8 +46,6 @@ public:
     static constexpr double kReadyPollInterval = 1.0;
     // How long the windowless panel waits for the calendar before the operation goes on.
     static constexpr double kReadyWaitLimit = 60.0;
-    // The form of dates sent to the script (C locale).
-    static constexpr const char* kDateTextFormat = "%A, %B %d, %Y %I:%M:%S %p";
 
     SRiCalCommands();
     ~SRiCalCommands();

@@ -6,14 +6,13 @@
 #include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "Radio/RSSDKController.h"
+#include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 
 #include <map>
 #include <mutex>
 
 namespace {
-
-constexpr const char* kDefaultDeviceUID = "Default Device";
 
 // Device-alive registrations by number. The listener's client data is the number, never the
 // meters' address, so a late call after a stop or a restart finds nothing and does nothing.
@@ -66,9 +65,9 @@ void SREditorMeters::setMeters(SRLevelMeterView* left, SRLevelMeterView* right) 
 }
 
 OSStatus SREditorMeters::addDevice(AudioStreamBasicDescription* format, SInt32* slot) {
-    const std::string uid = mSession->inputDeviceUID().value_or(kDefaultDeviceUID);
+    const std::string uid = mSession->inputDeviceUID().value_or(kSRDefaultDevice);
     AudioDeviceID device = 0;
-    if (uid == kDefaultDeviceUID || AI_GetDeviceWithUID(uid, &device) != noErr || device == 0) {
+    if (uid == kSRDefaultDevice || AI_GetDeviceWithUID(uid, &device) != noErr || device == 0) {
         const OSStatus status = AI_GetDefaultDevice(&device);
         if (status != noErr)
             return status;
@@ -281,7 +280,7 @@ void SREditorMeters::currentDeviceRemoved() {
     stopGainMeters();
     if (mSession == nullptr)
         return;
-    mSession->setInputDeviceUID(std::string(kDefaultDeviceUID));
+    mSession->setInputDeviceUID(std::string(kSRDefaultDevice));
     mSession->setInputDeviceSourceID(0);
     runGainMeters();
     if (mRefreshAll)

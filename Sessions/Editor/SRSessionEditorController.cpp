@@ -1,6 +1,7 @@
 #include "Editor/SRSessionEditorController.h"
 
 #include "Calendar/SRiCalCommands.h"
+#include "Editor/SRRecentSaveLocations.h"
 #include "Foundation/RunLoop.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kRecentSaveLocations = "RecentSaveLocations";
 constexpr const char* kDefaultRecordingsFolder = "~/Music/Sonarel Pro Recordings";
 
 // Editors listening for device-list changes. One hardware registration serves them all (the
@@ -127,8 +127,8 @@ void SRSessionEditorController::awakeFromNib() {
         mDefaults.synchronize();
     mShownSession = SRSession::defaultSession(mDefaults);
     mOkay = false;
-    if (!mDefaults.arrayForKey(kRecentSaveLocations))
-        mDefaults.setObject(kRecentSaveLocations,
+    if (!mDefaults.arrayForKey(kSRRecentSaveLocations))
+        mDefaults.setObject(kSRRecentSaveLocations,
                             Foundation::Value(Foundation::Array{kDefaultRecordingsFolder}));
     mOpenWith.loadHelperApplicationMenu(mDefaults);
     mSource.updateAudioDeviceMenu();

@@ -25,7 +25,7 @@ void SRSourceTab::updateAudioDeviceMenu() {
     DeviceItem fallback;
     fallback.title = mDefaultDeviceTitle;
     fallback.hasDictionary = true;
-    fallback.uid = kDefaultDeviceUID;
+    fallback.uid = kSRDefaultDevice;
     mDevices.push_back(fallback);
     DeviceItem separator;
     separator.separator = true;
@@ -84,16 +84,16 @@ SRSourceTab::Display SRSourceTab::updateSourceTab() {
     shown.playThruEnabled = !mSession->recFromMacAudio();
     shown.playThruChecked = mMeters.isPlayingThru();
     if (mSession->recFromMicAudio()) {
-        const std::string uid = mSession->inputDeviceUID().value_or(kDefaultDeviceUID);
+        const std::string uid = mSession->inputDeviceUID().value_or(kSRDefaultDevice);
         const std::string name = mSession->inputDeviceName().value_or("");
-        if (uid == kDefaultDeviceUID) {
+        if (uid == kSRDefaultDevice) {
             shown.deviceIndex = 0;
         } else {
             for (std::size_t i = 0; i < mDevices.size() && !shown.deviceIndex; ++i)
                 if (!mDevices[i].separator && mDevices[i].title == name)
                     shown.deviceIndex = i;
             if (!shown.deviceIndex) {
-                mSession->setInputDeviceUID(std::string(kDefaultDeviceUID));
+                mSession->setInputDeviceUID(std::string(kSRDefaultDevice));
                 mSession->setInputDeviceSourceID(0);
                 if (mHooks.logWarning)
                     mHooks.logWarning("Selected Input Unavailable",
@@ -155,7 +155,7 @@ void SRSourceTab::changeInputDevice(std::optional<std::size_t> index) {
         }
     } else {
         mSession->setInputDeviceName(item.title);
-        mSession->setInputDeviceUID(std::string(kDefaultDeviceUID));
+        mSession->setInputDeviceUID(std::string(kSRDefaultDevice));
         mSession->setInputDeviceSourceID(0);
     }
     mMeters.runGainMeters();

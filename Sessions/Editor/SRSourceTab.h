@@ -20,7 +20,6 @@ class SRSourceTab {
 public:
     enum SourceTag : int { kMacAudio = 1001, kInputDevice = 1002, kBoth = 1003 };
     static constexpr int kHeadingTag = -1;
-    static constexpr const char* kDefaultDeviceUID = "Default Device";
 
     // One item of the device pop-up. The first two items are the fixed ones: the default
     // input device (with its dictionary) and the separator under it.

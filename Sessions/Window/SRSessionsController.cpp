@@ -11,6 +11,7 @@
 
 #include "Recording/SRRecControllerNotifications.h"
 
+#include "AppKit/ApplicationNotifications.h"
 #include "Calendar/CalendarApp.h"
 #include "Foundation/Date.h"
 #include "Foundation/FileManager.h"
@@ -90,7 +91,8 @@ SRSessionsController::~SRSessionsController() {
 void SRSessionsController::registerObservers() {
     auto& center = Foundation::NotificationCenter::defaultCenter();
     const std::pair<const char*, void (SRSessionsController::*)()> handlers[] = {
-        {kSRApplicationDidFinishLaunching, &SRSessionsController::finishedLoading},
+        {AppKit::kApplicationDidFinishLaunchingNotification,
+         &SRSessionsController::finishedLoading},
         {AppKit::kApplicationDidBecomeActiveNotification,
          &SRSessionsController::applicationMadeFrontmost},
         {AppKit::kApplicationDidResignActiveNotification,

@@ -3,11 +3,7 @@
 #include "Calendar/SRCalendarAgentLogin.h"
 #include "Utils/SRUtilsApplications.h"
 
-namespace {
-
-constexpr const char* kCalendarApplication = "iCal";
-
-} // namespace
+#include "Calendar/CalendarApp.h"
 
 void SRiCalSessionsCalendar::updateSessionFromiCal(SRSession& session) {
     mCommands.updateSessionFromiCal(&session);
@@ -19,7 +15,7 @@ void SRiCalSessionsCalendar::removeEventsWithPath(const std::string& path) {
 
 bool SRiCalSessionsCalendar::isCalendarAppRunning() const {
     return mCalendarRunning ? mCalendarRunning()
-                            : SRUtils::isApplicationRunning(kCalendarApplication);
+                            : SRUtils::isApplicationRunning(Calendars::kApplicationName);
 }
 
 void SRiCalSessionsCalendar::setCalendarAgentNeeded(bool needed) {

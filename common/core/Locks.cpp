@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Carbon/MacMemory.h"
-#include "core/Runtime.h"
+#include "core/RuntimeState.h"
 #include "core/Status.h"
 
 namespace {

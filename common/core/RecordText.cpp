@@ -1,6 +1,7 @@
 #include "core/RecordText.h"
 
 #include "core/CString.h"
+#include "core/FormatConversion.h"
 #include "core/Memory.h"
 #include "core/UString.h"
 
@@ -41,7 +42,6 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 }
 
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
-const char kHexDigits[] = "0123456789ABCDEF";
 
 // Class bits of a unit of the text form: UTF-16 characters above 127 count as key characters.
 template <class Unit> std::uint8_t ClassOf(std::uint32_t u) {
@@ -466,8 +466,8 @@ OSStatus Handle_PercentEscape(Handle h) {
     for (std::uint32_t i = n; i-- > 0;) {
         const unsigned char c = p[i];
         if (kClasses[c] & kRecordClassEscaped) {
-            p[--out] = static_cast<unsigned char>(kHexDigits[c & 0xF]);
-            p[--out] = static_cast<unsigned char>(kHexDigits[c >> 4]);
+            p[--out] = static_cast<unsigned char>(FormatConversion::kUpperDigits[c & 0xF]);
+            p[--out] = static_cast<unsigned char>(FormatConversion::kUpperDigits[c >> 4]);
             p[--out] = '%';
         } else {
             p[--out] = c;

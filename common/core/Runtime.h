@@ -3,13 +3,13 @@
 // event-loop timer, exit procedures run once at process exit (newest first), a delay that keeps
 // idling, the signal handlers, the per-thread interrupt-level marker and the library's
 // pseudo-random numbers. Start-up, the registries, idling and delays belong to the main thread.
+// The queries the rest of the library makes while it runs are in RuntimeState.h.
 
 #include "Carbon/MacTypes.h"
+#include "core/RuntimeState.h"
 #include "core/Status.h"
 
 #include <cstdint>
-
-using LibraryProc = void (*)();
 
 // 0 once started (later calls return 0 at once); -7000 without a system version, -7003 for a
 // system older than 7.0, -7004 without the lock or per-task storage, or the status of the
@@ -17,11 +17,6 @@ using LibraryProc = void (*)();
 OSStatus Library_Startup();
 // Runs the exit procedures and marks the library as not started.
 void Library_Stop();
-bool Library_IsStarted();
-// True on 10.0 or later; cached once started.
-bool Library_IsMacOSX();
-// Milliseconds clock at start-up minus 1000.
-std::uint64_t Library_StartMilliseconds();
 
 // One idle pass: every registered idle procedure that is not already running, in order.
 void Library_Idle();
@@ -30,10 +25,8 @@ void Library_IdleBrief();
 // Waits, idling at least every 50 ms; 0 returns at once. Returns 0.
 OSStatus Library_Delay(std::uint32_t milliseconds);
 
-// At most 50 of each; a procedure already registered or a full table is ignored.
+// At most 50; a procedure already registered or a full table is ignored.
 void Library_AddIdleProc(LibraryProc proc);
-// Installs exit handling first; when that fails the procedure is not registered.
-void Library_AddExitProc(LibraryProc proc);
 // Runs the exit procedures, newest first, once; registered with atexit.
 void Library_RunExitProcs();
 // Registers the exit handler, the signal handlers and the idle timer: 0, -7004 when atexit
@@ -49,13 +42,6 @@ void Library_RemoveIdleTimer();
 // a terminal goes on when the terminal closes.
 using LibrarySignalProc = void (*)(int signal);
 void Library_SetQuitHandler(LibrarySignalProc handler);
-
-// Interrupt level: code running in a notifier, timer or signal context marks itself (nesting
-// counted per thread) and, with takeLock, holds the process-wide lock meanwhile. Any thread.
-void Interrupt_Enter(bool takeLock);
-void Interrupt_Leave(bool releaseLock);
-bool Interrupt_IsActive();
-bool Library_IsAtInterrupt();
 
 // Hook points around access to timer lists and resources; they do nothing.
 void Library_HoldHook();

@@ -3,7 +3,8 @@
 #include "core/CString.h"
 #include "core/Memory.h"
 #include "core/Record.h"
-#include "core/Runtime.h"
+#include "core/RuntimeState.h"
+#include "core/Status.h"
 #include "core/Unicode.h"
 
 #include <atomic>

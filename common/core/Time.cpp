@@ -15,7 +15,8 @@
 #include "Carbon/Clocks.h"
 #include "core/Format.h"
 #include "core/Locks.h"
-#include "core/Runtime.h"
+#include "core/RuntimeState.h"
+#include "core/Status.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "net/NetAddress.h"
 
+#include "core/FormatConversion.h"
 #include "core/Memory.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr char kDigits[] = "0123456789ABCDEF";
 
 UInt16 ReadWord(const NetAddress* address, UInt32 offset) {
     UInt16 value = 0;
@@ -35,7 +34,7 @@ UInt32 ClassfulHostBits(UInt32 host) {
 
 char* AppendHex(char* out, UInt32 value, int digits) {
     for (int i = digits - 1; i >= 0; --i) {
-        *out++ = kDigits[(value >> (4 * i)) & 0xF];
+        *out++ = FormatConversion::kUpperDigits[(value >> (4 * i)) & 0xF];
     }
     return out;
 }
@@ -44,7 +43,7 @@ char* AppendDecimal(char* out, UInt32 value) {
     char reversed[10];
     int count = 0;
     do {
-        reversed[count++] = kDigits[value % 10];
+        reversed[count++] = FormatConversion::kUpperDigits[value % 10];
         value /= 10;
     } while (value != 0);
     while (count > 0) {

@@ -3,7 +3,7 @@
 #include "AppKit/RunLoopHost.h"
 #include "AppKit/SingleInstance.h"
 #include "Carbon/EventLoopTimer.h"
-#include "Foundation/CarbonTimerHost.h"
+#include "Carbon/RunLoopTimerHost.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 
@@ -118,7 +118,7 @@ Application::Application(int& argc, char** argv) {
     bridge_ = std::make_unique<EventWatcher>(*this);
     qApp->installEventFilter(bridge_.get());
     host_ = std::make_unique<RunLoopHost>();
-    carbonTimers_ = std::make_unique<Foundation::CarbonTimerHost>();
+    carbonTimers_ = std::make_unique<Carbon::RunLoopTimerHost>();
     Carbon::SetMainEventLoopTimerHost(carbonTimers_.get());
     QObject::connect(
         qApp, &QGuiApplication::applicationStateChanged, bridge_.get(),

@@ -26,8 +26,8 @@ class QEventLoop;
 class QObject;
 class QSystemTrayIcon;
 
-namespace Foundation {
-class CarbonTimerHost;
+namespace Carbon {
+class RunLoopTimerHost;
 }
 
 namespace AppKit {
@@ -157,7 +157,7 @@ private:
     std::unique_ptr<QApplication> ownedQt_;
     std::unique_ptr<QObject> bridge_;
     std::unique_ptr<RunLoopHost> host_;
-    std::unique_ptr<Foundation::CarbonTimerHost> carbonTimers_;
+    std::unique_ptr<Carbon::RunLoopTimerHost> carbonTimers_;
     ApplicationDelegate* delegate_ = nullptr;
     std::vector<std::string> fileArguments_;
     std::vector<ModalSession*> sessions_;

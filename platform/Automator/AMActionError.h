@@ -3,6 +3,7 @@
 // are those of a script error, so an action that runs scripts can hand a script's error
 // dictionary on as it stands. Any thread.
 
+#include "AppleScript/AppleEventDescriptor.h"
 #include "Foundation/Value.h"
 
 #include <string>
@@ -10,8 +11,8 @@
 
 namespace Automator {
 
-inline constexpr const char* kAMErrorMessageKey = "NSAppleScriptErrorMessage"; // string
-inline constexpr const char* kAMErrorNumberKey = "NSAppleScriptErrorNumber";   // integer
+inline constexpr const char* kAMErrorMessageKey = NSAppleScriptErrorMessage; // string
+inline constexpr const char* kAMErrorNumberKey = NSAppleScriptErrorNumber;   // integer
 
 // {kAMErrorMessageKey: message, kAMErrorNumberKey: number}.
 Foundation::Dictionary AMMakeError(std::string_view message, long number = -1);

@@ -1,6 +1,7 @@
 #include "Carbon/Files.h"
 
 #include "Carbon/Volumes.h"
+#include "Foundation/FileManager.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kFinderInfoAttribute = "user.com.apple.FinderInfo";
 constexpr std::uint16_t kIsInvisible = 0x4000;
 constexpr int kFinderInfoSize = 32;
 
@@ -47,13 +47,15 @@ void putBe32(unsigned char* p, std::uint32_t v) {
 
 bool readFinderInfo(const std::string& path, unsigned char* info) {
     std::memset(info, 0, kFinderInfoSize);
-    ssize_t got = getxattr(path.c_str(), kFinderInfoAttribute, info, kFinderInfoSize);
+    ssize_t got = getxattr(path.c_str(), Foundation::FileManager::kFinderInfoAttribute, info,
+                           kFinderInfoSize);
     return got == kFinderInfoSize;
 }
 
 void writeFinderInfo(const std::string& path, const unsigned char* info) {
     // Best effort: a file system without user attributes keeps no codes and no flags.
-    (void)setxattr(path.c_str(), kFinderInfoAttribute, info, kFinderInfoSize, 0);
+    (void)setxattr(path.c_str(), Foundation::FileManager::kFinderInfoAttribute, info,
+                   kFinderInfoSize, 0);
 }
 
 bool validName(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "Foundation/UserDefaults.h"
 #include "SRHistoryController.h"
 #include "SRNotificationNames.h"
+#include "Utils/SRiTunesCommands.h"
 
 #include <QTableView>
 #include <cmath>
@@ -195,7 +196,7 @@ TEST_F(HistoryTest, ALongStoredListKeepsItsNewestUsableEntriesAndLooksAtNoOthers
     controller.reset();
     auto next = restart();
     environment.resolved = 0;
-    Foundation::NotificationCenter::defaultCenter().post(kSRAddFileHistory, nullptr,
+    Foundation::NotificationCenter::defaultCenter().post(SR_Add_File_History, nullptr,
                                                          fileEntry("copied.aiff"));
     const auto shown = names(*next);
     ASSERT_EQ(shown.size(), 100u);
@@ -211,7 +212,7 @@ TEST_F(HistoryTest, AnEntryByNotificationBeforeLaunchComesAfterTheStoredOnes) {
     controller->addRecordingToHistory(fileEntry("stored.aiff"));
     controller.reset();
     auto next = restart();
-    Foundation::NotificationCenter::defaultCenter().post(kSRAddFileHistory, nullptr,
+    Foundation::NotificationCenter::defaultCenter().post(SR_Add_File_History, nullptr,
                                                          fileEntry("copied.aiff"));
     EXPECT_EQ(names(*next), (std::vector<std::string>{"stored.aiff", "copied.aiff"}));
     launch();

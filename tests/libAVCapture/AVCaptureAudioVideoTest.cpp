@@ -2,8 +2,8 @@
 // and come back from the detached file, sample for sample, beside the frames.
 #include "CaptureFixture.h"
 
+#include "Carbon/RunLoopTimerHost.h"
 #include "Display/DisplayBackend.h"
-#include "Foundation/CarbonTimerHost.h"
 #include "Foundation/RunLoop.h"
 
 #include <cstdlib>
@@ -94,7 +94,7 @@ protected:
         AudioVideoCapture::SetUp();
         loopClock = std::make_shared<Foundation::VirtualClock>(2000.0);
         loop = std::make_unique<Foundation::RunLoop>(loopClock);
-        host = std::make_unique<Foundation::CarbonTimerHost>(*loop);
+        host = std::make_unique<Carbon::RunLoopTimerHost>(*loop);
         Carbon::SetMainEventLoopTimerHost(host.get());
         AVCaptureSetClock(LoopNow);
     }
@@ -110,7 +110,7 @@ protected:
 
     static inline std::shared_ptr<Foundation::VirtualClock> loopClock;
     std::unique_ptr<Foundation::RunLoop> loop;
-    std::unique_ptr<Foundation::CarbonTimerHost> host;
+    std::unique_ptr<Carbon::RunLoopTimerHost> host;
 };
 
 TEST_F(CaptureOnRunLoop, AResumedCaptureTakesFramesAtItsRateAndItsFirstFrameStartsTheSound) {

@@ -52,7 +52,7 @@ TEST_P(MenuSourceItemsTest, RewriteTheDefaultSessionAndMoveTheCheckMark) {
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->recFromMacAudio(), c.mac);
     EXPECT_EQ(session->recFromMicAudio(), c.mic);
-    EXPECT_EQ(count(SRNote::kDefaultAudioSettingsChanged), 1);
+    EXPECT_EQ(count(kSRDefaultAudioSettingsChangedName), 1);
     for (int tag : {kSRTagMacAudio, kSRTagMicAudio, kSRTagMacAndMicAudio}) {
         AppKit::MenuItem* source = app->menuController()->mainItemWithTag(tag);
         source->validate();

@@ -31,7 +31,7 @@ public:
         if (auto* e = update.find(kSREQEnabled)) {
             u.enabled = e->boolean().value_or(false);
         }
-        if (auto* s = update.find(kSREQCurSettings); s && s->array()) {
+        if (auto* s = update.find(kSR_EQ_Cur_Settings); s && s->array()) {
             for (const auto& v : *s->array()) {
                 u.settings.push_back(float(v.number().value_or(99)));
             }

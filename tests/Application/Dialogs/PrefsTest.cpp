@@ -21,7 +21,7 @@ class SRPrefsModelTest : public ::testing::Test {
 protected:
     SRPrefsModelTest() {
         posts = Foundation::NotificationCenter::defaultCenter().addObserver(
-            kSRDefaultAudioSettingsChangedNotification, nullptr,
+            kSRDefaultAudioSettingsChangedName, nullptr,
             [this](const Foundation::Notification&) { ++settingsChanged; });
     }
     SRPrefsModel make() {
@@ -184,7 +184,7 @@ class SRPrefsControllerTest : public ::testing::Test, protected AppFixtureBase {
 protected:
     SRPrefsControllerTest() {
         suspends = Foundation::NotificationCenter::defaultCenter().addObserver(
-            kSRControllerFloatSuspendNotification, nullptr,
+            kSRControllerFloatSuspend, nullptr,
             [this](const Foundation::Notification&) { ++floatSuspended; });
     }
     std::unique_ptr<SRPrefsController> make() {

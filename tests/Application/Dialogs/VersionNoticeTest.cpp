@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRecording = 0x6b726563; // 'krec'
-
 class SRVersionNoticeTest : public ::testing::Test, protected AppFixtureBase {
 protected:
     void SetUp() override { previous = Foundation::setProcessClock(clock); }
@@ -41,7 +39,7 @@ protected:
     std::shared_ptr<Foundation::Clock> previous;
     Foundation::UserDefaults defaults{"test.version"};
     FakeVersionQuery::State query;
-    std::uint32_t state = SRVersionNotice::kIdle;
+    std::uint32_t state = kidl;
     std::vector<std::string> opened;
     std::unique_ptr<SRVersionNotice> notice;
 };
@@ -68,11 +66,11 @@ TEST_F(SRVersionNoticeTest, OurOwnVersionStopsTheTimerWithoutADialog) {
 TEST_F(SRVersionNoticeTest, AnAnswerDuringARecordingIsShownAtTheFirstIdleTick) {
     make();
     query.answer = "2.0";
-    state = kRecording;
+    state = krec;
     runFor(30);
     EXPECT_TRUE(notice->isChecking());
     EXPECT_EQ(notice->dialog(), nullptr);
-    state = SRVersionNotice::kIdle;
+    state = kidl;
     runFor(5);
     EXPECT_FALSE(notice->isChecking());
     ASSERT_TRUE(dialogShown());

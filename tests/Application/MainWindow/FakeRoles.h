@@ -22,7 +22,7 @@ struct FakeRecording : SRRecordingStatus {
     float leftLevel() const override { return left; }
     float rightLevel() const override { return right; }
 
-    std::uint32_t state = SRState::kIdle;
+    std::uint32_t state = kidl;
     std::uint32_t amount = 0;
     std::uint32_t seconds = 0;
     float saved = 0.0f;

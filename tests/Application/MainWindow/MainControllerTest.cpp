@@ -47,7 +47,7 @@ protected:
     }
     void enter(std::uint32_t newState) {
         state = newState;
-        post(SRNote::kStateChanged);
+        post(kSR_State_Changed);
     }
     std::vector<std::string> statusTexts() {
         std::vector<std::string> texts;
@@ -95,7 +95,7 @@ class WindowFollowsTheState : public MainControllerTest,
 TEST_P(WindowFollowsTheState, ButtonsMetersTimersAndDot) {
     const StateCase& c = GetParam();
     SRMainController& main = controller();
-    enter(SRState::kRecording); // from a state in which everything runs
+    enter(krec); // from a state in which everything runs
     enter(c.state);
     EXPECT_EQ(main.recordButton().buttonEnabled(), c.record);
     EXPECT_EQ(main.stopButton().buttonEnabled(), c.stop);
@@ -115,18 +115,15 @@ TEST_P(WindowFollowsTheState, ButtonsMetersTimersAndDot) {
     EXPECT_EQ(main.toggleButton().buttonEnabled(), c.toggle);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, WindowFollowsTheState,
-                         testing::Values(StateCase{"Idle", SRState::kIdle, true, false, false,
-                                                   false, 0, 0, false, true, true},
-                                         StateCase{"Pending", SRState::kPending, false, true, false,
-                                                   false, 0, 0, false, false, false},
-                                         StateCase{"Recording", SRState::kRecording, false, true,
-                                                   true, true, 1.0, 0.1, true, false, false},
-                                         StateCase{"Paused", SRState::kPaused, false, true, true,
-                                                   true, 0, 0.1, false, false, false},
-                                         StateCase{"Saving", SRState::kSaving, false, false, false,
-                                                   false, 0.2, 0, false, false, false}),
-                         SR_CASE_NAMES);
+INSTANTIATE_TEST_SUITE_P(
+    States, WindowFollowsTheState,
+    testing::Values(
+        StateCase{"Idle", kidl, true, false, false, false, 0, 0, false, true, true},
+        StateCase{"Pending", kpen, false, true, false, false, 0, 0, false, false, false},
+        StateCase{"Recording", krec, false, true, true, true, 1.0, 0.1, true, false, false},
+        StateCase{"Paused", kpas, false, true, true, true, 0, 0.1, false, false, false},
+        StateCase{"Saving", kcon, false, false, false, false, 0.2, 0, false, false, false}),
+    SR_CASE_NAMES);
 
 TEST_F(MainControllerTest, AtLoadTheStopAndPauseButtonsAreOffAndTheMetersHidden) {
     SRMainController& main = controller();
@@ -140,17 +137,17 @@ TEST_F(MainControllerTest, AtLoadTheStopAndPauseButtonsAreOffAndTheMetersHidden)
 
 TEST_F(MainControllerTest, PausingKeepsThePauseButtonPressedAndResumingReleasesIt) {
     SRMainController& main = controller();
-    enter(SRState::kRecording);
+    enter(krec);
     main.pauseButton().setState(1);
-    enter(SRState::kPaused);
+    enter(kpas);
     EXPECT_EQ(main.pauseButton().state(), 1);
-    enter(SRState::kRecording);
+    enter(krec);
     EXPECT_EQ(main.pauseButton().state(), 0);
 }
 
 TEST_F(MainControllerTest, AnUnknownStateOnlyRefreshesTheStatus) {
     SRMainController& main = controller();
-    enter(SRState::kRecording);
+    enter(krec);
     enter(0x6B78787A);
     EXPECT_TRUE(main.stopButton().buttonEnabled());
     EXPECT_TRUE(main.dot().isBlinking());
@@ -160,7 +157,7 @@ TEST_F(MainControllerTest, RecordingShowsTimeAndAmountEverySecondAndBlinksTheIco
     controller();
     amount = 3 * 1024;
     seconds = 61;
-    enter(SRState::kRecording);
+    enter(krec);
     EXPECT_EQ(statusTexts(), (Strings{"00:01:01", "    3k"}));
     EXPECT_EQ(icons, (Strings{"SRP-icon"})) << "the first update of a recording";
     seconds = 62;
@@ -170,14 +167,14 @@ TEST_F(MainControllerTest, RecordingShowsTimeAndAmountEverySecondAndBlinksTheIco
     runFor(2.0);
     EXPECT_EQ(icons, (Strings{"SRP-icon", "appicon_recording_active", "SRP-icon",
                               "appicon_recording_active"}));
-    enter(SRState::kPaused);
+    enter(kpas);
     runFor(2.0);
     EXPECT_EQ(icons.size(), 4u) << "the status timer ran while paused";
 }
 
 TEST_F(MainControllerTest, TheMetersShowTheRecordersLevelsTenTimesASecond) {
     SRMainController& main = controller();
-    enter(SRState::kRecording);
+    enter(krec);
     EXPECT_FLOAT_EQ(main.leftMeter().level(), 0.0f);
     runFor(0.15);
     EXPECT_FLOAT_EQ(main.leftMeter().level(), 0.25f);
@@ -186,19 +183,19 @@ TEST_F(MainControllerTest, TheMetersShowTheRecordersLevelsTenTimesASecond) {
 
 TEST_F(MainControllerTest, TheDisplayKeepsRunningUnderAModalPanel) {
     SRMainController& main = controller();
-    enter(SRState::kRecording);
+    enter(krec);
     runFor(0.15, 0.05, Foundation::RunLoopMode::ModalPanel);
     EXPECT_FLOAT_EQ(main.rightMeter().level(), 0.75f);
 }
 
 TEST_F(MainControllerTest, SavingShowsTheProgressAndTheEndOfARecordingFillsIt) {
     SRMainController& main = controller();
-    enter(SRState::kSaving);
+    enter(kcon);
     progress = 0.4f;
     runFor(0.25);
     EXPECT_EQ(main.statusIndicator().cycle().mode(), unsigned(SRStatusCycle::kModeProgressBar));
     EXPECT_FLOAT_EQ(main.statusIndicator().cycle().progress(), 0.4f);
-    post(SRNote::kRecordingStopped);
+    post(kSR_Recording_Stopped);
     EXPECT_FLOAT_EQ(main.statusIndicator().cycle().progress(), 1.0f);
     EXPECT_EQ(icons.back(), "SRP-icon");
 }
@@ -279,7 +276,7 @@ TEST_F(MainControllerTest, RecordWithTheOptionKeyAsksForATimedRecordingOnly) {
 
 TEST_F(MainControllerTest, TheTimedFaceAppearsOnlyWhileIdle) {
     SRMainController& main = controller();
-    enter(SRState::kRecording);
+    enter(krec);
     main.showTimedRecordingButton();
     EXPECT_EQ(main.recordButton().image(), images.valueForKey("Record Lit"));
     EXPECT_FALSE(main.optionDown());
@@ -287,14 +284,14 @@ TEST_F(MainControllerTest, TheTimedFaceAppearsOnlyWhileIdle) {
 
 TEST_F(MainControllerTest, AModalSessionDisablesTheControlsUntilItEnds) {
     SRMainController& main = controller();
-    enter(SRState::kRecording);
-    post(SRNote::kAppBeginModal);
+    enter(krec);
+    post(kSRAppBeginModal);
     EXPECT_FALSE(main.recordButton().buttonEnabled());
     EXPECT_FALSE(main.stopButton().buttonEnabled());
     EXPECT_FALSE(main.pauseButton().buttonEnabled());
     EXPECT_FALSE(main.toggleButton().buttonEnabled());
     seconds = 5;
-    post(SRNote::kAppEndModal);
+    post(kSRAppEndModal);
     EXPECT_TRUE(main.stopButton().buttonEnabled());
     EXPECT_TRUE(main.pauseButton().buttonEnabled());
     EXPECT_EQ(statusTexts().at(0), "00:00:05") << "the status display was not restarted";
@@ -302,14 +299,14 @@ TEST_F(MainControllerTest, AModalSessionDisablesTheControlsUntilItEnds) {
 
 TEST_F(MainControllerTest, PlayThroughFollowsTheRecorderUntilThePreferencesWereShown) {
     SRMainController& main = controller();
-    post(SRNote::kPlayThruStarted);
+    post(kSRRecorderPlayThruStarted);
     EXPECT_EQ(main.playThruButton().state(), 1);
-    post(SRNote::kPlayThruStopped);
+    post(kSRRecorderPlayThruStopped);
     EXPECT_EQ(main.playThruButton().state(), 0);
     main.playThruButton().setControlEnabled(true);
-    post(SRNote::kShowPreferences);
+    post(kSRShowPreferences);
     EXPECT_FALSE(main.playThruButton().isEnabled());
-    enter(SRState::kIdle);
+    enter(kidl);
     EXPECT_FALSE(main.playThruButton().isEnabled()) << "something enabled it again";
 }
 
@@ -454,11 +451,11 @@ TEST_F(MainControllerTest, WithoutTheCaptureServiceTheSessionSwitchesToTheInputA
 TEST_F(MainControllerTest, FloatingFollowsTheSetting) {
     SRMainController& main = controller();
     defaults.setObject("FloatWindow", Foundation::Value(true));
-    post(SRNote::kDefaultAudioSettingsChanged);
+    post(kSRDefaultAudioSettingsChangedName);
     EXPECT_TRUE(main.window().isFloatingPanel());
     EXPECT_TRUE(main.window().becomesKeyOnlyIfNeeded());
     defaults.setObject("FloatWindow", Foundation::Value(false));
-    post(SRNote::kDefaultAudioSettingsChanged);
+    post(kSRDefaultAudioSettingsChangedName);
     EXPECT_FALSE(main.window().isFloatingPanel());
 }
 
@@ -491,11 +488,11 @@ TEST_F(MainControllerTest, TheMetersAreDrawnOnlyWhileRecording) {
         return content->grab(meters).toImage();
     };
     QImage idle = meterPixels();
-    enter(SRState::kRecording);
+    enter(krec);
     runFor(0.15);
     QImage recording = meterPixels();
     EXPECT_NE(idle, recording) << "the shown meters look like the hidden ones";
-    enter(SRState::kIdle);
+    enter(kidl);
     EXPECT_EQ(meterPixels(), idle);
 }
 

@@ -53,7 +53,7 @@ TEST(InputToggle, StandsForItsSourcesAndOnlyTheInputWithoutTheCaptureService) {
 
 TEST(StateLook, AnUnknownStateChangesNothing) {
     EXPECT_FALSE(lookForState(0x6B78787A).has_value());
-    EXPECT_TRUE(lookForState(SRState::kIdle).has_value());
+    EXPECT_TRUE(lookForState(kidl).has_value());
 }
 
 } // namespace

@@ -80,36 +80,35 @@ TEST_P(MenuValidation, FollowsTheStateAndTheCaptureService) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, MenuValidation,
-    testing::Values(
-        ValidationCase{"Idle",
-                       SRState::kIdle,
-                       true,
-                       {{1, true},
-                        {101, true},
-                        {107, true},
-                        {102, false},
-                        {103, false},
-                        {104, true},
-                        {105, true},
-                        {106, true}}},
-        ValidationCase{"Recording",
-                       SRState::kRecording,
-                       true,
-                       {{1, false},
-                        {101, false},
-                        {107, false},
-                        {102, true},
-                        {103, true},
-                        {104, false},
-                        {105, false},
-                        {106, false}}},
-        ValidationCase{"Paused", SRState::kPaused, true, {{102, true}, {103, true}, {101, false}}},
-        ValidationCase{
-            "Saving", SRState::kSaving, true, {{102, false}, {103, false}, {101, false}}},
-        ValidationCase{"IdleWithoutTheCaptureService",
-                       SRState::kIdle,
-                       false,
-                       {{104, false}, {105, true}, {106, false}, {101, true}}}),
+    testing::Values(ValidationCase{"Idle",
+                                   kidl,
+                                   true,
+                                   {{1, true},
+                                    {101, true},
+                                    {107, true},
+                                    {102, false},
+                                    {103, false},
+                                    {104, true},
+                                    {105, true},
+                                    {106, true}}},
+                    ValidationCase{"Recording",
+                                   krec,
+                                   true,
+                                   {{1, false},
+                                    {101, false},
+                                    {107, false},
+                                    {102, true},
+                                    {103, true},
+                                    {104, false},
+                                    {105, false},
+                                    {106, false}}},
+                    ValidationCase{"Paused", kpas, true, {{102, true}, {103, true}, {101, false}}},
+                    ValidationCase{
+                        "Saving", kcon, true, {{102, false}, {103, false}, {101, false}}},
+                    ValidationCase{"IdleWithoutTheCaptureService",
+                                   kidl,
+                                   false,
+                                   {{104, false}, {105, true}, {106, false}, {101, true}}}),
     SR_CASE_NAMES);
 
 struct CheckCase {
@@ -191,12 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
     SR_CASE_NAMES);
 
 TEST_F(MenuControllerTest, ChoosingAnItemValidatesItFirst) {
-    state = SRState::kRecording;
+    state = krec;
     takePosted();
     EXPECT_FALSE(item(101).perform()) << "record ran while recording";
     EXPECT_TRUE(item(103).perform());
     EXPECT_EQ(takePosted(), (Strings{"SR_Stop"}));
-    state = SRState::kIdle;
+    state = kidl;
     EXPECT_TRUE(item(104).perform());
     EXPECT_EQ(ran, (Strings{"selectMacAudio"}));
 }
@@ -246,19 +245,19 @@ TEST_F(MenuControllerTest, SessionItemsNeedIdleAndTheCaptureServiceForMacAudio) 
     EXPECT_TRUE(enabledAt(1));
     EXPECT_TRUE(enabledAt(2));
     kext = true;
-    state = SRState::kRecording;
+    state = krec;
     EXPECT_FALSE(enabledAt(0));
     EXPECT_FALSE(enabledAt(1));
 }
 
 TEST_F(MenuControllerTest, AModalRunTurnsTheDockOffAndItsEndLeavesTheRecordingItems) {
     AppKit::Menu& dock = menus().dockMenu();
-    post(SRNote::kAppBeginModal);
+    post(kSRAppBeginModal);
     for (const auto& entry : dock.items()) {
         EXPECT_FALSE(entry->isEnabled()) << entry->title();
     }
     EXPECT_FALSE(dock.itemAtIndex(0)->validate()) << "validation enabled a dock item";
-    post(SRNote::kAppEndModal);
+    post(kSRAppEndModal);
     EXPECT_TRUE(dock.itemAtIndex(0)->isEnabled());
     for (int i = 1; i <= 4; ++i) {
         EXPECT_FALSE(dock.itemAtIndex(i)->isEnabled()) << dock.itemAtIndex(i)->title();

@@ -50,7 +50,7 @@ TEST_P(SavingProgress, StatusDisplayDrawsItOnTheMainThread) {
         float progress() const override { return recorder->progress(); }
         std::shared_ptr<SRRecorder> recorder;
     } saving;
-    saving.state = SRState::kSaving;
+    saving.state = kcon;
     saving.recorder = recorder;
     SRMainRoles roles;
     roles.recording = &saving;

@@ -109,25 +109,25 @@ TEST_P(ToolbarRules, EnableTheItemsBySelectionAndState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, ToolbarRules,
-    testing::Values(RuleCase{"NothingSelected", 0, false, false, SRState::kIdle,
+    testing::Values(RuleCase{"NothingSelected", 0, false, false, kidl,
                              withStandard({"add_session", "customize_toolbar"})},
-                    RuleCase{"AnIdleUnscheduledSession", 1, false, false, SRState::kIdle,
+                    RuleCase{"AnIdleUnscheduledSession", 1, false, false, kidl,
                              withStandard({"add_session", "customize_toolbar", "remove_session",
                                            "edit_session", "schedule_session", "start_session",
                                            "timed_recording", "clone_session", "share_session"})},
-                    RuleCase{"AScheduledSession", 1, false, true, SRState::kIdle,
+                    RuleCase{"AScheduledSession", 1, false, true, kidl,
                              withStandard({"add_session", "customize_toolbar", "remove_session",
                                            "edit_session", "unschedule_session", "start_session",
                                            "timed_recording", "clone_session", "share_session"})},
-                    RuleCase{"WhileRecording", 1, false, false, SRState::kRecording,
+                    RuleCase{"WhileRecording", 1, false, false, krec,
                              withStandard({"add_session", "customize_toolbar", "remove_session",
                                            "edit_session", "schedule_session", "clone_session",
                                            "share_session"})},
-                    RuleCase{"ABusySession", 1, true, false, SRState::kIdle,
+                    RuleCase{"ABusySession", 1, true, false, kidl,
                              withStandard({"add_session", "customize_toolbar", "clone_session",
                                            "share_session"})},
-                    RuleCase{"TwoSessions", 2, false, false, SRState::kIdle, {"remove_session"}},
-                    RuleCase{"TwoSessionsTheReportedOneBusy", 2, true, false, SRState::kIdle, {}}),
+                    RuleCase{"TwoSessions", 2, false, false, kidl, {"remove_session"}},
+                    RuleCase{"TwoSessionsTheReportedOneBusy", 2, true, false, kidl, {}}),
     SR_CASE_NAMES);
 
 struct ItemCase {

@@ -7,6 +7,7 @@
 #include "Utils/SRFileWatcher.h"
 #include "Window/SRSessionsNotifications.h"
 
+#include "AppKit/ApplicationNotifications.h"
 #include "FakeSessionsRoles.h"
 #include "Files/SRSessionFolders.h"
 #include "Foundation/Clock.h"
@@ -276,7 +277,7 @@ TEST_P(ObserverTest, TheNotificationReachesItsHandler) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, ObserverTest,
-    ::testing::Values(ObserverCase{"FinishedLaunching", kSRApplicationDidFinishLaunching,
+    ::testing::Values(ObserverCase{"FinishedLaunching", AppKit::kApplicationDidFinishLaunchingNotification,
                                    [](FakeSessionsParts& e) { return int(e.list().size()); }},
                       ObserverCase{"RecordingStopped", kSR_Recording_Stopped,
                                    [](FakeSessionsParts& e) { return e.view.reloads; }},

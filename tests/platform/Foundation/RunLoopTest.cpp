@@ -1,5 +1,5 @@
 #include "Foundation/RunLoop.h"
-#include "Foundation/CarbonTimerHost.h"
+#include "Carbon/RunLoopTimerHost.h"
 #include "Foundation/Thread.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,7 @@ TEST(RunLoopMain, PerformWithWaitOnTheMainThreadRunsAtOnce) {
 }
 
 TEST_F(RunLoopFixture, CarbonTimersFireInEveryModeAndCanBeRescheduled) {
-    CarbonTimerHost host(loop);
+    Carbon::RunLoopTimerHost host(loop);
     int idle = 0, once = 0;
     auto idleId = host.addTimer(0.1, 0.1, [&] { ++idle; });
     auto onceId = host.addTimer(1, 0, [&] { ++once; });
@@ -238,10 +238,10 @@ TEST_F(RunLoopFixture, CarbonTimersFireInEveryModeAndCanBeRescheduled) {
 
 namespace {
 
-TEST(CarbonTimerHost, CallbacksMayRemoveOrRescheduleTheirOwnTimer) {
+TEST(RunLoopTimerHost, CallbacksMayRemoveOrRescheduleTheirOwnTimer) {
     auto clock = std::make_shared<VirtualClock>(0);
     RunLoop loop(clock);
-    CarbonTimerHost host(loop);
+    Carbon::RunLoopTimerHost host(loop);
     std::vector<std::string> fired;
     std::uint64_t selfRemoving = 0, selfMoving = 0;
     selfRemoving = host.addTimer(1, 1, [&] {

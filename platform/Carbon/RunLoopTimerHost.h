@@ -8,13 +8,13 @@
 #include <memory>
 #include <unordered_map>
 
-namespace Foundation {
+namespace Carbon {
 
-class CarbonTimerHost : public Carbon::EventLoopTimerHost {
+class RunLoopTimerHost : public EventLoopTimerHost {
 public:
-    explicit CarbonTimerHost(RunLoop& loop = RunLoop::main());
+    explicit RunLoopTimerHost(Foundation::RunLoop& loop = Foundation::RunLoop::main());
     // Invalidates every timer it still holds.
-    ~CarbonTimerHost() override;
+    ~RunLoopTimerHost() override;
 
     // firstFireSeconds from now, then every periodSeconds (0: once). A negative first fire
     // (kEventDurationForever) arms nothing until rescheduled.
@@ -29,13 +29,13 @@ private:
     struct Slot {
         double period;
         std::shared_ptr<std::function<void()>> fire;
-        std::shared_ptr<Timer> timer;
+        std::shared_ptr<Foundation::Timer> timer;
     };
     void arm(Slot& slot, double fromNowSeconds);
 
-    RunLoop& loop_;
+    Foundation::RunLoop& loop_;
     std::uint64_t nextId_ = 1;
     std::unordered_map<std::uint64_t, Slot> slots_;
 };
 
-} // namespace Foundation
+} // namespace Carbon

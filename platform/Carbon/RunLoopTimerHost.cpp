@@ -1,10 +1,10 @@
-#include "Foundation/CarbonTimerHost.h"
+#include "Carbon/RunLoopTimerHost.h"
 
-namespace Foundation {
+namespace Carbon {
 
-CarbonTimerHost::CarbonTimerHost(RunLoop& loop) : loop_(loop) {}
+RunLoopTimerHost::RunLoopTimerHost(Foundation::RunLoop& loop) : loop_(loop) {}
 
-CarbonTimerHost::~CarbonTimerHost() {
+RunLoopTimerHost::~RunLoopTimerHost() {
     for (auto& [id, slot] : slots_) {
         if (slot.timer) {
             slot.timer->invalidate();
@@ -12,7 +12,7 @@ CarbonTimerHost::~CarbonTimerHost() {
     }
 }
 
-void CarbonTimerHost::arm(Slot& slot, double fromNowSeconds) {
+void RunLoopTimerHost::arm(Slot& slot, double fromNowSeconds) {
     if (slot.timer) {
         slot.timer->invalidate();
         slot.timer.reset();
@@ -21,13 +21,14 @@ void CarbonTimerHost::arm(Slot& slot, double fromNowSeconds) {
         return;
     }
     auto fire = slot.fire;
-    slot.timer = Timer::make(loop_.now().addingTimeInterval(fromNowSeconds), slot.period,
-                             slot.period > 0, [fire](Timer&) { (*fire)(); });
-    loop_.addTimer(slot.timer, kCommonModes);
+    slot.timer =
+        Foundation::Timer::make(loop_.now().addingTimeInterval(fromNowSeconds), slot.period,
+                                slot.period > 0, [fire](Foundation::Timer&) { (*fire)(); });
+    loop_.addTimer(slot.timer, Foundation::kCommonModes);
 }
 
-std::uint64_t CarbonTimerHost::addTimer(double firstFireSeconds, double periodSeconds,
-                                        std::function<void()> fire) {
+std::uint64_t RunLoopTimerHost::addTimer(double firstFireSeconds, double periodSeconds,
+                                         std::function<void()> fire) {
     std::uint64_t id = nextId_++;
     Slot& slot = slots_[id];
     slot.period = periodSeconds > 0 ? periodSeconds : 0;
@@ -36,7 +37,7 @@ std::uint64_t CarbonTimerHost::addTimer(double firstFireSeconds, double periodSe
     return id;
 }
 
-void CarbonTimerHost::removeTimer(std::uint64_t id) {
+void RunLoopTimerHost::removeTimer(std::uint64_t id) {
     auto it = slots_.find(id);
     if (it == slots_.end()) {
         return;
@@ -47,11 +48,11 @@ void CarbonTimerHost::removeTimer(std::uint64_t id) {
     slots_.erase(it);
 }
 
-void CarbonTimerHost::rescheduleTimer(std::uint64_t id, double nextFireSeconds) {
+void RunLoopTimerHost::rescheduleTimer(std::uint64_t id, double nextFireSeconds) {
     auto it = slots_.find(id);
     if (it != slots_.end()) {
         arm(it->second, nextFireSeconds);
     }
 }
 
-} // namespace Foundation
+} // namespace Carbon
