@@ -13,6 +13,7 @@
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,13 @@
 namespace {
 
 constexpr double kClockStopped = -std::numeric_limits<double>::infinity();
+
+// The queue's hand-over size for kHandOverSeconds of the input, at most a block.
+std::uint32_t handOverBytes(const AudioStreamBasicDescription& input) {
+    const double frameBytes = input.mBytesPerFrame != 0 ? input.mBytesPerFrame : 8.0;
+    const double bytes = input.mSampleRate * frameBytes * SRRecorder::kHandOverSeconds;
+    return std::uint32_t(std::clamp(bytes, frameBytes, double(RingBufferFile::kBlockSize)));
+}
 
 OSStatus statusOfErrno(int error) {
     switch (error) {
@@ -127,6 +135,8 @@ OSStatus SRRecorder::recordToFile(const std::string& path, const std::string& fo
                                     nullptr,
                                     0};
     mInputRate = UnsignedFixed(inputFormat.mSampleRate) << 16;
+    if (_ringBuffer != nullptr)
+        _ringBuffer->setHandOverBytes(handOverBytes(inputFormat));
 
     OSStatus status = noErr;
     struct stat info {};

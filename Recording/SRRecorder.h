@@ -62,6 +62,10 @@ class SRRecorder final : public SRAudioInputDelegate,
 public:
     static constexpr std::uint32_t kRingBufferFileSize = 5242880;
     static constexpr UInt32 kBufferListBytes = 262144;
+    // How much audio the encoder, once it has caught up, lets gather in the queue before it is
+    // handed the block being filled. With the sound server's cycle and what the encoder holds,
+    // what a crash of the program loses stays under half a second.
+    static constexpr double kHandOverSeconds = 0.25;
     enum TrimMethod : std::uint32_t {
         kTrimNone = 0,       // everything is recorded
         kTrimAllSilence = 1, // only loud buffers are kept

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Live MP3 capture through the real sound server, side by side: the application records the
 # default input (MP3, 128 kbit/s, started and stopped by scripts) while `ffmpeg -f pulse` encodes
-# the same input with libmp3lame at the same rate and quality, in the same run. For each it prints
-# the CPU time per second of audio (user + system, from /proc/PID/stat) and the context switches
-# per second (voluntary + non-voluntary, summed over the threads in /proc/PID/task/*/status),
-# measured over the same window while both record.
+# the same input with libmp3lame at the same rate and quality, in the same run: once in LAME's
+# joint stereo (ffmpeg's default) and once in plain stereo, the mode the application's stereo
+# sessions give LAME. For each it prints the CPU time per second of audio (user + system, from
+# /proc/PID/stat) and the context switches per second (voluntary + non-voluntary, summed over the
+# threads in /proc/PID/task/*/status), measured over the same window while all record; under
+# the application's row, the same for each of its threads.
 #   bench/live_capture.sh [BUILD_DIR] [SECONDS]
 # BUILD_DIR defaults to build, SECONDS (the measured window) to 30. Without PULSE_SERVER set it
 # starts the private services of scripts/services.sh (SONAREL_SOUND_SERVER=pipewire chooses
@@ -44,46 +46,76 @@ cpu_ticks() {
 }
 # switches PID: voluntary + non-voluntary context switches of all its threads.
 switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+    cat /proc/"$1"/task/*/status 2>/dev/null | count_switches
+}
+count_switches() {
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
 # sample NAME PID: one line of the figures of a process now.
 sample() {
     echo "$1 $(date +%s.%N) $(cpu_ticks "$2") $(switches "$2")"
 }
+# thread_sample PID: one line per thread now: its id, name (spaces as _), ticks and switches.
+thread_sample() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        echo "${task##*/} $(tr ' ' _ <"$task/comm") $(cpu_ticks "$1/task/${task##*/}")" \
+            "$(count_switches <"$task/status")"
+    done 2>/dev/null
+}
 
 # While the application records: ffmpeg records too, both settle, then the window is measured.
 measure() {
-    ffmpeg -nostdin -hide_banner -loglevel error -f pulse -i "$input" -c:a libmp3lame -b:a 128k \
-        -compression_level 5 "$E2E_HOME/ffmpeg.mp3" 2>"$E2E_HOME/ffmpeg.log" &
-    local ffmpeg_pid=$!
+    local joint
+    for joint in 1 0; do
+        ffmpeg -nostdin -hide_banner -loglevel error -f pulse -i "$input" -c:a libmp3lame \
+            -b:a 128k -compression_level 5 -joint_stereo "$joint" "$E2E_HOME/ffmpeg$joint.mp3" \
+            2>"$E2E_HOME/ffmpeg$joint.log" &
+        eval "ffmpeg${joint}_pid=\$!"
+    done
     sleep 2 # start-up costs stay out of the window
-    { sample app "$E2E_APP_PID"; sample ffmpeg "$ffmpeg_pid"; } >"$results"
+    snapshot() {
+        sample app "$E2E_APP_PID"
+        sample ffmpeg1 "$ffmpeg1_pid"
+        sample ffmpeg0 "$ffmpeg0_pid"
+    }
+    snapshot >"$results"
+    thread_sample "$E2E_APP_PID" >"$results.threads0"
     sleep "$seconds" # the measured window
-    { sample app "$E2E_APP_PID"; sample ffmpeg "$ffmpeg_pid"; } >>"$results"
-    kill -INT "$ffmpeg_pid"
-    wait "$ffmpeg_pid" || true
+    snapshot >>"$results"
+    thread_sample "$E2E_APP_PID" >"$results.threads1"
+    kill -INT "$ffmpeg1_pid" "$ffmpeg0_pid"
+    wait "$ffmpeg1_pid" "$ffmpeg0_pid" || true
 }
 
 e2e_start_app
 saved=$(e2e_scripted_recording input MP3 $((seconds + 4)) measure)
-[ "$(wc -l <"$results")" = 4 ] || e2e_fail "the window was not measured"
+[ "$(wc -l <"$results")" = 6 ] || e2e_fail "the window was not measured"
 
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 echo "live MP3 128 kbit/s from '$input', server ${SONAREL_SOUND_SERVER:-as running}:"
 awk -v hz="$(getconf CLK_TCK)" -v appfile="$(duration "$saved")" \
-    -v fffile="$(duration "$E2E_HOME/ffmpeg.mp3")" '
+    -v jointfile="$(duration "$E2E_HOME/ffmpeg1.mp3")" \
+    -v stereofile="$(duration "$E2E_HOME/ffmpeg0.mp3")" '
     { if ($1 in t0) { t1[$1] = $2; c1[$1] = $3; s1[$1] = $4 } else { t0[$1] = $2; c0[$1] = $3; s0[$1] = $4 } }
     END {
-        file["app"] = appfile; file["ffmpeg"] = fffile
-        name["app"] = "sonarel-pro"; name["ffmpeg"] = "ffmpeg"
-        for (i = 1; i <= 2; i++) {
-            p = i == 1 ? "app" : "ffmpeg"
+        split("app ffmpeg1 ffmpeg0", order, " ")
+        file["app"] = appfile; file["ffmpeg1"] = jointfile; file["ffmpeg0"] = stereofile
+        name["app"] = "sonarel-pro"; name["ffmpeg1"] = "ffmpeg joint"; name["ffmpeg0"] = "ffmpeg stereo"
+        for (i = 1; i <= 3; i++) {
+            p = order[i]
             w = t1[p] - t0[p]
             cpu[p] = (c1[p] - c0[p]) * 1000 / hz / w
-            printf "%-12s %7.2f ms CPU per audio second %7.1f context switches/s  (%.1f s window, file %.1f s)\n",
+            printf "%-13s %7.2f ms CPU per audio second %7.1f context switches/s  (%.1f s window, file %.1f s)\n",
                 name[p], cpu[p], (s1[p] - s0[p]) / w, w, file[p]
         }
-        if (cpu["ffmpeg"] > 0)
-            printf "CPU ratio sonarel-pro / ffmpeg: %.2f\n", cpu["app"] / cpu["ffmpeg"]
+        for (i = 2; i <= 3; i++)
+            if (cpu[order[i]] > 0)
+                printf "CPU ratio sonarel-pro / %s: %.2f\n", name[order[i]], cpu["app"] / cpu[order[i]]
     }' "$results"
+# Under the application's row, every thread that used CPU or woke in the window.
+window=$(awk '$1 == "app" { t[++n] = $2 } END { print t[2] - t[1] }' "$results")
+join <(sort "$results.threads0") <(sort "$results.threads1") |
+    awk -v hz="$(getconf CLK_TCK)" -v w="$window" '
+        $2 == $5 { ms = ($6 - $3) * 1000 / hz / w; cs = ($7 - $4) / w
+                   if (ms > 0.05 || cs > 0.5) printf "  thread %-14s %7.2f ms/s %7.1f switches/s\n", $2, ms, cs }'

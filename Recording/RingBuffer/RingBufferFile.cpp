@@ -169,13 +169,38 @@ void RingBufferFile::nextWriteBlock() {
 }
 
 void RingBufferFile::markEnd() {
-    const std::uint64_t before = _bytesPublished.exchange(_bytesStored.load());
+    const std::uint64_t stored = _bytesStored.load();
+    const std::uint64_t before = _bytesPublished.exchange(stored);
     // The first end mark that reaches into a block completed since the last one publishes bytes
     // the consumer may be waiting for; every other mark publishes only bytes of the block still
-    // being filled, which the consumer cannot take yet. So the consumer is woken at most twice
-    // a block, never for every feeder buffer.
+    // being filled, which the consumer cannot take until that block is handed over. So the
+    // consumer is woken at most twice a block, or once a hand-over, never for every buffer.
     if (before < _bytesInFullBlocks.load())
         signalConsumer();
+    else if (handOverDue(stored))
+        handOverPartialBlock();
+}
+
+// Right after an end mark everything stored is published, the block being filled included.
+bool RingBufferFile::handOverDue(std::uint64_t stored) const {
+    const std::uint32_t bytes = _handOverBytes.load();
+    return bytes != 0 && stored - _bytesInFullBlocks.load() >= bytes && _consumerWantsBlock.load();
+}
+
+// Producer: the block being filled goes to the consumer as it is, like a full one. It is not
+// spilled: the consumer waits for it.
+void RingBufferFile::handOverPartialBlock() {
+    {
+        std::lock_guard<std::mutex> hold(_writeLock);
+        if (_flush.load() || _writeError.load() != 0 || !_writeFileBlock ||
+            _writeFileBlock->amount() == 0 || !_consumerWantsBlock.exchange(false))
+            return;
+        const std::uint64_t amount = _writeFileBlock->amount();
+        _fullFileBlocks.push(std::move(_writeFileBlock));
+        nextWriteBlock();
+        _bytesInFullBlocks.fetch_add(amount);
+    }
+    signalConsumer();
 }
 
 void RingBufferFile::flush() {
@@ -201,9 +226,12 @@ void RingBufferFile::waitForData() {
     if (canRead())
         return; // the common case: no lock taken
     std::unique_lock<std::mutex> hold(_dataAvailableMutex);
-    if (!canRead())
+    if (!canRead()) {
+        _consumerWantsBlock.store(!_readBuffer);
         _consumerWaits.fetch_add(1); // under the lock that a publication's signal takes first
+    }
     _dataAvailableSignal.wait(hold, [this] { return canRead(); });
+    _consumerWantsBlock.store(false);
 }
 
 bool RingBufferFile::canRead() const {

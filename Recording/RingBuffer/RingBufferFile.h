@@ -6,7 +6,9 @@
 // Bytes are kept in blocks of 262,144 bytes: the first 21 blocks in memory, every later one
 // in the buffer file. Read blocks are reused, so the number of blocks grows only while the
 // consumer falls behind. The consumer never reads beyond the producer's end mark (markEnd);
-// flush hands the partial block over and makes the queue discard later writes.
+// flush hands the partial block over and makes the queue discard later writes. A consumer that
+// has caught up may be handed the block being filled before it is full (setHandOverBytes), so
+// that what it has not taken stays short of a whole block: what a crash of the process loses.
 //
 // The producer never touches the buffer file: a full file-backed block waits in order among
 // the full blocks and the queue's spill thread writes its image and frees its memory, unless
@@ -57,6 +59,10 @@ public:
     // Writes are taken only while set; clear when the queue is made.
     void setAcceptData(bool accept) { _acceptData.store(accept); }
     bool acceptsData() const { return _acceptData.load(); }
+    // A consumer waiting for a block is handed the block being filled once that holds at least
+    // this many published bytes; 0 (the default): only full blocks and the flush hand blocks
+    // over. Set before the producer starts.
+    void setHandOverBytes(std::uint32_t bytes) { _handOverBytes.store(bytes); }
 
     // Called on the producer thread: stores the bytes (nothing while not accepting, after the
     // flush or after a write fault). A memory copy: never waits for the consumer or the disk.
@@ -104,6 +110,8 @@ private:
     void nextWriteBlock();
     std::uint32_t takeIntoBlock(const std::uint8_t* data, std::uint32_t length, bool* stored);
     void signalConsumer();
+    bool handOverDue(std::uint64_t stored) const;
+    void handOverPartialBlock();
     void waitForData();
     bool canRead() const;
     void subtractRead(std::uint64_t n);
@@ -122,6 +130,7 @@ private:
     std::string _filePath;
     std::atomic<bool> _flush{false};
     std::atomic<bool> _acceptData{false};
+    std::atomic<std::uint32_t> _handOverBytes{0};
     std::atomic<int> _writeError{0};
     std::atomic<int> _readError{0};
 
@@ -139,6 +148,9 @@ private:
     // Bytes of the blocks completed so far: an end mark below it wakes the consumer.
     std::atomic<std::uint64_t> _bytesInFullBlocks{0};
     alignas(64) std::atomic<std::uint64_t> _bytesPublished{0};
+    // Set by the consumer while it waits without a block to read; the producer that hands it
+    // the partial block clears it, so that one wait is answered with one block.
+    std::atomic<bool> _consumerWantsBlock{false};
 
     alignas(64) std::optional<Bytes> _readBuffer;
     std::uint32_t _readOffset = 0;

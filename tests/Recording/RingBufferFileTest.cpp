@@ -100,6 +100,18 @@ protected:
         return all;
     }
 
+    // Waits until the consumer has gone to wait again since the count was `before`; on a
+    // timeout the queue is flushed, so that the consumer goes and a failure does not hang.
+    bool waitUntilConsumerWaits(std::uint32_t before) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (queue->consumerWaits() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (queue->consumerWaits() != before)
+            return true;
+        queue->flush();
+        return false;
+    }
+
     MemoryStore* store = nullptr;
     std::unique_ptr<RingBufferFile> queue;
     std::uint64_t written = 0;
@@ -207,12 +219,7 @@ TEST_P(RingBufferLatePublish, AWaitingConsumerGetsTheBytesAtTheirPublication) {
     auto reading =
         std::async(std::launch::async, [this] { return queue->readDataOfLength(kBlock); });
     // The publication must find the consumer waiting.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (queue->consumerWaits() == waitsBefore && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    if (queue->consumerWaits() == waitsBefore)
-        queue->flush(); // lets the consumer go, so that a failure does not hang
-    ASSERT_GT(queue->consumerWaits(), waitsBefore) << "the consumer never waited";
+    ASSERT_TRUE(waitUntilConsumerWaits(waitsBefore)) << "the consumer never waited";
     if (c.readFirst == 0)
         produce(kBlock - c.published); // completes the block, nothing of it published yet
     queue->markEnd();
@@ -238,6 +245,44 @@ INSTANTIATE_TEST_SUITE_P(
                       LatePublishCase{"LastWriteOfABlockPublishedAfterTheRestWasRead",
                                       kBlock - 4096, kBlock - 4096}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A consumer that has caught up is handed the block being filled once it holds the hand-over
+// size, so that what waits unread stays short of a block; one that is behind still gets whole
+// blocks.
+TEST_F(RingBufferTest, AWaitingConsumerIsHandedTheFillingBlockAtTheHandOverSize) {
+    constexpr std::uint32_t kHandOver = 65536;
+    queue->setHandOverBytes(kHandOver);
+    produce(30000);
+    queue->markEnd();
+    const std::uint32_t waitsBefore = queue->consumerWaits();
+    auto reading =
+        std::async(std::launch::async, [this] { return queue->readDataOfLength(kBlock); });
+    ASSERT_TRUE(waitUntilConsumerWaits(waitsBefore)) << "the consumer never waited";
+    produce(30000);
+    queue->markEnd();
+    EXPECT_NE(reading.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "handed over before the block held the hand-over size";
+    produce(10000);
+    queue->markEnd();
+    const bool got = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!got)
+        queue->flush();
+    ASSERT_TRUE(got) << "the waiting consumer was not handed the block";
+    auto bytes = reading.get();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, pattern(0, 70000));
+
+    // Behind (not waiting), the consumer gets whole blocks, and nothing is lost or repeated.
+    produce(std::uint64_t(kBlock) * 2 + 100);
+    queue->markEnd();
+    EXPECT_EQ(queue->bufferSize(), 2u * kBlock);
+    bytes = queue->readDataOfLength(kBlock);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, pattern(70000, kBlock));
+    queue->flush();
+    std::vector<std::uint8_t> rest = drain();
+    EXPECT_TRUE(rest == pattern(70000 + kBlock, written - 70000 - kBlock));
+}
 
 TEST_F(RingBufferTest, WritesAreIgnoredWhileNotAcceptingAndDiscardedAfterTheFlush) {
     queue->setAcceptData(false);
@@ -493,14 +538,19 @@ TEST_F(RingBufferDiskTest, AnUnusableFolderGivesNoQueue) {
 }
 
 // Producer and consumer threads move 100 MiB; the first 30 MiB go in before the consumer
-// starts, so blocks spill into the buffer file on disk.
-TEST_F(RingBufferDiskTest, ThreadsMove100MiBByteForByteThroughTheFile) {
+// starts, so blocks spill into the buffer file on disk. With a hand-over size, the consumer that
+// has caught up is handed partly filled blocks, file-backed ones among them.
+class RingBufferThreads : public RingBufferDiskTest,
+                          public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(RingBufferThreads, Move100MiBByteForByteThroughTheFile) {
     constexpr std::uint64_t kTotal = 100ull << 20;
     constexpr std::uint64_t kHeadStart = 30ull << 20;
     constexpr std::uint32_t kPiece = 128 * 2 * 2 * 7; // odd-sized audio buffers
     auto queue = RingBufferFile::inPrivateFolder(5242880);
     ASSERT_TRUE(queue);
     queue->setAcceptData(true);
+    queue->setHandOverBytes(GetParam());
     std::uint64_t produced = 0;
     auto produceUpTo = [&](std::uint64_t limit) {
         while (produced < limit) {
@@ -537,5 +587,11 @@ TEST_F(RingBufferDiskTest, ThreadsMove100MiBByteForByteThroughTheFile) {
     ASSERT_EQ(::stat(queue->filePath().c_str(), &st), 0);
     EXPECT_GE(std::uint64_t(st.st_size), kHeadStart - 21ull * kBlock);
 }
+
+INSTANTIATE_TEST_SUITE_P(HandOver, RingBufferThreads, ::testing::Values(0u, 16384u),
+                         [](const auto& info) {
+                             return info.param == 0 ? std::string("WholeBlocks")
+                                                    : "HandOver" + std::to_string(info.param);
+                         });
 
 } // namespace

@@ -77,11 +77,10 @@ wait_for_end() {
 
 case $row in
 kill9)
-    # What a kill may cost (the README's reliability notes): half a second of AIFF, 0.7 s of MP3
-    # (what the encoder holds and the sound server's last cycle), a second of a movie or MPEG-4
-    # file. The length is measured from when the state is seen as recording, which the device's
+    # What a kill may cost (the README's reliability notes): half a second of AIFF and MP3, a
+    # second of a movie or MPEG-4 file. The length is measured from when the state is seen as recording, which the device's
     # first cycle of audio (a tenth of a second) may follow: that much more is allowed for.
-    case $format in AIFF) lost=0.6 ;; MP3) lost=0.8 ;; *) lost=1.1 ;; esac
+    case $format in AIFF | MP3) lost=0.6 ;; *) lost=1.1 ;; esac
     e2e_start_app
     choose_source sonarel_sine "$format"
     e2e_tell "start recording \"$recordings\"" >/dev/null

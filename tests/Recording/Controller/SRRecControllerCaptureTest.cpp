@@ -19,10 +19,9 @@ TEST_F(ControllerTest, PlayThroughOfAnInputWhoseReadyingFailedRunsNoFeeder) {
 }
 
 TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) {
-    // The encoder takes the queue a block at a time (about 0.74 s here): a second block needs
-    // audio from after the resume, since less than a second came before the pause.
+    // What the encoder took and what the queue holds for it comes to more than 1.4 s, which
+    // needs audio from after the resume: at most a second came before the pause.
     constexpr double kBytesPerSecond = 8.0 * 44100.0;
-    constexpr UInt32 kBlock = 262144;
     makeController();
     post(kSRRecorderStartPlayThru);
     post(kSR_Record);
@@ -36,7 +35,8 @@ TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) 
     ASSERT_EQ(controller->currentState(), krec);
     halSeconds = halSeconds.load() + 1.0;
     CoreAudio::FakeHALClockAdvanced();
-    EXPECT_TRUE(serveUntil([&] { return recorderBytes() >= 2 * kBlock; }, 3000))
+    const auto queued = [&] { return recorderBytes() + recorder->ringBuffer()->bytesAvailable(); };
+    EXPECT_TRUE(serveUntil([&] { return queued() > 1.4 * kBytesPerSecond; }, 3000))
         << "the resumed recording takes no audio";
     post(kSR_Stop);
     finish();
