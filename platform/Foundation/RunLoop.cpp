@@ -158,13 +158,17 @@ void RunLoop::wake() {
             rc = ::write(wakeFd_, &one, sizeof one);
         } while (rc < 0 && errno == EINTR);
     }
+    // Set after the write: whenever the descriptor is readable, the flag is (or is about to
+    // be) set, so drainWake() never leaves it readable for good.
+    wakeSignalled_.store(true, std::memory_order_release);
     if (callback) {
         callback();
     }
 }
 
 void RunLoop::drainWake() {
-    if (wakeFd_ >= 0) {
+    // A pass that nobody woke (a timer came due) reads nothing.
+    if (wakeFd_ >= 0 && wakeSignalled_.exchange(false, std::memory_order_acquire)) {
         std::uint64_t count;
         while (::read(wakeFd_, &count, sizeof count) > 0) {
         }
@@ -220,6 +224,13 @@ void RunLoop::runDue() {
 }
 
 void RunLoop::runPerforms() {
+    {
+        // Most passes have nothing handed over: they make no batch.
+        std::lock_guard lock(mutex_);
+        if (performs_.empty()) {
+            return;
+        }
+    }
     std::deque<std::shared_ptr<Perform>> batch;
     {
         std::lock_guard lock(mutex_);
@@ -238,6 +249,10 @@ void RunLoop::runPerforms() {
 void RunLoop::sweepInvalidTimers() {
     std::vector<std::shared_ptr<Timer>> dropped; // released outside the lock
     std::lock_guard lock(mutex_);
+    if (std::all_of(timers_.begin(), timers_.end(),
+                    [](const auto& timer) { return timer->isValid(); })) {
+        return;
+    }
     auto keep = std::stable_partition(timers_.begin(), timers_.end(),
                                       [](const auto& timer) { return timer->isValid(); });
     for (auto it = keep; it != timers_.end(); ++it) {
@@ -283,12 +298,14 @@ void RunLoop::fireDueTimers(RunLoopMode mode) {
             }
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-        if (a->fireDate_ != b->fireDate_) {
-            return a->fireDate_ < b->fireDate_;
-        }
-        return a->sequence_ < b->sequence_;
-    });
+    if (due.size() > 1) {
+        std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+            if (a->fireDate_ != b->fireDate_) {
+                return a->fireDate_ < b->fireDate_;
+            }
+            return a->sequence_ < b->sequence_;
+        });
+    }
     for (auto& timer : due) {
         // An earlier block may have invalidated or moved this one, or fired it in a nested run.
         bool stillDue;

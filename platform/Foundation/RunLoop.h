@@ -11,6 +11,7 @@
 #include "Foundation/RunLoopMode.h"
 #include "Foundation/Timer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -116,6 +117,7 @@ private:
 
     pid_t owner_; // kernel id of the loop's thread
     int wakeFd_ = -1;
+    std::atomic<bool> wakeSignalled_{false}; // wake() wrote to the descriptor since the drain
 
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;
