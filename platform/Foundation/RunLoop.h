@@ -108,6 +108,7 @@ private:
     void runPerforms();
     void fireDueTimers(RunLoopMode mode);
     void fireTimer(const std::shared_ptr<Timer>& timer, Date now);
+    void fireIfStillDue(const std::shared_ptr<Timer>& timer, Date now);
     void timerChanged();
     void sweepInvalidTimers();
     Date nextTimerDate(RunLoopMode mode) const;
