@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # What the idle application costs at rest: the real application started in a temporary home on
 # the test display (or the caller's), with its own sound server, left alone for SECONDS after it
-# settled; the share of one core it used (user and system time over the wall time) and its
-# wake-ups (context switches) per second. Two rows: the first run (the status display animates,
+# settled; the share of one core it used (user and system time over the wall time, counted by
+# the kernel in 10 ms ticks; and the same from the scheduler's nanosecond count of its threads)
+# and its wake-ups (context switches) per second. Two rows: the first run (the status display animates,
 # as on a fresh installation) and a later run (the user default AnimateStatus absent: still).
 # Under each row, every thread that ran meanwhile: its share of a core (from the scheduler's
 # nanosecond count) and its wake-ups per second, which tells what woke the program.
+# Two more rows give the floor the figures are read against, measured the same way: a bare Qt
+# window on the same display at rest, and the same window woken every 0.1 s by a timer that does
+# nothing (the cadence of the library's idle timer).
 #   bench/idle_cpu.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 source "$(dirname "$0")/app_bench_lib.sh"
-bench_services "${1:?usage: idle_cpu.sh BUILD_DIR [SECONDS]}"
+BENCH_BUILD=${1:?usage: idle_cpu.sh BUILD_DIR [SECONDS]}
+bench_services "$BENCH_BUILD"
 SECONDS_IDLE=${2:-60}
 
 # switches PID: the context switches of every thread of the process so far.
@@ -33,7 +38,7 @@ threads() {
 per_thread() {
     join <(echo "$1") <(echo "$2") | awk -v t="$3" '
         { run = ($6 - $3) / 1e9; s = $7 - $4 }
-        run > 0 || s > 0 { printf "  %-32s %10.3f %12.1f\n", $2, 100 * run / t, s / t }'
+        run > 0 || s > 0 { printf "  %-32s %10s %10.3f %12.1f\n", $2, "", 100 * run / t, s / t }'
 }
 
 # measure TITLE: the idle figures of the application just started.
@@ -49,13 +54,27 @@ measure() {
     sw1=$(switches "$E2E_APP_PID")
     threads1=$(threads "$E2E_APP_PID")
     t1=$(bench_now)
+    local ns
+    ns=$(join <(echo "$threads0") <(echo "$threads1") | awk '{ n += $6 - $3 } END { print n + 0 }')
     awk -v title="$1" -v c="$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN { print b - a }')" \
-        -v s=$((sw1 - sw0)) -v t0="$t0" -v t1="$t1" \
-        'BEGIN { printf "%-34s %10.3f %12.1f %10.0f\n", title, 100 * c / (t1 - t0), s / (t1 - t0), t1 - t0 }'
+        -v s=$((sw1 - sw0)) -v t0="$t0" -v t1="$t1" -v ns="$ns" \
+        'BEGIN { printf "%-34s %10.3f %10.3f %12.1f %10.0f\n", title, 100 * c / (t1 - t0), 100 * ns / 1e9 / (t1 - t0), s / (t1 - t0), t1 - t0 }'
     per_thread "$threads0" "$threads1" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
 }
 
-printf '%-34s %10s %12s %10s\n' "idle" "CPU %" "switches/s" "seconds"
+# floor TITLE [PERIOD_MS]: the idle figures of the bare Qt window.
+floor() {
+    local program=$BENCH_BUILD/bench/bench_idle_floor
+    [ -x "$program" ] || { echo "$1: no $program" >&2; return 0; }
+    "$program" ${2:+"$2"} >/dev/null 2>&1 &
+    E2E_APP_PID=$!
+    E2E_PIDS+=("$E2E_APP_PID")
+    measure "$1"
+    kill -TERM "$E2E_APP_PID" 2>/dev/null || true
+    wait "$E2E_APP_PID" 2>/dev/null || true
+}
+
+printf '%-34s %10s %10s %12s %10s\n' "idle" "CPU %" "CPU % (ns)" "switches/s" "seconds"
 (
     e2e_home "$BENCH_APP" "$BENCH_OSA"
     bench_launch
@@ -64,4 +83,6 @@ printf '%-34s %10s %12s %10s\n' "idle" "CPU %" "switches/s" "seconds"
     bench_launch
     measure "later run (status still)"
     e2e_stop_app
+    floor "bare Qt window (floor)"
+    floor "bare Qt window, 0.1 s timer (floor)" 100
 )

@@ -1,15 +1,16 @@
 #include "AppKit/RunLoopHost.h"
 
+#include <QAbstractEventDispatcher>
+#include <QTimerEvent>
+
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace AppKit {
 
 RunLoopHost::RunLoopHost(Foundation::RunLoop& loop)
     : loop_(loop), notifier_(loop.wakeUpDescriptor(), QSocketNotifier::Read) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { service(); });
     QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { service(); });
     notifier_.setEnabled(true);
     arm();
@@ -17,7 +18,7 @@ RunLoopHost::RunLoopHost(Foundation::RunLoop& loop)
 
 RunLoopHost::~RunLoopHost() {
     notifier_.setEnabled(false);
-    timer_.stop();
+    disarm();
 }
 
 void RunLoopHost::service() {
@@ -25,10 +26,23 @@ void RunLoopHost::service() {
     arm();
 }
 
+void RunLoopHost::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_) {
+        service();
+    }
+}
+
+void RunLoopHost::disarm() {
+    if (timerId_ != 0) {
+        killTimer(timerId_);
+        timerId_ = 0;
+    }
+}
+
 void RunLoopHost::arm() {
     Foundation::Date next = loop_.nextCoalescedFireDate();
     if (next >= Foundation::Date::distantFuture()) {
-        timer_.stop();
+        disarm();
         return;
     }
     double seconds = next.timeIntervalSince(loop_.now());
@@ -36,7 +50,18 @@ void RunLoopHost::arm() {
     if (!(ms > 0)) {
         ms = 0;
     }
-    timer_.start(ms > double(INT_MAX) ? INT_MAX : int(ms));
+    int wanted = ms > double(INT_MAX) ? INT_MAX : int(ms);
+    // The timer repeats, and Qt keeps a repeating timer's phase: while the loop's timers come
+    // due at a steady cadence it already fires when the loop wants it next (within its
+    // millisecond rounding) and is left as it is.
+    if (wanted > 0 && timerId_ != 0) {
+        auto* dispatcher = QAbstractEventDispatcher::instance(thread());
+        if (dispatcher != nullptr && std::abs(dispatcher->remainingTime(timerId_) - wanted) <= 1) {
+            return;
+        }
+    }
+    disarm();
+    timerId_ = startTimer(wanted, Qt::PreciseTimer);
 }
 
 } // namespace AppKit

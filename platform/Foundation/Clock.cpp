@@ -79,6 +79,11 @@ std::shared_ptr<Clock> processClock() {
     return clockSlot();
 }
 
+double processClockNow() {
+    std::lock_guard lock(gClockMutex);
+    return clockSlot()->now();
+}
+
 std::shared_ptr<Clock> setProcessClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(gClockMutex);
     auto before = clockSlot();

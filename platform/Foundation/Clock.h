@@ -42,6 +42,8 @@ private:
 
 // The clock of the process: what Date::now() and the main run loop read. Any thread.
 std::shared_ptr<Clock> processClock();
+// The process clock's time, read without taking a reference to the clock. Any thread.
+double processClockNow();
 // Replaces the process clock (nullptr restores the system clock). Returns the one before.
 std::shared_ptr<Clock> setProcessClock(std::shared_ptr<Clock> clock);
 

@@ -10,7 +10,7 @@
 namespace Foundation {
 
 Date Date::now() {
-    return Date(processClock()->now());
+    return Date(processClockNow());
 }
 
 Date Date::distantFuture() {

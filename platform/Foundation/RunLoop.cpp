@@ -67,7 +67,13 @@ std::shared_ptr<Clock> RunLoop::clock() const {
 }
 
 Date RunLoop::now() const {
-    return Date(clock()->now());
+    {
+        std::lock_guard lock(mutex_);
+        if (clock_) {
+            return Date(clock_->now());
+        }
+    }
+    return Date(processClockNow());
 }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
@@ -158,13 +164,17 @@ void RunLoop::wake() {
             rc = ::write(wakeFd_, &one, sizeof one);
         } while (rc < 0 && errno == EINTR);
     }
+    // Set after the write: whenever the descriptor is readable, the flag is (or is about to
+    // be) set, so drainWake() never leaves it readable for good.
+    wakeSignalled_.store(true, std::memory_order_release);
     if (callback) {
         callback();
     }
 }
 
 void RunLoop::drainWake() {
-    if (wakeFd_ >= 0) {
+    // A pass that nobody woke (a timer came due) reads nothing.
+    if (wakeFd_ >= 0 && wakeSignalled_.exchange(false, std::memory_order_acquire)) {
         std::uint64_t count;
         while (::read(wakeFd_, &count, sizeof count) > 0) {
         }
@@ -220,6 +230,13 @@ void RunLoop::runDue() {
 }
 
 void RunLoop::runPerforms() {
+    {
+        // Most passes have nothing handed over: they make no batch.
+        std::lock_guard lock(mutex_);
+        if (performs_.empty()) {
+            return;
+        }
+    }
     std::deque<std::shared_ptr<Perform>> batch;
     {
         std::lock_guard lock(mutex_);
@@ -238,6 +255,10 @@ void RunLoop::runPerforms() {
 void RunLoop::sweepInvalidTimers() {
     std::vector<std::shared_ptr<Timer>> dropped; // released outside the lock
     std::lock_guard lock(mutex_);
+    if (std::all_of(timers_.begin(), timers_.end(),
+                    [](const auto& timer) { return timer->isValid(); })) {
+        return;
+    }
     auto keep = std::stable_partition(timers_.begin(), timers_.end(),
                                       [](const auto& timer) { return timer->isValid(); });
     for (auto it = keep; it != timers_.end(); ++it) {
@@ -248,15 +269,14 @@ void RunLoop::sweepInvalidTimers() {
 }
 
 void RunLoop::fireTimer(const std::shared_ptr<Timer>& timer, Date now) {
-    if (timer->repeats_) {
-        // Once for every missed period, keeping the phase of the original fire date.
-        double late = now.timeIntervalSince(timer->fireDate_);
-        double periods = std::floor(late / timer->interval_) + 1;
-        std::lock_guard lock(mutex_);
-        timer->fireDate_ = timer->fireDate_.addingTimeInterval(periods * timer->interval_);
-    }
     {
         std::lock_guard lock(mutex_);
+        if (timer->repeats_) {
+            // Once for every missed period, keeping the phase of the original fire date.
+            double late = now.timeIntervalSince(timer->fireDate_);
+            double periods = std::floor(late / timer->interval_) + 1;
+            timer->fireDate_ = timer->fireDate_.addingTimeInterval(periods * timer->interval_);
+        }
         timer->firing_ = true;
     }
     if (timer->block_) {
@@ -271,17 +291,45 @@ void RunLoop::fireTimer(const std::shared_ptr<Timer>& timer, Date now) {
     }
 }
 
+void RunLoop::fireIfStillDue(const std::shared_ptr<Timer>& timer, Date now) {
+    // An earlier block may have invalidated or moved this one, or fired it in a nested run.
+    bool stillDue;
+    {
+        std::lock_guard lock(mutex_);
+        stillDue =
+            timer->isValid() && !timer->firing_ && timer->loop_ == this && timer->fireDate_ <= now;
+    }
+    if (stillDue) {
+        fireTimer(timer, now);
+    }
+}
+
 void RunLoop::fireDueTimers(RunLoopMode mode) {
     Date now = this->now();
+    // Most passes fire one timer or none: only more than one makes a list to sort.
+    std::shared_ptr<Timer> first;
     std::vector<std::shared_ptr<Timer>> due;
     {
         std::lock_guard lock(mutex_);
         for (auto& timer : timers_) {
             if (timer->isValid() && !timer->firing_ && timer->modes_.contains(mode) &&
                 timer->fireDate_ <= now) {
-                due.push_back(timer);
+                if (!first) {
+                    first = timer;
+                } else {
+                    if (due.empty()) {
+                        due.push_back(first);
+                    }
+                    due.push_back(timer);
+                }
             }
         }
+    }
+    if (due.empty()) {
+        if (first) {
+            fireIfStillDue(first, now);
+        }
+        return;
     }
     std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
         if (a->fireDate_ != b->fireDate_) {
@@ -290,16 +338,7 @@ void RunLoop::fireDueTimers(RunLoopMode mode) {
         return a->sequence_ < b->sequence_;
     });
     for (auto& timer : due) {
-        // An earlier block may have invalidated or moved this one, or fired it in a nested run.
-        bool stillDue;
-        {
-            std::lock_guard lock(mutex_);
-            stillDue = timer->isValid() && !timer->firing_ && timer->loop_ == this &&
-                       timer->fireDate_ <= now;
-        }
-        if (stillDue) {
-            fireTimer(timer, now);
-        }
+        fireIfStillDue(timer, now);
     }
 }
 
@@ -322,7 +361,10 @@ Date RunLoop::nextTimerDate(RunLoopMode mode) const {
 
 Date RunLoop::coalescedTimerDate(RunLoopMode mode) const {
     constexpr double kToleranceOfInterval = 0.1;
-    std::vector<const Timer*> pending;
+    // One list per thread, kept from call to call: asking costs no allocation (nothing in the
+    // scan calls back into a loop).
+    thread_local std::vector<const Timer*> pending;
+    pending.clear();
     for (const auto& timer : timers_) {
         if (timer->isValid() && !timer->firing_ && timer->modes_.contains(mode)) {
             pending.push_back(timer.get());

@@ -11,6 +11,7 @@
 #include "Foundation/RunLoopMode.h"
 #include "Foundation/Timer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -107,6 +108,7 @@ private:
     void runPerforms();
     void fireDueTimers(RunLoopMode mode);
     void fireTimer(const std::shared_ptr<Timer>& timer, Date now);
+    void fireIfStillDue(const std::shared_ptr<Timer>& timer, Date now);
     void timerChanged();
     void sweepInvalidTimers();
     Date nextTimerDate(RunLoopMode mode) const;
@@ -116,6 +118,7 @@ private:
 
     pid_t owner_; // kernel id of the loop's thread
     int wakeFd_ = -1;
+    std::atomic<bool> wakeSignalled_{false}; // wake() wrote to the descriptor since the drain
 
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;

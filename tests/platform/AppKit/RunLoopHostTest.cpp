@@ -3,7 +3,9 @@
 #include "Carbon/EventLoopTimer.h"
 #include "Foundation/RunLoop.h"
 
+#include <QEventLoop>
 #include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -77,6 +79,27 @@ TEST_F(RunLoopHostTest, OpenMenuTracksEventsSoOnlyCommonModeTimersFire) {
     EXPECT_TRUE(spinUntil([&] { return defaultFired > 0; }));
     EXPECT_EQ(loop.currentMode(), RunLoopMode::Default);
     EXPECT_EQ(defaultFired, 1);
+}
+
+TEST_F(RunLoopHostTest, RepeatingTimersOfDifferentCadencesKeepFiringThroughTheHost) {
+    // The host leaves its Qt timer armed while the loop's next date follows the cadence it
+    // fires at, and moves it when another timer comes due first: both must go on firing.
+    int fast = 0;
+    int slow = 0;
+    QEventLoop wait;
+    auto done = [&] { return fast >= 6 && slow >= 4; };
+    auto count = [&](int& fired) {
+        if (++fired, done()) {
+            wait.quit();
+        }
+    };
+    auto a = loop.scheduleTimer(0.02, true, RunLoopMode::Default, [&](auto&) { count(fast); });
+    auto b = loop.scheduleTimer(0.033, true, RunLoopMode::Default, [&](auto&) { count(slow); });
+    QTimer::singleShot(10000, &wait, &QEventLoop::quit); // the bound: they need 0.14 s
+    wait.exec();
+    EXPECT_TRUE(done()) << "fired " << fast << " and " << slow << " times in 10 s";
+    a->invalidate();
+    b->invalidate();
 }
 
 void countFiring(EventLoopTimerRef, void* userData) {
