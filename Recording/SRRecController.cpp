@@ -1,7 +1,7 @@
 #include "SRRecController.h"
 
-#include "AudioInput/SRInputVolumes.h"
-#include "AudioInput/SRMacAudioSingleton.h"
+#include "Recording/AudioInput/SRInputVolumes.h"
+#include "Recording/AudioInput/SRMacAudioSingleton.h"
 #include "CoreAudio/AudioHardware.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"

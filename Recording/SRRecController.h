@@ -9,7 +9,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "Radio/RSSDKController.h"
+#include "Recording/Radio/RSSDKController.h"
 #include "SRRecorder.h"
 #include "SRRunFolder.h"
 #include "SessionModel/SRSession.h"

@@ -10,14 +10,14 @@
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
 #include "AppleScript/ScriptTarget.h"
-#include "Editor/SRSessionEditorController.h"
+#include "Sessions/Editor/SRSessionEditorController.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
 #include "SRAppServicesAdapter.h"
-#include "SRRecController.h"
+#include "Recording/SRRecController.h"
 #include "Utils/SRProductInfo.h"
-#include "Views/SRViewNotifications.h"
+#include "Application/Views/SRViewNotifications.h"
 
 #include <cstdint>
 #include <functional>

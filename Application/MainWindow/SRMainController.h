@@ -8,9 +8,9 @@
 
 #include "AppKit/Image.h"
 #include "Foundation/UserDefaults.h"
-#include "Views/SRObserverList.h"
-#include "Views/SRRepeatingTimer.h"
-#include "Views/SRStatusController.h"
+#include "Application/Views/SRObserverList.h"
+#include "Application/Views/SRRepeatingTimer.h"
+#include "Application/Views/SRStatusController.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "AppKit/Application.h"
 #include "AppKit/Menu.h"
 #include "Foundation/UserDefaults.h"
-#include "Views/SRObserverList.h"
+#include "Application/Views/SRObserverList.h"
 
 #include <cstdint>
 #include <functional>

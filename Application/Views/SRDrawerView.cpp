@@ -1,8 +1,8 @@
-#include "Views/SRDrawerView.h"
+#include "SRDrawerView.h"
 
 #include "AppKit/Application.h"
-#include "Views/SRModalClicks.h"
-#include "Views/SRViewNotifications.h"
+#include "SRModalClicks.h"
+#include "SRViewNotifications.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Editor/SRSessionEditorController.h"
+#include "SRSessionEditorController.h"
 
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 #include "Foundation/RunLoop.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"

@@ -1,11 +1,11 @@
-#include "Window/SRSessionsApplicationEnvironment.h"
+#include "SRSessionsApplicationEnvironment.h"
 
-#include "Calendar/SRCalendarAgentLogin.h"
-#include "Files/SRPackagedSession.h"
+#include "Sessions/Calendar/SRCalendarAgentLogin.h"
+#include "Sessions/Files/SRPackagedSession.h"
 #include "SessionModel/SRSession.h"
-#include "Views/SRSavePackageAccessoryWidget.h"
-#include "Views/SRTimedRecordingWindow.h"
-#include "Window/SRSessionsController.h"
+#include "Sessions/Views/SRSavePackageAccessoryWidget.h"
+#include "Sessions/Views/SRTimedRecordingWindow.h"
+#include "SRSessionsController.h"
 
 #include "AppKit/Alert.h"
 #include "AppKit/Application.h"

@@ -6,16 +6,16 @@
 // the null-object alert) comes through the hooks; a missing hook has a plain default. Main
 // thread.
 
-#include "Window/SRSessionsEnvironment.h"
+#include "SRSessionsEnvironment.h"
 
-#include "Calendar/SRiCalCommands.h"
-#include "Editor/SRSessionEditor.h"
-#include "Files/SRSavePackageAccessory.h"
-#include "Files/SRSessionFiles.h"
-#include "Files/SRiCalSessionScheduler.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "Sessions/Editor/SRSessionEditor.h"
+#include "Sessions/Files/SRSavePackageAccessory.h"
+#include "Sessions/Files/SRSessionFiles.h"
+#include "Sessions/Files/SRiCalSessionScheduler.h"
 #include "Foundation/UserDefaults.h"
-#include "Views/SRTimedRecordingController.h"
-#include "Window/SRSessionsWindow.h"
+#include "Sessions/Views/SRTimedRecordingController.h"
+#include "SRSessionsWindow.h"
 
 #include "AppKit/Image.h"
 

@@ -1,12 +1,12 @@
-#include "Window/SRSessionsController.h"
+#include "SRSessionsController.h"
 
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
 
 #include "Utils/SRUtilsPaths.h"
-#include "Window/SRSessionsNotifications.h"
+#include "SRSessionsNotifications.h"
 
 #include "Recording/SRRecControllerNotifications.h"
 

@@ -6,9 +6,9 @@
 // from the calendar with its overlap warning, and the watch of the calendar file. The window,
 // the files and the recorder are reached through SRSessionsEnvironment. Main thread.
 
-#include "Window/SRSessionsEnvironment.h"
-#include "Window/SRSessionsTable.h"
-#include "Window/VCalParser.h"
+#include "SRSessionsEnvironment.h"
+#include "SRSessionsTable.h"
+#include "VCalParser.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"

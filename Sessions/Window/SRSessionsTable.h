@@ -4,7 +4,7 @@
 // actions on the selected rows. Rows are the environment's sessions in table order. Main
 // thread.
 
-#include "Window/SRSessionsEnvironment.h"
+#include "SRSessionsEnvironment.h"
 
 #include <optional>
 #include <string>

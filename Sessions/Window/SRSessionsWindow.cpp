@@ -1,4 +1,4 @@
-#include "Window/SRSessionsWindow.h"
+#include "SRSessionsWindow.h"
 
 #include "AppKit/Screen.h"
 #include "Foundation/LocalizedString.h"

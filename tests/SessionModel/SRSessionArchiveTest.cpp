@@ -3,7 +3,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtils.h"
 
 #include <gtest/gtest.h>

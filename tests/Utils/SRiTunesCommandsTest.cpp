@@ -9,7 +9,7 @@
 #include "Foundation/RunLoop.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

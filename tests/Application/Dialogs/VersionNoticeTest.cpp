@@ -1,6 +1,6 @@
 #include "FakeVersionQuery.h"
 
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "Foundation/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Window/SRSessionsEnvironment.h"
+#include "Sessions/Window/SRSessionsEnvironment.h"
 
 #include "Foundation/FileManager.h"
 #include "SessionModel/SRSession.h"

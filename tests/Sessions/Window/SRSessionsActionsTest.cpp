@@ -1,16 +1,16 @@
 // The sessions window's actions and the controller's notifications, against the recording
 // fake of its environment, in a temporary home under a virtual clock.
-#include "Window/SRSessionsController.h"
+#include "Sessions/Window/SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
 #include "Utils/SRFileWatcher.h"
-#include "Window/SRSessionsNotifications.h"
+#include "Sessions/Window/SRSessionsNotifications.h"
 
 #include "FakeSessionsEnvironment.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
 #include "Recording/SRRecControllerNotifications.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

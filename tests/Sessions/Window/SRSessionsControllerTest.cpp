@@ -1,4 +1,4 @@
-#include "Window/SRSessionsController.h"
+#include "Sessions/Window/SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionDelegate.h"
@@ -8,7 +8,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/RunLoop.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Window/SRSessionsWindowWidget.h"
+#include "Sessions/Window/SRSessionsWindowWidget.h"
 
 #include "FakeSessionsEnvironment.h"
-#include "QtTestApplication.h"
+#include "tests/platform/Automator/QtTestApplication.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 #include "AppleScript/ScriptWire.h"
 #include "Foundation/RunLoop.h"
 #include "RecordAction/RecordActionScripts.h"
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include <atomic>
 #include <chrono>

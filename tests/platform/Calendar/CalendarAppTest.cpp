@@ -5,7 +5,7 @@
 #include "Foundation/FileManager.h"
 
 #include "CalendarTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 
