@@ -7,7 +7,7 @@
 
 #include "SRFormatTab.h"
 #include "SRLevelMeterView.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <functional>
 #include <memory>

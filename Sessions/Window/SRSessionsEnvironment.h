@@ -7,7 +7,7 @@
 #include "Recording/SRRecController.h"
 
 #include "Foundation/Date.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 // run or a script call hands back: a number, a message and, for a syntax error, its line.
 
 #include "AppleScript/AppleEventDescriptor.h"
+#include "Foundation/Value.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "SessionModel/SRSession.h"
 
 #include "Foundation/KeyedArchiver.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionTestSupport.h"
 #include "tests/platform/Foundation/TempHome.h"

@@ -1,5 +1,6 @@
 #include "FakeVersionQuery.h"
 
+#include "Foundation/Value.h"
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "Foundation/Clock.h"
 

@@ -3,6 +3,7 @@
 #include "AppleScript/CompiledScripts.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/Value.h"
 
 #include "CalendarTestSupport.h"
 #include "tests/platform/Foundation/TempHome.h"
