@@ -1,5 +1,6 @@
 #include "SRRecController.h"
 
+#include "Foundation/Notification.h"
 #include "Recording/AudioInput/SRInputVolumes.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
 #include "CoreAudio/AudioHardware.h"

@@ -9,6 +9,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 #include "Recording/Radio/RSSDKController.h"
 #include "SRRecorder.h"
 #include "SRRunFolder.h"

@@ -4,6 +4,7 @@
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Application/SRHistoryController.h"
+#include "Foundation/Notification.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"
 #include "SessionModel/SRSession.h"

@@ -1,5 +1,6 @@
 #include "SRMainController.h"
 
+#include "Foundation/Value.h"
 #include "SRMainLogic.h"
 #include "SRMainNotifications.h"
 #include "SRStatusSources.h"

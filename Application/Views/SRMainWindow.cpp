@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "AppKit/Screen.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 #include "SRControllerGeometry.h"
 #include "SRViewNotifications.h"
 

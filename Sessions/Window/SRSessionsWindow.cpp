@@ -2,6 +2,7 @@
 
 #include "AppKit/Screen.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 // home, with every object it makes and every notification it posts recorded in order, and a
 // product-version query whose answer the test sets.
 
+#include "Foundation/Notification.h"
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "tests/Application/Dialogs/FakeVersionQuery.h"
 #include "Foundation/NotificationCenter.h"

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/SREqualizerModel.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
 #include "tests/platform/Foundation/TempHome.h"
 

@@ -2,6 +2,7 @@
 // The application object on the offscreen platform with a virtual clock as the process clock,
 // a temporary home with its own user defaults, and a recorder of posted notifications.
 
+#include "Foundation/Notification.h"
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include "Foundation/Clock.h"

@@ -9,6 +9,7 @@
 #include "Application/Views/SRMainView.h"
 #include "Application/Views/SRMainWindow.h"
 #include "Application/Views/SRResizeView.h"
+#include "Foundation/Value.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -4,6 +4,7 @@
 // application's services recorded, the fake Power Manager and the fake radio, in the one
 // temporary desktop of the test run.
 
+#include "Foundation/Notification.h"
 #include "Recording/SRRecController.h"
 
 #include "AudioInputTool/AudioInputUtils.h"

@@ -2,6 +2,7 @@
 // with the fake audio devices, in a temporary home: the window's actions change the session
 // files on disk, record now and timed recording reach the recording controller, the share panel
 // writes a package, the window keeps its frame and quitting asks while recording.
+#include "Foundation/Notification.h"
 #include "Sessions/Window/SRSessionsAppDelegate.h"
 #include "Sessions/Window/SRSessionsApplicationEnvironment.h"
 #include "Sessions/Window/SRSessionsController.h"
