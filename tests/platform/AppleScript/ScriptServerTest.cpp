@@ -4,6 +4,7 @@
 #include "AppleScript/ScriptSocketPath.h"
 #include "AppleScript/ScriptWire.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "RecordAction/RecordActionScripts.h"
 #include "tests/support/FakeSonarelPro.h"
 
