@@ -2,6 +2,7 @@
 
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Notification.h"
 #include "SRNotificationNames.h"
 #include "Utils/SRiTunesCommands.h"
 

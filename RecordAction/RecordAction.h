@@ -11,7 +11,7 @@
 #include "Foundation/Lock.h"
 #include "Foundation/Timer.h"
 #include "RecordAction/RAPopUpMenu.h"
-#include "TimeView/SRTimeView.h"
+#include "Sessions/TimeView/SRTimeView.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "RecordAction/RecordActionView.h"
 
 #include "RecordAction/RecordAction.h"
-#include "TimeView/SRTimeViewWidget.h"
+#include "Sessions/TimeView/SRTimeViewWidget.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -14,7 +14,7 @@
 #include "AudioToolbox/AUGraph.h"
 #include "QuickTime/Movies.h"
 #include "QuickTime/SoundConverter.h"
-#include "RingBuffer/RingBufferFile.h"
+#include "Recording/RingBuffer/RingBufferFile.h"
 #include "Utils/AudioSettings.h"
 
 #include <atomic>

@@ -1,11 +1,12 @@
 #include "SRRecController.h"
 
 #include "AppKit/ApplicationNotifications.h"
-#include "AudioInput/SRInputVolumes.h"
-#include "AudioInput/SRMacAudioSingleton.h"
 #include "CoreAudio/AudioHardware.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
+#include "Recording/AudioInput/SRInputVolumes.h"
+#include "Recording/AudioInput/SRMacAudioSingleton.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 

@@ -8,7 +8,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
-#include "RingBuffer/RingBufferDiskFile.h"
+#include "Recording/RingBuffer/RingBufferDiskFile.h"
 #include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
 #include "SRRecDefaultsKeys.h"

@@ -2,7 +2,7 @@
 // equalizer window.
 #include "SRRecController.h"
 
-#include "AudioInput/SRPlayThruOutput.h"
+#include "Recording/AudioInput/SRPlayThruOutput.h"
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NumberConversion.h"

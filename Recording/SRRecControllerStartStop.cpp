@@ -1,5 +1,6 @@
 // Starting, pausing and stopping a recording, the keep-awake check, and closing a recording
 // once its file is finished.
+#include "Foundation/Notification.h"
 #include "SRRecController.h"
 
 #include "Carbon/PowerManager.h"

@@ -1,6 +1,7 @@
 // Life, configuration, the common start, the feeder's buffers, pause, stop, the recording clock
 // and the finishing of the recorder.
 
+#include "Foundation/Notification.h"
 #include "SRRecorder.h"
 
 #include "AudioInputTool/AudioInputUtils.h"

@@ -9,13 +9,13 @@
 // Main thread unless a function says otherwise. The recorder is shared (std::shared_ptr): the
 // audio input and the encoder thread hold it while they call it. A recorder records once.
 
-#include "AudioInput/SRAudioInput.h"
+#include "Recording/AudioInput/SRAudioInput.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
 #include "QuickTime/AtomContainer.h"
 #include "QuickTime/Movies.h"
 #include "QuickTime/SoundConverter.h"
-#include "RingBuffer/RingBufferFile.h"
+#include "Recording/RingBuffer/RingBufferFile.h"
 #include "SRConverter.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/AudioSettings.h"

@@ -1,5 +1,6 @@
 #include "Utils/SRiTunesCommands.h"
 
+#include "Foundation/Notification.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsApplications.h"
 #include "Utils/SRUtilsPaths.h"

@@ -3,7 +3,7 @@
 // slots, on the scripted hardware. Prints the cost per pass and how many times faster than real
 // time a pass runs at 44.1 kHz.
 
-#include "AudioInput/SRAudioInput.h"
+#include "Recording/AudioInput/SRAudioInput.h"
 #include "AudioInputTool/AudioInputUtils.h"
 #include "CoreAudio/FakeHAL.h"
 

@@ -6,7 +6,7 @@
 
 #include "CoreAudio/FakeHAL.h"
 #include "CoreAudio/HALControl.h"
-#include "SRRecController.h"
+#include "Recording/SRRecController.h"
 
 #include <benchmark/benchmark.h>
 

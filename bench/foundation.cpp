@@ -3,6 +3,7 @@
 // time to parse a long property-list array (history entries): it grows linearly with the
 // length, which the fitted complexity shows.
 
+#include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"

@@ -5,7 +5,5 @@ if(TARGET sonarel_quicktime AND TARGET GTest::gtest)
                   LIBS sonarel_quicktime)
     # The bench drives the toolbox with the tests' converter and movie helpers, which write the
     # recorder's own sound description.
-    target_include_directories(bench_quicktime_encode PRIVATE
-                               ${CMAKE_SOURCE_DIR}/tests/platform/QuickTime ${CMAKE_SOURCE_DIR})
     target_link_libraries(bench_quicktime_encode PRIVATE GTest::gtest)
 endif()

@@ -5,9 +5,9 @@
 #include "QuickTime/AIFFHeader.h"
 #include "QuickTime/MovieExport.h"
 
-#include "ConverterDriver.h"
-#include "MovieWriter.h"
-#include "TestSupport.h"
+#include "tests/platform/QuickTime/ConverterDriver.h"
+#include "tests/platform/QuickTime/MovieWriter.h"
+#include "tests/platform/QuickTime/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

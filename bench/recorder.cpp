@@ -11,7 +11,7 @@
 // audio. Use CPU figures rather than wall time on a shared machine, and compare several runs.
 
 #include "Foundation/RunLoop.h"
-#include "SRRecorder.h"
+#include "Recording/SRRecorder.h"
 #include "Utils/SRUtils.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // buffer file (the backlog runs far past them), and with producer and consumer on two threads.
 // The buffer file lives in $TMPDIR.
 
-#include "RingBuffer/RingBufferFile.h"
+#include "Recording/RingBuffer/RingBufferFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -58,9 +58,22 @@ function(sonarel_add_folders)
     endif()
 endfunction()
 
+# sonarel_include_root(<out-var>): the folder the calling folder's headers are named from.
+# A stand-in's headers are named after the stand-in ("Foundation/RunLoop.h"), the portable
+# library's after its folder ("core/Debug.h"), and every other header by its path from the top
+# of the tree ("Sessions/Views/SRRadioViewController.h"), so that an include names one file.
+# scripts/rewrite-includes.py --check holds the includes to it.
+function(sonarel_include_root out)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(folder MATCHES "^(platform|common)(/|$)")
+        set(${out} ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1} PARENT_SCOPE)
+    else()
+        set(${out} ${CMAKE_SOURCE_DIR} PARENT_SCOPE)
+    endif()
+endfunction()
+
 # sonarel_library(<name> [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# A library of our own code, with its folder's parent on the include path so that headers are
-# included as "core/Debug.h", "Foundation/RunLoop.h" and the like.
+# A library of our own code, with the root its headers are named from on the include path.
 function(sonarel_library name)
     cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
     if(ARG_SHARED)
@@ -69,8 +82,8 @@ function(sonarel_library name)
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()
     target_compile_options(${name} PRIVATE ${SONAREL_WARNINGS})
-    get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
-    target_include_directories(${name} PUBLIC ${parent} ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_INCLUDE_DIRS})
+    sonarel_include_root(root)
+    target_include_directories(${name} PUBLIC ${root} ${ARG_INCLUDE_DIRS})
     if(ARG_PUBLIC_LIBS)
         target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
     endif()
@@ -97,6 +110,8 @@ function(sonarel_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${SONAREL_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Tests name their shared fixtures by their path from the top ("tests/support/X.h").
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     set(lock)
     if(NOT ARG_RESOURCE_LOCK AND ARG_LABEL STREQUAL "integration")

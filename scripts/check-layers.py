@@ -14,6 +14,7 @@ Tests, benchmarks and build trees are not checked. Usage: check-layers.py [ROOT]
 """
 import os
 import re
+import subprocess
 import sys
 
 LAYERS = [
@@ -281,12 +282,25 @@ def duplicate_problems(root, files):
     return problems
 
 
+def ambiguous_include_problems(root):
+    """Every quoted include names exactly one file of this tree: the include spelling script
+    checks it. A fixture tree handed in by the script's own tests is not checked this way."""
+    own_top = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+    if root != own_top:
+        return []
+    spelling = subprocess.run([sys.executable, os.path.join(own_top, "scripts/rewrite-includes.py"),
+                               "--check"], capture_output=True, text=True)
+    if spelling.returncode == 0:
+        return []
+    return (spelling.stdout + spelling.stderr).splitlines() or ["rewrite-includes.py --check failed"]
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     files = collect_sources(root)
     includes = list(includes_of(root, files, index_by_suffix(root, files)))
     problems = (layering_problems(root, includes) + circle_problems(root, includes)
-                + duplicate_problems(root, files))
+                + duplicate_problems(root, files) + ambiguous_include_problems(root))
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

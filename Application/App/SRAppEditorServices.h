@@ -3,7 +3,7 @@
 // save-location chooser and an equalizer panel of the editor's own. The chooser and the
 // equalizer live here, so this object must outlive the editor it serves. Main thread.
 
-#include "Editor/SRSessionEditorServices.h"
+#include "Sessions/Editor/SRSessionEditorServices.h"
 #include "Foundation/UserDefaults.h"
 #include "SREditorEqualizer.h"
 #include "SRSaveLocationChooserAdapter.h"

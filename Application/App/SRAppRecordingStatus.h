@@ -4,8 +4,8 @@
 // it has been made; without one (the common library did not start) it answers the idle state
 // and zero. Main thread.
 
-#include "MainWindow/SRAppRoles.h"
-#include "SRRecController.h"
+#include "Application/MainWindow/SRAppRoles.h"
+#include "Recording/SRRecController.h"
 
 #include <memory>
 

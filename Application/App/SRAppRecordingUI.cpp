@@ -2,8 +2,8 @@
 
 #include "AppKit/Application.h"
 #include "AppKit/FilePanels.h"
-#include "Dialogs/SREqualizerController.h"
-#include "Dialogs/SRiTunesSavePanel.h"
+#include "Application/Dialogs/SREqualizerController.h"
+#include "Application/Dialogs/SRiTunesSavePanel.h"
 #include "Foundation/FileManager.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "AppKit/Image.h"
 #include "AppKit/Sound.h"
 #include "Foundation/UserDefaults.h"
-#include "SRRecController.h"
+#include "Recording/SRRecController.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "SRAppServicesAdapter.h"
 
-#include "SRHistoryController.h"
-#include "SRLogRouter.h"
+#include "Application/SRHistoryController.h"
+#include "Application/SRLogRouter.h"
 #include "Utils/SRHistoryKeys.h"
 
 SRAppServicesAdapter::SRAppServicesAdapter(SRLogRouter& router, SRHistoryController& history,

@@ -1,11 +1,11 @@
 #include "SRAppSessionsChrome.h"
 
-#include "MainWindow/SRAppRoles.h"
+#include "Application/MainWindow/SRAppRoles.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRAppServices.h"
-#include "Views/SRTimedRecordingController.h"
-#include "Views/SRTimedRecordingWindow.h"
-#include "Window/SRSessionsWindow.h"
+#include "Sessions/Views/SRTimedRecordingController.h"
+#include "Sessions/Views/SRTimedRecordingWindow.h"
+#include "Sessions/Window/SRSessionsWindow.h"
 
 #include "AppKit/Application.h"
 #include "AppKit/Image.h"

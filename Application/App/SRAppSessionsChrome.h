@@ -5,7 +5,7 @@
 // the sessions controller, inside its window, and is connected once it exists; until then the
 // toolbar requests do nothing. Main thread.
 
-#include "Window/SRSessionsChrome.h"
+#include "Sessions/Window/SRSessionsChrome.h"
 
 #include "Foundation/UserDefaults.h"
 

@@ -3,8 +3,8 @@
 // play-through requests go to the editor's handlers instead of a delegate of its own. Main
 // thread.
 
-#include "Dialogs/SREqualizerController.h"
-#include "Editor/SRSessionEditorServices.h"
+#include "Application/Dialogs/SREqualizerController.h"
+#include "Sessions/Editor/SRSessionEditorServices.h"
 
 class SREditorEqualizer final : public SRSessionEditorEqualizer, private SREqualizerDelegate {
 public:

@@ -2,8 +2,8 @@
 // The application's MP3 settings dialog as the session editor runs it for an MP3 session.
 // Main thread.
 
-#include "Dialogs/SRLameSettingsController.h"
-#include "Editor/SRFormatTab.h"
+#include "Application/Dialogs/SRLameSettingsController.h"
+#include "Sessions/Editor/SRFormatTab.h"
 
 class SRLameSettingsDialog final : public SRMP3SettingsDialog {
 public:

@@ -2,8 +2,8 @@
 // The application's LED meter as the session editor drives it: the editor's gain meters are
 // LED rows with the silence-trim level as their low mark. Main thread.
 
-#include "Editor/SRLevelMeterView.h"
-#include "Views/SRMeter.h"
+#include "Sessions/Editor/SRLevelMeterView.h"
+#include "Application/Views/SRMeter.h"
 
 class SRLedLevelMeter final : public SRMeter, public SRLevelMeterView {
 public:

@@ -1,7 +1,7 @@
 #include "SRMenuSessionsAdapter.h"
 
-#include "Window/SRSessionsApplicationEnvironment.h"
-#include "Window/SRSessionsController.h"
+#include "Sessions/Window/SRSessionsApplicationEnvironment.h"
+#include "Sessions/Window/SRSessionsController.h"
 
 AppKit::Window* SRMenuSessionsAdapter::sessionsWindow() const {
     SRSessionsWindow* window = mEnvironment.window();

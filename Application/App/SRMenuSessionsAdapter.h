@@ -3,7 +3,7 @@
 // running one now. Made by the application object once the sessions window has loaded; it
 // refers to the controller and its environment, which outlive it. Main thread.
 
-#include "MainWindow/SRAppRoles.h"
+#include "Application/MainWindow/SRAppRoles.h"
 
 class SRSessionsController;
 class SRSessionsApplicationEnvironment;

@@ -2,8 +2,8 @@
 // The session editor as the preferences embed it, with the application's views and dialogs
 // lent to it. Main thread.
 
-#include "Dialogs/SRPrefsController.h"
-#include "Editor/SRSessionEditor.h"
+#include "Application/Dialogs/SRPrefsController.h"
+#include "Sessions/Editor/SRSessionEditor.h"
 #include "SRAppEditorServices.h"
 
 class SRPrefsEditorAdapter final : public SRPrefsSessionEditor {

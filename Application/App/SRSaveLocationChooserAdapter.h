@@ -2,8 +2,8 @@
 // The application's save-location chooser (folders, or the playlists of a music-library
 // destination) as the session editor feeds and reads it. Main thread.
 
-#include "Dialogs/SRAutoSaveViewController.h"
-#include "Editor/SRSessionEditorServices.h"
+#include "Application/Dialogs/SRAutoSaveViewController.h"
+#include "Sessions/Editor/SRSessionEditorServices.h"
 
 class SRSaveLocationChooserAdapter final : public SRSaveLocationChooser {
 public:

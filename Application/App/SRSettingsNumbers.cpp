@@ -1,7 +1,7 @@
 #include "SRSettingsNumbers.h"
 
-#include "Dialogs/SRPrefsModel.h"
-#include "Files/SRSessionFiles.h"
+#include "Application/Dialogs/SRPrefsModel.h"
+#include "Sessions/Files/SRSessionFiles.h"
 #include "Foundation/LocalizedString.h"
 #include "SessionModel/SRSession.h"
 

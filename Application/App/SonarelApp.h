@@ -11,16 +11,16 @@
 #include "AppleScript/ScriptErrors.h"
 #include "AppleScript/ScriptTarget.h"
 #include "Application/SRNotificationNames.h"
-#include "Editor/SRSessionEditorController.h"
+#include "Sessions/Editor/SRSessionEditorController.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "MainWindow/SRAppRoles.h"
+#include "Application/MainWindow/SRAppRoles.h"
 #include "SRAppRecordingStatus.h"
 #include "SRAppServicesAdapter.h"
-#include "SRRecController.h"
+#include "Recording/SRRecController.h"
 #include "Utils/SRProductInfo.h"
-#include "Views/SRViewNotifications.h"
+#include "Application/Views/SRViewNotifications.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,9 @@
 // and an unreadable default session.
 
 #include "AudioInputTool/AudioInputUtils.h"
-#include "SRHistoryController.h"
-#include "SRRecControllerNotifications.h"
+#include "Application/SRHistoryController.h"
+#include "Foundation/Notification.h"
+#include "Recording/SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"
 #include "SessionModel/SRSession.h"
 #include "SonarelApp.h"

@@ -1,7 +1,7 @@
 // The application: one instance per user; a second start hands its file arguments to the
 // running one and ends.
 
-#include "Editor/SRSoundCompressionDialogWidget.h"
+#include "Sessions/Editor/SRSoundCompressionDialogWidget.h"
 #include "Foundation/UserDefaults.h"
 #include "MediaLibrary/LibraryScript.h"
 #include "SonarelApp.h"

@@ -8,7 +8,7 @@
 #include "AppKit/Window.h"
 #include "Foundation/Value.h"
 #include "Utils/SRProductInfo.h"
-#include "Views/SRURLField.h"
+#include "Application/Views/SRURLField.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #include "Foundation/RunLoop.h"
 #include "SRUtilsWindows.h"
 #include "Utils/SRUtilsDevices.h"
-#include "Views/SRImageRepository.h"
+#include "Application/Views/SRImageRepository.h"
 
 #include <QLineEdit>
 

@@ -11,8 +11,8 @@
 #include "AppKit/TextField.h"
 #include "AppKit/Window.h"
 #include "SREqualizerModel.h"
-#include "Views/KVShapedButton.h"
-#include "Views/SREQSlider.h"
+#include "Application/Views/KVShapedButton.h"
+#include "Application/Views/SREQSlider.h"
 
 #include <QPointer>
 #include <functional>

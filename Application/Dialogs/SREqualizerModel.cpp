@@ -1,6 +1,7 @@
 #include "SREqualizerModel.h"
 
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
 
 #include <algorithm>

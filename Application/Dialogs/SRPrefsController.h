@@ -14,7 +14,7 @@
 #include "AppKit/TextField.h"
 #include "AppKit/Window.h"
 #include "SRPrefsModel.h"
-#include "Views/KVBackgroundImageView.h"
+#include "Sessions/Views/KVBackgroundImageView.h"
 
 #include <functional>
 #include <memory>

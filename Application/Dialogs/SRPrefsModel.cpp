@@ -1,6 +1,6 @@
 #include "SRPrefsModel.h"
 
-#include "AudioInputUtils.h"
+#include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/LocalizedString.h"

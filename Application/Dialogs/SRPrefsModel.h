@@ -10,7 +10,7 @@
 #include "Recording/SRRecDefaultsKeys.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRProductInfo.h"
-#include "Views/SRViewNotifications.h"
+#include "Application/Views/SRViewNotifications.h"
 
 #include <functional>
 #include <memory>

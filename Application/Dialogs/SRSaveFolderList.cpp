@@ -1,6 +1,7 @@
 #include "SRSaveFolderList.h"
 
 #include "Foundation/FileManager.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "AppKit/Workspace.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 #include "core/Record.h"
 #include "net/Net.h"
 #include "net/TrackerVersion.h"

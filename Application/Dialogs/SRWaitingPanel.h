@@ -7,8 +7,8 @@
 // Escape ends the wait for good. Main thread.
 
 #include "AppKit/Image.h"
-#include "Calendar/SRiCalCommands.h"
-#include "Dialogs/SRUtilsWindows.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "SRUtilsWindows.h"
 #include "Foundation/Timer.h"
 #include "Utils/SRiTunesCommands.h"
 

@@ -10,9 +10,9 @@
 #include "Foundation/UserDefaults.h"
 #include "SRAppRoles.h"
 #include "SRPlatformQueries.h"
-#include "Views/SRObserverList.h"
-#include "Views/SRRepeatingTimer.h"
-#include "Views/SRStatusController.h"
+#include "Application/Views/SRObserverList.h"
+#include "Application/Views/SRRepeatingTimer.h"
+#include "Application/Views/SRStatusController.h"
 
 #include <cstdint>
 #include <functional>

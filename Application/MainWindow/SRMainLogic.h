@@ -3,7 +3,7 @@
 // window, how the recorded amount and time are written, and which sources the input toggle
 // and the default session stand for. No window here. Main thread.
 
-#include "Views/SRAudioSourceStates.h"
+#include "Application/Views/SRAudioSourceStates.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "Recording/SRRecControllerNotifications.h"
 #include "Recording/SRRecState.h"
 #include "Sessions/Window/SRSessionsNotifications.h"
-#include "Views/SRViewNotifications.h"
+#include "Application/Views/SRViewNotifications.h"
 
 namespace SRNote {
 inline constexpr const char* kShowHideController = "SRShowHideController";

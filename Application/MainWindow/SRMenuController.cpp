@@ -1,5 +1,6 @@
 #include "SRMenuController.h"
 
+#include "Foundation/Notification.h"
 #include "SRMainNotifications.h"
 
 #include "Foundation/NotificationCenter.h"

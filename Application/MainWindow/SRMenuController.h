@@ -10,7 +10,7 @@
 #include "Foundation/UserDefaults.h"
 #include "SRAppRoles.h"
 #include "SRPlatformQueries.h"
-#include "Views/SRObserverList.h"
+#include "Application/Views/SRObserverList.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // defaults, the session archive, the device tests and the music-library bridge. Main thread.
 
 #include "Foundation/UserDefaults.h"
-#include "Views/SRStatusController.h"
+#include "Application/Views/SRStatusController.h"
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #include "SRToolbarController.h"
 
+#include "Foundation/Value.h"
 #include "SRMainNotifications.h"
 
 #include "Foundation/LocalizedString.h"

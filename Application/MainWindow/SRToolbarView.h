@@ -4,7 +4,7 @@
 // hidden while the toolbar is hidden; and the customization palette, a modal panel in which
 // the user picks the allowed items to show or goes back to the default set. Main thread.
 
-#include "MainWindow/SRToolbarController.h"
+#include "SRToolbarController.h"
 
 #include <QToolBar>
 #include <map>

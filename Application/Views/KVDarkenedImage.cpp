@@ -1,4 +1,4 @@
-#include "Views/KVDarkenedImage.h"
+#include "KVDarkenedImage.h"
 
 #include "Foundation/Log.h"
 

@@ -1,7 +1,7 @@
-#include "Views/KVShapedButton.h"
+#include "KVShapedButton.h"
 
 #include "AppKit/Menu.h"
-#include "Views/KVDarkenedImage.h"
+#include "KVDarkenedImage.h"
 
 #include <QApplication>
 #include <QPalette>

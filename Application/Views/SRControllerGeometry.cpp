@@ -1,4 +1,4 @@
-#include "Views/SRControllerGeometry.h"
+#include "SRControllerGeometry.h"
 
 #include <algorithm>
 

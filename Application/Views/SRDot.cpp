@@ -1,4 +1,4 @@
-#include "Views/SRDot.h"
+#include "SRDot.h"
 
 SRDot::SRDot(const AppKit::Rect& frame) : View(frame), path_(bounds()) {}
 

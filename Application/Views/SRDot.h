@@ -4,7 +4,7 @@
 // panel runs). Its oval is the view's bounds at creation. Main thread.
 
 #include "AppKit/View.h"
-#include "Views/SRRepeatingTimer.h"
+#include "SRRepeatingTimer.h"
 
 class SRDot : public AppKit::View {
 public:

@@ -1,9 +1,9 @@
-#include "Views/SRDrawerView.h"
+#include "SRDrawerView.h"
 
 #include "AppKit/Application.h"
-#include "Views/SRAudioSourceStates.h"
-#include "Views/SRModalClicks.h"
-#include "Views/SRViewNotifications.h"
+#include "SRAudioSourceStates.h"
+#include "SRModalClicks.h"
+#include "SRViewNotifications.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "AppKit/Button.h"
 #include "AppKit/TextField.h"
 #include "AppKit/View.h"
-#include "Views/SRLabelFade.h"
-#include "Views/SRLitBackground.h"
-#include "Views/SRMultiStateButton.h"
-#include "Views/SRObserverList.h"
-#include "Views/SRRepeatingTimer.h"
+#include "SRLabelFade.h"
+#include "SRLitBackground.h"
+#include "SRMultiStateButton.h"
+#include "SRObserverList.h"
+#include "SRRepeatingTimer.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "Views/SREQSlider.h"
+#include "SREQSlider.h"
 
 #include "AppKit/Window.h"
 

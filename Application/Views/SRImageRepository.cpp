@@ -1,4 +1,4 @@
-#include "Views/SRImageRepository.h"
+#include "SRImageRepository.h"
 
 #include "Foundation/Log.h"
 

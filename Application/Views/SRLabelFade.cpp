@@ -1,4 +1,4 @@
-#include "Views/SRLabelFade.h"
+#include "SRLabelFade.h"
 
 #include <algorithm>
 

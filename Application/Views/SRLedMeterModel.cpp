@@ -1,4 +1,4 @@
-#include "Views/SRLedMeterModel.h"
+#include "SRLedMeterModel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Views/SRLineMeter.h"
+#include "SRLineMeter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Views/SRLitBackground.h"
+#include "SRLitBackground.h"
 
 #include "AppKit/Application.h"
 

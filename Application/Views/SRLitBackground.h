@@ -4,7 +4,7 @@
 // launching has finished. The owner is redrawn on every switch. Main thread.
 
 #include "AppKit/View.h"
-#include "Views/SRObserverList.h"
+#include "SRObserverList.h"
 
 #include <memory>
 #include <string>

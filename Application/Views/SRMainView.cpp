@@ -1,9 +1,9 @@
-#include "Views/SRMainView.h"
+#include "SRMainView.h"
 
 #include "AppKit/Application.h"
 #include "AppKit/Screen.h"
-#include "Views/SRControllerGeometry.h"
-#include "Views/SRModalClicks.h"
+#include "SRControllerGeometry.h"
+#include "SRModalClicks.h"
 
 namespace {
 

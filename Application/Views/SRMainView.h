@@ -6,8 +6,8 @@
 // while a modal window runs only bring the application to the front. Main thread.
 
 #include "AppKit/View.h"
-#include "Views/SRLitBackground.h"
-#include "Views/SRObserverList.h"
+#include "SRLitBackground.h"
+#include "SRObserverList.h"
 
 class SRMainView : public AppKit::View {
 public:

@@ -1,10 +1,11 @@
-#include "Views/SRMainWindow.h"
+#include "SRMainWindow.h"
 
 #include "AppKit/Application.h"
 #include "AppKit/Screen.h"
 #include "Foundation/UserDefaults.h"
-#include "Views/SRControllerGeometry.h"
-#include "Views/SRViewNotifications.h"
+#include "Foundation/Value.h"
+#include "SRControllerGeometry.h"
+#include "SRViewNotifications.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // never becomes key. Main thread.
 
 #include "AppKit/Window.h"
-#include "Views/SRObserverList.h"
+#include "SRObserverList.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "Views/SRMessageSpecs.h"
+#include "SRMessageSpecs.h"
 
 #include "Foundation/Log.h"
 

@@ -1,4 +1,4 @@
-#include "Views/SRMeter.h"
+#include "SRMeter.h"
 
 SRMeter::SRMeter(const AppKit::Rect& frame) : View(frame) {}
 

@@ -4,8 +4,8 @@
 // so it keeps fading under modal panels). The logic is SRLedMeterModel's. Main thread.
 
 #include "AppKit/View.h"
-#include "Views/SRLedMeterModel.h"
-#include "Views/SRRepeatingTimer.h"
+#include "SRLedMeterModel.h"
+#include "SRRepeatingTimer.h"
 
 #include <memory>
 

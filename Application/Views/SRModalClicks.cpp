@@ -1,4 +1,4 @@
-#include "Views/SRModalClicks.h"
+#include "SRModalClicks.h"
 
 #include "AppKit/Application.h"
 

@@ -1,4 +1,4 @@
-#include "Views/SRMultiStateButton.h"
+#include "SRMultiStateButton.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Views/SRObserverList.h"
+#include "SRObserverList.h"
 
 void SRObserverList::observe(const char* name, std::function<void()> action) {
     tokens_.push_back(Foundation::NotificationCenter::defaultCenter().addObserver(

@@ -1,4 +1,4 @@
-#include "Views/SRPanel.h"
+#include "SRPanel.h"
 
 SRPanel::SRPanel(const AppKit::Rect& contentRect, unsigned styleMask)
     : Window(contentRect, styleMask, Kind::Panel) {}

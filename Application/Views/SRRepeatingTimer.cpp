@@ -1,4 +1,4 @@
-#include "Views/SRRepeatingTimer.h"
+#include "SRRepeatingTimer.h"
 
 #include "Foundation/RunLoop.h"
 

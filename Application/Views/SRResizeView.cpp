@@ -1,9 +1,9 @@
-#include "Views/SRResizeView.h"
+#include "SRResizeView.h"
 
 #include "AppKit/Window.h"
 #include "Foundation/RunLoop.h"
-#include "Views/SRDrawerView.h"
-#include "Views/SRModalClicks.h"
+#include "SRDrawerView.h"
+#include "SRModalClicks.h"
 
 SRResizeView::SRResizeView(const AppKit::Rect& frame) : View(frame) {}
 

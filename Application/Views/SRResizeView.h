@@ -5,7 +5,7 @@
 // Clicks while a modal window runs only bring the application to the front. Main thread.
 
 #include "AppKit/View.h"
-#include "Views/SRControllerGeometry.h"
+#include "SRControllerGeometry.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "Views/SRStatusController.h"
+#include "SRStatusController.h"
 
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/UserDefaults.h"
-#include "Views/SRViewNotifications.h"
+#include "SRViewNotifications.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 // through SRStatusEnvironment, anew on every call. Main thread.
 
 #include "Foundation/NotificationCenter.h"
-#include "Views/SRStatusCycle.h"
+#include "SRStatusCycle.h"
 
 #include <functional>
 #include <optional>

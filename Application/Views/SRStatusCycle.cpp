@@ -1,4 +1,4 @@
-#include "Views/SRStatusCycle.h"
+#include "SRStatusCycle.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 // redraws and tells the time, so tests drive the cycle with a clock of their own. Main thread.
 
 #include "AppKit/Geometry.h"
-#include "Views/SRMessageSpecs.h"
+#include "SRMessageSpecs.h"
 
 #include <functional>
 #include <map>

@@ -1,9 +1,9 @@
-#include "Views/SRStatusIndicator.h"
+#include "SRStatusIndicator.h"
 
 #include "Foundation/Date.h"
 #include "Foundation/RunLoop.h"
 
-#include "Views/SRModalClicks.h"
+#include "SRModalClicks.h"
 #include <cmath>
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 // Main thread.
 
 #include "AppKit/View.h"
-#include "Views/SRRepeatingTimer.h"
-#include "Views/SRStatusCycle.h"
+#include "SRRepeatingTimer.h"
+#include "SRStatusCycle.h"
 
 #include <memory>
 

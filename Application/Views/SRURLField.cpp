@@ -1,4 +1,4 @@
-#include "Views/SRURLField.h"
+#include "SRURLField.h"
 
 #include "AppKit/Workspace.h"
 

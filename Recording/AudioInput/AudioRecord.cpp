@@ -1,4 +1,4 @@
-#include "AudioInput/AudioRecord.h"
+#include "AudioRecord.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
 

@@ -1,4 +1,4 @@
-#include "AudioInput/RingBufferData.h"
+#include "RingBufferData.h"
 
 #include "core/Status.h"
 

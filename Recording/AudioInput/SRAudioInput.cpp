@@ -1,7 +1,7 @@
 // Life, slots, running the inputs, the slot rings and the feeder of the audio input engine.
 
-#include "AudioInput/SRAudioInput.h"
-#include "AudioInput/SRInputVolumes.h"
+#include "SRAudioInput.h"
+#include "SRInputVolumes.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/Thread.h"

@@ -10,10 +10,10 @@
 // Main thread unless a function says otherwise. Statuses: 0 success, the platform's code for a
 // failed platform call, 1 for a missing slot, input or component.
 
-#include "AudioInput/AudioRecord.h"
-#include "AudioInput/RingBufferData.h"
-#include "AudioInput/SRDataReady.h"
-#include "AudioInput/SRMacAudioSingleton.h"
+#include "AudioRecord.h"
+#include "RingBufferData.h"
+#include "SRDataReady.h"
+#include "SRMacAudioSingleton.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 // The processing graph of the audio input engine, its levels, equalizer and gain.
 
-#include "AudioInput/SRAudioInput.h"
+#include "SRAudioInput.h"
 
-#include "AudioInput/SRInputVolumes.h"
+#include "SRInputVolumes.h"
 #include "AudioInputTool/AudioInputUtils.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Play-through of the audio input engine: a default output unit plays the rendered stream from
 // the play-through ring that the feeder fills.
 
-#include "AudioInput/SRAudioInput.h"
+#include "SRAudioInput.h"
 
 #include <cstring>
 #include <mutex>

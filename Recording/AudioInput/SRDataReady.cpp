@@ -1,4 +1,4 @@
-#include "AudioInput/SRDataReady.h"
+#include "SRDataReady.h"
 
 void SRDataReady::raise() {
     mValue.store(1, std::memory_order_release);

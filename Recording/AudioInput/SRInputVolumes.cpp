@@ -1,4 +1,4 @@
-#include "AudioInput/SRInputVolumes.h"
+#include "SRInputVolumes.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
 

@@ -1,4 +1,4 @@
-#include "AudioInput/SRMacAudioSingleton.h"
+#include "SRMacAudioSingleton.h"
 
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"

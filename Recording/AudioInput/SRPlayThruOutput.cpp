@@ -1,6 +1,6 @@
-#include "AudioInput/SRPlayThruOutput.h"
+#include "SRPlayThruOutput.h"
 
-#include "AudioInputUtils.h"
+#include "AudioInputTool/AudioInputUtils.h"
 
 OSStatus SRFindPlayThruOutput(const std::optional<std::string>& uid, SRPlayThruOutput* out) {
     *out = {};

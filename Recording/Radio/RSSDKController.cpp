@@ -1,4 +1,4 @@
-#include "Radio/RSSDKController.h"
+#include "RSSDKController.h"
 
 #include "Foundation/RunLoop.h"
 #include "IOKit/IOKitHIDWatcher.h"

@@ -1,4 +1,4 @@
-#include "RingBuffer/RingBufferDiskFile.h"
+#include "RingBufferDiskFile.h"
 
 #include "Foundation/Folders.h"
 

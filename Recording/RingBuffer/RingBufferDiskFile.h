@@ -2,7 +2,7 @@
 // The buffer file on disk: created empty at a path (replacing a file of that name, never
 // following a link there), readable and writable by its owner only.
 
-#include "RingBuffer/RingBufferStore.h"
+#include "RingBufferStore.h"
 
 #include <memory>
 

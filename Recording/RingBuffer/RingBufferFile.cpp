@@ -1,9 +1,9 @@
-#include "RingBuffer/RingBufferFile.h"
+#include "RingBufferFile.h"
 
 #include "Foundation/LocalizedString.h"
 #include "Foundation/TestSlowdown.h"
 #include "Foundation/Thread.h"
-#include "RingBuffer/RingBufferDiskFile.h"
+#include "RingBufferDiskFile.h"
 #include "Utils/SRAppServices.h"
 
 #include <algorithm>

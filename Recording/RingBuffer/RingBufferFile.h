@@ -16,9 +16,9 @@
 // block in memory, discards later writes and reports the fault through writeError(), so the
 // recorder can stop and keep what was queued.
 
-#include "RingBuffer/FIFOArray.h"
-#include "RingBuffer/RingBufferStore.h"
-#include "RingBuffer/SRFileBlock.h"
+#include "FIFOArray.h"
+#include "RingBufferStore.h"
+#include "SRFileBlock.h"
 
 #include <atomic>
 #include <condition_variable>

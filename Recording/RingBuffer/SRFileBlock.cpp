@@ -1,4 +1,4 @@
-#include "RingBuffer/SRFileBlock.h"
+#include "SRFileBlock.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 // lock, and the queue makes sure that no spill touches a block once it is given back for
 // filling. The buffer file is shared and every transfer takes the queue's file lock.
 
-#include "RingBuffer/RingBufferStore.h"
+#include "RingBufferStore.h"
 
 #include <cstdint>
 #include <mutex>

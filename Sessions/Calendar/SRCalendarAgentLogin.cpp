@@ -1,4 +1,4 @@
-#include "Calendar/SRCalendarAgentLogin.h"
+#include "SRCalendarAgentLogin.h"
 
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"

@@ -1,4 +1,4 @@
-#include "Calendar/SRiCalCommands.h"
+#include "SRiCalCommands.h"
 
 #include "Utils/SRAppServices.h"
 #include "Utils/VXErrorUtils.h"

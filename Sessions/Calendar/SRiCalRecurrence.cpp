@@ -3,7 +3,7 @@
 // calendar's walk of the rule from the event's start (on the local wall clock, only an instance
 // in a daylight-saving gap moved), excluded dates skipped, taken from 60 s before Date::now()
 // on.
-#include "Calendar/SRiCalCommands.h"
+#include "SRiCalCommands.h"
 
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsLists.h"

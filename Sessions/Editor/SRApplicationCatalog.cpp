@@ -1,4 +1,4 @@
-#include "Editor/SRApplicationCatalog.h"
+#include "SRApplicationCatalog.h"
 
 #include "Carbon/LaunchServices.h"
 #include "Utils/SRUtils.h"

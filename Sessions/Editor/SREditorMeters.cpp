@@ -1,11 +1,11 @@
-#include "Editor/SREditorMeters.h"
+#include "SREditorMeters.h"
 
-#include "AudioInput/SRPlayThruOutput.h"
-#include "AudioInputUtils.h"
-#include "Editor/SRLevelMeterView.h"
+#include "Recording/AudioInput/SRPlayThruOutput.h"
+#include "AudioInputTool/AudioInputUtils.h"
+#include "SRLevelMeterView.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
-#include "Radio/RSSDKController.h"
+#include "Recording/Radio/RSSDKController.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 

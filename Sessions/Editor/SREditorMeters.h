@@ -4,7 +4,7 @@
 // through to the chosen output device. Falls back to the default input device by itself when
 // the metered device goes away. Main thread unless a function says otherwise.
 
-#include "AudioInput/SRAudioInput.h"
+#include "Recording/AudioInput/SRAudioInput.h"
 #include "CoreAudio/AudioHardware.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "Editor/SREditorPage.h"
+#include "SREditorPage.h"
 
 #include "AppKit/Image.h"
 #include "AppKit/Workspace.h"

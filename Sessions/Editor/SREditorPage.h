@@ -5,9 +5,9 @@
 // ignored. Also the helpers the pages share for filling pop-ups. Main thread.
 
 #include "AppKit/View.h"
-#include "Editor/SRApplicationMenuItem.h"
-#include "Editor/SRSessionEditorController.h"
-#include "Editor/SRSessionEditorServices.h"
+#include "SRApplicationMenuItem.h"
+#include "SRSessionEditorController.h"
+#include "SRSessionEditorServices.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Editor/SRFormatPage.h"
+#include "SRFormatPage.h"
 
 #include "Foundation/LocalizedString.h"
 

@@ -2,7 +2,7 @@
 // The editor's format tab on screen: the file-format pop-up, the compressor and its settings,
 // and the button that opens the format's settings dialog. Main thread.
 
-#include "Editor/SREditorPage.h"
+#include "SREditorPage.h"
 
 class QComboBox;
 class QLabel;

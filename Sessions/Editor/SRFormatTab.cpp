@@ -1,7 +1,7 @@
-#include "Editor/SRFormatTab.h"
+#include "SRFormatTab.h"
 
 #include "Carbon/MacErrors.h"
-#include "Editor/SoundCompression.h"
+#include "SoundCompression.h"
 #include "QuickTime/QuickTimeTypes.h"
 #include "Utils/SRUtils.h"
 

@@ -1,4 +1,4 @@
-#include "Editor/SRLevelBar.h"
+#include "SRLevelBar.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // the level as a filled bar over the meter's range, and the silence-trim mark as a line.
 // Main thread.
 
-#include "Editor/SRLevelMeterView.h"
+#include "SRLevelMeterView.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "Editor/SROpenWithMenu.h"
+#include "SROpenWithMenu.h"
 
-#include "Editor/SRCaseInsensitive.h"
+#include "SRCaseInsensitive.h"
 #include "Utils/SRUtils.h"
 
 #include <algorithm>

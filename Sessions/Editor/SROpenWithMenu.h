@@ -3,8 +3,8 @@
 // sorted by name, starting with a default set, grown by the user and remembered in the user
 // default "CreatorApplications". Main thread.
 
-#include "Editor/SRApplicationCatalog.h"
-#include "Editor/SRApplicationMenuItem.h"
+#include "SRApplicationCatalog.h"
+#include "SRApplicationMenuItem.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"
 

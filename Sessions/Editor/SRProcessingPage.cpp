@@ -1,4 +1,4 @@
-#include "Editor/SRProcessingPage.h"
+#include "SRProcessingPage.h"
 
 #include "Foundation/LocalizedString.h"
 

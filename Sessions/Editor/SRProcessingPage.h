@@ -3,8 +3,8 @@
 // chooser, the application that opens it and whether that application is quit at the stop;
 // the post-processor's file and application. Main thread.
 
-#include "Editor/SREditorPage.h"
-#include "Editor/SRProcessingTab.h"
+#include "SREditorPage.h"
+#include "SRProcessingTab.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "Editor/SRProcessingTab.h"
+#include "SRProcessingTab.h"
 
 #include "Utils/SRUtils.h"
 

@@ -4,8 +4,8 @@
 // it, and whether the pre-processor's application is quit at the stop. Edits the session in
 // place. Main thread.
 
-#include "Editor/SRApplicationCatalog.h"
-#include "Editor/SRApplicationMenuItem.h"
+#include "SRApplicationCatalog.h"
+#include "SRApplicationMenuItem.h"
 #include "SessionModel/SRSession.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Editor/SRSavingPage.h"
+#include "SRSavingPage.h"
 
 #include "Foundation/LocalizedString.h"
 

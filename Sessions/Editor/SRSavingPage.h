@@ -3,8 +3,8 @@
 // name with its sample, the save-location pop-up, the save folder with its chooser, the host
 // view of the application's save-location chooser, and the open-with controls. Main thread.
 
-#include "Editor/SREditorPage.h"
-#include "Editor/SRSessionEditorServices.h"
+#include "SREditorPage.h"
+#include "SRSessionEditorServices.h"
 
 class QCheckBox;
 class QComboBox;

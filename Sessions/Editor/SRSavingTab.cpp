@@ -1,4 +1,4 @@
-#include "Editor/SRSavingTab.h"
+#include "SRSavingTab.h"
 
 #include "QuickTime/QuickTimeTypes.h"
 #include "Utils/SRUtils.h"

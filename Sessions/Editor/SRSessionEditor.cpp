@@ -1,4 +1,4 @@
-#include "Editor/SRSessionEditor.h"
+#include "SRSessionEditor.h"
 
 SRSessionEditor::SRSessionEditor(Foundation::UserDefaults& defaults,
                                  SRSessionEditorController::Hooks hooks,

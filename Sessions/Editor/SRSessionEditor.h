@@ -5,8 +5,8 @@
 // window with setWindow and giving the two source-tab heights, then call editSession with the
 // default session. Main thread.
 
-#include "Editor/SRSessionEditorController.h"
-#include "Editor/SRSessionEditorWindow.h"
+#include "SRSessionEditorController.h"
+#include "SRSessionEditorWindow.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "Editor/SRSessionEditorController.h"
+#include "SRSessionEditorController.h"
 
-#include "Calendar/SRiCalCommands.h"
-#include "Editor/SRRecentSaveLocations.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "SRRecentSaveLocations.h"
 #include "Foundation/RunLoop.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"

@@ -6,13 +6,13 @@
 // the equalizer's enabled flag and the save-location chooser only on OK. The host decides what
 // OK and Cancel mean for the stored session. Main thread unless a function says otherwise.
 
-#include "Editor/SRApplicationCatalog.h"
-#include "Editor/SREditorMeters.h"
-#include "Editor/SRFormatTab.h"
-#include "Editor/SROpenWithMenu.h"
-#include "Editor/SRProcessingTab.h"
-#include "Editor/SRSavingTab.h"
-#include "Editor/SRSourceTab.h"
+#include "SRApplicationCatalog.h"
+#include "SREditorMeters.h"
+#include "SRFormatTab.h"
+#include "SROpenWithMenu.h"
+#include "SRProcessingTab.h"
+#include "SRSavingTab.h"
+#include "SRSourceTab.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"
 

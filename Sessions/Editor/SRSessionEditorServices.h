@@ -5,9 +5,9 @@
 // level bars for the meters, no settings for MP3, the session's own folder and playlist, no
 // equalizer on the effects tab). Main thread.
 
-#include "Editor/SRFormatTab.h"
-#include "Editor/SRLevelMeterView.h"
-#include "Foundation/Value.h"
+#include "SRFormatTab.h"
+#include "SRLevelMeterView.h"
+#include "Foundation/ValueFwd.h"
 
 #include <functional>
 #include <memory>

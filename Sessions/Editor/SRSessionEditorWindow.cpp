@@ -1,14 +1,14 @@
-#include "Editor/SRSessionEditorWindow.h"
+#include "SRSessionEditorWindow.h"
 
 #include "AppKit/Alert.h"
 #include "AppKit/Application.h"
 #include "AppKit/ImageView.h"
 #include "AppKit/Workspace.h"
-#include "Editor/SREditorPage.h"
-#include "Editor/SRFormatPage.h"
-#include "Editor/SRProcessingPage.h"
-#include "Editor/SRSavingPage.h"
-#include "Editor/SRSourcePage.h"
+#include "SREditorPage.h"
+#include "SRFormatPage.h"
+#include "SRProcessingPage.h"
+#include "SRSavingPage.h"
+#include "SRSourcePage.h"
 #include "Foundation/LocalizedString.h"
 
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 #include "AppKit/FilePanels.h"
 #include "AppKit/TabView.h"
 #include "AppKit/Window.h"
-#include "Editor/SRSessionEditorController.h"
-#include "Editor/SRSessionEditorServices.h"
+#include "SRSessionEditorController.h"
+#include "SRSessionEditorServices.h"
 #include "Foundation/NotificationCenter.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Editor/SRSoundCompressionDialogWidget.h"
+#include "SRSoundCompressionDialogWidget.h"
 
 #include "AppKit/Application.h"
 #include "AppKit/Window.h"

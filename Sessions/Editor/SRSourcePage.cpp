@@ -1,9 +1,9 @@
-#include "Editor/SRSourcePage.h"
+#include "SRSourcePage.h"
 
-#include "Editor/SRLevelBar.h"
+#include "SRLevelBar.h"
 #include "Foundation/LocalizedString.h"
 #include "SessionModel/SRSession.h"
-#include "Views/SRRadioViewWidget.h"
+#include "Sessions/Views/SRRadioViewWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 // the USB radio, the station view, the silence-trim method and level, the two input meters and
 // the play-through box. Main thread.
 
-#include "Editor/SREditorPage.h"
-#include "Editor/SRSessionEditorServices.h"
-#include "Views/SRRadioViewController.h"
+#include "SREditorPage.h"
+#include "SRSessionEditorServices.h"
+#include "Sessions/Views/SRRadioViewController.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
-#include "Editor/SRSourceTab.h"
+#include "SRSourceTab.h"
 
-#include "AudioInputUtils.h"
-#include "Editor/SREditorMeters.h"
+#include "AudioInputTool/AudioInputUtils.h"
+#include "SREditorMeters.h"
 #include "Utils/SRUtils.h"
 
 const char* SRSourceTab::kRadioWarningTitle = "Are you sure you wish to select the RadioSHARK?";

@@ -1,4 +1,4 @@
-#include "Editor/SoundCompression.h"
+#include "SoundCompression.h"
 
 #include "Carbon/MacErrors.h"
 #include "Carbon/MacMemory.h"

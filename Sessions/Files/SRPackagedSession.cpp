@@ -2,7 +2,7 @@
 // read back as a package, and a package archive as a plain session, each time with the
 // substitution set for that one read and restored at once.
 
-#include "Files/SRPackagedSession.h"
+#include "SRPackagedSession.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"

@@ -1,4 +1,4 @@
-#include "Files/SRSavePackageAccessory.h"
+#include "SRSavePackageAccessory.h"
 
 void SRSavePackageAccessory::reset() {
     mPreprocessorCheckbox.on = false;

@@ -4,9 +4,9 @@
 // documents from another user: they are written only inside the processors folder and only
 // when they pass the same safety test that decides what may be shared.
 
-#include "Files/SRSessionFiles.h"
+#include "SRSessionFiles.h"
 
-#include "Files/SRSessionFolders.h"
+#include "SRSessionFolders.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"

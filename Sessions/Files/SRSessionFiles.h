@@ -5,8 +5,8 @@
 // processors. The sessions controller owns one and reaches the window, the menus and the
 // calendar through the two small interfaces below. Main thread.
 
-#include "Files/SRPackagedSession.h"
-#include "Files/SRSavePackageAccessory.h"
+#include "SRPackagedSession.h"
+#include "SRSavePackageAccessory.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"

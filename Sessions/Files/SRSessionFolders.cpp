@@ -1,4 +1,4 @@
-#include "Files/SRSessionFolders.h"
+#include "SRSessionFolders.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"

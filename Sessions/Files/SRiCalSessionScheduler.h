@@ -1,8 +1,8 @@
 #pragma once
 // Schedules imported sessions through the calendar bridge. Main thread.
 
-#include "Calendar/SRiCalCommands.h"
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "SRSessionFiles.h"
 
 class SRiCalSessionScheduler : public SRSessionScheduler {
 public:

@@ -1,4 +1,4 @@
-#include "Views/KVBackgroundImageView.h"
+#include "KVBackgroundImageView.h"
 
 KVBackgroundImageView::KVBackgroundImageView(const AppKit::Rect& frame,
                                              std::shared_ptr<AppKit::Image> image)

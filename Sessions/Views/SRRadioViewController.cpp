@@ -1,4 +1,4 @@
-#include "Views/SRRadioViewController.h"
+#include "SRRadioViewController.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Views/SRRadioViewWidget.h"
+#include "SRRadioViewWidget.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

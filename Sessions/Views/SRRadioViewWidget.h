@@ -3,7 +3,7 @@
 // the two band-end fields, showing an SRRadioViewController and reporting the user's moves to
 // it. The controller must outlive the widget. Main thread.
 
-#include "Views/SRRadioViewController.h"
+#include "SRRadioViewController.h"
 
 #include <QWidget>
 

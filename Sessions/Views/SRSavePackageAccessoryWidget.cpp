@@ -1,4 +1,4 @@
-#include "Views/SRSavePackageAccessoryWidget.h"
+#include "SRSavePackageAccessoryWidget.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>

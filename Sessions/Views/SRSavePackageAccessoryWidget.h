@@ -3,7 +3,7 @@
 // post-processor travel in the package, showing an SRSavePackageAccessory and reporting clicks
 // to it. The accessory must outlive the widget. Main thread.
 
-#include "Files/SRSavePackageAccessory.h"
+#include "Sessions/Files/SRSavePackageAccessory.h"
 
 #include <QWidget>
 

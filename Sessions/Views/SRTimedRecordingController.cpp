@@ -1,4 +1,4 @@
-#include "Views/SRTimedRecordingController.h"
+#include "SRTimedRecordingController.h"
 
 using Foundation::Date;
 

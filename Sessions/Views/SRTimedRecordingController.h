@@ -6,7 +6,7 @@
 // interface below. Main thread.
 
 #include "Foundation/Date.h"
-#include "TimeView/SRTimeView.h"
+#include "Sessions/TimeView/SRTimeView.h"
 
 class SRTimedRecordingController;
 

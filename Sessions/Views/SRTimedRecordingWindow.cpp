@@ -1,10 +1,10 @@
-#include "Views/SRTimedRecordingWindow.h"
+#include "SRTimedRecordingWindow.h"
 
 #include "AppKit/Application.h"
 #include "AppKit/Image.h"
 #include "AppKit/Window.h"
-#include "TimeView/SRTimeViewWidget.h"
-#include "Views/KVBackgroundImageView.h"
+#include "Sessions/TimeView/SRTimeViewWidget.h"
+#include "KVBackgroundImageView.h"
 
 #include <QComboBox>
 #include <QGridLayout>

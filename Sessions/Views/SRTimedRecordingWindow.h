@@ -3,7 +3,7 @@
 // "Delay" pop-ups and the OK and Cancel buttons on the stopwatch background, run modally through
 // the application object (or as a sheet on another window). Main thread.
 
-#include "Views/SRTimedRecordingController.h"
+#include "SRTimedRecordingController.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // recorded from the window or scheduled meanwhile; a backup copy taken before the edit undoes
 // it on Cancel.
 
-#include "Window/SRSessionsController.h"
+#include "SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
 

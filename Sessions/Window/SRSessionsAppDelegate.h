@@ -2,7 +2,7 @@
 // The application's delegate in the running application: files handed to the application and
 // the question whether it may terminate go to the sessions controller. Main thread.
 
-#include "Window/SRSessionsController.h"
+#include "SRSessionsController.h"
 
 #include "AppKit/Application.h"
 

@@ -1,4 +1,4 @@
-#include "Window/SRSessionsApplicationEnvironment.h"
+#include "SRSessionsApplicationEnvironment.h"
 
 SRSessionsApplicationEnvironment::SRSessionsApplicationEnvironment(SRSessionsApplicationHooks hooks)
     : mDefaults(hooks.defaults ? *hooks.defaults : Foundation::UserDefaults::standard()),

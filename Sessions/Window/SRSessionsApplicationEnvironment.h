@@ -5,12 +5,12 @@
 // toolbar, menus, timed-recording dialog) is the chrome the application gives to roles().
 // Main thread.
 
-#include "Window/SRSessionsRecController.h"
-#include "Window/SRSessionsRoles.h"
-#include "Window/SRSessionsWindowSheets.h"
-#include "Window/SRiCalSessionsCalendar.h"
+#include "SRSessionsRecController.h"
+#include "SRSessionsRoles.h"
+#include "SRSessionsWindowSheets.h"
+#include "SRiCalSessionsCalendar.h"
 
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Files/SRSessionFiles.h"
 #include "Foundation/UserDefaults.h"
 
 #include <functional>

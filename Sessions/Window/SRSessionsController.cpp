@@ -1,13 +1,13 @@
-#include "Window/SRSessionsController.h"
+#include "SRSessionsController.h"
 
-#include "Calendar/SRiCalCommands.h"
-#include "Files/SRPackagedSession.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "Sessions/Files/SRPackagedSession.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
 
 #include "Utils/SRUtilsPaths.h"
-#include "Window/SRSessionsNotifications.h"
+#include "SRSessionsNotifications.h"
 
 #include "Recording/SRRecControllerNotifications.h"
 

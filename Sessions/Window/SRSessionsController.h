@@ -7,9 +7,9 @@
 // the parts SRSessionsRoles names: the session files, the calendar, the recording controller,
 // the window with its sheets and the application around it. Main thread.
 
-#include "Window/SRSessionsRoles.h"
-#include "Window/SRSessionsTable.h"
-#include "Window/VCalParser.h"
+#include "SRSessionsRoles.h"
+#include "SRSessionsTable.h"
+#include "VCalParser.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "Window/SRSessionsRecController.h"
+#include "SRSessionsRecController.h"
 
 #include "Foundation/NotificationCenter.h"
 #include "Recording/SRRecController.h"

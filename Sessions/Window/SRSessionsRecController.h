@@ -2,7 +2,7 @@
 // The recording controller of the running application as the sessions controller uses it;
 // without one the recorder is idle and nothing is recorded. Main thread.
 
-#include "Window/SRSessionsRecording.h"
+#include "SRSessionsRecording.h"
 
 class SRRecController;
 

@@ -4,12 +4,12 @@
 // the recording controller, the sessions window with its sheets, and the application around
 // the window. None is owned; each outlives the controller. Main thread.
 
-#include "Window/SRSessionsCalendar.h"
-#include "Window/SRSessionsChrome.h"
-#include "Window/SRSessionsRecording.h"
-#include "Window/SRSessionsView.h"
+#include "SRSessionsCalendar.h"
+#include "SRSessionsChrome.h"
+#include "SRSessionsRecording.h"
+#include "SRSessionsView.h"
 
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Files/SRSessionFiles.h"
 
 struct SRSessionsRoles {
     SRSessionFiles& files;

@@ -1,4 +1,4 @@
-#include "Window/SRSessionsTable.h"
+#include "SRSessionsTable.h"
 
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsLists.h"

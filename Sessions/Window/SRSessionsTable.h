@@ -4,11 +4,11 @@
 // actions on the selected rows. Rows are the loaded sessions of the session files in table
 // order. Main thread.
 
-#include "Window/SRSessionsCalendar.h"
-#include "Window/SRSessionsRecording.h"
-#include "Window/SRSessionsView.h"
+#include "SRSessionsCalendar.h"
+#include "SRSessionsRecording.h"
+#include "SRSessionsView.h"
 
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Files/SRSessionFiles.h"
 
 #include <optional>
 #include <string>

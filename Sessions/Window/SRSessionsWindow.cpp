@@ -1,7 +1,8 @@
-#include "Window/SRSessionsWindow.h"
+#include "SRSessionsWindow.h"
 
 #include "AppKit/Screen.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 
 #include <QAction>
 #include <QHBoxLayout>

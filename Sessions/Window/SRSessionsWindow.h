@@ -4,8 +4,8 @@
 // itself from the saved frame and stores its frame and visibility. Actions go to the handler
 // given; the items are enabled by the validator given each time the menu opens. Main thread.
 
-#include "Window/SRSessionsTable.h"
-#include "Window/SRSessionsWindowWidget.h"
+#include "SRSessionsTable.h"
+#include "SRSessionsWindowWidget.h"
 
 #include "AppKit/Geometry.h"
 #include "AppKit/Window.h"

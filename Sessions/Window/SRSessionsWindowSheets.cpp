@@ -1,8 +1,8 @@
-#include "Window/SRSessionsWindowSheets.h"
+#include "SRSessionsWindowSheets.h"
 
 #include "SessionModel/SRSession.h"
-#include "Views/SRSavePackageAccessoryWidget.h"
-#include "Window/SRSessionsController.h"
+#include "Sessions/Views/SRSavePackageAccessoryWidget.h"
+#include "SRSessionsController.h"
 
 #include "AppKit/Alert.h"
 #include "AppKit/Application.h"

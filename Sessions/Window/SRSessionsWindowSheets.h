@@ -4,13 +4,13 @@
 // its contextual menu), the trust and message sheets, the quit alert, the session editor sheet
 // and the share panel with its accessory. Main thread.
 
-#include "Window/SRSessionsView.h"
+#include "SRSessionsView.h"
 
-#include "Editor/SRSessionEditor.h"
-#include "Files/SRSavePackageAccessory.h"
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Editor/SRSessionEditor.h"
+#include "Sessions/Files/SRSavePackageAccessory.h"
+#include "Sessions/Files/SRSessionFiles.h"
 #include "Foundation/UserDefaults.h"
-#include "Window/SRSessionsWindow.h"
+#include "SRSessionsWindow.h"
 
 #include "AppKit/Image.h"
 

@@ -1,4 +1,4 @@
-#include "Window/SRSessionsWindowWidget.h"
+#include "SRSessionsWindowWidget.h"
 
 #include "AppKit/AttributedString.h"
 #include "Foundation/LocalizedString.h"

@@ -5,7 +5,7 @@
 // and double clicks to it. The cells are asked of the table when they are drawn, so only the
 // rows in sight cost anything. The table must outlive the widget. Main thread.
 
-#include "Window/SRSessionsTable.h"
+#include "SRSessionsTable.h"
 
 #include "AppKit/Image.h"
 

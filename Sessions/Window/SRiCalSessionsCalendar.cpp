@@ -1,6 +1,6 @@
-#include "Window/SRiCalSessionsCalendar.h"
+#include "SRiCalSessionsCalendar.h"
 
-#include "Calendar/SRCalendarAgentLogin.h"
+#include "Sessions/Calendar/SRCalendarAgentLogin.h"
 #include "Utils/SRUtilsApplications.h"
 
 #include "Calendar/CalendarApp.h"

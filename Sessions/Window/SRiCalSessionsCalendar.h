@@ -3,10 +3,10 @@
 // commands on the application's calendar, the import's scheduling, whether the calendar
 // application runs, and the calendar agent's start at login. Main thread.
 
-#include "Window/SRSessionsCalendar.h"
+#include "SRSessionsCalendar.h"
 
-#include "Calendar/SRiCalCommands.h"
-#include "Files/SRiCalSessionScheduler.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "Sessions/Files/SRiCalSessionScheduler.h"
 
 #include <functional>
 

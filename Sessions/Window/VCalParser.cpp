@@ -1,4 +1,4 @@
-#include "Window/VCalParser.h"
+#include "VCalParser.h"
 
 #include "Calendar/CalendarFile.h"
 

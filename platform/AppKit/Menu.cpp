@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "AppKit/View.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <QPixmap>
 
@@ -10,7 +11,7 @@ namespace AppKit {
 
 MenuItem::MenuItem(const std::string& title, Action action, const std::string& keyEquivalent)
     : qaction_(std::make_unique<QAction>(QString::fromStdString(title))),
-      action_(std::move(action)) {
+      represented_(std::make_unique<Foundation::Value>()), action_(std::move(action)) {
     if (!keyEquivalent.empty()) {
         qaction_->setShortcut(QKeySequence(QString::fromStdString(keyEquivalent)));
         qaction_->setShortcutContext(Qt::ApplicationShortcut);
@@ -33,12 +34,16 @@ std::unique_ptr<MenuItem> MenuItem::copy() const {
     }
     auto item = std::make_unique<MenuItem>(title(), action_, keyEquivalent());
     item->tag_ = tag_;
-    item->represented_ = represented_;
+    *item->represented_ = *represented_;
     item->target_ = target_;
     item->setImage(image_);
     item->setState(state_);
     item->setEnabled(enabled_);
     return item;
+}
+
+void MenuItem::setRepresentedObject(Foundation::Value value) {
+    *represented_ = std::move(value);
 }
 
 std::string MenuItem::title() const {

@@ -7,7 +7,7 @@
 // Main thread.
 
 #include "AppKit/Image.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,8 +49,8 @@ public:
     void setTitle(const std::string& title);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
-    const Foundation::Value& representedObject() const { return represented_; }
-    void setRepresentedObject(Foundation::Value value) { represented_ = std::move(value); }
+    const Foundation::Value& representedObject() const { return *represented_; }
+    void setRepresentedObject(Foundation::Value value);
     int state() const { return state_; }
     void setState(int state);
     bool isEnabled() const { return enabled_; }
@@ -88,7 +88,8 @@ private:
 
     std::unique_ptr<QAction> qaction_;
     int tag_ = 0;
-    Foundation::Value represented_;
+    // Held apart so that users of menus need only the names of the value types.
+    std::unique_ptr<Foundation::Value> represented_;
     int state_ = kOffState;
     bool enabled_ = true;
     bool separator_ = false;

@@ -3,6 +3,7 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,6 +4,7 @@
 #include "AppKit/Menu.h"
 #include "AppKit/Screen.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -1,5 +1,7 @@
 #include "AppleScript/AppleEventDescriptor.h"
 
+#include "Foundation/Value.h"
+
 #include <charconv>
 #include <cmath>
 

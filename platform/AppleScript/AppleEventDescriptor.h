@@ -5,7 +5,7 @@
 // the whole tree. Also the error dictionaries that failing script calls hand back.
 
 #include "Carbon/MacTypes.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "AppleScript/CompiledScripts.h"
 
+#include "Foundation/Value.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>

@@ -6,7 +6,7 @@
 // to be not ready (no script object can be made). Main thread.
 
 #include "AppleScript/AppleEventDescriptor.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <functional>
 #include <memory>

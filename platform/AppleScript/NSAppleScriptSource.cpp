@@ -6,6 +6,7 @@
 #include "AppleScript/ScriptClient.h"
 #include "AppleScript/ScriptInterpreter.h"
 #include "AppleScript/ScriptParser.h"
+#include "Foundation/Value.h"
 
 std::unique_ptr<NSAppleScript> NSAppleScript::scriptWithSource(std::string source) {
     std::unique_ptr<NSAppleScript> script(new NSAppleScript(std::string()));

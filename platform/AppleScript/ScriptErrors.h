@@ -3,6 +3,7 @@
 // run or a script call hands back: a number, a message and, for a syntax error, its line.
 
 #include "AppleScript/AppleEventDescriptor.h"
+#include "Foundation/ValueFwd.h"
 
 #include <string>
 
@@ -23,5 +24,5 @@ struct ScriptError {
 
     bool isSyntaxError() const { return line > 0; }
     // The error dictionary a failing script object hands back.
-    Foundation::Dictionary errorInfo() const { return AppleScriptErrorInfo(number, message); }
+    Foundation::Dictionary errorInfo() const;
 };

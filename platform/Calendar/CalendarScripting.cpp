@@ -4,6 +4,7 @@
 #include "AppleScript/ScriptClient.h"
 #include "AppleScript/ScriptErrors.h"
 #include "Carbon/LaunchServices.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "Display/Displays.h"
 
 #include "Display/DisplayLock.h"
+#include "Foundation/Notification.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "Foundation/Coding.h"
 #include "Foundation/Error.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "Foundation/NotificationCenter.h"
 
+#include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
 
 #include <algorithm>
@@ -86,6 +87,10 @@ void NotificationCenter::post(const Notification& notification) const {
             entry->block(notification);
         }
     }
+}
+
+void NotificationCenter::post(std::string name, const void* object) const {
+    post(Notification{std::move(name), object, Value(), Dictionary()});
 }
 
 void NotificationCenter::post(std::string name, const void* object, Dictionary userInfo) const {

@@ -6,7 +6,7 @@
 // observer is not called again, one added during a delivery hears only later posts.
 // Any thread.
 
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <functional>
 #include <memory>
@@ -18,15 +18,8 @@
 namespace Foundation {
 
 class RunLoop;
-
-struct Notification {
-    std::string name;
-    // The poster, compared by identity when observers filter by object; may be null.
-    const void* object = nullptr;
-    // The notification's object when it is plain data (a dictionary of parameters, say).
-    Value value;
-    Dictionary userInfo;
-};
+// What an observer is handed (Foundation/Notification.h).
+struct Notification;
 
 class NotificationCenter;
 
@@ -68,7 +61,8 @@ public:
 
     // Delivers to every matching observer before returning, on the caller's thread.
     void post(const Notification& notification) const;
-    void post(std::string name, const void* object = nullptr, Dictionary userInfo = {}) const;
+    void post(std::string name, const void* object = nullptr) const;
+    void post(std::string name, const void* object, Dictionary userInfo) const;
 
     // Wraps an observer that touches the user interface: called on the loop's thread it runs
     // at once; called on another thread it hands a copy of the notification to the loop.

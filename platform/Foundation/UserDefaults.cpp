@@ -5,6 +5,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,14 +25,15 @@ bool gStandardMade = false;
 } // namespace
 
 UserDefaults::UserDefaults(std::string applicationIdentifier)
-    : path_(Folders::preferencesFolder() + "/" + applicationIdentifier + ".plist") {
+    : path_(Folders::preferencesFolder() + "/" + applicationIdentifier + ".plist"),
+      stored_(std::make_unique<Dictionary>()), registered_(std::make_unique<Dictionary>()) {
     if (!FileManager::fileExists(path_)) {
         return;
     }
     Error error;
     auto value = PropertyList::readFile(path_, &error);
     if (value && value->dictionary()) {
-        stored_ = *value->dictionary();
+        *stored_ = *value->dictionary();
         return;
     }
     damagedFile_ = true;
@@ -39,6 +41,8 @@ UserDefaults::UserDefaults(std::string applicationIdentifier)
     log("The settings file " + path_ +
         " is damaged and is ignored: " + (error ? error.message : std::string("not a dictionary")));
 }
+
+UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults* defaults = [] {
@@ -58,10 +62,10 @@ void UserDefaults::setStandardIdentifier(std::string identifier) {
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    if (const Value* value = stored_.find(key)) {
+    if (const Value* value = stored_->find(key)) {
         return *value;
     }
-    if (const Value* value = registered_.find(key)) {
+    if (const Value* value = registered_->find(key)) {
         return *value;
     }
     return std::nullopt;
@@ -157,13 +161,13 @@ void UserDefaults::setObject(const std::string& key, Value value) {
         return;
     }
     std::lock_guard lock(mutex_);
-    stored_.set(key, std::move(value));
+    stored_->set(key, std::move(value));
     dirty_ = true;
 }
 
 void UserDefaults::removeObject(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (stored_.remove(key)) {
+    if (stored_->remove(key)) {
         dirty_ = true;
     }
 }
@@ -173,10 +177,10 @@ std::vector<std::string> UserDefaults::replaceUnfitNumbers(std::span<const Numbe
     std::vector<std::string> replaced;
     for (const NumberRule& rule : rules) {
         const std::string key(rule.key);
-        const Value* value = stored_.find(key);
+        const Value* value = stored_->find(key);
         if (value && !checkedNumber(rule, *value)) {
             const bool real = rule.kind == NumberKind::Float32 || rule.kind == NumberKind::Double;
-            stored_.set(key, real ? Value(rule.fallback) : Value(std::int64_t(rule.fallback)));
+            stored_->set(key, real ? Value(rule.fallback) : Value(std::int64_t(rule.fallback)));
             dirty_ = true;
             replaced.push_back(key);
         }
@@ -187,7 +191,7 @@ std::vector<std::string> UserDefaults::replaceUnfitNumbers(std::span<const Numbe
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : defaults) {
-        registered_.set(key, value);
+        registered_->set(key, value);
     }
 }
 
@@ -204,7 +208,7 @@ bool UserDefaults::synchronize(Error* error) {
         std::rename(path_.c_str(), (path_ + ".damaged").c_str());
         damagedFile_ = false;
     }
-    if (!PropertyList::writeFile(path_, Value(stored_), PropertyListFormat::Binary, error)) {
+    if (!PropertyList::writeFile(path_, Value(*stored_), PropertyListFormat::Binary, error)) {
         return false;
     }
     dirty_ = false;
@@ -221,8 +225,8 @@ std::optional<std::string> UserDefaults::damagedCopyPath() const {
 
 Dictionary UserDefaults::dictionaryRepresentation() const {
     std::lock_guard lock(mutex_);
-    Dictionary all = registered_;
-    for (const auto& [key, value] : stored_) {
+    Dictionary all = *registered_;
+    for (const auto& [key, value] : *stored_) {
         all.set(key, value);
     }
     return all;

@@ -5,9 +5,9 @@
 // stored false or 0 by objectForKey(). synchronize() writes the file atomically. Any thread.
 
 #include "Foundation/Error.h"
-#include "Foundation/NumberConversion.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -16,10 +16,13 @@
 
 namespace Foundation {
 
+struct NumberRule;
+
 class UserDefaults {
 public:
     // Reads the identifier's file now (a missing file is an empty set of settings).
     explicit UserDefaults(std::string applicationIdentifier);
+    ~UserDefaults();
 
     // The process's defaults, for the identifier set by setStandardIdentifier (by default the
     // program's name). Made on first use.
@@ -69,8 +72,9 @@ public:
 private:
     mutable std::mutex mutex_;
     std::string path_;
-    Dictionary stored_;
-    Dictionary registered_;
+    // Held apart so that the many readers of settings need only the names of the value types.
+    std::unique_ptr<Dictionary> stored_;
+    std::unique_ptr<Dictionary> registered_;
     bool dirty_ = false;
     bool damagedFile_ = false;  // still to be moved aside
     bool foundDamaged_ = false; // was found damaged at start

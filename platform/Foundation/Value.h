@@ -4,6 +4,7 @@
 // Values are plain values: copying one copies the whole tree (a deep copy).
 
 #include "Foundation/Date.h"
+#include "Foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,17 +18,11 @@
 
 namespace Foundation {
 
-class Value;
-using Bytes = std::vector<std::uint8_t>;
-using Array = std::vector<Value>;
-
 // A keyed-archive object reference.
 struct Uid {
     std::uint64_t index = 0;
     bool operator==(const Uid&) const = default;
 };
-
-class Dictionary;
 
 // Holds a dictionary inside a Value (which a dictionary itself holds) as a value: copying the
 // box copies the dictionary.

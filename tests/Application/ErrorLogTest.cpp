@@ -1,13 +1,13 @@
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include "AppKit/Application.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
-#include "SRErrorLogController.h"
-#include "SRLogRouter.h"
-#include "SRNotificationNames.h"
-#include "VXErrorAlerts.h"
+#include "Application/SRErrorLogController.h"
+#include "Application/SRLogRouter.h"
+#include "Application/SRNotificationNames.h"
+#include "Application/VXErrorAlerts.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include "AppKit/Application.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
-#include "SRHistoryController.h"
-#include "SRNotificationNames.h"
+#include "Application/SRHistoryController.h"
+#include "Application/SRNotificationNames.h"
 #include "Utils/SRiTunesCommands.h"
 
 #include <QTableView>

@@ -3,7 +3,7 @@
 // what the runner prints, its exit status and the action's console lines.
 
 #include "ServeMainLoop.h"
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include "AppleScript/ScriptServer.h"
 #include "Foundation/RunLoop.h"

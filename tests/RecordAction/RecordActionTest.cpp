@@ -3,7 +3,7 @@
 // and the action's waits follow a virtual clock, so an hour's recording passes at once.
 
 #include "ServeMainLoop.h"
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include "AppleScript/ScriptServer.h"
 #include "AppleScript/ScriptValueText.h"

@@ -3,7 +3,7 @@
 
 #include "RecordAction/RecordActionView.h"
 #include "RecordAction/RecordAction.h"
-#include "TimeView/SRTimeViewWidget.h"
+#include "Sessions/TimeView/SRTimeViewWidget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "RingBuffer/RingBufferFile.h"
-#include "RingBuffer/FIFOArray.h"
-#include "RingBuffer/RingBufferDiskFile.h"
-#include "RingBuffer/SRFileBlock.h"
+#include "Recording/RingBuffer/RingBufferFile.h"
+#include "Recording/RingBuffer/FIFOArray.h"
+#include "Recording/RingBuffer/RingBufferDiskFile.h"
+#include "Recording/RingBuffer/SRFileBlock.h"
 #include "Utils/SRAppServices.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

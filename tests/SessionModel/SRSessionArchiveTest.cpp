@@ -1,9 +1,10 @@
 #include "SessionModel/SRSession.h"
 
 #include "Foundation/KeyedArchiver.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtils.h"
 
 #include <gtest/gtest.h>

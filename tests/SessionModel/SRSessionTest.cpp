@@ -4,7 +4,7 @@
 #include "QuickTime/SoundComponents.h"
 #include "QuickTime/StandardCompression.h"
 #include "SessionTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtils.h"
 
 #include <gtest/gtest.h>

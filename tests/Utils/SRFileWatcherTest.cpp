@@ -1,7 +1,7 @@
 #include "Utils/SRFileWatcher.h"
 
 #include "Foundation/Clock.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "Foundation/FileManager.h"
 
-#include "TestDesktop.h"
+#include "tests/platform/Carbon/TestDesktop.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "CoreAudio/FakeHAL.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Utils/SRUtilsVolumes.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <filesystem>
 #include <fstream>

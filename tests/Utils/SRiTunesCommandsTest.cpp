@@ -1,5 +1,6 @@
 #include "Utils/SRiTunesCommands.h"
 
+#include "Foundation/Notification.h"
 #include "Utils/SRAppServices.h"
 
 #include "Carbon/HFSPaths.h"
@@ -9,7 +10,7 @@
 #include "Foundation/RunLoop.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

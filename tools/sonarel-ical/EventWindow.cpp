@@ -3,6 +3,7 @@
 #include "AppleScript/AppleEventDescriptor.h"
 #include "Calendar/CalendarAlarms.h"
 #include "Foundation/Calendar.h"
+#include "Foundation/Value.h"
 
 #include <QCheckBox>
 #include <QComboBox>

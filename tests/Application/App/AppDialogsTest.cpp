@@ -3,16 +3,16 @@
 // editor's tabs, and the platform's named images it and its menus show.
 #include "AppFixture.h"
 
-#include "Dialogs/SRAboutBoxController.h"
-#include "Dialogs/SRPrefsController.h"
-#include "Editor/SRFormatTab.h"
+#include "Application/Dialogs/SRAboutBoxController.h"
+#include "Application/Dialogs/SRPrefsController.h"
+#include "Sessions/Editor/SRFormatTab.h"
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
-#include "MainWindow/SRMenuController.h"
-#include "SRLedLevelMeter.h"
+#include "Application/MainWindow/SRMenuController.h"
+#include "Application/App/SRLedLevelMeter.h"
 #include "SessionModel/SRSession.h"
-#include "Views/SREQSlider.h"
-#include "Views/SRTimedRecordingController.h"
+#include "Application/Views/SREQSlider.h"
+#include "Sessions/Views/SRTimedRecordingController.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -3,11 +3,12 @@
 // home, with every object it makes and every notification it posts recorded in order, and a
 // product-version query whose answer the test sets.
 
-#include "AppKitTestSupport.h"
-#include "FakeVersionQuery.h"
+#include "Foundation/Notification.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
+#include "tests/Application/Dialogs/FakeVersionQuery.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
-#include "SonarelApp.h"
+#include "Application/App/SonarelApp.h"
 
 #include <QFileDialog>
 #include <QObject>

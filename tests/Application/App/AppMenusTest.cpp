@@ -4,8 +4,8 @@
 #include "AppFixture.h"
 
 #include "AppKit/Menu.h"
-#include "MainWindow/SRMainNotifications.h"
-#include "MainWindow/SRMenuController.h"
+#include "Application/MainWindow/SRMainNotifications.h"
+#include "Application/MainWindow/SRMenuController.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
 

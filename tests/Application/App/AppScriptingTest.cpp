@@ -5,14 +5,14 @@
 #include "AppleScript/ScriptErrors.h"
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/RunLoop.h"
-#include "MainWindow/SRMainController.h"
-#include "SRHistoryController.h"
-#include "SRRecControllerNotifications.h"
-#include "SRScriptVocabularyFile.h"
+#include "Application/MainWindow/SRMainController.h"
+#include "Application/SRHistoryController.h"
+#include "Recording/SRRecControllerNotifications.h"
+#include "Application/App/SRScriptVocabularyFile.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRHistoryKeys.h"
 #include "Utils/SRUtils.h"
-#include "Views/SRMainWindow.h"
+#include "Application/Views/SRMainWindow.h"
 
 #include <cctype>
 #include <fstream>

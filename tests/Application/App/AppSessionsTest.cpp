@@ -5,16 +5,16 @@
 #include "AppFixture.h"
 
 #include "AppKit/PopUpButton.h"
-#include "Editor/SRFormatTab.h"
-#include "MainWindow/SRMenuController.h"
-#include "MainWindow/SRToolbarController.h"
-#include "SRLedLevelMeter.h"
-#include "SRRecControllerNotifications.h"
+#include "Sessions/Editor/SRFormatTab.h"
+#include "Application/MainWindow/SRMenuController.h"
+#include "Application/MainWindow/SRToolbarController.h"
+#include "Application/App/SRLedLevelMeter.h"
+#include "Recording/SRRecControllerNotifications.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
-#include "Views/SREQSlider.h"
-#include "Window/SRSessionsApplicationEnvironment.h"
-#include "Window/SRSessionsController.h"
+#include "Application/Views/SREQSlider.h"
+#include "Sessions/Window/SRSessionsApplicationEnvironment.h"
+#include "Sessions/Window/SRSessionsController.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // can answer it.
 #include "AppFixture.h"
 
-#include "Dialogs/SRWaitingPanel.h"
+#include "Application/Dialogs/SRWaitingPanel.h"
 #include "Foundation/RunLoop.h"
-#include "MainWindow/SRMainController.h"
-#include "Views/SRMainWindow.h"
+#include "Application/MainWindow/SRMainController.h"
+#include "Application/Views/SRMainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

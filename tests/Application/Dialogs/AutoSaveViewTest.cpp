@@ -1,10 +1,10 @@
-#include "SRAutoSaveViewController.h"
+#include "Application/Dialogs/SRAutoSaveViewController.h"
 
 #include "AppKit/FilePanels.h"
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "FakePlaylistSource.h"
 #include "Foundation/FileManager.h"
-#include "SRSaveFolderList.h"
+#include "Application/Dialogs/SRSaveFolderList.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>

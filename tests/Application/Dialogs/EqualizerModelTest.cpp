@@ -1,8 +1,9 @@
-#include "SREqualizerModel.h"
+#include "Application/Dialogs/SREqualizerModel.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "SREqualizerController.h"
+#include "Application/Dialogs/SREqualizerController.h"
 
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>

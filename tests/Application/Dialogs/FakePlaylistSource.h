@@ -2,7 +2,7 @@
 // A playlist source for the save panels' tests: answers a fixed list (or none) and records the
 // sources it was asked for.
 
-#include "SRPlaylistSource.h"
+#include "Application/Dialogs/SRPlaylistSource.h"
 
 class FakePlaylistSource : public SRPlaylistSource {
 public:

@@ -2,7 +2,7 @@
 // A product-version query for the notice's tests: records the queries and answers what the
 // test set, counting how often the answer was asked for.
 
-#include "SRVersionNotice.h"
+#include "Application/Dialogs/SRVersionNotice.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "SRLameSettingsController.h"
+#include "Application/Dialogs/SRLameSettingsController.h"
 
 #include "AppKit/Screen.h"
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "SRPrefsController.h"
+#include "Application/Dialogs/SRPrefsController.h"
 
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "Foundation/Folders.h"
 #include "Foundation/NotificationCenter.h"
-#include "SRUtilsWindows.h"
+#include "Application/Dialogs/SRUtilsWindows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

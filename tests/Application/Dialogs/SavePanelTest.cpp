@@ -1,8 +1,8 @@
-#include "SRiTunesSavePanel.h"
+#include "Application/Dialogs/SRiTunesSavePanel.h"
 
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "FakePlaylistSource.h"
-#include "SRPlaylistMenu.h"
+#include "Application/Dialogs/SRPlaylistMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>

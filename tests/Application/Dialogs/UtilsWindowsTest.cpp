@@ -1,6 +1,6 @@
-#include "SRUtilsWindows.h"
+#include "Application/Dialogs/SRUtilsWindows.h"
 
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

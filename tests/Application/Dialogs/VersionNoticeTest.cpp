@@ -1,6 +1,7 @@
 #include "FakeVersionQuery.h"
 
-#include "AppKitTestSupport.h"
+#include "Foundation/Value.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "Foundation/Clock.h"
 
 #include <gtest/gtest.h>

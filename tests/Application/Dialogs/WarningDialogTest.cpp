@@ -1,7 +1,7 @@
-#include "SRWarningDialog.h"
+#include "Application/Dialogs/SRWarningDialog.h"
 
-#include "AppKitTestSupport.h"
-#include "SRAboutBoxController.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
+#include "Application/Dialogs/SRAboutBoxController.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // and recorders of the calls the menus make on the controllers behind them.
 
 #include "AppKit/Window.h"
-#include "MainWindow/SRAppRoles.h"
-#include "MainWindow/SRMainNotifications.h"
+#include "Application/MainWindow/SRAppRoles.h"
+#include "Application/MainWindow/SRMainNotifications.h"
 #include "SessionModel/SRSession.h"
-#include "Views/SRImageRepository.h"
+#include "Application/Views/SRImageRepository.h"
 
 #include <map>
 #include <memory>

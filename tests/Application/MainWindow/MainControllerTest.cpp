@@ -2,17 +2,17 @@
 #include "MainWindowFixture.h"
 
 #include "AppKit/Button.h"
-#include "MainWindow/SRMainController.h"
-#include "MainWindow/SRMainNotifications.h"
+#include "Application/MainWindow/SRMainController.h"
+#include "Application/MainWindow/SRMainNotifications.h"
 #include "SessionModel/SRSession.h"
-#include "Views/KVShapedButton.h"
-#include "Views/SRDot.h"
-#include "Views/SRDrawerView.h"
-#include "Views/SRImageRepository.h"
-#include "Views/SRLineMeter.h"
-#include "Views/SRMainWindow.h"
-#include "Views/SRMultiStateButton.h"
-#include "Views/SRStatusIndicator.h"
+#include "Application/Views/KVShapedButton.h"
+#include "Application/Views/SRDot.h"
+#include "Application/Views/SRDrawerView.h"
+#include "Application/Views/SRImageRepository.h"
+#include "Application/Views/SRLineMeter.h"
+#include "Application/Views/SRMainWindow.h"
+#include "Application/Views/SRMultiStateButton.h"
+#include "Application/Views/SRStatusIndicator.h"
 
 using Strings = std::vector<std::string>;
 

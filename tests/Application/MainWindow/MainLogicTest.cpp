@@ -1,6 +1,6 @@
-#include "MainWindow/SRMainLogic.h"
-#include "MainWindow/SRMainNotifications.h"
-#include "MainWindow/SRStatusSources.h"
+#include "Application/MainWindow/SRMainLogic.h"
+#include "Application/MainWindow/SRMainNotifications.h"
+#include "Application/MainWindow/SRStatusSources.h"
 #include "SessionModel/SRSession.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // The application object on the offscreen platform with a virtual clock as the process clock,
 // a temporary home with its own user defaults, and a recorder of posted notifications.
 
-#include "AppKitTestSupport.h"
+#include "Foundation/Notification.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include "Foundation/Clock.h"
 #include "Foundation/Date.h"

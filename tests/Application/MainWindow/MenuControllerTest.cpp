@@ -2,8 +2,8 @@
 #include "MainWindowFixture.h"
 
 #include "AppKit/Window.h"
-#include "MainWindow/SRMainNotifications.h"
-#include "MainWindow/SRMenuController.h"
+#include "Application/MainWindow/SRMainNotifications.h"
+#include "Application/MainWindow/SRMenuController.h"
 #include "SessionModel/SRSession.h"
 
 #include <map>

@@ -5,10 +5,10 @@
 #include "MainWindowFixture.h"
 
 #include "AppKit/View.h"
-#include "MainWindow/SRMainController.h"
-#include "MainWindow/SRMainNotifications.h"
-#include "RecorderFixture.h"
-#include "Views/SRStatusIndicator.h"
+#include "Application/MainWindow/SRMainController.h"
+#include "Application/MainWindow/SRMainNotifications.h"
+#include "tests/Recording/Recorder/RecorderFixture.h"
+#include "Application/Views/SRStatusIndicator.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 #include "FakeRoles.h"
 #include "MainWindowFixture.h"
 
-#include "MainWindow/SRMainNotifications.h"
-#include "MainWindow/SRToolbarController.h"
-#include "MainWindow/SRToolbarView.h"
+#include "Application/MainWindow/SRMainNotifications.h"
+#include "Application/MainWindow/SRToolbarController.h"
+#include "Application/MainWindow/SRToolbarView.h"
 #include "SessionModel/SRSession.h"
-#include "Views/SRImageRepository.h"
+#include "Application/Views/SRImageRepository.h"
 
 #include <QAction>
 #include <set>

@@ -3,12 +3,13 @@
 #include "AppKit/Screen.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
-#include "Views/SRControllerGeometry.h"
-#include "Views/SRDrawerView.h"
-#include "Views/SRImageRepository.h"
-#include "Views/SRMainView.h"
-#include "Views/SRMainWindow.h"
-#include "Views/SRResizeView.h"
+#include "Application/Views/SRControllerGeometry.h"
+#include "Application/Views/SRDrawerView.h"
+#include "Application/Views/SRImageRepository.h"
+#include "Application/Views/SRMainView.h"
+#include "Application/Views/SRMainWindow.h"
+#include "Application/Views/SRResizeView.h"
+#include "Foundation/Value.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,12 +1,12 @@
 #include "ViewsFixture.h"
 
 #include "AppKit/Menu.h"
-#include "Views/KVShapedButton.h"
-#include "Views/SRDot.h"
-#include "Views/SREQSlider.h"
-#include "Views/SRMultiStateButton.h"
-#include "Views/SRPanel.h"
-#include "Views/SRURLField.h"
+#include "Application/Views/KVShapedButton.h"
+#include "Application/Views/SRDot.h"
+#include "Application/Views/SREQSlider.h"
+#include "Application/Views/SRMultiStateButton.h"
+#include "Application/Views/SRPanel.h"
+#include "Application/Views/SRURLField.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
-#include "Views/KVDarkenedImage.h"
-#include "Views/SRImageRepository.h"
+#include "Application/Views/KVDarkenedImage.h"
+#include "Application/Views/SRImageRepository.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "ViewsFixture.h"
 
-#include "Views/SRLedMeterModel.h"
-#include "Views/SRLineMeter.h"
-#include "Views/SRMeter.h"
+#include "Application/Views/SRLedMeterModel.h"
+#include "Application/Views/SRLineMeter.h"
+#include "Application/Views/SRMeter.h"
 
 #include <QImage>
 

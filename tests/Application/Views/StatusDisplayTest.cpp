@@ -1,7 +1,7 @@
 #include "ViewsFixture.h"
 
-#include "Views/SRStatusController.h"
-#include "Views/SRStatusIndicator.h"
+#include "Application/Views/SRStatusController.h"
+#include "Application/Views/SRStatusIndicator.h"
 
 #include <QImage>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The application object on the offscreen platform with a virtual clock as the process clock,
 // and a way to let the main run loop's timers fire as time passes.
 
-#include "AppKitTestSupport.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include "Foundation/Clock.h"
 #include "Foundation/Date.h"

@@ -2,7 +2,7 @@
 // unchanged: the script compiles, runs, and the application is given exactly that location
 // and the source with exactly that UID.
 
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include "AppleScript/ScriptInterpreter.h"
 #include "RecordAction/RecordActionScripts.h"

@@ -3,7 +3,7 @@
 // the frame-counter ramp or a sine, a clock the test moves buffer by buffer, and a delegate that
 // keeps every rendered frame.
 
-#include "AudioInput/SRAudioInput.h"
+#include "Recording/AudioInput/SRAudioInput.h"
 #include "AudioInputTool/AudioInputUtils.h"
 #include "CoreAudio/FakeHAL.h"
 #include "CoreAudio/HALControl.h"

@@ -1,6 +1,6 @@
 // The byte ring: fills, wraps, short reads, refusals, and the writer that overtakes the reader.
 
-#include "AudioInput/RingBufferData.h"
+#include "Recording/AudioInput/RingBufferData.h"
 
 #include "core/Status.h"
 

@@ -1,7 +1,7 @@
 // The shared system-audio source over the stepped test writer: the capture's life follows the
 // targets, every target gets every block, and removal never races a delivery.
 
-#include "AudioInput/SRMacAudioSingleton.h"
+#include "Recording/AudioInput/SRMacAudioSingleton.h"
 
 #include "SteppedSystemAudio.h"
 #include "Utils/SRAppServices.h"

@@ -4,7 +4,8 @@
 // application's services recorded, the fake Power Manager and the fake radio, in the one
 // temporary desktop of the test run.
 
-#include "SRRecController.h"
+#include "Foundation/Notification.h"
+#include "Recording/SRRecController.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Carbon/PowerManager.h"
@@ -14,10 +15,10 @@
 #include "Foundation/Folders.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "SRRecControllerNotifications.h"
+#include "Recording/SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 
-#include "TestDesktop.h"
+#include "tests/platform/Carbon/TestDesktop.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,14 +1,14 @@
 // A whole recording against the test sound server: SR_Record and SR_Stop drive the controller,
 // the sine source is the input, and the delivered file is checked from outside with ffprobe and
 // sox.
-#include "SRRecController.h"
+#include "Recording/SRRecController.h"
 
 #include "CoreAudio/HALControl.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "SRRecControllerNotifications.h"
+#include "Recording/SRRecControllerNotifications.h"
 
-#include "TestDesktop.h"
+#include "tests/platform/Carbon/TestDesktop.h"
 
 #include <array>
 #include <cmath>

@@ -5,8 +5,8 @@
 // disks are tmpfs mounts of their own (root only; the cases skip elsewhere).
 #include "ControllerFixture.h"
 
-#include "SmallDisk.h"
-#include "TestSupport.h"
+#include "tests/platform/Foundation/SmallDisk.h"
+#include "tests/platform/QuickTime/TestSupport.h"
 
 #include <cstdlib>
 #include <memory>

@@ -2,13 +2,13 @@
 // session's routes (a folder, a save panel, the music library and its players), the Desktop
 // fall-back, type and creator codes, the history, and recordings that are never lost.
 #include "ControllerFixture.h"
-#include "SRRunFolder.h"
+#include "Recording/SRRunFolder.h"
 
 #include "AppleScript/CompiledScripts.h"
 #include "MediaLibrary/LibraryFile.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
-#include "SmallDisk.h"
+#include "tests/platform/Foundation/SmallDisk.h"
 
 #include <ctime>
 #include <fstream>

@@ -4,8 +4,8 @@
 #include "ControllerFixture.h"
 
 #include "Foundation/PropertyList.h"
-#include "RingBuffer/RingBufferDiskFile.h"
-#include "SRRunFolder.h"
+#include "Recording/RingBuffer/RingBufferDiskFile.h"
+#include "Recording/SRRunFolder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "Foundation/RunLoop.h"
 #include "Utils/SRAppServices.h"
 
-#include "TestDesktop.h"
+#include "tests/platform/Carbon/TestDesktop.h"
 
 #include <gtest/gtest.h>
 

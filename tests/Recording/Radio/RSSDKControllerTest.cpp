@@ -1,4 +1,4 @@
-#include "Radio/RSSDKController.h"
+#include "Recording/Radio/RSSDKController.h"
 
 #include "IOKit/IOKitFakeHIDDevice.h"
 #include "IOKit/IOKitServices.h"

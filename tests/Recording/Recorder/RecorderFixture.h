@@ -9,9 +9,9 @@
 #include "Foundation/RunLoop.h"
 #include "QuickTime/Components.h"
 #include "QuickTime/SoundComponents.h"
-#include "SRRecorder.h"
-#include "TempHome.h"
-#include "TestSupport.h"
+#include "Recording/SRRecorder.h"
+#include "tests/platform/Foundation/TempHome.h"
+#include "tests/platform/QuickTime/TestSupport.h"
 #include "Utils/SRAppServices.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // dropped from the cache in large page-aligned windows, not after every small packet (each
 // advice forces a writeback). The cache advice is counted by standing in for posix_fadvise.
 
-#include "SRConverter.h"
-#include "TempHome.h"
-#include "TestSupport.h"
+#include "Recording/SRConverter.h"
+#include "tests/platform/Foundation/TempHome.h"
+#include "tests/platform/QuickTime/TestSupport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "Calendar/SRCalendarAgentLogin.h"
+#include "Sessions/Calendar/SRCalendarAgentLogin.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 
 #include "Calendar/CalendarApp.h"
 #include "Utils/SRAppServices.h"
@@ -6,8 +6,8 @@
 #include "Foundation/RunLoop.h"
 #include "Utils/SRAppServices.h"
 
-#include "CalendarTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Calendar/CalendarTestSupport.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

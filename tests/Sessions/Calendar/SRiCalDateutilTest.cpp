@@ -3,11 +3,11 @@
 // use, from the calendar file through the calendar's event description list to the bridge's
 // readers, and each next occurrence dateutil gives is asked for in turn, just after the one
 // before it has passed.
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 
 #include "Calendar/CalendarApp.h"
-#include "CalendarTestSupport.h"
-#include "DateutilTable.h"
+#include "tests/platform/Calendar/CalendarTestSupport.h"
+#include "tests/platform/Calendar/DateutilTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The bridge against the real calendar program: the recorder's compiled script tells the
 // program over its script socket, and the program keeps the calendar file.
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 
 #include "AppleScript/CompiledScripts.h"
 #include "Calendar/CalendarApp.h"
 #include "Calendar/CalendarScripting.h"
 #include "Foundation/Calendar.h"
 
-#include "CalendarTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Calendar/CalendarTestSupport.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // start: generated rules of every frequency, with intervals, weekdays, month days, ordinal
 // weekdays, months, COUNT, UNTIL and excluded occurrences, in two time zones, judged at moments
 // just past both daylight-saving changes and just after an occurrence began.
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 
-#include "CalendarTestSupport.h"
+#include "tests/platform/Calendar/CalendarTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>

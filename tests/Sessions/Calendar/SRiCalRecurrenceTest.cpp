@@ -1,6 +1,6 @@
-#include "Calendar/SRiCalCommands.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
 
-#include "CalendarTestSupport.h"
+#include "tests/platform/Calendar/CalendarTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // Shared set-up of the session editor's tests: a temporary home with its own user defaults, a
 // scripted application catalog, and a host that records what the editor shows.
 
-#include "Editor/SRApplicationCatalog.h"
-#include "Editor/SRSessionEditorController.h"
-#include "TempHome.h"
+#include "Sessions/Editor/SRApplicationCatalog.h"
+#include "Sessions/Editor/SRSessionEditorController.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

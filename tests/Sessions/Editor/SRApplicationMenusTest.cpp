@@ -1,8 +1,9 @@
 // The open-with pop-up and the processing tab's application pop-ups: which applications are
 // listed, in what order, which is selected, and what the session's application becomes.
 
-#include "Editor/SROpenWithMenu.h"
-#include "Editor/SRProcessingTab.h"
+#include "Foundation/Value.h"
+#include "Sessions/Editor/SROpenWithMenu.h"
+#include "Sessions/Editor/SRProcessingTab.h"
 #include "EditorFixture.h"
 
 namespace {

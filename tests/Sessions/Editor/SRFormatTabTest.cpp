@@ -1,11 +1,11 @@
 // The format tab: what choosing a format writes into the session, when the sound-compression
 // dialog is shown and with which compressors, and what the settings button keeps.
 
-#include "Editor/SRFormatTab.h"
-#include "Editor/SoundCompression.h"
+#include "Sessions/Editor/SRFormatTab.h"
+#include "Sessions/Editor/SoundCompression.h"
 #include "QuickTime/SoundCompressionDialog.h"
 #include "QuickTime/StandardCompression.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // The saving tab: the sample file name, the suffix pop-up, the automatic-save and open-with
 // enabling, the save-location choice and the recent save folders.
 
-#include "Editor/SRSavingTab.h"
-#include "TempHome.h"
+#include "Foundation/Value.h"
+#include "Sessions/Editor/SRSavingTab.h"
+#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtilsApplications.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // heights, text tracking, chooser completion, menu validation, the device menu, the meters and
 // what happens when devices come and go.
 
-#include "Editor/SRLevelMeterView.h"
+#include "Sessions/Editor/SRLevelMeterView.h"
 #include "EditorFixture.h"
 
-#include "AudioInputUtils.h"
+#include "AudioInputTool/AudioInputUtils.h"
 #include "CoreAudio/FakeHAL.h"
 #include "CoreAudio/HALControl.h"
 #include "Foundation/Clock.h"

@@ -1,10 +1,10 @@
-#include "Files/SRPackagedSession.h"
+#include "Sessions/Files/SRPackagedSession.h"
 
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
 #include "SessionFilesTestSupport.h"
-#include "SessionTestSupport.h"
-#include "TempHome.h"
+#include "tests/SessionModel/SessionTestSupport.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Files/SRSessionFiles.h"
 
-#include "Files/SRSessionFolders.h"
+#include "Sessions/Files/SRSessionFolders.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 #include "SessionFilesTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRAppServices.h"
 
 #include <gtest/gtest.h>

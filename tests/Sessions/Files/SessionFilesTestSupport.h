@@ -2,8 +2,8 @@
 // Helpers of the session-file tests: files and bundles on disk, a recording host, and
 // packages written the way another program (or an attacker) might write them.
 
-#include "Files/SRPackagedSession.h"
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Files/SRPackagedSession.h"
+#include "Sessions/Files/SRSessionFiles.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"

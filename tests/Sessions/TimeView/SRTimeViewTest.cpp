@@ -2,7 +2,7 @@
 // duration and time of day it gives, and when it tells its target. Built once against each
 // build of the view; the expectations that differ say which build they are for.
 
-#include "SRTimeView.h"
+#include "Sessions/TimeView/SRTimeView.h"
 
 #include "Foundation/Calendar.h"
 #include "Foundation/Clock.h"

@@ -1,10 +1,10 @@
 // The time-entry view on screen (offscreen): typing, clicking the stepper and AM/PM, and the
 // sub-view shown, as the user sees them in its fields.
 
-#include "SRTimeViewWidget.h"
+#include "Sessions/TimeView/SRTimeViewWidget.h"
 
 #include "Foundation/Calendar.h"
-#include "QtTestApplication.h"
+#include "tests/platform/Automator/QtTestApplication.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "Views/SRRadioViewController.h"
+#include "Sessions/Views/SRRadioViewController.h"
 
 #include <gtest/gtest.h>
 

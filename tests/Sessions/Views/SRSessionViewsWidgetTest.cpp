@@ -1,11 +1,11 @@
-#include "Views/KVBackgroundImageView.h"
-#include "Views/SRRadioViewWidget.h"
-#include "Views/SRSavePackageAccessoryWidget.h"
-#include "Views/SRTimedRecordingWindow.h"
+#include "Sessions/Views/KVBackgroundImageView.h"
+#include "Sessions/Views/SRRadioViewWidget.h"
+#include "Sessions/Views/SRSavePackageAccessoryWidget.h"
+#include "Sessions/Views/SRTimedRecordingWindow.h"
 
 #include "AppKit/Window.h"
-#include "AppKitTestSupport.h"
-#include "TimeView/SRTimeViewWidget.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
+#include "Sessions/TimeView/SRTimeViewWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "Views/SRTimedRecordingController.h"
+#include "Sessions/Views/SRTimedRecordingController.h"
 
 #include "Foundation/Calendar.h"
 #include "Foundation/Clock.h"

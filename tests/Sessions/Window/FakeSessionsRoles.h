@@ -4,9 +4,9 @@
 // the recording controller's state, the calendar program's answers, the window's selection,
 // sheets and alerts, and the application's log, toolbar, menus and timed-recording dialog.
 
-#include "Window/SRSessionsRoles.h"
+#include "Sessions/Window/SRSessionsRoles.h"
 
-#include "Files/SRSessionFiles.h"
+#include "Sessions/Files/SRSessionFiles.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"

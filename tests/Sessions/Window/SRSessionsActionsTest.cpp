@@ -1,19 +1,19 @@
 // The sessions window's actions and the controller's notifications on the real session files
 // in a temporary home, under a virtual clock; the window, the recorder, the calendar and the
 // application around them are fakes that record what they were asked.
-#include "Window/SRSessionsController.h"
+#include "Sessions/Window/SRSessionsController.h"
 
 #include "SessionModel/SRSession.h"
 #include "Utils/SRFileWatcher.h"
-#include "Window/SRSessionsNotifications.h"
+#include "Sessions/Window/SRSessionsNotifications.h"
 
 #include "AppKit/ApplicationNotifications.h"
 #include "FakeSessionsRoles.h"
-#include "Files/SRSessionFolders.h"
+#include "Sessions/Files/SRSessionFolders.h"
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
 #include "Recording/SRRecControllerNotifications.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

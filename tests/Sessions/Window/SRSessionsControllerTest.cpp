@@ -1,6 +1,6 @@
-#include "Window/SRSessionsController.h"
+#include "Sessions/Window/SRSessionsController.h"
 
-#include "Files/SRSavePackageAccessory.h"
+#include "Sessions/Files/SRSavePackageAccessory.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionDelegate.h"
 
@@ -9,7 +9,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/RunLoop.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "Window/SRSessionsTable.h"
+#include "Sessions/Window/SRSessionsTable.h"
 
 #include "FakeSessionsRoles.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

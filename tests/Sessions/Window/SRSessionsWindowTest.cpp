@@ -2,18 +2,19 @@
 // with the fake audio devices, in a temporary home: the window's actions change the session
 // files on disk, record now and timed recording reach the recording controller, the share panel
 // writes a package, the window keeps its frame and quitting asks while recording.
-#include "Window/SRSessionsAppDelegate.h"
-#include "Window/SRSessionsApplicationEnvironment.h"
-#include "Window/SRSessionsController.h"
+#include "Sessions/Window/SRSessionsAppDelegate.h"
+#include "Sessions/Window/SRSessionsApplicationEnvironment.h"
+#include "Sessions/Window/SRSessionsController.h"
 
-#include "AppKitTestSupport.h"
-#include "Files/SRSessionFolders.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Recording/SRRecController.h"
 #include "Recording/SRRecControllerNotifications.h"
-#include "Views/SRSavePackageAccessoryWidget.h"
-#include "Views/SRTimedRecordingController.h"
+#include "Sessions/Files/SRSessionFolders.h"
+#include "Sessions/Views/SRSavePackageAccessoryWidget.h"
+#include "Sessions/Views/SRTimedRecordingController.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>

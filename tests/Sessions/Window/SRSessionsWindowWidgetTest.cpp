@@ -1,8 +1,8 @@
-#include "Window/SRSessionsWindowWidget.h"
+#include "Sessions/Window/SRSessionsWindowWidget.h"
 
 #include "FakeSessionsRoles.h"
-#include "QtTestApplication.h"
-#include "TempHome.h"
+#include "tests/platform/Automator/QtTestApplication.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "Window/VCalParser.h"
+#include "Sessions/Window/VCalParser.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

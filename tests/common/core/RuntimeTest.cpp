@@ -1,6 +1,6 @@
 #include "core/Runtime.h"
 
-#include "../../platform/Carbon/FakeTimerHost.h"
+#include "tests/platform/Carbon/FakeTimerHost.h"
 #include "Carbon/Gestalt.h"
 #include "ChildProcess.h"
 #include "FakeClock.h"

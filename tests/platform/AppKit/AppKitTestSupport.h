@@ -4,7 +4,7 @@
 // let Qt's event loop run until something has happened.
 
 #include "AppKit/Application.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <QEvent>
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "AppKitTestSupport.h"
 
+#include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 

@@ -1,5 +1,7 @@
 #include "AppKitTestSupport.h"
 
+#include "Foundation/Value.h"
+
 #include <gtest/gtest.h>
 
 using namespace AppKit;

@@ -3,6 +3,7 @@
 // runs the main run loop until enough have come, for at most a few seconds.
 
 #include "AppKit/Workspace.h"
+#include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 

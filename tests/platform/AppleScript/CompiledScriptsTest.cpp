@@ -1,5 +1,7 @@
 #include "AppleScript/CompiledScripts.h"
 
+#include "Foundation/Value.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

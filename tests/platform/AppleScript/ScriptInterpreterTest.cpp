@@ -1,7 +1,7 @@
 #include "AppleScript/ScriptInterpreter.h"
 #include "AppleScript/ScriptLexer.h"
 #include "RecordAction/RecordActionScripts.h"
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 #include "AppleScript/ScriptSocketPath.h"
 #include "AppleScript/ScriptWire.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "RecordAction/RecordActionScripts.h"
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include <atomic>
 #include <chrono>

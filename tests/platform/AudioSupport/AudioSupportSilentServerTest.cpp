@@ -1,7 +1,7 @@
 // The system-audio service against a sound server that accepts the connection and never
 // answers: each call that asks the server returns a failure within its limit.
 
-#include "../SilentSoundServer.h"
+#include "tests/platform/SilentSoundServer.h"
 #include "AudioSupport/AudioSupportRing.h"
 #include "AudioSupport/PulseMonitorSource.h"
 

@@ -1,8 +1,8 @@
 // The window of `show` with the view a plug-in makes, edited and closed as a user does,
 // offscreen.
 
-#include "ActionViewWindow.h"
-#include "AutomatorCommand.h"
+#include "tools/sonarel-automator/ActionViewWindow.h"
+#include "tools/sonarel-automator/AutomatorCommand.h"
 #include "QtTestApplication.h"
 
 #include <QLineEdit>

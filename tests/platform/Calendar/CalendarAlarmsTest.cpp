@@ -2,7 +2,7 @@
 #include "Calendar/CalendarApp.h"
 
 #include "CalendarTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -3,9 +3,10 @@
 #include "AppleScript/CompiledScripts.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/Value.h"
 
 #include "CalendarTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

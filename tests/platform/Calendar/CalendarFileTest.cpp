@@ -1,7 +1,7 @@
 #include "Calendar/CalendarFile.h"
 
 #include "CalendarTestSupport.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The calendar program's window, offscreen, on a calendar in a temporary home.
-#include "EventWindow.h"
+#include "tools/sonarel-ical/EventWindow.h"
 
 #include "Calendar/CalendarAlarms.h"
 #include "Foundation/Calendar.h"
 
 #include "CalendarTestSupport.h"
-#include "QtTestApplication.h"
-#include "TempHome.h"
+#include "tests/platform/Automator/QtTestApplication.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "Carbon/HFSPaths.h"
 #include "Carbon/Volumes.h"
 
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@ sonarel_test(test_carbon_apps
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LaunchServicesTest.cpp
             ${CMAKE_SOURCE_DIR}/tests/platform/Foundation/TempHome.cpp
     LIBS sonarel_carbon_apps LABEL unit)
-target_include_directories(test_carbon_apps PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/Foundation)
 # The frontmost application on the test X server, whose root window the cases change.
 pkg_check_modules(X11_CLIENT REQUIRED IMPORTED_TARGET x11)
 sonarel_test(test_carbon_apps_display

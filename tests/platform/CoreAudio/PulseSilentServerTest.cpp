@@ -1,7 +1,7 @@
 // The hardware layer against a sound server that accepts the connection and never answers:
 // choosing it fails within its limit instead of hanging the caller.
 
-#include "../SilentSoundServer.h"
+#include "tests/platform/SilentSoundServer.h"
 #include "CoreAudio/HALControl.h"
 
 #include <gtest/gtest.h>

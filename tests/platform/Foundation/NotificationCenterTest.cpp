@@ -1,4 +1,5 @@
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "Foundation/UserDefaults.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
 
 #include "TempHome.h"

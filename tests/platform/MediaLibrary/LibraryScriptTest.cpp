@@ -8,7 +8,7 @@
 #include "MediaLibrary/MusicLibraryApp.h"
 
 #include "ScriptArguments.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <chrono>
 #include <csignal>

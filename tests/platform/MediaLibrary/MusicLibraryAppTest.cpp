@@ -7,7 +7,7 @@
 #include "Foundation/PropertyList.h"
 
 #include "ScriptArguments.h"
-#include "TempHome.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The vocabulary reader on any bytes: it answers a vocabulary or a refusal, never a crash.
-#include "SRScriptVocabularyFile.h"
+#include "Application/App/SRScriptVocabularyFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the equalizer presets' file reader.
-#include "SREqualizerPresets.h"
+#include "Application/Dialogs/SREqualizerPresets.h"
 
 #include <cstddef>
 #include <cstdint>

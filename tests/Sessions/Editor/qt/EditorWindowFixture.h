@@ -4,10 +4,10 @@
 // application catalog, and the editor with its window showing a session that records the
 // microphone.
 
-#include "../EditorFixture.h"
-#include "AppKitTestSupport.h"
+#include "tests/Sessions/Editor/EditorFixture.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "CoreAudio/FakeHAL.h"
-#include "Editor/SRSessionEditorWindow.h"
+#include "Sessions/Editor/SRSessionEditorWindow.h"
 #include "Utils/SRUtils.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // and the editor resizes that window; the application lends its MP3 settings dialog, meters,
 // save-location chooser and equalizer, and the editor feeds and reads them.
 
-#include "Editor/SRSessionEditor.h"
+#include "Sessions/Editor/SRSessionEditor.h"
 #include "EditorWindowFixture.h"
 
 #include <QCheckBox>

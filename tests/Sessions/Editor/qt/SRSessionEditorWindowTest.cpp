@@ -3,10 +3,10 @@
 
 #include "AppKit/Workspace.h"
 #include "Carbon/Volumes.h"
-#include "Editor/SRLevelBar.h"
-#include "Editor/SRSourcePage.h"
+#include "Sessions/Editor/SRLevelBar.h"
+#include "Sessions/Editor/SRSourcePage.h"
 #include "EditorWindowFixture.h"
-#include "Views/SRRadioViewWidget.h"
+#include "Sessions/Views/SRRadioViewWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>

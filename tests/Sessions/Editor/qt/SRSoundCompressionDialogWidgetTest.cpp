@@ -1,9 +1,9 @@
 // The sound-compression dialog on the offscreen display: what its pop-ups offer, that choices
 // reach the model, and that OK and Cancel reach the caller of the format tab's request.
 
-#include "Editor/SRSoundCompressionDialogWidget.h"
-#include "AppKitTestSupport.h"
-#include "Editor/SoundCompression.h"
+#include "Sessions/Editor/SRSoundCompressionDialogWidget.h"
+#include "tests/platform/AppKit/AppKitTestSupport.h"
+#include "Sessions/Editor/SoundCompression.h"
 #include "Utils/SRUtils.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Importing a packaged session from another user writes its processor files: whatever the
 // bytes, the import must not crash and must write nothing outside the processors folder.
-#include "Files/SRSessionFiles.h"
-#include "Files/SRSessionFolders.h"
+#include "Sessions/Files/SRSessionFiles.h"
+#include "Sessions/Files/SRSessionFolders.h"
 #include "Foundation/FileManager.h"
 #include "Utils/SRAppServices.h"
 

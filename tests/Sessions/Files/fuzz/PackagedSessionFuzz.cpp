@@ -1,5 +1,5 @@
 // Packaged session files come from other users: reading one must never crash, whatever bytes.
-#include "Files/SRPackagedSession.h"
+#include "Sessions/Files/SRPackagedSession.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Whatever is typed into the fields of the time-entry view, then the time and duration read
 // back from it.
 
-#include "SRTimeView.h"
+#include "Sessions/TimeView/SRTimeView.h"
 
 #include <algorithm>
 #include <cstddef>

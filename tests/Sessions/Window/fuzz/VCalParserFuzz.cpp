@@ -1,5 +1,5 @@
 // Any bytes as a calendar file: reading and comparing its events never crashes.
-#include "Window/VCalParser.h"
+#include "Sessions/Window/VCalParser.h"
 
 #include <cstdint>
 #include <cstdio>

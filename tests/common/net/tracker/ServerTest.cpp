@@ -2,7 +2,7 @@
 // written from the message tables: what one side gets wrong the other does not share.
 #include "TrackerFixture.h"
 
-#include "NetTestSupport.h"
+#include "tests/common/net/NetTestSupport.h"
 
 #include <signal.h>
 #include <sys/wait.h>

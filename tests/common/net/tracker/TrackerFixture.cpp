@@ -1,6 +1,6 @@
 #include "TrackerFixture.h"
 
-#include "NetTestSupport.h"
+#include "tests/common/net/NetTestSupport.h"
 
 VirtualClock& TestClock() {
     static VirtualClock clock;

@@ -1,6 +1,6 @@
 // Script text from users: compiled and run against a recorder-like application.
 #include "AppleScript/ScriptInterpreter.h"
-#include "support/FakeSonarelPro.h"
+#include "tests/support/FakeSonarelPro.h"
 
 #include <cstddef>
 #include <cstdint>

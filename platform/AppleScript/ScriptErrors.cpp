@@ -1,0 +1,7 @@
+#include "ScriptErrors.h"
+
+#include "Foundation/Value.h"
+
+Foundation::Dictionary ScriptError::errorInfo() const {
+    return AppleScriptErrorInfo(number, message);
+}
