@@ -265,13 +265,12 @@ _services_sound_devices() {
 }
 
 # Xvfb on a display number it finds free itself (other runs may start displays at the same
-# time), the number kept in the lane's folder. It does not reset when its last client leaves,
-# as a desktop's server, which its session keeps busy, never does: a test that connects while
-# the server resets after the one before would fail to open the display.
+# time), the number kept in the lane's folder. It resets whenever its last client leaves, so
+# each test starts on a display as new; scripts/in-lane.sh holds it for the test meanwhile.
 services_display_start() {
     command -v Xvfb >/dev/null 2>&1 || return 0
     local dir=$SONAREL_SERVICES_DIR _
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/display" \
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" \
         >"$dir/xvfb.log" 2>&1 &
     echo "$!" >"$dir/xvfb.pid"
     for _ in $(seq 1 100); do

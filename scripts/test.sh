@@ -9,14 +9,15 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh normal
 
+# In a process group of their own, so that a stop ends them with all their compilers.
 others_log=build-others.log
-(nice -n 10 scripts/build.sh release && nice -n 10 scripts/build.sh sanitize) \
-    >"$others_log" 2>&1 &
+setsid nice -n 10 bash -c 'scripts/build.sh release && scripts/build.sh sanitize' \
+    >"$others_log" 2>&1 </dev/null &
 others=$!
 
 # shellcheck source=suite.sh
 source scripts/suite.sh
-trap 'kill "$others" 2>/dev/null || true; services_stop' EXIT
+trap 'kill -- "-$others" 2>/dev/null || true; services_stop' EXIT
 suite_services
 
 status=0

@@ -170,25 +170,14 @@ e2e_wait_tone() {
 }
 
 # e2e_window_manager: a window manager on the test display, so windows are placed, focused and
-# decorated as on a desktop. The display serves one test after another without resetting, so
-# the pointer is put first where a new display has it, in the middle of the screen.
+# decorated as on a desktop.
 e2e_window_manager() {
     [ -n "${DISPLAY:-}" ] || { echo "no X display (DISPLAY unset)"; exit 77; }
     command -v openbox >/dev/null 2>&1 || { echo "no window manager (openbox)"; exit 77; }
-    local width height
-    read -r width height < <(xdotool getdisplaygeometry)
-    xdotool mousemove $((width / 2)) $((height / 2))
     openbox --sm-disable >"$E2E_HOME/wm.log" 2>&1 &
     E2E_PIDS+=("$!")
-    e2e_until 10 "the window manager did not start" e2e_wm_running
-}
-
-# e2e_wm_running: succeeds when the window that the display's window manager names as its
-# own exists (the one a window manager ended before left named does not).
-e2e_wm_running() {
-    local id
-    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-    [ -n "$id" ] && xprop -id "$id" _NET_WM_NAME >/dev/null 2>&1
+    e2e_until 10 "the window manager did not start" \
+        sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
 
 # e2e_desktop: what a test that drives the application with X input needs: the real sound
