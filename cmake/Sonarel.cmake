@@ -92,13 +92,33 @@ function(sonarel_library name)
     endif()
 endfunction()
 
+# The command prefix of a test that runs on a lane of the test services (a display and a sound
+# server of its own; see scripts/services.sh), and sonarel_in_lane(<test>...), which has ctest
+# give each of the tests a lane to itself in place of the locks sound_server and x_display:
+# what no two tests may share at once on one set of services, each lane has once.
+set(SONAREL_IN_LANE bash ${CMAKE_SOURCE_DIR}/scripts/in-lane.sh)
+function(sonarel_in_lane)
+    foreach(test IN LISTS ARGN)
+        get_test_property(${test} RESOURCE_LOCK locks)
+        if(locks)
+            list(REMOVE_ITEM locks sound_server x_display)
+            set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+        endif()
+        # Until ctest has timed them once, the longest are started first by their bound, so
+        # that they do not finish alone on one lane at the end of the run.
+        get_test_property(${test} TIMEOUT timeout)
+        set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS lane:1 COST ${timeout})
+    endforeach()
+endfunction()
+
 # sonarel_test(<name> SOURCES ... LIBS ... [LABEL unit|integration|e2e] [ENVIRONMENT ...]
 #              [RESOURCE_LOCK name])
 # One GoogleTest executable, its cases discovered into CTest under the given label. Cases that
-# share a resource (the test X display, whose windows they place at fixed spots) name it as a
-# RESOURCE_LOCK so that ctest runs them one at a time. Integration cases that name none share
-# the test sound server: its sources and sinks are few and slow, and cases that record from
-# them at once starve each other.
+# share a resource name it as a RESOURCE_LOCK so that ctest runs them one at a time. Integration
+# cases that name none share the test sound server: its sources and sinks are few and slow, and
+# cases that record from them at once starve each other. Cases on the test sound server or the
+# test X display (whose windows they place at fixed spots) each run on a lane of the test
+# services of their own instead.
 function(sonarel_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT ARG_LABEL)
@@ -117,7 +137,11 @@ function(sonarel_test name)
     if(NOT ARG_RESOURCE_LOCK AND ARG_LABEL STREQUAL "integration")
         set(ARG_RESOURCE_LOCK sound_server)
     endif()
-    if(ARG_RESOURCE_LOCK)
+    set(launcher)
+    if(ARG_RESOURCE_LOCK STREQUAL "sound_server" OR ARG_RESOURCE_LOCK STREQUAL "x_display")
+        set(lock RESOURCE_GROUPS lane:1)
+        set(launcher ${SONAREL_IN_LANE})
+    elseif(ARG_RESOURCE_LOCK)
         set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
     # Unit cases run beside everything else: they never reach the shared test sound server,
@@ -128,7 +152,10 @@ function(sonarel_test name)
     # The settings go in front of the program, for its discovery as for each of its cases: a
     # test property carries only the first of several through the discovery.
     if(ARG_ENVIRONMENT)
-        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${ARG_ENVIRONMENT}")
+        list(APPEND launcher env ${ARG_ENVIRONMENT})
+    endif()
+    if(launcher)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

@@ -18,6 +18,8 @@ PACKAGES=(
     # the other sound server the system-audio tests run on, its session manager and their bus
     pipewire pipewire-pulse wireplumber dbus-daemon
     openbox xdotool
+    # the suite run again and again under load (scripts/stress-suite.sh)
+    stress-ng
     # the installed desktop entry and file types are checked with the desktop's own tools
     desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin
     # benchmarks compare against the command-line encoders

@@ -2,65 +2,82 @@
 # Installs what is missing, builds, starts the services the tests need, and runs every test:
 # the whole suite in the normal build, the installed release build, the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
+# The release and sanitizer builds are made while the normal suite runs, at a lower priority.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 scripts/install-deps.sh
 scripts/build.sh normal
 
-# shellcheck source=services.sh
-source scripts/services.sh
-trap services_stop EXIT
-services_start
+# In a process group of their own, so that a stop ends them with all their compilers.
+others_log=build-others.log
+setsid nice -n 10 bash -c 'scripts/build.sh release && scripts/build.sh sanitize' \
+    >"$others_log" 2>&1 </dev/null &
+others=$!
 
-jobs=$(nproc)
-export SONAREL_SOURCE_DIR="$root"
-# Scripts sent by tests to an application that is not running must not start the real program;
-# a test that wants that names the program itself.
-export SONAREL_APP=/nonexistent
+# shellcheck source=suite.sh
+source scripts/suite.sh
+trap 'kill -- "-$others" 2>/dev/null || true; services_stop' EXIT
+suite_services
+
 status=0
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 -LE soak) || status=1
+suite_ctest build -LE soak || status=1
 # The long soaks, in a step of their own.
-(cd build && ctest --output-on-failure --timeout 300 -L soak) || status=1
+suite_ctest build -L soak || status=1
 
 # The tests of recording what the computer plays, again on PipeWire (as most desktops run it);
 # then PulseAudio again for what follows.
-services_sound_stop
-SONAREL_SOUND_SERVER=pipewire services_sound_start
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 \
-    -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)') || status=1
-services_sound_stop
-services_sound_start
+services_sound_switch pipewire
+suite_ctest build -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)' || status=1
+services_sound_switch pulseaudio
+
+if ! wait "$others"; then
+    cat "$others_log" >&2
+    echo "the release or the sanitizer build failed" >&2
+    exit 1
+fi
 
 # The release build as a packager makes it, installed into a temporary prefix and run from there.
-scripts/build.sh release
 bash tests/e2e/installed_program.sh build-release || status=1
 
-scripts/build.sh sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -L unit --timeout 300) || status=1
+suite_ctest build-sanitize -L unit || status=1
 
-fuzz_seconds=${SONAREL_FUZZ_SECONDS:-5}
+# fuzz_target TARGET: runs the fuzz target for its few seconds from its seed corpus; its output
+# goes to its log, and what it found to the error output.
+fuzz_target() {
+    local target=$1 name corpus seeds=()
+    name=$(basename "$target")
+    corpus=$(mktemp -d)
+    [ -d "tests/corpus/$name" ] && seeds=("tests/corpus/$name")
+    if "$target" -max_total_time="${SONAREL_FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 \
+        "$corpus" "${seeds[@]}" >"build-sanitize/fuzz-$name.log" 2>&1; then
+        rm -rf "$corpus"
+        return 0
+    fi
+    echo "fuzz target $name failed:" >&2
+    tail -n 40 "build-sanitize/fuzz-$name.log" >&2
+    rm -rf "$corpus"
+    return 1
+}
+
+# The fuzz targets, half as many at once as there are processors.
 fuzz_failed=0
 fuzz_ran=0
+fuzz_running=0
 if [ -d build-sanitize/fuzz ]; then
     for target in build-sanitize/fuzz/*; do
         [ -x "$target" ] || continue
-        name=$(basename "$target")
-        corpus=$(mktemp -d)
-        seeds=()
-        [ -d "tests/corpus/$name" ] && seeds=("tests/corpus/$name")
-        if "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-            "$corpus" "${seeds[@]}" >"build-sanitize/fuzz-$name.log" 2>&1; then
-            fuzz_ran=$((fuzz_ran + 1))
-        else
-            echo "fuzz target $name failed:" >&2
-            tail -n 40 "build-sanitize/fuzz-$name.log" >&2
-            fuzz_failed=$((fuzz_failed + 1))
+        if [ "$fuzz_running" -ge $(($(nproc) / 2 + 1)) ]; then
+            if wait -n; then fuzz_ran=$((fuzz_ran + 1)); else fuzz_failed=$((fuzz_failed + 1)); fi
+            fuzz_running=$((fuzz_running - 1))
         fi
-        rm -rf "$corpus"
+        fuzz_target "$target" &
+        fuzz_running=$((fuzz_running + 1))
+    done
+    for ((; fuzz_running > 0; fuzz_running--)); do
+        if wait -n; then fuzz_ran=$((fuzz_ran + 1)); else fuzz_failed=$((fuzz_failed + 1)); fi
     done
 fi
 echo "fuzz: $fuzz_ran passed, $fuzz_failed failed"

@@ -17,15 +17,27 @@ e2e_home_pids() {
     return 0
 }
 
+# e2e_ours PID: succeeds when the process is still one of this test's: a child of the test or
+# a process in its home. A program of the test that ended long ago may have left its number to
+# another test's process since (numbers come round again quickly on a busy machine).
+e2e_ours() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) } # the state, the parent, ...
+    case $stat in Z*) return 1 ;; esac
+    [ "$(echo "$stat" | cut -d' ' -f2)" = "$$" ] && return 0
+    [ -n "${E2E_HOME:-}" ] && { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qx "HOME=$E2E_HOME"
+}
+
 e2e_cleanup() {
     local p
     [ -n "${E2E_HOME:-}" ] && E2E_PIDS+=($(e2e_home_pids))
     for p in "${E2E_PIDS[@]}"; do
-        kill -TERM "$p" 2>/dev/null || true
+        if e2e_ours "$p"; then kill -TERM "$p" 2>/dev/null || true; fi
     done
     for p in "${E2E_PIDS[@]}"; do
-        for _ in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$p" 2>/dev/null || true
+        for _ in $(seq 1 50); do e2e_ours "$p" || break; sleep 0.1; done
+        if e2e_ours "$p"; then kill -KILL "$p" 2>/dev/null || true; fi
     done
     [ -n "${E2E_HOME:-}" ] && rm -rf "$E2E_HOME"
     return 0
