@@ -1,5 +1,7 @@
 #include "Carbon/ActiveWindowX11.h"
 
+#include "X11Errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,8 +12,12 @@ namespace LaunchServices {
 
 namespace {
 
+// The window asked about may go away between two requests: its errors are counted, not fatal.
 struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    void operator()(Display* display) const {
+        XCloseDisplay(display);
+        X11Errors::release(display);
+    }
 };
 
 // One 32-bit item of a window property of the type; none when the property is missing or of
@@ -51,6 +57,8 @@ std::optional<ActiveWindow> activeWindow() {
     if (!display) {
         return std::nullopt;
     }
+    X11Errors::adopt(display.get());
+    const int errorsBefore = X11Errors::count();
     auto active =
         cardinal(display.get(), DefaultRootWindow(display.get()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (!active || *active == 0) {
@@ -68,6 +76,11 @@ std::optional<ActiveWindow> activeWindow() {
         }
         XFree(hint.res_name);
         XFree(hint.res_class);
+    }
+    // A window that went away meanwhile answers nothing that can be trusted.
+    XSync(display.get(), False);
+    if (X11Errors::count() != errorsBefore) {
+        return std::nullopt;
     }
     return found;
 }

@@ -1,5 +1,7 @@
 #include "Display/X11Display.h"
 
+#include "Carbon/X11Errors.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -11,50 +13,14 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace ScreenServer {
 
 namespace {
-
-// Errors on our own connections are noted instead of ending the process; other connections'
-// errors go to whichever handler was there before.
-std::mutex gConnectionsLock;
-std::vector<::Display*> gConnections;
-std::atomic<int> gErrors{0};
-XErrorHandler gPreviousHandler = nullptr;
-
-bool isOurs(::Display* dpy) {
-    std::lock_guard<std::mutex> lock(gConnectionsLock);
-    return std::find(gConnections.begin(), gConnections.end(), dpy) != gConnections.end();
-}
-
-int noteError(::Display* dpy, XErrorEvent* event) {
-    if (isOurs(dpy)) {
-        gErrors.fetch_add(1);
-        return 0;
-    }
-    return gPreviousHandler ? gPreviousHandler(dpy, event) : 0;
-}
-
-void adoptConnection(::Display* dpy) {
-    std::lock_guard<std::mutex> lock(gConnectionsLock);
-    gConnections.push_back(dpy);
-    const XErrorHandler previous = XSetErrorHandler(noteError);
-    if (previous != noteError)
-        gPreviousHandler = previous;
-}
-
-void releaseConnection(::Display* dpy) {
-    std::lock_guard<std::mutex> lock(gConnectionsLock);
-    gConnections.erase(std::remove(gConnections.begin(), gConnections.end(), dpy),
-                       gConnections.end());
-}
 
 // An image in memory shared with the server (only for 8-8-8 pixels in 32 bits).
 struct SharedImage {
@@ -147,7 +113,7 @@ X11Display::Connection::~Connection() {
     if (cursorHidden)
         XFixesShowCursor(dpy, root);
     XCloseDisplay(dpy);
-    releaseConnection(dpy);
+    X11Errors::release(dpy);
 }
 
 bool X11Display::Connection::makeShared(SharedImage& image, std::uint32_t width,
@@ -176,10 +142,10 @@ bool X11Display::Connection::makeShared(SharedImage& image, std::uint32_t width,
     }
     image.image->data = image.segment.shmaddr;
     image.segment.readOnly = False;
-    const int errorsBefore = gErrors.load();
+    const int errorsBefore = X11Errors::count();
     const bool attached = XShmAttach(dpy, &image.segment);
     XSync(dpy, False);
-    if (!attached || gErrors.load() != errorsBefore) {
+    if (!attached || X11Errors::count() != errorsBefore) {
         shmdt(image.segment.shmaddr);
         XDestroyImage(image.image);
         image = SharedImage{};
@@ -268,14 +234,14 @@ void X11Display::Connection::refreshMonitors() {
 }
 
 bool X11Display::Connection::readShared(const Buffer& buffer, const ScreenRect& area) {
-    const int errorsBefore = gErrors.load();
+    const int errorsBefore = X11Errors::count();
     const bool whole = buffer.shared.image && area.x == buffer.geometry.x &&
                        area.y == buffer.geometry.y &&
                        std::uint32_t(area.width) == buffer.geometry.width &&
                        std::uint32_t(area.height) == buffer.geometry.height;
     if (whole) {
         return XShmGetImage(dpy, root, buffer.shared.image, area.x, area.y, AllPlanes) &&
-               gErrors.load() == errorsBefore;
+               X11Errors::count() == errorsBefore;
     }
     const std::uint32_t pixels = std::uint32_t(area.width) * std::uint32_t(area.height);
     if (pixels > scratch.capacity &&
@@ -287,7 +253,7 @@ bool X11Display::Connection::readShared(const Buffer& buffer, const ScreenRect& 
     scratch.image->height = area.height;
     scratch.image->bytes_per_line = area.width * 4;
     if (!XShmGetImage(dpy, root, scratch.image, area.x, area.y, AllPlanes) ||
-        gErrors.load() != errorsBefore)
+        X11Errors::count() != errorsBefore)
         return false;
     const std::size_t rowLength = std::size_t(area.width) * 4;
     for (std::int32_t row = 0; row < area.height; ++row) {
@@ -301,10 +267,10 @@ bool X11Display::Connection::readShared(const Buffer& buffer, const ScreenRect& 
 }
 
 bool X11Display::Connection::readPlain(const Buffer& buffer, const ScreenRect& area) {
-    const int errorsBefore = gErrors.load();
+    const int errorsBefore = X11Errors::count();
     XImage* image = XGetImage(dpy, root, area.x, area.y, unsigned(area.width),
                               unsigned(area.height), AllPlanes, ZPixmap);
-    if (!image || gErrors.load() != errorsBefore) {
+    if (!image || X11Errors::count() != errorsBefore) {
         if (image)
             XDestroyImage(image);
         return false;
@@ -344,7 +310,7 @@ std::unique_ptr<X11Display> X11Display::open(const X11Options& options) {
         return nullptr;
     auto x = std::make_unique<Connection>();
     x->dpy = dpy;
-    adoptConnection(dpy);
+    X11Errors::adopt(dpy);
 
     const int screen = DefaultScreen(dpy);
     x->root = RootWindow(dpy, screen);

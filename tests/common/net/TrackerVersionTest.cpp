@@ -199,7 +199,9 @@ TEST_F(VersionQuery, ResultBeforeAnyRequestIsNone) {
 TEST_F(VersionQuery, EndpointClosesAtTheFirstPollAfterNineSeconds) {
     static SteppingClock clock; // stays installed: the clock must never step back
     Carbon::SetClockSource(&clock);
-    Server server("answer,answer");
+    // The second request goes unanswered, so the pending entry it leaves stays to be seen: an
+    // answer could otherwise come while the request itself idles.
+    Server server("answer,silence");
     PointAt(server);
     ASSERT_EQ(Tracker_RequestVersion(nullptr, kProduct), kLibNoErr);
     ASSERT_TRUE(IdleUntil([&] { return !Version().empty(); }));
@@ -214,7 +216,9 @@ TEST_F(VersionQuery, EndpointClosesAtTheFirstPollAfterNineSeconds) {
     // A new request resolves and opens again, and returns the entry to pending first.
     ASSERT_EQ(Tracker_RequestVersion(nullptr, kProduct), kLibNoErr);
     EXPECT_EQ(Version(), "");
-    ASSERT_TRUE(IdleUntil([&] { return !Version().empty(); }));
+    ASSERT_TRUE(IdleUntil([&] { return !server.line(2).empty(); }));
+    EXPECT_EQ(server.line(2).rfind("GOT ", 0), 0u) << server.line(2);
+    EXPECT_EQ(Version(), "");
 }
 
 TEST_F(VersionQuery, UnresolvableServerLeavesTheEntryPending) {

@@ -52,6 +52,18 @@ TEST_F(ActiveWindowTest, TheActiveWindowsApplicationIsFrontmost) {
     EXPECT_EQ(LaunchServices::frontmostApplicationName(), "Radio Player");
 }
 
+// A window manager that crashed, or a window closed between the two requests, leaves the
+// property naming a window that is gone: that names no application and ends nothing.
+TEST_F(ActiveWindowTest, AnActiveWindowThatIsGoneNamesNoApplication) {
+    activate(long(getpid()), "radio-player", "Radio Player");
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    EXPECT_EQ(LaunchServices::frontmostApplicationName(), "");
+    window = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    activate(long(getpid()), "radio-player", "Radio Player");
+    EXPECT_EQ(LaunchServices::frontmostApplicationName(), "Radio Player");
+}
+
 TEST_F(ActiveWindowTest, NoActiveWindowNamesNoApplication) {
     activate(long(getpid()), "radio-player", "Radio Player");
     XDeleteProperty(display, root, activeAtom);
