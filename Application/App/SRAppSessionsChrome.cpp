@@ -2,10 +2,10 @@
 
 #include "Application/MainWindow/SRAppRoles.h"
 #include "SessionModel/SRSession.h"
-#include "Utils/SRAppServices.h"
 #include "Sessions/Views/SRTimedRecordingController.h"
 #include "Sessions/Views/SRTimedRecordingWindow.h"
 #include "Sessions/Window/SRSessionsWindow.h"
+#include "Utils/SRAppServices.h"
 
 #include "AppKit/Application.h"
 #include "AppKit/Image.h"
@@ -45,17 +45,13 @@ void SRAppSessionsChrome::customizeToolbar() {
         mToolbar->runToolbarCustomizationPalette();
 }
 
-std::shared_ptr<AppKit::Image> SRAppSessionsChrome::image(const std::string& name) const {
-    return mImages.namedImage(name);
-}
-
 void SRAppSessionsChrome::updateSessionsMenus(const std::vector<std::string>& titles,
                                               const std::vector<std::string>& paths,
                                               const std::vector<std::string>& icons) {
     std::vector<std::shared_ptr<AppKit::Image>> images;
     for (const std::string& name : icons) {
-        auto icon = image(name);
-        images.push_back(icon ? icon : image("Empty Image"));
+        auto icon = mImages.namedImage(name);
+        images.push_back(icon ? icon : mImages.namedImage("Empty Image"));
     }
     mMenus.updateSessionsMenus(titles, paths, images);
 }

@@ -56,8 +56,6 @@ public:
     SRTimedRecordingController& timedRecordingController();
 
 private:
-    std::shared_ptr<AppKit::Image> image(const std::string& name) const;
-
     Foundation::UserDefaults& mDefaults;
     const SRNamedImages& mImages;
     SRSessionsMenus& mMenus;
