@@ -560,9 +560,11 @@ void SonarelApp::appBecameBackground() {
     if (mOptionCheckTimer) {
         return;
     }
+    // A poll of the keyboard may come up to a period late, in the wake-up of another timer.
+    constexpr double kOptionCheckInterval = 0.2;
     mOptionCheckTimer = Foundation::RunLoop::main().scheduleTimer(
-        0.2, true, Foundation::RunLoopMode::Default,
-        [this](Foundation::Timer&) { optionKeyChecker(); });
+        kOptionCheckInterval, true, Foundation::RunLoopMode::Default,
+        [this](Foundation::Timer&) { optionKeyChecker(); }, kOptionCheckInterval);
 }
 
 void SonarelApp::appBecameFrontmost() {

@@ -334,14 +334,14 @@ void SRMainController::showPrefs() {
 void SRMainController::setStatusUpdateInterval(double seconds) {
     mStatusUpdateTimer.stop();
     if (seconds > 0) {
-        mStatusUpdateTimer.start(seconds, Foundation::kCommonModes, [this] { updateStatus(); });
+        mStatusUpdateTimer.startRefresh(seconds, Foundation::kCommonModes, [this] { updateStatus(); });
     }
 }
 
 void SRMainController::setLevelsUpdateInterval(double seconds) {
     mLevelsUpdateTimer.stop();
     if (seconds > 0) {
-        mLevelsUpdateTimer.start(seconds, Foundation::kCommonModes, [this] { updateLevels(); });
+        mLevelsUpdateTimer.startRefresh(seconds, Foundation::kCommonModes, [this] { updateLevels(); });
     }
 }
 

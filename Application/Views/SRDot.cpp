@@ -9,7 +9,7 @@ void SRDot::startAnimation() {
     // Always from the dark half, also after a stop in the lit half.
     visible_ = false;
     setDotEnabled(true);
-    timer_.start(kBlinkInterval, Foundation::RunLoopMode::Default, [this] { toggleVisible(); });
+    timer_.startRefresh(kBlinkInterval, Foundation::RunLoopMode::Default, [this] { toggleVisible(); });
 }
 
 void SRDot::stopAnimation() {

@@ -41,7 +41,7 @@ void SRMeter::setMeterVisible(bool visible) {
 }
 
 void SRMeter::startAnimation() {
-    timer_.start(kDropInterval, Foundation::kCommonModes, [this] { model_.dropTick(); });
+    timer_.startRefresh(kDropInterval, Foundation::kCommonModes, [this] { model_.dropTick(); });
 }
 
 void SRMeter::stopAnimation() {

@@ -3,27 +3,103 @@
 #include <QAbstractEventDispatcher>
 #include <QTimerEvent>
 
+#include <glib.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
 namespace AppKit {
 
-RunLoopHost::RunLoopHost(Foundation::RunLoop& loop)
-    : loop_(loop), notifier_(loop.wakeUpDescriptor(), QSocketNotifier::Read) {
-    QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { service(); });
-    notifier_.setEnabled(true);
+struct RunLoopHost::GlibSource {
+    GSource base; // first: glib hands the source back as this
+    RunLoopHost* host;
+    gpointer wakeTag;
+
+    static RunLoopHost::GlibSource* of(GSource* source) {
+        return reinterpret_cast<RunLoopHost::GlibSource*>(source);
+    }
+
+    static gboolean prepare(GSource* source, gint* timeout) {
+        *timeout = of(source)->host->millisecondsToNext();
+        return *timeout == 0;
+    }
+
+    static gboolean check(GSource* source) {
+        GlibSource* self = of(source);
+        return (g_source_query_unix_fd(source, self->wakeTag) & G_IO_IN) != 0 ||
+               self->host->millisecondsToNext() == 0;
+    }
+
+    static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
+        of(source)->host->loop_.runDue();
+        return G_SOURCE_CONTINUE;
+    }
+
+    static GSourceFuncs funcs;
+};
+
+GSourceFuncs RunLoopHost::GlibSource::funcs = {&prepare, &check, &dispatch, nullptr, nullptr,
+                                               nullptr};
+
+namespace {
+
+// Qt's glib dispatcher iterates glib's default context on the main thread, nested loops too.
+bool qtRunsOnGlib(QObject& object) {
+    auto* dispatcher = QAbstractEventDispatcher::instance(object.thread());
+    return dispatcher != nullptr && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+} // namespace
+
+RunLoopHost::RunLoopHost(Foundation::RunLoop& loop) : loop_(loop) {
+    if (qtRunsOnGlib(*this)) {
+        GSource* source = g_source_new(&GlibSource::funcs, sizeof(GlibSource));
+        source_ = GlibSource::of(source);
+        source_->host = this;
+        source_->wakeTag = g_source_add_unix_fd(source, loop.wakeUpDescriptor(), G_IO_IN);
+        // A timer's callback may run a modal loop, which must go on serving the run loop.
+        g_source_set_can_recurse(source, TRUE);
+        // As Qt's timers after their first firing: served when no event of the window system or
+        // of Qt waits, so that a chain of work due at once never starves them.
+        g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
+        g_source_attach(source, g_main_context_default());
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(loop.wakeUpDescriptor(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { service(); });
+    notifier_->setEnabled(true);
     arm();
 }
 
 RunLoopHost::~RunLoopHost() {
-    notifier_.setEnabled(false);
+    if (source_ != nullptr) {
+        g_source_destroy(&source_->base);
+        g_source_unref(&source_->base);
+        return;
+    }
+    notifier_->setEnabled(false);
     disarm();
 }
 
 void RunLoopHost::service() {
     loop_.runDue();
-    arm();
+    // The glib source asks for the next date before every poll.
+    if (source_ == nullptr) {
+        arm();
+    }
+}
+
+int RunLoopHost::millisecondsToNext() const {
+    Foundation::Date next = loop_.nextCoalescedFireDate();
+    if (next >= Foundation::Date::distantFuture()) {
+        return -1;
+    }
+    double ms = std::ceil(next.timeIntervalSince(loop_.now()) * 1000.0);
+    if (!(ms > 0)) {
+        return 0;
+    }
+    return ms > double(INT_MAX) ? INT_MAX : int(ms);
 }
 
 void RunLoopHost::timerEvent(QTimerEvent* event) {
@@ -40,17 +116,11 @@ void RunLoopHost::disarm() {
 }
 
 void RunLoopHost::arm() {
-    Foundation::Date next = loop_.nextCoalescedFireDate();
-    if (next >= Foundation::Date::distantFuture()) {
+    int wanted = millisecondsToNext();
+    if (wanted < 0) {
         disarm();
         return;
     }
-    double seconds = next.timeIntervalSince(loop_.now());
-    double ms = std::ceil(seconds * 1000.0);
-    if (!(ms > 0)) {
-        ms = 0;
-    }
-    int wanted = ms > double(INT_MAX) ? INT_MAX : int(ms);
     // The timer repeats, and Qt keeps a repeating timer's phase: while the loop's timers come
     // due at a steady cadence it already fires when the loop wants it next (within its
     // millisecond rounding) and is left as it is.

@@ -103,9 +103,12 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, ModeSet modes) {
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, ModeSet modes,
-                                              Timer::Block block) {
+                                              Timer::Block block, std::optional<double> tolerance) {
     auto timer =
         Timer::make(now().addingTimeInterval(interval), interval, repeats, std::move(block));
+    if (tolerance) {
+        timer->setTolerance(*tolerance);
+    }
     addTimer(timer, modes);
     return timer;
 }
@@ -360,7 +363,6 @@ Date RunLoop::nextTimerDate(RunLoopMode mode) const {
 }
 
 Date RunLoop::coalescedTimerDate(RunLoopMode mode) const {
-    constexpr double kToleranceOfInterval = 0.1;
     // One list per thread, kept from call to call: asking costs no allocation (nothing in the
     // scan calls back into a loop).
     thread_local std::vector<const Timer*> pending;
@@ -376,8 +378,7 @@ Date RunLoop::coalescedTimerDate(RunLoopMode mode) const {
     std::sort(pending.begin(), pending.end(),
               [](const Timer* a, const Timer* b) { return a->fireDate_ < b->fireDate_; });
     auto latest = [&](const Timer* timer) {
-        double tolerance = timer->repeats_ ? timer->interval_ * kToleranceOfInterval : 0.0;
-        return timer->fireDate_.addingTimeInterval(tolerance);
+        return timer->fireDate_.addingTimeInterval(timer->tolerance_);
     };
     // Each timer taken into the pass moves it to its own date, and none may be later than the
     // latest date of any timer taken.

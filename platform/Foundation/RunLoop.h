@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <sys/types.h>
 #include <vector>
@@ -46,9 +47,11 @@ public:
 
     // Adds a timer for the given modes (adding it again adds modes). An invalid timer is ignored.
     void addTimer(const std::shared_ptr<Timer>& timer, ModeSet modes);
-    // A timer due interval seconds from now, added for the given modes.
+    // A timer due interval seconds from now, added for the given modes; a tolerance given
+    // replaces the timer's usual one (see Timer).
     std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, ModeSet modes,
-                                         Timer::Block block);
+                                         Timer::Block block,
+                                         std::optional<double> tolerance = std::nullopt);
 
     // Runs block after delay seconds in one of the modes, unless cancelled by target first.
     void performAfterDelay(const void* target, double delay, std::function<void()> block,

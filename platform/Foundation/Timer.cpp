@@ -7,12 +7,14 @@ namespace Foundation {
 namespace {
 // The shortest period of a repeating timer, so a zero interval cannot spin the loop.
 constexpr double kMinimumInterval = 0.0001;
+constexpr double kToleranceOfInterval = 0.1;
 } // namespace
 
 Timer::Timer(Date fireDate, double interval, bool repeats, Block block)
     : fireDate_(fireDate),
       interval_(repeats && interval < kMinimumInterval ? kMinimumInterval : interval),
-      repeats_(repeats), block_(std::move(block)) {}
+      repeats_(repeats), tolerance_(repeats ? interval_ * kToleranceOfInterval : 0.0),
+      block_(std::move(block)) {}
 
 std::shared_ptr<Timer> Timer::make(Date fireDate, double interval, bool repeats, Block block) {
     return std::shared_ptr<Timer>(new Timer(fireDate, interval, repeats, std::move(block)));

@@ -52,7 +52,7 @@ private:
             }
             if (auto* panel = qobject_cast<QFileDialog*>(modal)) {
                 if (path) {
-                    panel->selectFile(QString::fromStdString(*path));
+                    chooseFile(panel, *path);
                 }
                 QMetaObject::invokeMethod(panel, path ? "accept" : "reject");
                 *chosen = true;

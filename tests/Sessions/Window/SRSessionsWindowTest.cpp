@@ -271,7 +271,7 @@ TEST_F(SessionsWindowTest, TheSharePanelWritesAPackageWithTheTickedProcessor) {
     pre->setChecked(true);
 
     const std::string path = home.file("Morning.snps");
-    panel->dialog()->selectFile(QString::fromStdString(path));
+    chooseFile(panel->dialog(), path);
     static_cast<QDialog*>(panel->dialog())->accept();
     ASSERT_TRUE(Foundation::FileManager::fileExists(path));
     EXPECT_EQ(Foundation::FileManager::typeAndCreator(path),

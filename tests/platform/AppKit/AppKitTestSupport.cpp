@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,13 @@ void whenModal(std::function<void(QWidget* modal)> action) {
     ModalAttempt attempt{std::make_shared<std::function<void(QWidget*)>>(std::move(action))};
     Foundation::RunLoop::main().performAfterDelay(&kModalAttempts, 0, attempt,
                                                   Foundation::kCommonModes);
+}
+
+void chooseFile(QFileDialog* dialog, const std::string& path) {
+    if (QWidget* focus = dialog->focusWidget()) {
+        focus->clearFocus();
+    }
+    dialog->selectFile(QString::fromStdString(path));
 }
 
 TestArguments::TestArguments(std::vector<std::string> args) : storage(std::move(args)) {

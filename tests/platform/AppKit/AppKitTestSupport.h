@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 // The Foundation tests' temporary home, with a private runtime folder ($XDG_RUNTIME_DIR) too.
@@ -49,6 +50,10 @@ public:
 
 // Runs action inside the next modal run, once Qt shows its modal widget.
 void whenModal(std::function<void(QWidget* modal)> action);
+
+// Chooses path in a file dialog that is on screen. Qt's selectFile leaves the name field alone
+// while that field has the keyboard focus, which a shown dialog gives it as soon as it is active.
+void chooseFile(QFileDialog* dialog, const std::string& path);
 
 // Holds a made-up argument vector for as long as the application lives.
 struct TestArguments {

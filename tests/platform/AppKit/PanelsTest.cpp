@@ -78,7 +78,7 @@ TEST_F(PanelsTest, OpenPanelAnswersTheChosenFile) {
     panel.setDirectory(home.file("music"));
     whenModal([&](QWidget* modal) {
         auto* dialog = static_cast<QFileDialog*>(modal);
-        dialog->selectFile(QString::fromStdString(home.file("music/take.aiff")));
+        chooseFile(dialog, home.file("music/take.aiff"));
         static_cast<QDialog*>(dialog)->accept();
     });
     EXPECT_EQ(panel.runModal(), kFileHandlingPanelOKButton);
@@ -97,7 +97,7 @@ TEST_F(PanelsTest, SavePanelAddsTheRequiredExtension) {
     panel.setRequiredFileType("aiff");
     whenModal([&](QWidget* modal) {
         auto* dialog = static_cast<QFileDialog*>(modal);
-        dialog->selectFile("take");
+        chooseFile(dialog, "take");
         static_cast<QDialog*>(dialog)->accept();
     });
     EXPECT_EQ(panel.runModal(home.path(), "take"), kFileHandlingPanelOKButton);
@@ -116,7 +116,7 @@ TEST_F(PanelsTest, FolderSheetEndsWithItsCodeAndTheChosenFolder) {
     EXPECT_EQ(app->attachedSheet(parent), &panel.window());
     EXPECT_EQ(panel.dialog()->windowModality(), Qt::WindowModal);
     EXPECT_EQ(panel.dialog()->parentWidget(), parent.widget());
-    panel.dialog()->selectFile(QString::fromStdString(home.file("scratch")));
+    chooseFile(panel.dialog(), home.file("scratch"));
     static_cast<QDialog*>(panel.dialog())->accept();
     EXPECT_EQ(codes, std::vector<int>{kFileHandlingPanelOKButton});
     EXPECT_EQ(panel.filename(), home.file("scratch"));

@@ -182,6 +182,34 @@ TEST_F(RunLoopFixture, AHostWakesOnceForTimersThatMayWaitForEachOther) {
     EXPECT_EQ(fired, (std::vector<std::string>{"a@1010", "b@1010", "c@1012", "once@1012"}));
 }
 
+TEST_F(RunLoopFixture, ATimerGivenATolerancePutsItsFiringsIntoAnotherTimersWakeUps) {
+    // A refresh every 10 s that may come a whole interval late, and a timer every 10 s that comes
+    // 6 s after it: the refresh waits for it, at every period, and keeps its own phase.
+    auto refresh = Timer::make(Date(1010), 10, true, record("refresh"));
+    refresh->setTolerance(10);
+    loop.addTimer(refresh, RunLoopMode::Default);
+    at(1016, "idle", RunLoopMode::Default, 10);
+    for (double due : {1016.0, 1026.0}) {
+        EXPECT_EQ(loop.nextCoalescedFireDate(), Date(due));
+        clock->set(due);
+        loop.runDue();
+    }
+    EXPECT_EQ(fired, (std::vector<std::string>{"refresh@1016", "idle@1016", "refresh@1026",
+                                               "idle@1026"}));
+    EXPECT_EQ(refresh->fireDate(), Date(1030));
+    // Past its tolerance it waits for nothing: alone, it fires on its own date.
+    auto alone = Timer::make(Date(1040), 10, true, record("alone"));
+    alone->setTolerance(3);
+    RunLoop other{clock};
+    other.addTimer(alone, RunLoopMode::Default);
+    auto late = Timer::make(Date(1044), 10, true, record("late"));
+    other.addTimer(late, RunLoopMode::Default);
+    EXPECT_EQ(other.nextCoalescedFireDate(), Date(1040));
+    alone->invalidate();
+    late->invalidate();
+    refresh->invalidate();
+}
+
 TEST(RunLoopMain, PerformOnMainThreadWithWaitFromAnotherThread) {
     auto clock = std::make_shared<VirtualClock>(0);
     RunLoop& main = RunLoop::main();

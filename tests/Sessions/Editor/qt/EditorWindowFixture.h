@@ -105,7 +105,7 @@ public:
         AppKit::OpenPanel* panel = window->openPanel();
         ASSERT_NE(panel, nullptr);
         if (path) {
-            panel->dialog()->selectFile(QString::fromStdString(*path));
+            chooseFile(panel->dialog(), *path);
             static_cast<QDialog*>(panel->dialog())->accept();
         } else {
             static_cast<QDialog*>(panel->dialog())->reject();
