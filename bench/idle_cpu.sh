@@ -9,7 +9,8 @@
 # nanosecond count) and its wake-ups per second, which tells what woke the program.
 # Two more rows give the floor the figures are read against, measured the same way: a bare Qt
 # window on the same display at rest, and the same window woken every 0.1 s by a timer that does
-# nothing (the cadence of the library's idle timer).
+# nothing (the cadence of the library's idle timer). The last row is what a wake-up every 0.1 s
+# costs on this machine without Qt: a process that only waits for a timer descriptor.
 #   bench/idle_cpu.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 source "$(dirname "$0")/app_bench_lib.sh"
@@ -62,14 +63,15 @@ measure() {
     per_thread "$threads0" "$threads1" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
 }
 
-# floor TITLE [PERIOD_MS]: the idle figures of the bare Qt window.
+# floor TITLE [ARG...]: the idle figures of the bare Qt window (or, with --bare, of no window).
 floor() {
-    local program=$BENCH_BUILD/bench/bench_idle_floor
-    [ -x "$program" ] || { echo "$1: no $program" >&2; return 0; }
-    "$program" ${2:+"$2"} >/dev/null 2>&1 &
+    local program=$BENCH_BUILD/bench/bench_idle_floor title=$1
+    shift
+    [ -x "$program" ] || { echo "$title: no $program" >&2; return 0; }
+    "$program" "$@" >/dev/null 2>&1 &
     E2E_APP_PID=$!
     E2E_PIDS+=("$E2E_APP_PID")
-    measure "$1"
+    measure "$title"
     kill -TERM "$E2E_APP_PID" 2>/dev/null || true
     wait "$E2E_APP_PID" 2>/dev/null || true
 }
@@ -85,4 +87,5 @@ printf '%-34s %10s %10s %12s %10s\n' "idle" "CPU %" "CPU % (ns)" "switches/s" "s
     e2e_stop_app
     floor "bare Qt window (floor)"
     floor "bare Qt window, 0.1 s timer (floor)" 100
+    floor "no Qt, 0.1 s timer (machine floor)" --bare 100
 )

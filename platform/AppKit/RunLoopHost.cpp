@@ -15,20 +15,25 @@ struct RunLoopHost::GlibSource {
     GSource base; // first: glib hands the source back as this
     RunLoopHost* host;
     gpointer wakeTag;
+    gint64 due; // glib's monotonic time of the date prepare found, or -1 when none
 
     static RunLoopHost::GlibSource* of(GSource* source) {
         return reinterpret_cast<RunLoopHost::GlibSource*>(source);
     }
 
+    // Each iteration asks the loop once; the poll's end is checked against the date found then
+    // (what changes it meanwhile comes from another thread, which wakes the descriptor).
     static gboolean prepare(GSource* source, gint* timeout) {
-        *timeout = of(source)->host->millisecondsToNext();
+        GlibSource* self = of(source);
+        *timeout = self->host->millisecondsToNext();
+        self->due = *timeout < 0 ? -1 : g_source_get_time(source) + gint64(*timeout) * 1000;
         return *timeout == 0;
     }
 
     static gboolean check(GSource* source) {
         GlibSource* self = of(source);
         return (g_source_query_unix_fd(source, self->wakeTag) & G_IO_IN) != 0 ||
-               self->host->millisecondsToNext() == 0;
+               (self->due >= 0 && g_source_get_time(source) >= self->due);
     }
 
     static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
@@ -57,6 +62,7 @@ RunLoopHost::RunLoopHost(Foundation::RunLoop& loop) : loop_(loop) {
         GSource* source = g_source_new(&GlibSource::funcs, sizeof(GlibSource));
         source_ = GlibSource::of(source);
         source_->host = this;
+        source_->due = -1;
         source_->wakeTag = g_source_add_unix_fd(source, loop.wakeUpDescriptor(), G_IO_IN);
         // A timer's callback may run a modal loop, which must go on serving the run loop.
         g_source_set_can_recurse(source, TRUE);
