@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Live MP3 capture through the real sound server, side by side: the application records the
 # default input (MP3, 128 kbit/s, started and stopped by scripts) while `ffmpeg -f pulse` encodes
-# the same input with libmp3lame at the same rate and quality, in the same run: once in LAME's
-# joint stereo (ffmpeg's default) and once in plain stereo, the mode the application's stereo
-# sessions give LAME. For each it prints the CPU time per second of audio (user + system, from
+# the same input with libmp3lame at the same bit rate and quality, in the same run: at the rate
+# the server gives it (48 kHz) once in LAME's joint stereo (ffmpeg's default) and once in plain
+# stereo, the mode the application's stereo sessions give LAME, and in plain stereo at the
+# application's 44.1 kHz (LAME's work per second depends on the rate). For each it prints the CPU time per second of audio (user + system, from
 # /proc/PID/stat) and the context switches per second (voluntary + non-voluntary, summed over the
 # threads in /proc/PID/task/*/status), measured over the same window while all record; under
 # the application's row, the same for each of its threads.
@@ -64,52 +65,66 @@ thread_sample() {
     done 2>/dev/null
 }
 
+# The ffmpeg runs beside the application, each as KEY:NAME:INPUT-OPTIONS:JOINT. The server gives
+# ffmpeg 48 kHz unless asked, and LAME's work per second differs with the rate, so the last run
+# asks for the application's own rate and channels: the same encoding of the same input.
+ffmpeg_runs=("ffmpeg1:ffmpeg joint::1" "ffmpeg0:ffmpeg stereo::0"
+             "ffmpeg2:ffmpeg stereo 44.1k:-sample_rate 44100 -channels 2:0")
+
 # While the application records: ffmpeg records too, both settle, then the window is measured.
 measure() {
-    local joint
-    for joint in 1 0; do
-        ffmpeg -nostdin -hide_banner -loglevel error -f pulse -i "$input" -c:a libmp3lame \
-            -b:a 128k -compression_level 5 -joint_stereo "$joint" "$E2E_HOME/ffmpeg$joint.mp3" \
-            2>"$E2E_HOME/ffmpeg$joint.log" &
-        eval "ffmpeg${joint}_pid=\$!"
+    local run key options joint pids=()
+    for run in "${ffmpeg_runs[@]}"; do
+        IFS=: read -r key _ options joint <<<"$run"
+        # shellcheck disable=SC2086 # the options are words
+        ffmpeg -nostdin -hide_banner -loglevel error -f pulse $options -i "$input" \
+            -c:a libmp3lame -b:a 128k -compression_level 5 -joint_stereo "$joint" \
+            "$E2E_HOME/$key.mp3" 2>"$E2E_HOME/$key.log" &
+        pids+=("$key:$!")
     done
     sleep 2 # start-up costs stay out of the window
     snapshot() {
+        local entry
         sample app "$E2E_APP_PID"
-        sample ffmpeg1 "$ffmpeg1_pid"
-        sample ffmpeg0 "$ffmpeg0_pid"
+        for entry in "${pids[@]}"; do sample "${entry%%:*}" "${entry#*:}"; done
     }
     snapshot >"$results"
     thread_sample "$E2E_APP_PID" >"$results.threads0"
     sleep "$seconds" # the measured window
     snapshot >>"$results"
     thread_sample "$E2E_APP_PID" >"$results.threads1"
-    kill -INT "$ffmpeg1_pid" "$ffmpeg0_pid"
-    wait "$ffmpeg1_pid" "$ffmpeg0_pid" || true
+    local entry
+    for entry in "${pids[@]}"; do kill -INT "${entry#*:}"; done
+    for entry in "${pids[@]}"; do wait "${entry#*:}" || true; done
 }
 
 e2e_start_app
 saved=$(e2e_scripted_recording input MP3 $((seconds + 4)) measure)
-[ "$(wc -l <"$results")" = 6 ] || e2e_fail "the window was not measured"
+[ "$(wc -l <"$results")" = $((2 * (1 + ${#ffmpeg_runs[@]}))) ] || e2e_fail "the window was not measured"
 
-duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
+# One line per row for the table: KEY NAME-WITH-UNDERSCORES FILE-SECONDS FILE-RATE.
+describe() {
+    local file=$E2E_HOME/$1.mp3
+    [ "$1" = app ] && file=$saved
+    echo "$1 ${2// /_} $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")" \
+        "$(ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 "$file")"
+}
+rows=$(describe app sonarel-pro
+       for run in "${ffmpeg_runs[@]}"; do IFS=: read -r key name _ <<<"$run"; describe "$key" "$name"; done)
 echo "live MP3 128 kbit/s from '$input', server ${SONAREL_SOUND_SERVER:-as running}:"
-awk -v hz="$(getconf CLK_TCK)" -v appfile="$(duration "$saved")" \
-    -v jointfile="$(duration "$E2E_HOME/ffmpeg1.mp3")" \
-    -v stereofile="$(duration "$E2E_HOME/ffmpeg0.mp3")" '
+awk -v hz="$(getconf CLK_TCK)" -v rows="$rows" '
     { if ($1 in t0) { t1[$1] = $2; c1[$1] = $3; s1[$1] = $4 } else { t0[$1] = $2; c0[$1] = $3; s0[$1] = $4 } }
     END {
-        split("app ffmpeg1 ffmpeg0", order, " ")
-        file["app"] = appfile; file["ffmpeg1"] = jointfile; file["ffmpeg0"] = stereofile
-        name["app"] = "sonarel-pro"; name["ffmpeg1"] = "ffmpeg joint"; name["ffmpeg0"] = "ffmpeg stereo"
-        for (i = 1; i <= 3; i++) {
-            p = order[i]
+        n = split(rows, line, "\n")
+        for (i = 1; i <= n; i++) {
+            split(line[i], f, " ")
+            p = f[1]; order[i] = p; name[p] = f[2]; gsub(/_/, " ", name[p])
             w = t1[p] - t0[p]
             cpu[p] = (c1[p] - c0[p]) * 1000 / hz / w
-            printf "%-13s %7.2f ms CPU per audio second %7.1f context switches/s  (%.1f s window, file %.1f s)\n",
-                name[p], cpu[p], (s1[p] - s0[p]) / w, w, file[p]
+            printf "%-20s %7.2f ms CPU per audio second %7.1f context switches/s  (%.1f s window, file %.1f s at %s Hz)\n",
+                name[p], cpu[p], (s1[p] - s0[p]) / w, w, f[3], f[4]
         }
-        for (i = 2; i <= 3; i++)
+        for (i = 2; i <= n; i++)
             if (cpu[order[i]] > 0)
                 printf "CPU ratio sonarel-pro / %s: %.2f\n", name[order[i]], cpu["app"] / cpu[order[i]]
     }' "$results"
