@@ -6,9 +6,10 @@
 // One unarchiver per thread at a time; the class substitutions are process-wide.
 
 #include "Foundation/Coding.h"
+#include "Foundation/Date.h"
 #include "Foundation/Error.h"
 #include "Foundation/NumberConversion.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <memory>
 #include <optional>
