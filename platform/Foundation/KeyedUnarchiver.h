@@ -6,10 +6,9 @@
 // One unarchiver per thread at a time; the class substitutions are process-wide.
 
 #include "Foundation/Coding.h"
-#include "Foundation/Date.h"
 #include "Foundation/Error.h"
 #include "Foundation/NumberConversion.h"
-#include "Foundation/ValueFwd.h"
+#include "Foundation/Value.h"
 
 #include <memory>
 #include <optional>

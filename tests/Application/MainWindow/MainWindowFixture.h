@@ -10,6 +10,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 #include "SessionModel/SRSession.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
             "", nullptr, [this](const Foundation::Notification& n) {
                 if (n.name.rfind("SR", 0) == 0) {
                     posted.push_back(n.name);
-                    lastUserInfo = n.userInfo;
+                    lastUserInfo = n.userInfo();
                 }
             });
     }

@@ -15,6 +15,7 @@
 #include "Foundation/Folders.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 
@@ -203,7 +204,7 @@ protected:
     void post(const char* name, Foundation::Value value = {}) {
         Foundation::Notification n;
         n.name = name;
-        n.value = std::move(value);
+        n.setValue(std::move(value));
         Foundation::NotificationCenter::defaultCenter().post(n);
     }
 
