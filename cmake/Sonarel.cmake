@@ -76,8 +76,12 @@ endfunction()
 # relinks that library alone: an executable is relinked only when its own objects change, not
 # when a shared library under it does. Packagers' builds and the installed programs stay static.
 option(SONAREL_SHARED_LIBS "Build the project's own libraries as shared libraries" OFF)
+# Installed, shared libraries of ours go beside the recording action, where the programs in bin/
+# and the action find them.
+set(SONAREL_SHARED_LIBS_DESTINATION lib/sonarel)
 if(SONAREL_SHARED_LIBS)
     set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+    set(CMAKE_INSTALL_RPATH "$ORIGIN/../${SONAREL_SHARED_LIBS_DESTINATION};$ORIGIN")
 endif()
 
 # sonarel_library(<name> [SHARED|STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -90,6 +94,10 @@ function(sonarel_library name)
     if(ARG_SHARED OR (SONAREL_SHARED_LIBS AND NOT ARG_STATIC))
         add_library(${name} SHARED ${ARG_SOURCES})
         sonarel_complete_library(${name})
+        file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        if(NOT folder MATCHES "^tests(/|$)")
+            install(TARGETS ${name} LIBRARY DESTINATION ${SONAREL_SHARED_LIBS_DESTINATION})
+        endif()
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()
