@@ -74,7 +74,8 @@ endfunction()
 
 # Developer builds make the project's own libraries shared, so that an edit of a low library
 # relinks that library alone: an executable is relinked only when its own objects change, not
-# when a shared library under it does. Packagers' builds and the installed programs stay static.
+# when a shared library under it does. By default (a packager's build, the release build) they
+# stay static.
 option(SONAREL_SHARED_LIBS "Build the project's own libraries as shared libraries" OFF)
 # Installed, shared libraries of ours go beside the recording action, where the programs in bin/
 # and the action find them.
