@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Notification.h"
+#include "Foundation/Value.h"
 #include "SRNotificationNames.h"
 #include "Utils/SRiTunesCommands.h"
 
@@ -140,7 +141,7 @@ bool SRHistoryController::addRecordingToHistory(const Foundation::Dictionary& en
 
 void SRHistoryController::handleAddToHistoryNotification(const Foundation::Notification& n) {
     mModel.load();
-    mModel.addRecordingToHistory(&n.userInfo);
+    mModel.addRecordingToHistory(&n.userInfo());
     mModel.save();
     reload();
     showNewest();

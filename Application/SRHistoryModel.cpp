@@ -1,6 +1,7 @@
 #include "SRHistoryModel.h"
 
 #include "Foundation/NumberConversion.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,16 @@ std::optional<std::int32_t> storedInt32(const Foundation::Value* value) {
 SRHistoryModel::SRHistoryModel(Foundation::UserDefaults& defaults,
                                SRHistoryEnvironment& environment)
     : mDefaults(defaults), mEnvironment(environment), miTunesIcon(environment.iTunesIcon()) {}
+
+SRHistoryModel::~SRHistoryModel() = default;
+
+std::size_t SRHistoryModel::count() const {
+    return mEntries.size();
+}
+
+const Foundation::Dictionary& SRHistoryModel::entryAtIndex(std::size_t index) const {
+    return mEntries.at(index);
+}
 
 AppKit::TextAttributes SRHistoryModel::fileNameAttrs() {
     return AppKit::TextAttributes{AppKit::Font::boldSystem(12), AppKit::Color::black(), 5};

@@ -8,7 +8,7 @@
 #include "AppKit/AttributedString.h"
 #include "AppKit/Image.h"
 #include "Foundation/UserDefaults.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 #include "SRHistoryEnvironment.h"
 #include "Utils/SRHistoryKeys.h"
 
@@ -26,6 +26,7 @@ public:
     static constexpr std::size_t kMaxEntriesRead = 10 * kMaxEntries;
 
     SRHistoryModel(Foundation::UserDefaults& defaults, SRHistoryEnvironment& environment);
+    ~SRHistoryModel();
 
     // Reads "HistoryEntries" once per run, dropping entries whose files are gone; only the
     // newest stored entries that are kept are looked at, at most kMaxEntriesRead of them.
@@ -43,10 +44,8 @@ public:
     // A track plays; a file opens in its default application.
     void open(std::size_t index);
 
-    std::size_t count() const { return mEntries.size(); }
-    const Foundation::Dictionary& entryAtIndex(std::size_t index) const {
-        return mEntries.at(index);
-    }
+    std::size_t count() const;
+    const Foundation::Dictionary& entryAtIndex(std::size_t index) const;
     const std::vector<Foundation::Dictionary>& entries() const { return mEntries; }
     const AppKit::AttributedString& getDesc(std::size_t index) const {
         return mDescriptions.at(index);

@@ -7,6 +7,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Log.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "RecordAction/RecordActionScripts.h"
 #include "core/stddebug.h"
 

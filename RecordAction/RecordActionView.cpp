@@ -1,5 +1,6 @@
 #include "RecordAction/RecordActionView.h"
 
+#include "Foundation/Value.h"
 #include "RecordAction/RecordAction.h"
 #include "Sessions/TimeView/SRTimeViewWidget.h"
 

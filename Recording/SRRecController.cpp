@@ -8,6 +8,7 @@
 #include "Recording/AudioInput/SRInputVolumes.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
 #include "SRRecControllerNotifications.h"
+#include "SRRecControllerParameters.h"
 #include "Utils/SRAppServices.h"
 
 #include <cmath>
@@ -15,7 +16,8 @@
 using Foundation::NotificationCenter;
 
 SRRecController::SRRecController(SRRecControllerOptions options)
-    : mOptions(std::move(options)), mAlive(std::make_shared<bool>(true)) {
+    : mParameters(std::make_unique<Parameters>()), mOptions(std::move(options)),
+      mAlive(std::make_shared<bool>(true)) {
     mUI = mOptions.ui ? mOptions.ui : std::make_shared<SRRecControllerUI>();
     if (mOptions.recoverLeftRecordings) {
         takeLeftRecordings();
@@ -28,7 +30,7 @@ SRRecController::SRRecController(SRRecControllerOptions options)
     auto on = [&](const char* name, std::function<void(const Foundation::Notification&)> f) {
         mObservers.push_back(center.addObserver(name, nullptr, std::move(f)));
     };
-    on(kSR_Record, [this](const auto& n) { startRecording(n.value); });
+    on(kSR_Record, [this](const auto& n) { startRecording(n.value()); });
     on(kSR_Stop, [this](const auto&) { stopRecording(nullptr); });
     on(kSR_Pause, [this](const auto&) { pauseRecording(); });
     on(kSRShowRecordingEQ, [this](const auto&) { showEqualizer(); });
@@ -115,8 +117,12 @@ SRRecState SRRecController::currentState() const {
     return mSessionPending ? kpen : kidl;
 }
 
+std::optional<Foundation::Dictionary> SRRecController::recordParameters() const {
+    return mParameters->record;
+}
+
 void SRRecController::setRecordParameters(std::optional<Foundation::Dictionary> parameters) {
-    mRecordParameters = std::move(parameters);
+    mParameters->record = std::move(parameters);
 }
 
 void SRRecController::startRecording(const Foundation::Value& parameters) {

@@ -9,7 +9,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 #include "Recording/Radio/RSSDKController.h"
 #include "SRRecState.h"
 #include "SRRecorder.h"
@@ -105,7 +105,7 @@ public:
     bool recordingAudio() const { return mRecordingAudio; }
     std::shared_ptr<SRSession> currentSession() const { return mRecordingSession; }
     const std::list<std::shared_ptr<SRSession>>& queuedSessions() const { return mQueuedSessions; }
-    std::optional<Foundation::Dictionary> recordParameters() const { return mRecordParameters; }
+    std::optional<Foundation::Dictionary> recordParameters() const;
     void setRecordParameters(std::optional<Foundation::Dictionary> parameters);
     float progress() const;
     float leftLevel() const;
@@ -214,10 +214,10 @@ private:
     std::list<std::shared_ptr<SRRecorder>> mRecorders;
     std::string mOutputFile;
     std::unique_ptr<SRiTunesCommands> miTunesCommands;
-    std::optional<Foundation::Dictionary> mRecordParameters;
+    // The parameters that scripts give recordings (SRRecControllerParameters.h).
+    struct Parameters;
+    std::unique_ptr<Parameters> mParameters;
     std::optional<std::string> mStartFailure;
-    // The parameters of the recording that runs now, taken from mRecordParameters at its start.
-    std::optional<Foundation::Dictionary> mRunningParameters;
     bool mInitialLoadDone = false;
 
     SRRecControllerOptions mOptions;
@@ -229,8 +229,6 @@ private:
     std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
     std::set<std::string> mKeptRecordings;
     std::vector<std::string> mLeftRecordings;
-    // Where each left recording was to be delivered (folder and name), when its run said.
-    std::map<std::string, Foundation::Dictionary> mLeftPlans;
     // The folders of ended runs that the left recordings lie in, locked until delivered.
     std::vector<std::unique_ptr<SRRunFolder>> mLeftFolders;
     mutable std::map<std::string, std::unique_ptr<SRRunFolder>> mRunFolders;

@@ -11,6 +11,7 @@
 #include "Recording/RingBuffer/RingBufferDiskFile.h"
 #include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
+#include "SRRecControllerParameters.h"
 #include "SRRecDefaultsKeys.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
@@ -536,7 +537,7 @@ std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
 void SRRecController::storeDeliveryPlan(const std::string& temporary,
                                         const SRSession& session) const {
     std::optional<std::string> folder, name;
-    const auto& q = mRecordParameters;
+    const auto& q = mParameters->record;
     const Foundation::Value* by = q ? q->find(kSRRecordingStartedBy) : nullptr;
     const Foundation::Value* file = q ? q->find(kSRRecordFilePath) : nullptr;
     const std::string defaultName =
@@ -610,7 +611,7 @@ void SRRecController::takeLeftFile(const std::string& path, const Foundation::Di
     mLeftRecordings.push_back(path);
     mKeptRecordings.insert(path);
     if (plan) {
-        mLeftPlans[path] = *plan;
+        mParameters->leftPlans[path] = *plan;
     }
 }
 
@@ -657,9 +658,9 @@ void SRRecController::deliverLeftRecordings() {
             continue;
         }
         mKeptRecordings.erase(path);
-        const auto plan = mLeftPlans.find(path);
+        const auto plan = mParameters->leftPlans.find(path);
         std::optional<std::string> kept;
-        if (plan != mLeftPlans.end()) {
+        if (plan != mParameters->leftPlans.end()) {
             kept = deliverByPlan(path, plan->second);
         }
         if (!kept) {
@@ -673,7 +674,7 @@ void SRRecController::deliverLeftRecordings() {
                      formatLocal(attributes->modificationDate, "%Y-%m-%d %H:%M:%S") +
                      localizedString(" is in ") + *kept);
     }
-    mLeftPlans.clear();
+    mParameters->leftPlans.clear();
     // A folder that still holds a recording (no place took it) stays for the next run.
     for (auto& folder : std::exchange(mLeftFolders, {})) {
         bool holds = false;

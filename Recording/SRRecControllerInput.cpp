@@ -7,6 +7,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "SRRecControllerNotifications.h"
 #include "SRRecDefaultsKeys.h"
 #include "Utils/SRAppServices.h"

@@ -8,6 +8,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "SRRecControllerNotifications.h"
+#include "SRRecControllerParameters.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
@@ -172,8 +173,8 @@ OSStatus SRRecController::beginRecording() {
     session->setFrontMostAppName(SRUtils::frontMostApplicationName());
     storeDeliveryPlan(path, *session);
     // The destination a script asked for belongs to this recording alone.
-    mRunningParameters = mRecordParameters;
-    mRecordParameters.reset();
+    mParameters->running = mParameters->record;
+    mParameters->record.reset();
     mPreventSleepTimer = nullptr;
     mPreventSleepTimer = Foundation::RunLoop::main().scheduleTimer(
         kPreventSleepInterval, true, Foundation::kCommonModes, [this](auto&) { preventSleep(); });
@@ -321,9 +322,9 @@ void SRRecController::reportFaultStop(const std::optional<std::string>& delivere
 void SRRecController::recordingFinished(const SRRecordingFinishedNotification& notification) {
     std::shared_ptr<SRRecorder> recorder = notification.object;
     std::shared_ptr<SRSession> session = notification.userInfo;
-    std::optional<Foundation::Dictionary> parameters = mRunningParameters;
-    mRunningParameters.reset();
-    mRecordParameters.reset();
+    std::optional<Foundation::Dictionary> parameters = mParameters->running;
+    mParameters->running.reset();
+    mParameters->record.reset();
     NotificationCenter::defaultCenter().post(kSR_Recording_Stopped);
     const std::string temporary = recorder ? recorder->filePath() : std::string();
     std::optional<std::string> delivered;

@@ -9,6 +9,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "QuickTime/AIFFHeader.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
@@ -342,7 +343,7 @@ OSStatus SRRecorder::setEQ(UInt32 band, float value) {
 void SRRecorder::eqModified(const Foundation::Notification& notification) {
     if (!mRecordingAudio.load())
         return;
-    const Foundation::Value* settings = notification.userInfo.find(kSR_EQ_Cur_Settings);
+    const Foundation::Value* settings = notification.userInfo().find(kSR_EQ_Cur_Settings);
     if (settings == nullptr || settings->array() == nullptr)
         return;
     std::vector<float> values;

@@ -9,6 +9,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
 #include "Foundation/NumberConversion.h"
+#include "Foundation/Value.h"
 #include "Utils/SRUtils.h"
 
 #include <climits>

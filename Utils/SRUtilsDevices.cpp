@@ -3,6 +3,7 @@
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 
 #include <atomic>
 

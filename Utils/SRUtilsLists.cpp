@@ -1,11 +1,11 @@
 #include "Utils/SRUtilsLists.h"
 
-#include "Utils/SRHTMLText.h"
 #include "Utils/VXErrorUtils.h"
 
 #include "Foundation/Calendar.h"
 #include "Foundation/Log.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,16 +112,6 @@ std::string shortDateTimeFormat() {
 
 Foundation::Dictionary currentLocale() {
     return Foundation::UserDefaults::standard().dictionaryRepresentation();
-}
-
-Foundation::Dictionary hyperLinkAttributes(const std::string& url) {
-    return Foundation::Dictionary{{"NSLink", url}};
-}
-
-std::optional<StyledText> hyperLinkFromHTMLString(const std::string& html, const std::string& url) {
-    if (std::any_of(html.begin(), html.end(), [](char c) { return (c & 0x80) != 0; }))
-        return std::nullopt;
-    return StyledText{textOfHTML(html), hyperLinkAttributes(url)};
 }
 
 void dumpString(const std::string& text) {

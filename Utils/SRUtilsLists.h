@@ -3,7 +3,7 @@
 // defaults (strftime notation); console dumps for diagnosis. Main thread; no state.
 
 #include "Foundation/Date.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <algorithm>
 #include <optional>
@@ -40,18 +40,6 @@ std::string formatTimeInterval(double seconds);
 std::string longDateTimeFormat();
 std::string shortDateTimeFormat();
 Foundation::Dictionary currentLocale();
-// {"NSLink": the URL text} for a link over some text.
-Foundation::Dictionary hyperLinkAttributes(const std::string& url);
-
-// Text with attributes that hold over its whole length.
-struct StyledText {
-    std::string text;
-    Foundation::Dictionary attributes;
-};
-// The text the HTML shows, linked over its whole length to the URL. None when the HTML holds
-// a character that is not ASCII (it is read as ASCII bytes).
-std::optional<StyledText> hyperLinkFromHTMLString(const std::string& html, const std::string& url);
-
 void dumpString(const std::string& text);
 void dumpDictionary(const Foundation::Dictionary* dictionary);
 void logTimeStamp();

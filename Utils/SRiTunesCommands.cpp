@@ -14,6 +14,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
 #include <algorithm>
@@ -435,7 +436,7 @@ void SRiTunesCommands::updateCopyOnAdd() {
 }
 
 void SRiTunesCommands::iTunesFinishedLaunching(const Foundation::Notification& notification) {
-    const Foundation::Value* name = notification.userInfo.find("NSApplicationName");
+    const Foundation::Value* name = notification.userInfo().find("NSApplicationName");
     if (!name || !name->string() || *name->string() != MediaLibrary::kApplicationName ||
         mPostponedSaveArgs.size() != 3) {
         return;

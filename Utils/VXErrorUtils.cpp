@@ -1,6 +1,7 @@
 #include "Utils/VXErrorUtils.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/Value.h"
 
 namespace VXErrorUtils {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Console dumps of the error dictionaries that failed script calls hand back. Main thread.
 
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 namespace VXErrorUtils {
 

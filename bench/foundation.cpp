@@ -7,6 +7,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <benchmark/benchmark.h>
 

@@ -72,12 +72,33 @@ function(sonarel_include_root out)
     endif()
 endfunction()
 
-# sonarel_library(<name> [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Developer builds make the project's own libraries shared, so that an edit of a low library
+# relinks that library alone: an executable is relinked only when its own objects change, not
+# when a shared library under it does. By default (a packager's build, the release build) they
+# stay static.
+option(SONAREL_SHARED_LIBS "Build the project's own libraries as shared libraries" OFF)
+# Installed, shared libraries of ours go beside the recording action, where the programs in bin/
+# and the action find them.
+set(SONAREL_SHARED_LIBS_DESTINATION lib/sonarel)
+if(SONAREL_SHARED_LIBS)
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+    set(CMAKE_INSTALL_RPATH "$ORIGIN/../${SONAREL_SHARED_LIBS_DESTINATION};$ORIGIN")
+endif()
+
+# sonarel_library(<name> [SHARED|STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A library of our own code, with the root its headers are named from on the include path.
+# It is static unless SHARED or SONAREL_SHARED_LIBS asks for a shared one. STATIC keeps it static
+# in every build: a second build of sources another library also builds (with other definitions)
+# must stay inside what links it, or its symbols would meet the first build's in one process.
 function(sonarel_library name)
-    cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
-    if(ARG_SHARED)
+    cmake_parse_arguments(ARG "SHARED;STATIC" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
+    if(ARG_SHARED OR (SONAREL_SHARED_LIBS AND NOT ARG_STATIC))
         add_library(${name} SHARED ${ARG_SOURCES})
+        sonarel_complete_library(${name})
+        file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        if(NOT folder MATCHES "^tests(/|$)")
+            install(TARGETS ${name} LIBRARY DESTINATION ${SONAREL_SHARED_LIBS_DESTINATION})
+        endif()
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()
@@ -89,6 +110,15 @@ function(sonarel_library name)
     endif()
     if(ARG_PRIVATE_LIBS)
         target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+    endif()
+endfunction()
+
+# sonarel_complete_library(<target>): a shared library names every library it uses, so that a
+# symbol it takes from one it does not link fails its own link rather than a program's start.
+# (The sanitizers' runtimes are linked into the programs only, so their builds are left out.)
+function(sonarel_complete_library target)
+    if(NOT SONAREL_SANITIZE AND NOT SONAREL_FUZZ)
+        target_link_options(${target} PRIVATE LINKER:--no-undefined)
     endif()
 endfunction()
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree, warnings as errors.
-#   scripts/build.sh                 the normal build in build/
+#   scripts/build.sh                 the normal build in build/ (our libraries shared)
 #   scripts/build.sh programs        only the programs of the normal build: the application, its
 #                                    recording action and the command-line programs, in build/
 #   scripts/build.sh release         GCC Release without tests and benchmarks, in build-release/
-#   scripts/build.sh sanitize        clang with AddressSanitizer, UBSan and the fuzzers, in build-sanitize/
+#                                    (static, as a packager builds and installs it)
+#   scripts/build.sh sanitize        clang with AddressSanitizer, UBSan and the fuzzers, in
+#                                    build-sanitize/ (static, as the fuzzers are)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,9 @@ python3 scripts/check-layers.py
 case "$kind" in
 normal | programs)
     dir=build
-    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # Shared libraries of our own: an edit of a low library relinks only what changed.
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAREL_SHARED_LIBS=ON \
+        >/dev/null
     if [ "$kind" = programs ]; then
         targets=(--target programs)
     fi

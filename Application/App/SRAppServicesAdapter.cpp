@@ -2,6 +2,7 @@
 
 #include "Application/SRHistoryController.h"
 #include "Application/SRLogRouter.h"
+#include "Foundation/Value.h"
 #include "Utils/SRHistoryKeys.h"
 
 SRAppServicesAdapter::SRAppServicesAdapter(SRLogRouter& router, SRHistoryController& history,

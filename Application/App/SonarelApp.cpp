@@ -21,6 +21,7 @@
 #include "Calendar/CalendarScripting.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "IOKit/IOKitHIDWatcher.h"
 #include "IOKit/IOKitServices.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"

@@ -5,6 +5,7 @@
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Application/SRHistoryController.h"
 #include "Foundation/Notification.h"
+#include "Foundation/Value.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"
 #include "SessionModel/SRSession.h"
@@ -163,7 +164,7 @@ SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor
     }
     Foundation::Notification notification;
     notification.name = kSR_Record;
-    notification.value = Foundation::Value(std::move(parameters));
+    notification.setValue(Foundation::Value(std::move(parameters)));
     Foundation::NotificationCenter::defaultCenter().post(notification);
     if (mRecController && currentState() == kidl && mRecController->startFailure()) {
         return ScriptReply::failure(errAEEventFailed, "The recording did not start: " +

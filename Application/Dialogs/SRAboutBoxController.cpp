@@ -1,6 +1,7 @@
 #include "SRAboutBoxController.h"
 
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 
 namespace {
 AppKit::TextField* label(const AppKit::Rect& frame, const std::string& text) {
@@ -13,6 +14,8 @@ AppKit::TextField* label(const AppKit::Rect& frame, const std::string& text) {
 Foundation::Dictionary SRAboutBoxController::applicationInfo() {
     return Foundation::Dictionary{{"CFBundleVersion", kSRApplicationVersion}};
 }
+
+SRAboutBoxController::SRAboutBoxController() : SRAboutBoxController(applicationInfo()) {}
 
 SRAboutBoxController::SRAboutBoxController(Foundation::Dictionary info, SRURLField::Opener opener) {
     const AppKit::Rect content(0, 0, 400, 260);

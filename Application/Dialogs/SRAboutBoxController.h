@@ -6,7 +6,7 @@
 #include "AppKit/TabView.h"
 #include "AppKit/TextField.h"
 #include "AppKit/Window.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 #include "Utils/SRProductInfo.h"
 #include "Application/Views/SRURLField.h"
 
@@ -20,8 +20,9 @@ public:
 
     // opener opens the link's address when it is clicked (the desktop's default handler when
     // none is given).
-    explicit SRAboutBoxController(Foundation::Dictionary info = applicationInfo(),
-                                  SRURLField::Opener opener = {});
+    // With the application's information dictionary; links open in the desktop's default handler.
+    SRAboutBoxController();
+    explicit SRAboutBoxController(Foundation::Dictionary info, SRURLField::Opener opener = {});
     ~SRAboutBoxController();
     SRAboutBoxController(const SRAboutBoxController&) = delete;
     SRAboutBoxController& operator=(const SRAboutBoxController&) = delete;

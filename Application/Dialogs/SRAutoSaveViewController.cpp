@@ -5,6 +5,7 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 #include "SRPlaylistMenu.h"
 #include "SRSaveFolderList.h"
 

@@ -3,6 +3,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <cmath>

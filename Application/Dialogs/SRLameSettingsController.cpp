@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "AppKit/TextField.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 
 namespace {
 using Foundation::localizedString;

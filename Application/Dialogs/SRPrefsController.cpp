@@ -3,6 +3,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
+#include "SRPrefsDeviceItem.h"
 #include "SRUtilsWindows.h"
 
 #include <algorithm>

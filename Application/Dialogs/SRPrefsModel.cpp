@@ -1,5 +1,7 @@
 #include "SRPrefsModel.h"
 
+#include "SRPrefsDeviceItem.h"
+
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
@@ -32,6 +34,8 @@ SRPrefsModel::SRPrefsModel(Foundation::UserDefaults& defaults, DeviceLister list
     : mDefaults(defaults), mLister(std::move(lister)) {
     mDeviceItems = {defaultDeviceItem(), {"", {}, true}};
 }
+
+SRPrefsModel::~SRPrefsModel() = default;
 
 bool SRPrefsModel::isFirstRun() const {
     return !mDefaults.objectForKey(kSRSonarelFirstRun) || mDefaults.boolForKey(kSRSonarelFirstRun);

@@ -5,7 +5,7 @@
 // No user interface; main thread.
 
 #include "Foundation/UserDefaults.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "Recording/SRRecDefaultsKeys.h"
 #include "SessionModel/SRSession.h"
@@ -43,14 +43,12 @@ public:
     // The scratch folder used while none is stored, tilde-expanded.
     static std::string defaultScratchPath();
 
-    struct DeviceItem {
-        std::string title;
-        Foundation::Value device; // the device item dictionary, or null
-        bool separator = false;
-    };
+    // A line of the output device menu (SRPrefsDeviceItem.h).
+    struct DeviceItem;
 
     explicit SRPrefsModel(Foundation::UserDefaults& defaults = Foundation::UserDefaults::standard(),
                           DeviceLister lister = listOutputDevices);
+    ~SRPrefsModel();
 
     // The window was loaded: first-time defaults and the options' first state.
     void awakeFromNib();

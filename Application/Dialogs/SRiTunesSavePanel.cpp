@@ -2,6 +2,7 @@
 
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Value.h"
 #include "SRPlaylistMenu.h"
 
 #include <QLineEdit>

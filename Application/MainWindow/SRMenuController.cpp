@@ -4,6 +4,7 @@
 #include "SRMainNotifications.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/Value.h"
 #include "SessionModel/SRSession.h"
 
 #include <utility>
@@ -44,7 +45,7 @@ SRMenuController::SRMenuController(SRMenuRoles roles) : roles_(std::move(roles))
     observers_.observe(kSRAppBeginModal, [this] { disableDockMenuItems(); });
     showHideObserver_ = Foundation::NotificationCenter::defaultCenter().addObserver(
         SRNote::kShowHideControllerChanged, nullptr,
-        [this](const Foundation::Notification& n) { controllerShowHideChanged(n.userInfo); });
+        [this](const Foundation::Notification& n) { controllerShowHideChanged(n.userInfo()); });
     setupMainMenu();
 }
 

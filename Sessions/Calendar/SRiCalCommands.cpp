@@ -10,6 +10,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <set>
 #include <unistd.h>

@@ -5,6 +5,7 @@
 #include "SRLevelMeterView.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Recording/Radio/RSSDKController.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"

@@ -1,5 +1,6 @@
 #include "SROpenWithMenu.h"
 
+#include "Foundation/Value.h"
 #include "SRCaseInsensitive.h"
 #include "Utils/SRUtils.h"
 

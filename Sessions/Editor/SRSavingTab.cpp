@@ -1,5 +1,6 @@
 #include "SRSavingTab.h"
 
+#include "Foundation/Value.h"
 #include "QuickTime/QuickTimeTypes.h"
 #include "Utils/SRUtils.h"
 

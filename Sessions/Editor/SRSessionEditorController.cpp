@@ -3,6 +3,7 @@
 #include "Sessions/Calendar/SRiCalCommands.h"
 #include "SRRecentSaveLocations.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 #include "Utils/SRiTunesCommands.h"

@@ -1,6 +1,7 @@
 #include "SRSourceTab.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
+#include "Foundation/Value.h"
 #include "SREditorMeters.h"
 #include "Utils/SRUtils.h"
 

@@ -7,6 +7,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/Value.h"
 
 #include <mutex>
 

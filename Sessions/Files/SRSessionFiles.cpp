@@ -11,6 +11,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsPaths.h"

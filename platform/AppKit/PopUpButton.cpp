@@ -1,6 +1,13 @@
 #include "AppKit/PopUpButton.h"
 
+#include "Foundation/Value.h"
+
 namespace AppKit {
+
+struct PopUpButton::Item {
+    Foundation::Value represented;
+    int tag = 0;
+};
 
 namespace {
 const Foundation::Value kNone;
@@ -16,9 +23,19 @@ PopUpButton::PopUpButton(const Rect& frame) : View(frame), combo_(new QComboBox(
     });
 }
 
+PopUpButton::~PopUpButton() = default;
+
+void PopUpButton::addItem(const std::string& title) {
+    addItem(title, Foundation::Value(), 0);
+}
+
 void PopUpButton::addItem(const std::string& title, Foundation::Value representedObject, int tag) {
     combo_->addItem(QString::fromStdString(title));
     items_.push_back(Item{std::move(representedObject), tag});
+}
+
+void PopUpButton::addSeparator() {
+    addSeparator(Foundation::Value());
 }
 
 void PopUpButton::addSeparator(Foundation::Value representedObject) {

@@ -3,7 +3,7 @@
 // choosing one runs the action. Main thread.
 
 #include "AppKit/View.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <QComboBox>
 #include <functional>
@@ -17,11 +17,15 @@ public:
     using Action = std::function<void(PopUpButton&)>;
 
     explicit PopUpButton(const Rect& frame);
+    ~PopUpButton() override;
 
-    void addItem(const std::string& title, Foundation::Value representedObject = {}, int tag = 0);
+    // An item with no represented object (a null value) and tag 0.
+    void addItem(const std::string& title);
+    void addItem(const std::string& title, Foundation::Value representedObject, int tag = 0);
     void insertItem(const std::string& title, int index);
     // A line between items: it has no title and cannot be chosen.
-    void addSeparator(Foundation::Value representedObject = {});
+    void addSeparator();
+    void addSeparator(Foundation::Value representedObject);
     bool isSeparator(int index) const;
     void removeItemAtIndex(int index);
     void removeAllItems();
@@ -44,10 +48,7 @@ public:
     QComboBox* qtCombo() const { return combo_; }
 
 private:
-    struct Item {
-        Foundation::Value represented;
-        int tag = 0;
-    };
+    struct Item;
     QComboBox* combo_;
     std::vector<Item> items_;
     Action action_;

@@ -1,5 +1,7 @@
 #include "Automator/AMActionError.h"
 
+#include "Foundation/Value.h"
+
 namespace Automator {
 
 Foundation::Dictionary AMMakeError(std::string_view message, long number) {

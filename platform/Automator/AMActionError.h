@@ -4,7 +4,7 @@
 // dictionary on as it stands. Any thread.
 
 #include "AppleScript/AppleEventDescriptor.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <string>
 #include <string_view>

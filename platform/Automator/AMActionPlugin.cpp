@@ -1,5 +1,7 @@
 #include "Automator/AMActionPlugin.h"
 
+#include "Foundation/Value.h"
+
 #include <dlfcn.h>
 
 namespace Automator {

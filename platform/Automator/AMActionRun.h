@@ -4,8 +4,16 @@
 // timers it makes there are served. Main thread.
 
 #include "Automator/AMBundleAction.h"
+#include "Foundation/Value.h"
 
 namespace Automator {
+
+// What one run of an action gave.
+struct AMRunResult {
+    Foundation::Array output;
+    Foundation::Dictionary error; // empty when the run succeeded
+    bool failed() const { return !error.empty(); }
+};
 
 // Runs action.runWithInput(input, fromAction, ...) on a new worker thread and the main run
 // loop in its default mode until the action has returned. An action that throws fails with an

@@ -10,25 +10,23 @@
 //     extern "C" Automator::AMBundleAction* AMCreateBundleAction(void);
 //
 // It makes a new action with `new`; the host owns it and deletes it before it unloads the
-// plug-in. A plug-in is whole in itself: it links every library it uses and keeps their
-// symbols to itself (sonarel_action_plugin in CMake does both), so the run of an action goes
-// through the action (runOnWorkerThread) and uses the plug-in's own main run loop and clock,
-// run by the host's main thread.
+// plug-in. A plug-in links every library it uses (sonarel_action_plugin in CMake). Static, as
+// installed, they are whole in the plug-in and their symbols kept to it, so the run of an
+// action goes through the action (runOnWorkerThread) and uses the plug-in's own main run loop
+// and clock, run by the host's main thread; where the project's libraries are shared (the
+// developers' builds) the plug-in and its host share one copy of them, run loop and clock too.
 
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
+
+#include <memory>
 
 class QWidget;
 
 namespace Automator {
 
 class AMBundleAction;
-
-// What one run of an action gave.
-struct AMRunResult {
-    Foundation::Array output;
-    Foundation::Dictionary error; // empty when the run succeeded
-    bool failed() const { return !error.empty(); }
-};
+// What one run of an action gave (AMActionRun.h).
+struct AMRunResult;
 
 // The name of the entry point every action plug-in exports.
 inline constexpr const char* kAMBundleActionEntryPoint = "AMCreateBundleAction";
@@ -52,9 +50,9 @@ public:
 
     // The parameters dictionary. The worker thread reads it during a run; nothing changes it
     // then.
-    Foundation::Dictionary& parameters() { return parameters_; }
-    const Foundation::Dictionary& parameters() const { return parameters_; }
-    void setParameters(Foundation::Dictionary parameters) { parameters_ = std::move(parameters); }
+    Foundation::Dictionary& parameters();
+    const Foundation::Dictionary& parameters() const;
+    void setParameters(Foundation::Dictionary parameters);
 
     // The parameters a new action starts with; the host sets them before anything else.
     virtual Foundation::Dictionary defaultParameters() const;
@@ -85,7 +83,7 @@ public:
     virtual AMViewProvider* viewProvider();
 
 private:
-    Foundation::Dictionary parameters_;
+    std::unique_ptr<Foundation::Dictionary> parameters_; // never null
 };
 
 } // namespace Automator

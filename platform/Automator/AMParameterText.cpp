@@ -1,5 +1,7 @@
 #include "Automator/AMParameterText.h"
 
+#include "Foundation/Value.h"
+
 #include <charconv>
 #include <cmath>
 

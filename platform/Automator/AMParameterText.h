@@ -2,7 +2,7 @@
 // Parameters and items as one line of text, as a command-line host reads and prints them.
 // Any thread.
 
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

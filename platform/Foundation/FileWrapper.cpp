@@ -3,6 +3,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/Value.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "Foundation/KeyedArchiver.h"
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 // GCC 12 takes the moves of a Value holding a UID for reads of its string alternative and
 // warns that they may be uninitialized; they are not.

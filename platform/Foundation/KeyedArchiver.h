@@ -7,7 +7,7 @@
 // One archiver per thread at a time.
 
 #include "Foundation/Coding.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <map>
 #include <memory>

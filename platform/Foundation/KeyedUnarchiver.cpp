@@ -2,6 +2,7 @@
 
 #include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 // 1e300 give none instead of undefined behaviour; and tables of keyed rules that say which
 // kind each number of a record must fit and what stands in for it. Any thread.
 
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <cmath>
 #include <concepts>
@@ -54,8 +54,9 @@ template <std::integral T> std::optional<T> checkedNumber(std::int64_t number) {
 }
 
 // A value's number (integer, real or boolean) as T; none for any other kind or a number that
-// does not fit. Integers are converted exactly, not through a double.
-template <class T> std::optional<T> checkedNumber(const Value& value) {
+// does not fit. Integers are converted exactly, not through a double. (V is always Value: as a
+// parameter of the template it lets this header do with the value type's name.)
+template <class T, std::same_as<Value> V> std::optional<T> checkedNumber(const V& value) {
     if constexpr (std::integral<T>) {
         if (auto integer = value.integer()) {
             return checkedNumber<T>(*integer);
@@ -81,24 +82,7 @@ struct NumberRule {
 
 // The value as the rule's kind (widened back to a double); none for a value that is no number
 // or does not fit.
-inline std::optional<double> checkedNumber(const NumberRule& rule, const Value& value) {
-    switch (rule.kind) {
-    case NumberKind::Int32:
-        return checkedNumber<std::int32_t>(value);
-    case NumberKind::UInt32:
-        return checkedNumber<std::uint32_t>(value);
-    case NumberKind::Int64:
-        if (auto n = checkedNumber<std::int64_t>(value)) {
-            return double(*n);
-        }
-        return std::nullopt;
-    case NumberKind::Float32:
-        return checkedNumber<float>(value);
-    case NumberKind::Double:
-        return checkedNumber<double>(value);
-    }
-    return std::nullopt;
-}
+std::optional<double> checkedNumber(const NumberRule& rule, const Value& value);
 
 // The rule for the key in the table, or nullptr.
 inline const NumberRule* findNumberRule(std::span<const NumberRule> rules, std::string_view key) {

@@ -1,6 +1,7 @@
 #include "Foundation/PropertyList.h"
 
 #include "Foundation/FileManager.h"
+#include "Foundation/Value.h"
 
 #include <cctype>
 #include <cmath>

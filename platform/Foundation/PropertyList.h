@@ -4,7 +4,7 @@
 // with an error; it never crashes. Any thread.
 
 #include "Foundation/Error.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <optional>
 #include <span>

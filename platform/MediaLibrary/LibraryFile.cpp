@@ -2,6 +2,7 @@
 
 #include "Foundation/FileManager.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <glib.h>

@@ -6,7 +6,7 @@
 
 #include "Foundation/Date.h"
 #include "Foundation/Error.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "MediaLibrary/LibraryScriptTarget.h"
 
 #include "AppleScript/ScriptErrors.h"
+#include "Foundation/Value.h"
 #include "MediaLibrary/LibraryScriptCommands.h"
 
 namespace MediaLibrary {

@@ -8,6 +8,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 #include "MediaLibrary/LibraryScriptCommands.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "Foundation/Calendar.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 #include "Application/SRHistoryController.h"
 #include "Application/SRNotificationNames.h"
 #include "Utils/SRiTunesCommands.h"

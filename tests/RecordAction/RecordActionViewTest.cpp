@@ -2,6 +2,7 @@
 // and the user's choices end up in the action's parameters.
 
 #include "RecordAction/RecordActionView.h"
+#include "Foundation/Value.h"
 #include "RecordAction/RecordAction.h"
 #include "Sessions/TimeView/SRTimeViewWidget.h"
 

@@ -1,5 +1,6 @@
 #include "Utils/SRUtilsLists.h"
 
+#include "Utils/SRHyperLink.h"
 #include "Utils/VXErrorUtils.h"
 
 #include "Foundation/Calendar.h"

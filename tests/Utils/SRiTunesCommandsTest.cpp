@@ -8,6 +8,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
 #include "tests/platform/Foundation/TempHome.h"
@@ -60,7 +61,7 @@ protected:
         recording = home.file("Music/Sonarel/take.mp3");
         history = Foundation::NotificationCenter::defaultCenter().addObserver(
             SR_Add_File_History, nullptr,
-            [this](const Foundation::Notification& n) { historyEntries.push_back(n.userInfo); });
+            [this](const Foundation::Notification& n) { historyEntries.push_back(n.userInfo()); });
     }
     void TearDown() override {
         SRAppServices::setShared(nullptr);

@@ -1,6 +1,7 @@
 #include "AutomatorCommand.h"
 
 #include "Automator/AMActionError.h"
+#include "Automator/AMActionRun.h"
 #include "Automator/AMParameterText.h"
 
 #include <ostream>

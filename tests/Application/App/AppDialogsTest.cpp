@@ -8,6 +8,7 @@
 #include "Sessions/Editor/SRFormatTab.h"
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Application/MainWindow/SRMenuController.h"
 #include "Application/App/SRLedLevelMeter.h"
 #include "SessionModel/SRSession.h"

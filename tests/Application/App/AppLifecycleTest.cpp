@@ -9,6 +9,7 @@
 #include "Foundation/Folders.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Application/MainWindow/SRMenuController.h"
 #include "Application/SRErrorLogController.h"
 #include "Application/SRHistoryController.h"

@@ -5,6 +5,7 @@
 #include "AppleScript/ScriptErrors.h"
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Application/MainWindow/SRMainController.h"
 #include "Application/SRHistoryController.h"
 #include "Recording/SRRecControllerNotifications.h"
@@ -133,8 +134,8 @@ TEST_P(RecordParametersTest, ReachTheControllerAsTheNotificationsObject) {
     auto it = std::find_if(notifications.begin(), notifications.end(),
                            [](const auto& n) { return n.name == kSR_Record; });
     ASSERT_NE(it, notifications.end());
-    ASSERT_NE(it->value.dictionary(), nullptr);
-    EXPECT_EQ(*it->value.dictionary(), GetParam().expected);
+    ASSERT_NE(it->value().dictionary(), nullptr);
+    EXPECT_EQ(*it->value().dictionary(), GetParam().expected);
     EXPECT_EQ(app->recController()->currentState(), krec);
 }
 

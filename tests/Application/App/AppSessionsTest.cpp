@@ -15,6 +15,7 @@
 #include "Application/Views/SREQSlider.h"
 #include "Sessions/Window/SRSessionsApplicationEnvironment.h"
 #include "Sessions/Window/SRSessionsController.h"
+#include "Foundation/Value.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "FakePlaylistSource.h"
 #include "Foundation/FileManager.h"
+#include "Foundation/Value.h"
 #include "Application/Dialogs/SRSaveFolderList.h"
 
 #include <filesystem>

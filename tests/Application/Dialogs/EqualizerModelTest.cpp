@@ -3,6 +3,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "tests/platform/Foundation/TempHome.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,6 @@
 #include "Application/Dialogs/SREqualizerController.h"
 
+#include "Foundation/Value.h"
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 
 #include <QApplication>

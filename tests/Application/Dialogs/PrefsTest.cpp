@@ -3,6 +3,7 @@
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "Foundation/Folders.h"
 #include "Foundation/NotificationCenter.h"
+#include "Application/Dialogs/SRPrefsDeviceItem.h"
 #include "Application/Dialogs/SRUtilsWindows.h"
 
 #include <gmock/gmock.h>

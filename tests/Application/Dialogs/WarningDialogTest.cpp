@@ -2,6 +2,7 @@
 
 #include "tests/platform/AppKit/AppKitTestSupport.h"
 #include "Application/Dialogs/SRAboutBoxController.h"
+#include "Foundation/Value.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "Application/Views/SRMainWindow.h"
 #include "Application/Views/SRMultiStateButton.h"
 #include "Application/Views/SRStatusIndicator.h"
+#include "Foundation/Value.h"
 
 using Strings = std::vector<std::string>;
 
@@ -314,11 +315,13 @@ TEST_F(MainControllerTest, ShowingAndHidingRetitlesTheMenus) {
     SRMainController& main = controller();
     post(SRNote::kShowHideController);
     EXPECT_FALSE(main.window().isVisible());
-    ASSERT_TRUE(lastUserInfo.find("SRShowHideControllerTitle"));
-    EXPECT_EQ(*lastUserInfo.find("SRShowHideControllerTitle")->string(), "Show Controller");
+    ASSERT_TRUE(lastPosted.userInfo().find("SRShowHideControllerTitle"));
+    EXPECT_EQ(*lastPosted.userInfo().find("SRShowHideControllerTitle")->string(),
+              "Show Controller");
     post(SRNote::kShowHideController);
     EXPECT_TRUE(main.window().isVisible());
-    EXPECT_EQ(*lastUserInfo.find("SRShowHideControllerTitle")->string(), "Hide Controller");
+    EXPECT_EQ(*lastPosted.userInfo().find("SRShowHideControllerTitle")->string(),
+              "Hide Controller");
 }
 
 // The window has no menu bar: its menu button and its buttons' tool tips are what a new user

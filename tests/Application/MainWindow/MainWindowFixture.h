@@ -25,7 +25,7 @@ protected:
             "", nullptr, [this](const Foundation::Notification& n) {
                 if (n.name.rfind("SR", 0) == 0) {
                     posted.push_back(n.name);
-                    lastUserInfo = n.userInfo;
+                    lastPosted = n;
                 }
             });
     }
@@ -53,7 +53,7 @@ protected:
         std::make_shared<Foundation::VirtualClock>(1000.0);
     Foundation::UserDefaults defaults{"org.sonarel.mainwindow-test"};
     std::vector<std::string> posted;
-    Foundation::Dictionary lastUserInfo;
+    Foundation::Notification lastPosted; // the last of them
     Foundation::ObserverToken token;
 };
 

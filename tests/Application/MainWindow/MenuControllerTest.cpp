@@ -4,6 +4,7 @@
 #include "AppKit/Window.h"
 #include "Application/MainWindow/SRMainNotifications.h"
 #include "Application/MainWindow/SRMenuController.h"
+#include "Foundation/Value.h"
 #include "SessionModel/SRSession.h"
 
 #include <map>

@@ -200,11 +200,9 @@ protected:
         loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(seconds));
     }
 
-    void post(const char* name, Foundation::Value value = {}) {
-        Foundation::Notification n;
-        n.name = name;
-        n.value = std::move(value);
-        Foundation::NotificationCenter::defaultCenter().post(n);
+    void post(const char* name) { Foundation::NotificationCenter::defaultCenter().post(name); }
+    void post(const Foundation::Notification& notification) {
+        Foundation::NotificationCenter::defaultCenter().post(notification);
     }
 
     std::vector<std::string> recordingsOnDisk(const std::string& folder) const {

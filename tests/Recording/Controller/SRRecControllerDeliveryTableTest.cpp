@@ -5,6 +5,7 @@
 // disks are tmpfs mounts of their own (root only; the cases skip elsewhere).
 #include "ControllerFixture.h"
 
+#include "Foundation/Value.h"
 #include "tests/platform/Foundation/SmallDisk.h"
 #include "tests/platform/QuickTime/TestSupport.h"
 

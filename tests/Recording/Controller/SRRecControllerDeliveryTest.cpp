@@ -8,6 +8,7 @@
 #include "MediaLibrary/LibraryFile.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
+#include "Foundation/Value.h"
 #include "tests/platform/Foundation/SmallDisk.h"
 
 #include <ctime>

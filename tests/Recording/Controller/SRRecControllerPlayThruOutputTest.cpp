@@ -2,6 +2,8 @@
 // output stands in, and the error log says so.
 #include "ControllerFixture.h"
 
+#include "Foundation/Value.h"
+
 namespace ctltest {
 namespace {
 

@@ -4,6 +4,7 @@
 #include "ControllerFixture.h"
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 #include "Recording/RingBuffer/RingBufferDiskFile.h"
 #include "Recording/SRRunFolder.h"
 
@@ -225,7 +226,7 @@ TEST_P(DeliveryPlans, AreStoredBesideTheTemporaryFile) {
         parameters.set(kSRRecordingStartedBy, std::string(kSRStartedByAppleScript));
         parameters.set(kSRRecordFilePath, recordings() + "/Night.aifc");
     }
-    post(kSR_Record, Foundation::Value(parameters));
+    post(Foundation::Notification(kSR_Record, nullptr, Foundation::Value(parameters), {}));
     ASSERT_EQ(controller->currentState(), krec);
     const std::string temporary = controller->currentRecorder()->filePath();
     auto plan = Foundation::PropertyList::readFile(temporary.substr(0, temporary.rfind('/')) +

@@ -2,6 +2,7 @@
 // stops that come from timers, the hardware and a full disk.
 #include "ControllerFixture.h"
 
+#include "Foundation/Value.h"
 #include "Utils/SRUtils.h"
 
 #include <cstdlib>
@@ -326,8 +327,9 @@ TEST_F(ControllerTest, ScriptDestinationServesOnlyTheScriptedRecording) {
     makeController();
     const std::string scripted = TestDesktop::root + "/scripted";
     std::filesystem::create_directories(scripted);
-    post(kSR_Record,
-         Dictionary{{kSRRecordingStartedBy, "AppleScript"}, {kSRRecordFilePath, scripted}});
+    post(Foundation::Notification(
+        kSR_Record, nullptr,
+        Dictionary{{kSRRecordingStartedBy, "AppleScript"}, {kSRRecordFilePath, scripted}}, {}));
     captureAudio(1.0);
     post(kSR_Stop);
     finish();

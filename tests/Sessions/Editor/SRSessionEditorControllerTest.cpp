@@ -10,6 +10,7 @@
 #include "CoreAudio/HALControl.h"
 #include "Foundation/Clock.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "Utils/SRUtils.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/Value.h"
 #include "SessionFilesTestSupport.h"
 #include "tests/SessionModel/SessionTestSupport.h"
 #include "tests/platform/Foundation/TempHome.h"

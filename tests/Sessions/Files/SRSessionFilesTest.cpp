@@ -5,6 +5,7 @@
 #include "Foundation/Folders.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 #include "SessionFilesTestSupport.h"
 #include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRAppServices.h"

@@ -9,6 +9,7 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/Value.h"
 #include "Recording/SRRecController.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "Sessions/Files/SRSessionFolders.h"

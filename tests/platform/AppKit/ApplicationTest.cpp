@@ -3,6 +3,7 @@
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/Value.h"
 
 #include <QApplication>
 #include <QKeyEvent>

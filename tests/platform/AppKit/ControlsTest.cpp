@@ -5,6 +5,7 @@
 #include "AppKit/Slider.h"
 #include "AppKit/TabView.h"
 #include "AppKit/TextField.h"
+#include "Foundation/Value.h"
 
 #include <QComboBox>
 #include <QRadioButton>

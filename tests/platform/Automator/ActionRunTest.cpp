@@ -1,6 +1,7 @@
 // An action run as a workflow host runs it, and the text forms of parameters and errors.
 
 #include "Automator/AMActionError.h"
+#include "Automator/AMActionRun.h"
 #include "Automator/AMBundleAction.h"
 #include "Automator/AMParameterText.h"
 #include "Foundation/RunLoop.h"

@@ -11,6 +11,7 @@
 #include "Automator/AMBundleAction.h"
 #include "Foundation/Lock.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <QLineEdit>
 

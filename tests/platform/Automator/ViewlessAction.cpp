@@ -2,6 +2,8 @@
 
 #include "Automator/AMBundleAction.h"
 
+#include "Foundation/Value.h"
+
 namespace {
 
 class ViewlessAction : public Automator::AMBundleAction {

@@ -2,6 +2,7 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include "TempHome.h"
 

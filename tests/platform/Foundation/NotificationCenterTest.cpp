@@ -1,6 +1,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Notification.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(NotificationCenter, DeliversInRegistrationOrderWithUserInfo) {
     NotificationCenter center;
     std::vector<std::string> heard;
     auto a = center.addObserver("SR_State_Changed", nullptr, [&](const Notification& n) {
-        heard.push_back("a:" + *n.userInfo.find("state")->string());
+        heard.push_back("a:" + *n.userInfo().find("state")->string());
     });
     auto b = center.addObserver("", nullptr,
                                 [&](const Notification& n) { heard.push_back("b:" + n.name); });
@@ -122,7 +123,7 @@ TEST(NotificationCenter, MainThreadHelperHandsOffThreadWorkToTheLoop) {
     auto token = center.addObserver(
         "SR_Update_Status", nullptr,
         NotificationCenter::onThreadOf(loop, [&](const Notification& n) {
-            heard.emplace_back(loop.ownsThread(), *n.userInfo.find("progress")->string());
+            heard.emplace_back(loop.ownsThread(), *n.userInfo().find("progress")->string());
         }));
     center.post("SR_Update_Status", nullptr, Dictionary{{"progress", "here"}});
     std::thread poster([&] {

@@ -1,6 +1,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include "TempHome.h"
 

@@ -4,6 +4,7 @@
 #include "AppleScript/ScriptServer.h"
 #include "Carbon/HFSPaths.h"
 #include "Foundation/RunLoop.h"
+#include "Foundation/Value.h"
 #include "MediaLibrary/LibraryScriptTarget.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 

@@ -5,6 +5,7 @@
 #include "Carbon/LaunchServices.h"
 #include "Carbon/Volumes.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include "ScriptArguments.h"
 #include "tests/platform/Foundation/TempHome.h"

@@ -4,6 +4,8 @@
 
 #include "EditorWindowFixture.h"
 
+#include "Foundation/Value.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -7,6 +7,7 @@
 #include "Sessions/Editor/SRSourcePage.h"
 #include "EditorWindowFixture.h"
 #include "Sessions/Views/SRRadioViewWidget.h"
+#include "Foundation/Value.h"
 
 #include <QApplication>
 #include <QCheckBox>

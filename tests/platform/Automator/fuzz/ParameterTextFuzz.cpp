@@ -1,6 +1,7 @@
 // Parameter text from the command line, typed after each kind of default, and printed back.
 
 #include "Automator/AMParameterText.h"
+#include "Foundation/Value.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // file) and writes back what was read.
 
 #include "Foundation/PropertyList.h"
+#include "Foundation/Value.h"
 
 #include <cstddef>
 #include <cstdint>
