@@ -399,7 +399,12 @@ TEST_F(ControllerTest, NearlyFullScratchDiskStopsWithAValidFile) {
         serveUntil([&] { return recorderBytes() >= before + 44100 * 2; }, 3000);
     }
     ASSERT_LT(freeSpace(), SRRecController::kFreeSpaceThreshold);
-    runFor(31);
+    // The loop's clock runs on until the check has come round: within one period and its
+    // tolerance, whatever the timer's phase.
+    const double bound = SRRecController::kPreventSleepInterval * 1.1 + 1.0;
+    for (double waited = 0; waited < bound && controller->currentState() == krec; waited += 1.0) {
+        runFor(1.0);
+    }
     EXPECT_EQ(controller->currentState(), kcon);
     ASSERT_FALSE(services.errors.empty());
     EXPECT_EQ(services.errors.back().title, "Running Out of Scratch Disk Space");
