@@ -36,7 +36,7 @@ TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) 
     halSeconds = halSeconds.load() + 1.0;
     CoreAudio::FakeHALClockAdvanced();
     const auto queued = [&] { return recorderBytes() + recorder->ringBuffer()->bytesAvailable(); };
-    EXPECT_TRUE(serveUntil([&] { return queued() > 1.4 * kBytesPerSecond; }, 3000))
+    EXPECT_TRUE(serveUntil([&] { return queued() > 1.4 * kBytesPerSecond; }))
         << "the resumed recording takes no audio";
     post(kSR_Stop);
     finish();

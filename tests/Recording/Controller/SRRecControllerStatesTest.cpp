@@ -389,14 +389,20 @@ TEST_F(ControllerTest, NearlyFullScratchDiskStopsWithAValidFile) {
     defaults.setObject("SRScratchPath", mount);
     makeController();
     post(kSR_Record);
-    // Quarter seconds of sound, each taken in before the next, so the input's ring never
-    // overflows however slowly the engine runs.
+    // Quarter seconds of sound, each taken in (to within an eighth of a second still on its
+    // way) before the next, so the input's ring never overflows however slowly the engine runs.
     auto freeSpace = [&] { return SRUtils::freeSpaceOnVolumeWithPath(mount); };
+    auto recorder = controller->currentRecorder();
+    const auto queued = [&] {
+        return std::uint64_t(recorderBytes()) + recorder->ringBuffer()->bytesAvailable();
+    };
+    constexpr std::uint64_t kQuarter = 44100 * 8 / 4;
+    const std::uint64_t start = queued();
     for (int i = 0; i < 400 && freeSpace() >= SRRecController::kFreeSpaceThreshold; ++i) {
-        const UInt32 before = recorderBytes();
         halSeconds = halSeconds.load() + 0.25;
         CoreAudio::FakeHALClockAdvanced();
-        serveUntil([&] { return recorderBytes() >= before + 44100 * 2; }, 3000);
+        const std::uint64_t due = start + (i + 1) * kQuarter - kQuarter / 2;
+        ASSERT_TRUE(serveUntil([&] { return queued() >= due; })) << "quarter " << i << " not taken";
     }
     ASSERT_LT(freeSpace(), SRRecController::kFreeSpaceThreshold);
     // The loop's clock runs on until the check has come round: within one period and its
