@@ -165,6 +165,22 @@ void UserDefaults::setObject(const std::string& key, Value value) {
     dirty_ = true;
 }
 
+void UserDefaults::setBool(const std::string& key, bool value) {
+    setObject(key, Value(value));
+}
+
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+    setObject(key, Value(value));
+}
+
+void UserDefaults::setString(const std::string& key, std::string value) {
+    setObject(key, Value(std::move(value)));
+}
+
+void UserDefaults::setData(const std::string& key, Bytes value) {
+    setObject(key, Value(std::move(value)));
+}
+
 void UserDefaults::removeObject(const std::string& key) {
     std::lock_guard lock(mutex_);
     if (stored_->remove(key)) {
