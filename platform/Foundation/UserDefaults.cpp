@@ -147,6 +147,21 @@ std::optional<Array> UserDefaults::arrayForKey(const std::string& key) const {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> UserDefaults::stringArrayForKey(const std::string& key) const {
+    const auto array = arrayForKey(key);
+    if (!array) {
+        return std::nullopt;
+    }
+    std::vector<std::string> texts;
+    for (const Value& element : *array) {
+        if (!element.string()) {
+            return std::nullopt;
+        }
+        texts.push_back(*element.string());
+    }
+    return texts;
+}
+
 std::optional<Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
     auto value = objectForKey(key);
     if (value && value->dictionary()) {

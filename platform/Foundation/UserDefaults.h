@@ -44,6 +44,8 @@ public:
     std::optional<std::string> stringForKey(const std::string& key) const;
     std::optional<Bytes> dataForKey(const std::string& key) const;
     std::optional<Array> arrayForKey(const std::string& key) const;
+    // The array's texts; none when an element is no text.
+    std::optional<std::vector<std::string>> stringArrayForKey(const std::string& key) const;
     std::optional<Dictionary> dictionaryForKey(const std::string& key) const;
 
     // Stores a value (a null value removes the key). Kept in memory until synchronize().
