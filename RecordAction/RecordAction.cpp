@@ -125,6 +125,10 @@ std::string RecordAction::saveLocation() const {
     return location;
 }
 
+std::string RecordAction::saveLocationText() const {
+    return stringParameter(parameters(), kSavePathKey, "");
+}
+
 void RecordAction::setSaveLocation(const std::string& location) {
     Foundation::logFormat("setSaveLocation: %s", location.c_str());
     parameters().set(kSavePathKey, Foundation::Value(location));

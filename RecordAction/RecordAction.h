@@ -56,6 +56,8 @@ public:
     std::string format() const;
     void setFormat(const std::string& format);
     std::string saveLocation() const;
+    // The save location's parameter as the user typed it; empty when none is stored.
+    std::string saveLocationText() const;
     void setSaveLocation(const std::string& location);
     double duration() const;
     void setDuration(double seconds);

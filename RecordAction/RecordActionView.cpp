@@ -1,6 +1,5 @@
 #include "RecordAction/RecordActionView.h"
 
-#include "Foundation/Value.h"
 #include "RecordAction/RecordAction.h"
 #include "Sessions/TimeView/SRTimeViewWidget.h"
 
@@ -65,9 +64,7 @@ void RecordActionView::fill(QComboBox* box, const RAPopUpMenu& menu) {
 void RecordActionView::refresh() {
     fill(source_, action_.devicePopUp());
     fill(format_, action_.formatPopUp());
-    const Foundation::Value* location = action_.parameters().find(kSavePathKey);
-    location_->setText(location && location->string() ? QString::fromStdString(*location->string())
-                                                      : QString());
+    location_->setText(QString::fromStdString(action_.saveLocationText()));
     time_->refresh();
 }
 

@@ -282,13 +282,9 @@ void SRRecController::eqUpdated(const Foundation::Dictionary* settings) {
     const Foundation::Value* enabled = settings->find(kSREQEnabled);
     const bool on = enabled && enabled->boolean().value_or(false);
     mAudioInput->setEQEnabled(on);
-    const Foundation::Value* values = settings->find(kSR_EQ_Cur_Settings);
-    if (!on || values == nullptr || values->array() == nullptr) {
+    const auto gains = SRUtils::floatsForKey(*settings, kSR_EQ_Cur_Settings);
+    if (!on || !gains) {
         return;
     }
-    std::vector<Float32> gains;
-    for (const Foundation::Value& v : *values->array()) {
-        gains.push_back(static_cast<Float32>(v.number().value_or(0.0)));
-    }
-    mAudioInput->adjustEQ(gains);
+    mAudioInput->adjustEQ(*gains);
 }

@@ -9,7 +9,6 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 #include "QuickTime/AIFFHeader.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
@@ -343,14 +342,8 @@ OSStatus SRRecorder::setEQ(UInt32 band, float value) {
 void SRRecorder::eqModified(const Foundation::Notification& notification) {
     if (!mRecordingAudio.load())
         return;
-    const Foundation::Value* settings = notification.userInfo().find(kSR_EQ_Cur_Settings);
-    if (settings == nullptr || settings->array() == nullptr)
-        return;
-    std::vector<float> values;
-    values.reserve(settings->array()->size());
-    for (const Foundation::Value& value : *settings->array())
-        values.push_back(float(value.number().value_or(0.0)));
-    adjustEQ(values);
+    if (const auto values = SRUtils::floatsForKey(notification.userInfo(), kSR_EQ_Cur_Settings))
+        adjustEQ(*values);
 }
 
 void SRRecorder::currentDeviceRemoved() {

@@ -58,6 +58,20 @@ std::optional<Foundation::Array> cdr(const Foundation::Array* array) {
     return Foundation::Array(array->begin() + 1, array->end());
 }
 
+std::optional<std::vector<float>> floatsForKey(const Foundation::Dictionary& dictionary,
+                                               std::string_view key) {
+    const Foundation::Value* value = dictionary.find(key);
+    if (value == nullptr || value->array() == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<float> numbers;
+    numbers.reserve(value->array()->size());
+    for (const Foundation::Value& element : *value->array()) {
+        numbers.push_back(float(element.number().value_or(0.0)));
+    }
+    return numbers;
+}
+
 std::vector<std::string> splitString(const std::string& text, const std::string& separator) {
     std::vector<std::string> pieces;
     std::size_t position = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SRUtils {
@@ -26,6 +27,10 @@ inline constexpr const char* kDefaultThisDayDesignation = "today";
 std::optional<Foundation::Value> car(const Foundation::Array* array);
 // All elements but the first (empty for an empty array); none for a missing array.
 std::optional<Foundation::Array> cdr(const Foundation::Array* array);
+// The numbers of the array under key as floats (0 for an element that is no number); none when
+// the key holds no array.
+std::optional<std::vector<float>> floatsForKey(const Foundation::Dictionary& dictionary,
+                                               std::string_view key);
 // The pieces between separators, leading white space of each skipped; an empty field stops
 // the splitting and the rest (separator first) becomes the last piece.
 std::vector<std::string> splitString(const std::string& text, const std::string& separator);

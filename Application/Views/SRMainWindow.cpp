@@ -3,7 +3,6 @@
 #include "AppKit/Application.h"
 #include "AppKit/Screen.h"
 #include "Foundation/UserDefaults.h"
-#include "Foundation/Value.h"
 #include "SRControllerGeometry.h"
 #include "SRViewNotifications.h"
 
@@ -51,6 +50,5 @@ void SRMainWindow::defaultsChanged() {
 }
 
 void SRMainWindow::onQuit() {
-    Foundation::UserDefaults::standard().setObject(
-        kFrameKey, Foundation::Value(AppKit::stringFromRect(frame())));
+    Foundation::UserDefaults::standard().setString(kFrameKey, AppKit::stringFromRect(frame()));
 }

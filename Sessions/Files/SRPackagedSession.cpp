@@ -7,7 +7,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
-#include "Foundation/Value.h"
 
 #include <mutex>
 

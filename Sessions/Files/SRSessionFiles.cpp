@@ -11,7 +11,6 @@
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/PropertyList.h"
-#include "Foundation/Value.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsPaths.h"
@@ -67,10 +66,8 @@ std::string deletingExtension(const std::string& name) {
 bool isAppletBundle(const std::string& path) {
     if (!Foundation::FileManager::isDirectory(path))
         return false;
-    const auto info = Foundation::PropertyList::readFile(path + "/Contents/Info.plist");
-    const auto* dictionary = info ? info->dictionary() : nullptr;
-    const auto* signature = dictionary ? dictionary->find("CFBundleSignature") : nullptr;
-    return signature && signature->string() && *signature->string() == kAppletSignature;
+    return Foundation::PropertyList::stringInFile(path + "/Contents/Info.plist",
+                                                  "CFBundleSignature") == kAppletSignature;
 }
 
 // Whether every symbolic link of the tree written at root, resolved against the folders as
@@ -223,7 +220,7 @@ std::uint32_t SRSessionFiles::nextSessionID() {
         n = 1;
     if (n == kTimedRecordingSessionID)
         ++n;
-    mDefaults.setObject(kNextSessionIDKey, Foundation::Value(std::int64_t(n) + 1));
+    mDefaults.setInteger(kNextSessionIDKey, std::int64_t(n) + 1);
     mDefaults.synchronize();
     return std::uint32_t(n);
 }
@@ -296,8 +293,7 @@ bool SRSessionFiles::holdsArchive(const std::string& path, const Foundation::Byt
     const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes);
     if (!bytes)
         return false;
-    const auto held = Foundation::PropertyList::fromBytes(*bytes);
-    return held && held == Foundation::PropertyList::fromBytes(archive);
+    return Foundation::PropertyList::sameContents(*bytes, archive);
 }
 
 void SRSessionFiles::writeSessionFile(const SRSession& session, const std::string& path) {

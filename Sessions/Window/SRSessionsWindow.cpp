@@ -2,7 +2,6 @@
 
 #include "AppKit/Screen.h"
 #include "Foundation/LocalizedString.h"
-#include "Foundation/Value.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -97,8 +96,8 @@ void SRSessionsWindow::autosaveColumns() {
             QByteArray(reinterpret_cast<const char*>(stored->data()), qsizetype(stored->size())));
     const auto keep = [header, key] {
         const QByteArray state = header->saveState();
-        Foundation::UserDefaults::standard().setObject(
-            key, Foundation::Bytes(state.begin(), state.end()));
+        Foundation::UserDefaults::standard().setData(key,
+                                                     Foundation::Bytes(state.begin(), state.end()));
     };
     QObject::connect(header, &QHeaderView::sectionResized, header, keep);
     QObject::connect(header, &QHeaderView::sectionMoved, header, keep);
@@ -143,6 +142,6 @@ void SRSessionsWindow::setWindowPos(Foundation::UserDefaults& defaults, bool fir
 }
 
 void SRSessionsWindow::storeState(Foundation::UserDefaults& defaults) const {
-    defaults.setObject(kWindowRectKey, AppKit::stringFromRect(window_->frame()));
-    defaults.setObject(kWindowVisibleKey, window_->isVisible());
+    defaults.setString(kWindowRectKey, AppKit::stringFromRect(window_->frame()));
+    defaults.setBool(kWindowVisibleKey, window_->isVisible());
 }

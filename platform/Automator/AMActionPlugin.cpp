@@ -46,7 +46,7 @@ std::unique_ptr<AMActionPlugin> AMActionPlugin::load(const std::string& path, st
         ::dlclose(handle);
         return fail(path + " made no action");
     }
-    action->setParameters(action->defaultParameters());
+    action->useDefaultParameters();
     return std::unique_ptr<AMActionPlugin>(new AMActionPlugin(handle, std::move(action), path));
 }
 

@@ -28,6 +28,10 @@ Foundation::Dictionary AMBundleAction::defaultParameters() const {
     return {};
 }
 
+void AMBundleAction::useDefaultParameters() {
+    setParameters(defaultParameters());
+}
+
 void AMBundleAction::awakeFromNib() {}
 
 AMRunResult AMBundleAction::runOnWorkerThread(const Foundation::Array& input,

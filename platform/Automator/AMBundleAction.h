@@ -56,6 +56,8 @@ public:
 
     // The parameters a new action starts with; the host sets them before anything else.
     virtual Foundation::Dictionary defaultParameters() const;
+    // Sets the parameters to defaultParameters(), as the host does first.
+    void useDefaultParameters();
 
     // Called once, after the host has set the parameters and, when it shows the action, made
     // the action's view; before any run. A host that shows nothing calls it with no view made,

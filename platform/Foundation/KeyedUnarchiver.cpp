@@ -73,6 +73,17 @@ void uidsFromXmlForm(Value& value) {
     }
 }
 
+// The keyed value when it is of the type; a value of another type fails the archive.
+std::optional<Value> typedValue(KeyedUnarchiver& coder, const std::string& key, Value::Type type,
+                                const char* kind) {
+    auto value = coder.decodeValue(key);
+    if (value && value->type() != type) {
+        coder.failWith(Error::WrongType, "\"" + key + "\" does not hold " + kind);
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 void KeyedUnarchiver::setClassForClassName(const std::string& archivedName,
@@ -452,38 +463,28 @@ std::optional<Value> KeyedUnarchiver::decodeValue(const std::string& key) {
     return value;
 }
 
-std::optional<Value> KeyedUnarchiver::typedValue(const std::string& key, Value::Type type,
-                                                 const char* kind) {
-    auto value = decodeValue(key);
-    if (value && value->type() != type) {
-        failWith(Error::WrongType, "\"" + key + "\" does not hold " + kind);
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<std::string> KeyedUnarchiver::decodeString(const std::string& key) {
-    auto value = typedValue(key, Value::Type::String, "a string");
+    auto value = typedValue(*this, key, Value::Type::String, "a string");
     return value ? std::optional<std::string>(*value->string()) : std::nullopt;
 }
 
 std::optional<Bytes> KeyedUnarchiver::decodeData(const std::string& key) {
-    auto value = typedValue(key, Value::Type::Data, "data");
+    auto value = typedValue(*this, key, Value::Type::Data, "data");
     return value ? std::optional<Bytes>(*value->data()) : std::nullopt;
 }
 
 std::optional<Date> KeyedUnarchiver::decodeDate(const std::string& key) {
-    auto value = typedValue(key, Value::Type::Date, "a date");
+    auto value = typedValue(*this, key, Value::Type::Date, "a date");
     return value ? value->date() : std::nullopt;
 }
 
 std::optional<Array> KeyedUnarchiver::decodeArray(const std::string& key) {
-    auto value = typedValue(key, Value::Type::Array, "an array");
+    auto value = typedValue(*this, key, Value::Type::Array, "an array");
     return value ? std::optional<Array>(*value->array()) : std::nullopt;
 }
 
 std::optional<Dictionary> KeyedUnarchiver::decodeDictionary(const std::string& key) {
-    auto value = typedValue(key, Value::Type::Dictionary, "a dictionary");
+    auto value = typedValue(*this, key, Value::Type::Dictionary, "a dictionary");
     return value ? std::optional<Dictionary>(*value->dictionary()) : std::nullopt;
 }
 

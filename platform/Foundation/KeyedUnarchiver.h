@@ -6,9 +6,10 @@
 // One unarchiver per thread at a time; the class substitutions are process-wide.
 
 #include "Foundation/Coding.h"
+#include "Foundation/Date.h"
 #include "Foundation/Error.h"
 #include "Foundation/NumberConversion.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <memory>
 #include <optional>
@@ -120,7 +121,6 @@ private:
     std::optional<Value> valueAt(std::size_t index, std::size_t depth);
     std::optional<Array> referencedValues(const Value* list, std::size_t depth);
     std::shared_ptr<Coding> objectAt(std::size_t index);
-    std::optional<Value> typedValue(const std::string& key, Value::Type type, const char* kind);
 
     Array objects_;
     std::size_t root_ = 0;

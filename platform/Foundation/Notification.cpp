@@ -54,6 +54,11 @@ const Dictionary& Notification::userInfo() const {
     return payload_ ? payload_->userInfo : kNoUserInfo;
 }
 
+const std::string* Notification::userInfoString(std::string_view key) const {
+    const Value* text = userInfo().find(key);
+    return text ? text->string() : nullptr;
+}
+
 void Notification::setUserInfo(Dictionary userInfo) {
     payload().userInfo = std::move(userInfo);
 }

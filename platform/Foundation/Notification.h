@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Foundation {
 
@@ -29,6 +30,8 @@ struct Notification {
     void setValue(Value value);
     // Empty when it has none.
     const Dictionary& userInfo() const;
+    // The text under key of the user info; null when there is none.
+    const std::string* userInfoString(std::string_view key) const;
     void setUserInfo(Dictionary userInfo);
 
 private:

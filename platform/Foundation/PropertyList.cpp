@@ -559,4 +559,16 @@ bool writeFile(const std::string& path, const Value& value, PropertyListFormat f
     return bytes && FileManager::writeFileAtomically(path, *bytes, error);
 }
 
+std::optional<std::string> stringInFile(const std::string& path, std::string_view key) {
+    const auto list = readFile(path);
+    const Dictionary* dictionary = list ? list->dictionary() : nullptr;
+    const Value* text = dictionary ? dictionary->find(key) : nullptr;
+    return text && text->string() ? std::optional<std::string>(*text->string()) : std::nullopt;
+}
+
+bool sameContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    const auto first = fromBytes(a);
+    return first && first == fromBytes(b);
+}
+
 } // namespace Foundation::PropertyList

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace Foundation {
 
@@ -35,6 +36,13 @@ std::optional<Value> readFile(const std::string& path, Error* error = nullptr,
 // Writes atomically: a temporary file beside path, renamed over it.
 bool writeFile(const std::string& path, const Value& value, PropertyListFormat format,
                Error* error = nullptr);
+
+// The text under key of the dictionary the file holds; none when the file holds no dictionary
+// or the key no text.
+std::optional<std::string> stringInFile(const std::string& path, std::string_view key);
+// Whether both are property lists and read as equal values: a writer may store two equal
+// values once or twice, so equal lists need not be equal bytes.
+bool sameContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 } // namespace PropertyList
 } // namespace Foundation

@@ -147,6 +147,21 @@ std::optional<Array> UserDefaults::arrayForKey(const std::string& key) const {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> UserDefaults::stringArrayForKey(const std::string& key) const {
+    const auto array = arrayForKey(key);
+    if (!array) {
+        return std::nullopt;
+    }
+    std::vector<std::string> texts;
+    for (const Value& element : *array) {
+        if (!element.string()) {
+            return std::nullopt;
+        }
+        texts.push_back(*element.string());
+    }
+    return texts;
+}
+
 std::optional<Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
     auto value = objectForKey(key);
     if (value && value->dictionary()) {
@@ -163,6 +178,22 @@ void UserDefaults::setObject(const std::string& key, Value value) {
     std::lock_guard lock(mutex_);
     stored_->set(key, std::move(value));
     dirty_ = true;
+}
+
+void UserDefaults::setBool(const std::string& key, bool value) {
+    setObject(key, Value(value));
+}
+
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+    setObject(key, Value(value));
+}
+
+void UserDefaults::setString(const std::string& key, std::string value) {
+    setObject(key, Value(std::move(value)));
+}
+
+void UserDefaults::setData(const std::string& key, Bytes value) {
+    setObject(key, Value(std::move(value)));
 }
 
 void UserDefaults::removeObject(const std::string& key) {

@@ -44,10 +44,18 @@ public:
     std::optional<std::string> stringForKey(const std::string& key) const;
     std::optional<Bytes> dataForKey(const std::string& key) const;
     std::optional<Array> arrayForKey(const std::string& key) const;
+    // The array's texts; none when an element is no text.
+    std::optional<std::vector<std::string>> stringArrayForKey(const std::string& key) const;
     std::optional<Dictionary> dictionaryForKey(const std::string& key) const;
 
     // Stores a value (a null value removes the key). Kept in memory until synchronize().
     void setObject(const std::string& key, Value value);
+    // Typed writers of the common settings, so that a writer of a flag, a text or raw data needs
+    // only the names of the value types.
+    void setBool(const std::string& key, bool value);
+    void setInteger(const std::string& key, std::int64_t value);
+    void setString(const std::string& key, std::string value);
+    void setData(const std::string& key, Bytes value);
     void removeObject(const std::string& key);
 
     // Every stored value under a key of the rules that is no number of the rule's kind (NaN,

@@ -58,7 +58,7 @@ protected:
         app_.devices = {{"USB Mic", "usb.mic"}, {"Line In", "line.in"}};
         // By default the application saves a new file when it is stopped.
         app_.onStop = [this] { app_.savedPath = newFile_; };
-        action_.setParameters(action_.defaultParameters());
+        action_.useDefaultParameters();
         action_.setPause([this](double seconds) { clock_->advance(seconds); });
         action_.setCreationDateReader([this](const std::string& path) {
             auto it = created_.find(path);

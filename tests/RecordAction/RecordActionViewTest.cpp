@@ -2,7 +2,6 @@
 // and the user's choices end up in the action's parameters.
 
 #include "RecordAction/RecordActionView.h"
-#include "Foundation/Value.h"
 #include "RecordAction/RecordAction.h"
 #include "Sessions/TimeView/SRTimeViewWidget.h"
 
@@ -32,7 +31,7 @@ protected:
     }
 
     void SetUp() override {
-        action_.setParameters(action_.defaultParameters());
+        action_.useDefaultParameters();
         provider_ = std::make_unique<RecordActionViewProvider>(action_);
         view_.reset(static_cast<RecordActionView*>(provider_->makeView()));
         action_.setFormat("MOV");

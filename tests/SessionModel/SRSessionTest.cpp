@@ -3,7 +3,7 @@
 #include "Foundation/Folders.h"
 #include "QuickTime/SoundComponents.h"
 #include "QuickTime/StandardCompression.h"
-#include "SessionTestSupport.h"
+#include "SessionHandles.h"
 #include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtils.h"
 

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers of the session tests: handle bytes, and archives edited the way another program (or
-// an attacker) might leave them.
+// Helpers of the session tests: archives edited the way another program (or an attacker) might
+// leave them, and handle bytes (SessionHandles.h).
 
 #include "Foundation/PropertyList.h"
 #include "Foundation/Value.h"
+#include "SessionHandles.h"
 #include "SessionModel/SRSession.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace sessiontest {
-
-inline std::vector<std::uint8_t> bytesOf(Handle h) {
-    if (h == nullptr)
-        return {};
-    return std::vector<std::uint8_t>(*h, *h + GetHandleSize(h));
-}
-
-inline Handle handleWith(const std::vector<std::uint8_t>& bytes) {
-    Handle h = NewHandle(Size(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), *h);
-    return h;
-}
 
 // The archive with its root object's record and its object list changed by edit.
 inline Foundation::Bytes

@@ -9,7 +9,6 @@
 #include "Application/Views/SRMainView.h"
 #include "Application/Views/SRMainWindow.h"
 #include "Application/Views/SRResizeView.h"
-#include "Foundation/Value.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -183,7 +182,7 @@ protected:
 };
 
 TEST_F(ControllerWindowTest, FloatingFollowsTheSettingAndCanBeSuspended) {
-    defaults().setObject("FloatWindow", Foundation::Value(true));
+    defaults().setBool("FloatWindow", true);
     window.awakeFromNib();
     EXPECT_TRUE(window.isFloatingPanel());
     EXPECT_FALSE(window.canBecomeKeyWindow()) << "a floating controller became key";
@@ -200,8 +199,7 @@ TEST_F(ControllerWindowTest, TheFrameIsStoredAtQuitAndRestoredAtLoad) {
     auto stored = defaults().stringForKey("ControllerWindowRect");
     ASSERT_TRUE(stored);
     EXPECT_EQ(rectFromString(*stored), window.frame());
-    defaults().setObject("ControllerWindowRect",
-                         Foundation::Value(stringFromRect(Rect(40, 80, 171, 102))));
+    defaults().setString("ControllerWindowRect", stringFromRect(Rect(40, 80, 171, 102)));
     window.setControllerWindowPos();
     EXPECT_EQ(window.frame(), Rect(40, 80, 171, 102));
     firstRun = true;

@@ -9,7 +9,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
-#include "Foundation/Value.h"
 #include "Recording/SRRecController.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "Sessions/Files/SRSessionFolders.h"
@@ -86,7 +85,7 @@ protected:
         // The standard defaults outlive a test: each one counts its session IDs from 1.
         defaults.removeObject(SRSessionFiles::kNextSessionIDKey);
         defaults.removeObject(SRSessionsWindow::kWindowRectKey);
-        defaults.setObject("SonarelFirstRun", false);
+        defaults.setBool("SonarelFirstRun", false);
         SRSession::storeNewDefaultSessionIfAbsent(defaults);
         SRRecControllerOptions options;
         options.radioBackend = RSSDKController::Backend::InProcess;
@@ -352,7 +351,7 @@ TEST_P(WindowFrameTest, TheStoredFrameIsRestoredWhenItLiesOnAScreen) {
     EXPECT_EQ(defaults.boolForKey(SRSessionsWindow::kWindowVisibleKey), true);
     const Rect stored = env->window()->window().frame();
     unload();
-    defaults.setObject("SonarelFirstRun", c.firstRun);
+    defaults.setBool("SonarelFirstRun", c.firstRun);
     if (c.firstRun)
         defaults.removeObject(kAutosaveKey);
     load();

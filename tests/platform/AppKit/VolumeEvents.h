@@ -6,7 +6,6 @@
 #include "Foundation/Notification.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 
 #include <chrono>
 #include <string>
@@ -21,9 +20,8 @@ public:
         for (const char* name :
              {AppKit::kWorkspaceDidMountNotification, AppKit::kWorkspaceDidUnmountNotification})
             tokens_.push_back(center.addObserver(name, nullptr, [this](const auto& note) {
-                const Foundation::Value* path =
-                    note.userInfo().find(AppKit::kWorkspaceDevicePathKey);
-                events_.emplace_back(note.name, path && path->string() ? *path->string() : "");
+                const std::string* path = note.userInfoString(AppKit::kWorkspaceDevicePathKey);
+                events_.emplace_back(note.name, path ? *path : "");
                 onMainThread_ = onMainThread_ && Foundation::RunLoop::isMainThread();
                 Foundation::RunLoop::main().stop();
             }));

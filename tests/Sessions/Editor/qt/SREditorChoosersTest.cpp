@@ -4,7 +4,6 @@
 
 #include "EditorWindowFixture.h"
 
-#include "Foundation/Value.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -62,9 +61,9 @@ const ChooserCase kChoosers[] = {
     {"SaveFolderIsRememberedLast", "SAVING", "chooseSaveFolderButton", nullptr, "takes/", true,
      [](const SRSession& s, ChooserTest& t, const std::string& path) {
          EXPECT_EQ(s.saveFilePath(), path);
-         const auto recent = t.defaults.arrayForKey("RecentSaveLocations").value();
+         const auto recent = t.defaults.stringArrayForKey("RecentSaveLocations").value();
          ASSERT_FALSE(recent.empty());
-         EXPECT_EQ(*recent.back().string(), path);
+         EXPECT_EQ(recent.back(), path);
          EXPECT_EQ(t.control<QLabel>("saveFolderField")->text().toStdString(), path);
      }},
     {"PreProcessorFileTakesItsDefaultApplication", "PROCESSING", "preProcessorChooseButton",
