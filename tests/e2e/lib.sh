@@ -286,15 +286,22 @@ e2e_shown() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | gr
 e2e_gone() { ! e2e_shown "$1"; }
 
 # e2e_open_from_menu KEY...: a right click on the controller opens the main menu; once it is
-# up, the keys walk it and Return chooses. The controller is looked up each time: a change of
-# its floating makes a new native window.
+# up, the keys walk it and Return chooses. After a Right the rest waits until its submenu is up.
+# The controller is looked up each time: a change of its floating makes a new native window.
 e2e_open_from_menu() {
-    local controller windows
+    local controller windows key
     controller=$(e2e_window "^Sonarel Pro$")
     windows=$(e2e_app_windows)
     e2e_click "$controller" 150 30 1 3
     e2e_until 5 "a right click on the controller opened no menu" e2e_more_windows "$windows"
-    xdotool key --delay 150 "$@" Return
+    for key in "$@"; do
+        windows=$(e2e_app_windows)
+        xdotool key "$key"
+        if [ "$key" = Right ]; then
+            e2e_until 5 "Right opened no submenu" e2e_more_windows "$windows"
+        fi
+    done
+    xdotool key Return
 }
 
 # e2e_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the display.
