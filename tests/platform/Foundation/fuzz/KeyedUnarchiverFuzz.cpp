@@ -4,6 +4,7 @@
 #include "Foundation/FileWrapper.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/KeyedUnarchiver.h"
+#include "Foundation/Value.h"
 
 #include <cstddef>
 #include <cstdint>
