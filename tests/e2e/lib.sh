@@ -295,11 +295,13 @@ e2e_open_from_menu() {
     e2e_click "$controller" 150 30 1 3
     e2e_until 5 "a right click on the controller opened no menu" e2e_more_windows "$windows"
     for key in "$@"; do
-        windows=$(e2e_app_windows)
-        xdotool key "$key"
-        if [ "$key" = Right ]; then
-            e2e_until 5 "Right opened no submenu" e2e_more_windows "$windows"
+        if [ "$key" != Right ]; then
+            xdotool key "$key"
+            continue
         fi
+        windows=$(e2e_app_windows)
+        xdotool key Right
+        e2e_until 5 "Right opened no submenu" e2e_more_windows "$windows"
     done
     xdotool key Return
 }
