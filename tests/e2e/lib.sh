@@ -63,11 +63,24 @@ e2e_home() {
 
 e2e_fail() {
     echo "FAIL: $*" >&2
+    e2e_show_windows >&2
     local log
     for log in "$E2E_HOME"/*.log; do
         [ -f "$log" ] && sed "s/^/$(basename "$log" .log): /" "$log" >&2
     done
     exit 1
+}
+
+# e2e_show_windows: on a test display, the application's windows then shown, by name, and the
+# whole display as FAILED.png among the screenshots, for a failure to say what was on screen.
+e2e_show_windows() {
+    [ -n "${DISPLAY:-}" ] && [ -n "${E2E_APP_PID:-}" ] && command -v xdotool >/dev/null 2>&1 ||
+        return 0
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+        echo "shown: $w '$(xdotool getwindowname "$w" 2>/dev/null)' $(e2e_geometry "$w" 2>/dev/null)"
+    done
+    e2e_screenshot FAILED
 }
 
 # e2e_tell LINE...: the lines as one tell block to the running application; prints the answer.

@@ -120,7 +120,7 @@ e2e_settled "$sessions_window"
 read -r sx sy sw _ < <(e2e_geometry "$sessions_window")
 e2e_click "$sessions_window" 36 40
 find_sheet() {
-    sheet=$(xdotool search --onlyvisible --pid "$E2E_APP_PID" --name "^Session" 2>/dev/null |
+    sheet=$(xdotool search --all --onlyvisible --pid "$E2E_APP_PID" --name "^Session" 2>/dev/null |
         while read -r w; do [ "$w" != "$sessions_window" ] && echo "$w"; done | head -1)
     [ -n "$sheet" ]
 }
