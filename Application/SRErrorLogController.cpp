@@ -2,7 +2,6 @@
 
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
-#include "Foundation/Value.h"
 #include "SRNotificationNames.h"
 
 namespace {
@@ -63,7 +62,7 @@ void SRErrorLogController::finishedLoading() {
 }
 
 void SRErrorLogController::onQuit() {
-    mDefaults.setObject(kVisibleKey, mErrorLogWindow != nullptr && mErrorLogWindow->isVisible());
+    mDefaults.setBool(kVisibleKey, mErrorLogWindow != nullptr && mErrorLogWindow->isVisible());
 }
 
 void SRErrorLogController::showLog() {

@@ -5,6 +5,7 @@
 #include "Foundation/Notification.h"
 #include "Foundation/Value.h"
 #include "SRNotificationNames.h"
+#include "Utils/SRHistoryKeys.h"
 #include "Utils/SRiTunesCommands.h"
 
 namespace {
@@ -137,6 +138,10 @@ bool SRHistoryController::addRecordingToHistory(const Foundation::Dictionary& en
     reload();
     showNewest();
     return added;
+}
+
+bool SRHistoryController::addRecordingFileToHistory(const std::string& path) {
+    return addRecordingToHistory(Foundation::Dictionary{{SR_File_Path, path}});
 }
 
 void SRHistoryController::handleAddToHistoryNotification(const Foundation::Notification& n) {

@@ -36,6 +36,8 @@ public:
     void showHistory();
     // The recording controller's finished file; saved at once.
     bool addRecordingToHistory(const Foundation::Dictionary& entry);
+    // The same for an entry that holds only the file's path.
+    bool addRecordingFileToHistory(const std::string& path);
     void handleAddToHistoryNotification(const Foundation::Notification& notification);
     // The newest entry; none when the history is empty.
     std::optional<Foundation::Dictionary> mostRecentEntry() const;

@@ -2,8 +2,6 @@
 
 #include "Application/SRHistoryController.h"
 #include "Application/SRLogRouter.h"
-#include "Foundation/Value.h"
-#include "Utils/SRHistoryKeys.h"
 
 SRAppServicesAdapter::SRAppServicesAdapter(SRLogRouter& router, SRHistoryController& history,
                                            std::function<bool()> terminate,
@@ -54,7 +52,7 @@ void SRAppServicesAdapter::showLog() {
 }
 
 void SRAppServicesAdapter::addRecordingToHistory(const std::string& path) {
-    mHistory.addRecordingToHistory(Foundation::Dictionary{{SR_File_Path, path}});
+    mHistory.addRecordingFileToHistory(path);
 }
 
 bool SRAppServicesAdapter::terminate() {

@@ -21,7 +21,6 @@
 #include "Calendar/CalendarScripting.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 #include "IOKit/IOKitHIDWatcher.h"
 #include "IOKit/IOKitServices.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
@@ -626,7 +625,7 @@ void SonarelApp::onQuit() {
     if (SRUtils::isApplicationRunning(Calendars::kApplicationName)) {
         removeOldCalendarEvents();
     }
-    mDefaults->setObject("SonarelFirstRun", false);
+    mDefaults->setBool("SonarelFirstRun", false);
     // A recording that still runs is stopped and delivered before the process ends.
     if (mRecController) {
         mRecController->applicationWillTerminate();

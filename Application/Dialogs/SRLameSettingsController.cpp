@@ -3,7 +3,6 @@
 #include "AppKit/Application.h"
 #include "AppKit/TextField.h"
 #include "Foundation/LocalizedString.h"
-#include "Foundation/Value.h"
 
 namespace {
 using Foundation::localizedString;
@@ -65,7 +64,7 @@ SRLameSettingsController::makePopUp(AppKit::View* parent, float y,
                                     const SRLameSettingsModel::Control& control) {
     auto* popup = new AppKit::PopUpButton(AppKit::Rect(130, y, 200, 26));
     for (const auto& choice : control.choices) {
-        popup->addItem(choice.title, {}, choice.tag);
+        popup->addItemWithTag(choice.title, choice.tag);
     }
     parent->addSubview(popup);
     return popup;

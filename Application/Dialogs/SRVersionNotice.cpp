@@ -3,7 +3,6 @@
 #include "AppKit/Application.h"
 #include "AppKit/Workspace.h"
 #include "Foundation/LocalizedString.h"
-#include "Foundation/Value.h"
 #include "core/Record.h"
 #include "net/Net.h"
 #include "net/TrackerVersion.h"
@@ -98,8 +97,8 @@ void SRVersionNotice::performVersionCheck() {
     if (!version) {
         return;
     }
-    auto silenced = mDefaults.objectForKey(kSRDoNotShowVersionCheckAgain);
-    if (silenced && silenced->string() != nullptr && *silenced->string() == *version) {
+    auto silenced = mDefaults.stringForKey(kSRDoNotShowVersionCheckAgain);
+    if (silenced && *silenced == *version) {
         return;
     }
     mDialog = std::make_unique<SRWarningDialog>();
@@ -115,7 +114,7 @@ void SRVersionNotice::performVersionCheck() {
 void SRVersionNotice::warningDidEnd(SRWarningDialog& dialog, int returnCode) {
     auto version = newVersionAvailable();
     if (dialog.checkBoxState() && version) {
-        mDefaults.setObject(kSRDoNotShowVersionCheckAgain, *version);
+        mDefaults.setString(kSRDoNotShowVersionCheckAgain, *version);
     }
     if (returnCode == SRWarningDialog::kOK) {
         mOptions.openURL(kSRUpdatePage);

@@ -19,7 +19,6 @@
 #include "Application/Views/SRStatusIndicator.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRProductInfo.h"
 
@@ -221,8 +220,7 @@ void SRMainController::toggleShowController() {
         title = roles_.platform.localized("Hide Controller");
     }
     Foundation::NotificationCenter::defaultCenter().post(
-        SRNote::kShowHideControllerChanged, nullptr,
-        Foundation::Dictionary{{SRNote::kShowHideControllerTitle, Foundation::Value(title)}});
+        SRNote::kShowHideControllerChanged, nullptr, SRNote::kShowHideControllerTitle, title);
 }
 
 // ---- the record button's faces ----

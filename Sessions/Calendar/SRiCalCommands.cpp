@@ -3,6 +3,7 @@
 #include "Utils/SRAppServices.h"
 #include "Utils/VXErrorUtils.h"
 
+#include "AppleScript/ScriptErrors.h"
 #include "Calendar/CalendarApp.h"
 #include "Carbon/LaunchServices.h"
 #include "Carbon/MacErrors.h"
@@ -10,7 +11,6 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 
 #include <set>
 #include <unistd.h>
@@ -50,15 +50,13 @@ std::optional<std::string> itemText(const std::optional<Descriptor>& event, std:
 // A calendar the calendar application cannot read (its file error, whose message names the
 // file and the cause) goes to the error log, once for each message, since every refresh asks
 // again.
-void reportUnreadableCalendar(const Foundation::Dictionary& errors) {
+void reportUnreadableCalendar(const ScriptErrorInfo& errors) {
     static std::set<std::string> told;
-    const Foundation::Value* number = errors.find(NSAppleScriptErrorNumber);
-    const Foundation::Value* message = errors.find(NSAppleScriptErrorMessage);
-    if (!number || number->integer() != ioErr || !message || !message->string() ||
-        !told.insert(*message->string()).second) {
+    const std::optional<std::string> message = errors.message();
+    if (errors.number() != ioErr || !message || !told.insert(*message).second) {
         return;
     }
-    SRAppServices::shared().logWarning("Calendar Not Readable", *message->string());
+    SRAppServices::shared().logWarning("Calendar Not Readable", *message);
 }
 
 } // namespace
@@ -82,24 +80,24 @@ void SRiCalCommands::loadScript() {
     if (_icalScripts) {
         return;
     }
-    Foundation::Dictionary errors;
-    _icalScripts = NSAppleScript::compiledScriptNamed(Calendars::kScriptName, &errors);
+    ScriptErrorInfo errors;
+    _icalScripts = NSAppleScript::compiledScriptNamed(Calendars::kScriptName, errors.get());
     if (!_icalScripts && !errors.empty()) {
-        VXErrorUtils::dumpErrors(&errors);
+        VXErrorUtils::dumpErrors(errors.get());
     }
 }
 
 std::optional<Descriptor> SRiCalCommands::call(const char* handler, const Descriptor& args) {
     loadScript();
-    Foundation::Dictionary errors;
+    ScriptErrorInfo errors;
     std::optional<Descriptor> reply;
     if (_icalScripts) {
-        reply = _icalScripts->callHandler(handler, args, &errors);
+        reply = _icalScripts->callHandler(handler, args, errors.get());
     } else {
-        errors = AppleScriptErrorInfo(errOSASystemError, "The calendar script is not loaded.");
+        AppleScriptFail(errors.get(), errOSASystemError, "The calendar script is not loaded.");
     }
     if (!reply) {
-        VXErrorUtils::dumpErrors(&errors);
+        VXErrorUtils::dumpErrors(errors.get());
         reportUnreadableCalendar(errors);
     }
     return reply;

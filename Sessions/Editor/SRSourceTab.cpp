@@ -1,7 +1,6 @@
 #include "SRSourceTab.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
-#include "Foundation/Value.h"
 #include "SREditorMeters.h"
 #include "Utils/SRUtils.h"
 
@@ -139,7 +138,7 @@ bool SRSourceTab::showRadioSharkWarning() {
         return true;
     bool doNotShow = false;
     const bool ok = mHooks.radioWarningDialog ? mHooks.radioWarningDialog(&doNotShow) : true;
-    mDefaults.setObject(kDoNotShowKey, doNotShow);
+    mDefaults.setBool(kDoNotShowKey, doNotShow);
     return ok;
 }
 

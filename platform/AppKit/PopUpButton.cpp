@@ -29,6 +29,10 @@ void PopUpButton::addItem(const std::string& title) {
     addItem(title, Foundation::Value(), 0);
 }
 
+void PopUpButton::addItemWithTag(const std::string& title, int tag) {
+    addItem(title, Foundation::Value(), tag);
+}
+
 void PopUpButton::addItem(const std::string& title, Foundation::Value representedObject, int tag) {
     combo_->addItem(QString::fromStdString(title));
     items_.push_back(Item{std::move(representedObject), tag});

@@ -22,6 +22,8 @@ public:
     // An item with no represented object (a null value) and tag 0.
     void addItem(const std::string& title);
     void addItem(const std::string& title, Foundation::Value representedObject, int tag = 0);
+    // An item with no represented object and that tag.
+    void addItemWithTag(const std::string& title, int tag);
     void insertItem(const std::string& title, int index);
     // A line between items: it has no title and cannot be chosen.
     void addSeparator();

@@ -3,7 +3,6 @@
 #include "AppKit/Workspace.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,8 +84,7 @@ void VolumeWatcher::compare() {
         [poster = poster_, gone = std::move(gone), came = std::move(came)] {
             auto post = [&](const char* name, const std::string& point) {
                 if (poster->center != nullptr)
-                    poster->center->post(name, nullptr,
-                                         Foundation::Dictionary{{kWorkspaceDevicePathKey, point}});
+                    poster->center->post(name, nullptr, kWorkspaceDevicePathKey, point);
             };
             for (const std::string& point : gone)
                 post(kWorkspaceDidUnmountNotification, point);

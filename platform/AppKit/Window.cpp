@@ -4,7 +4,6 @@
 #include "AppKit/Menu.h"
 #include "AppKit/Screen.h"
 #include "Foundation/UserDefaults.h"
-#include "Foundation/Value.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -357,7 +356,7 @@ void Window::saveFrameUsingName() {
     if (autosaveName_.empty()) {
         return;
     }
-    Foundation::UserDefaults::standard().setObject("NSWindow Frame " + autosaveName_,
+    Foundation::UserDefaults::standard().setString("NSWindow Frame " + autosaveName_,
                                                    stringFromRect(frame()));
 }
 

@@ -6,7 +6,6 @@
 #include "AppleScript/ScriptClient.h"
 #include "AppleScript/ScriptInterpreter.h"
 #include "AppleScript/ScriptParser.h"
-#include "Foundation/Value.h"
 
 std::unique_ptr<NSAppleScript> NSAppleScript::scriptWithSource(std::string source) {
     std::unique_ptr<NSAppleScript> script(new NSAppleScript(std::string()));
@@ -18,9 +17,7 @@ bool NSAppleScript::compileAndReturnError(Foundation::Dictionary* errorInfo) {
     ScriptClientEnvironment environment;
     ScriptError error;
     if (!ScriptCompile(source_, environment, &error)) {
-        if (errorInfo) {
-            *errorInfo = error.errorInfo();
-        }
+        AppleScriptFail(errorInfo, error.number, error.message);
         return false;
     }
     compiled_ = true;
@@ -32,10 +29,7 @@ NSAppleScript::executeAndReturnError(Foundation::Dictionary* errorInfo) {
     ScriptClientEnvironment environment;
     ScriptOutcome outcome = ScriptRunSource(source_, environment);
     if (!outcome.ok()) {
-        if (errorInfo) {
-            *errorInfo = outcome.error->errorInfo();
-        }
-        return std::nullopt;
+        return AppleScriptFail(errorInfo, outcome.error->number, outcome.error->message);
     }
     compiled_ = true;
     return outcome.result;

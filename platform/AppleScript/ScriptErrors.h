@@ -5,6 +5,9 @@
 #include "AppleScript/AppleEventDescriptor.h"
 #include "Foundation/ValueFwd.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 constexpr OSStatus errAENoSuchObject = -1728;
@@ -23,6 +26,29 @@ struct ScriptError {
     int line = 0; // of a syntax error; 0 when not known
 
     bool isSyntaxError() const { return line > 0; }
-    // The error dictionary a failing script object hands back.
-    Foundation::Dictionary errorInfo() const;
+};
+
+// The number and the message of an error dictionary a script call filled, each only when it
+// holds one of that type.
+std::optional<std::int64_t> ScriptErrorNumber(const Foundation::Dictionary& errorInfo);
+std::optional<std::string> ScriptErrorMessage(const Foundation::Dictionary& errorInfo);
+
+// An error dictionary for a script call to fill through its errorInfo argument. It holds the
+// dictionary out of line, so that a caller that only reads the number or the message needs only
+// the names of the value types.
+class ScriptErrorInfo {
+public:
+    ScriptErrorInfo();
+    ~ScriptErrorInfo();
+    ScriptErrorInfo(const ScriptErrorInfo&) = delete;
+    ScriptErrorInfo& operator=(const ScriptErrorInfo&) = delete;
+
+    // What the call's errorInfo argument takes; lives as long as this object.
+    Foundation::Dictionary* get() const { return info_.get(); }
+    bool empty() const;
+    std::optional<std::int64_t> number() const { return ScriptErrorNumber(*info_); }
+    std::optional<std::string> message() const { return ScriptErrorMessage(*info_); }
+
+private:
+    std::unique_ptr<Foundation::Dictionary> info_;
 };

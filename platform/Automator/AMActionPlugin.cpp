@@ -1,6 +1,6 @@
 #include "Automator/AMActionPlugin.h"
 
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <dlfcn.h>
 

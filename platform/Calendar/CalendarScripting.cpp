@@ -4,7 +4,7 @@
 #include "AppleScript/ScriptClient.h"
 #include "AppleScript/ScriptErrors.h"
 #include "Carbon/LaunchServices.h"
-#include "Foundation/Value.h"
+#include "Foundation/ValueFwd.h"
 
 #include <algorithm>
 
@@ -21,15 +21,13 @@ AEEventID commandID(std::size_t index) {
            (FourCharCode('0' + index / 10 % 10) << 8) | FourCharCode('0' + index % 10);
 }
 
-ScriptReply replyOf(const std::optional<Descriptor>& result, const Dictionary& errorInfo) {
+ScriptReply replyOf(const std::optional<Descriptor>& result, const ScriptErrorInfo& errorInfo) {
     if (result) {
         return ScriptReply::value(*result);
     }
-    const Foundation::Value* number = errorInfo.find(NSAppleScriptErrorNumber);
-    const Foundation::Value* message = errorInfo.find(NSAppleScriptErrorMessage);
-    return ScriptReply::failure(number && number->integer() ? OSStatus(*number->integer())
-                                                            : errOSAScriptError,
-                                message && message->string() ? *message->string() : "");
+    const std::optional<std::int64_t> number = errorInfo.number();
+    return ScriptReply::failure(number ? OSStatus(*number) : errOSAScriptError,
+                                errorInfo.message().value_or(""));
 }
 
 std::optional<Descriptor> resultOf(const ScriptReply& reply, Dictionary* errorInfo) {
@@ -100,8 +98,8 @@ ScriptReply CalendarScriptTarget::handleCommand(AEEventClass eventClass, AEEvent
     } else if (direct && direct->descriptorType() != typeNull) {
         arguments.insertDescriptor(*direct, 0);
     }
-    Dictionary errorInfo;
-    std::optional<Descriptor> result = app_.perform(command->term, arguments, &errorInfo);
+    ScriptErrorInfo errorInfo;
+    std::optional<Descriptor> result = app_.perform(command->term, arguments, errorInfo.get());
     return replyOf(result, errorInfo);
 }
 

@@ -98,6 +98,11 @@ void NotificationCenter::post(std::string name, const void* object, Dictionary u
     post(Notification{std::move(name), object, Value(), std::move(userInfo)});
 }
 
+void NotificationCenter::post(std::string name, const void* object, std::string key,
+                              std::string text) const {
+    post(std::move(name), object, Dictionary{{std::move(key), Value(std::move(text))}});
+}
+
 NotificationCenter::Block NotificationCenter::onMainThread(Block block) {
     return onThreadOf(RunLoop::main(), std::move(block));
 }

@@ -63,6 +63,8 @@ public:
     void post(const Notification& notification) const;
     void post(std::string name, const void* object = nullptr) const;
     void post(std::string name, const void* object, Dictionary userInfo) const;
+    // A user info of one text under key, for posters that need only the names of the value types.
+    void post(std::string name, const void* object, std::string key, std::string text) const;
 
     // Wraps an observer that touches the user interface: called on the loop's thread it runs
     // at once; called on another thread it hands a copy of the notification to the loop.

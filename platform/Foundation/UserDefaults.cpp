@@ -71,6 +71,10 @@ std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
     return std::nullopt;
 }
 
+bool UserDefaults::hasObjectForKey(const std::string& key) const {
+    return objectForKey(key).has_value();
+}
+
 bool UserDefaults::boolForKey(const std::string& key) const {
     auto value = objectForKey(key);
     if (!value) {

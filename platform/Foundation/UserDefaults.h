@@ -34,6 +34,8 @@ public:
 
     // The stored value, else the registered default, else none.
     std::optional<Value> objectForKey(const std::string& key) const;
+    // Whether objectForKey() gives a value: for callers that need no more of the value.
+    bool hasObjectForKey(const std::string& key) const;
     // Typed readers: an absent key or a value of another kind gives 0, false or none.
     // Numbers convert among each other; one that does not fit the type (NaN, an infinity,
     // 1e300 as an integer) gives 0. A text is true when it starts with Y, T or 1-9.

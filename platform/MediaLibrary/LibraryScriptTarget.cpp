@@ -1,7 +1,6 @@
 #include "MediaLibrary/LibraryScriptTarget.h"
 
 #include "AppleScript/ScriptErrors.h"
-#include "Foundation/Value.h"
 #include "MediaLibrary/LibraryScriptCommands.h"
 
 namespace MediaLibrary {
@@ -32,17 +31,15 @@ LibraryScriptTarget::handleCommand(AEEventClass eventClass, AEEventID eventID,
     if (arguments.descriptorType() != typeAEList) {
         return ScriptReply::failure(errAECoercionFail, "Can't make the parameters a list.");
     }
-    Foundation::Dictionary errorInfo;
+    ScriptErrorInfo errorInfo;
     std::optional<NSAppleEventDescriptor> result =
-        app_.handle(command->handler, arguments, &errorInfo);
+        app_.handle(command->handler, arguments, errorInfo.get());
     if (result) {
         return ScriptReply::value(*result);
     }
-    const Foundation::Value* number = errorInfo.find(NSAppleScriptErrorNumber);
-    const Foundation::Value* message = errorInfo.find(NSAppleScriptErrorMessage);
-    OSStatus error = number && number->integer() ? OSStatus(*number->integer()) : 0;
+    OSStatus error = OSStatus(errorInfo.number().value_or(0));
     return ScriptReply::failure(error != 0 ? error : errOSAScriptError,
-                                message && message->string() ? *message->string() : "");
+                                errorInfo.message().value_or(""));
 }
 
 } // namespace MediaLibrary

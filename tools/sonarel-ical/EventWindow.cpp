@@ -1,9 +1,9 @@
 #include "EventWindow.h"
 
 #include "AppleScript/AppleEventDescriptor.h"
+#include "AppleScript/ScriptErrors.h"
 #include "Calendar/CalendarAlarms.h"
 #include "Foundation/Calendar.h"
-#include "Foundation/Value.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,14 +272,13 @@ bool EventWindow::perform(const char* handler, const std::vector<std::string>& t
     for (const std::string& t : texts) {
         arguments.insertDescriptor(NSAppleEventDescriptor::descriptorWithString(t), 0);
     }
-    Foundation::Dictionary errors;
-    if (calendar_.perform(handler, arguments, &errors)) {
+    ScriptErrorInfo errors;
+    if (calendar_.perform(handler, arguments, errors.get())) {
         status_->clear();
         return true;
     }
-    const Foundation::Value* message = errors.find(NSAppleScriptErrorMessage);
-    status_->setText(message && message->string() ? text(*message->string())
-                                                  : QString("The change was not saved."));
+    const std::optional<std::string> message = errors.message();
+    status_->setText(message ? text(*message) : QString("The change was not saved."));
     return false;
 }
 

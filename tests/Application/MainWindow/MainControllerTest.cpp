@@ -13,7 +13,6 @@
 #include "Application/Views/SRMainWindow.h"
 #include "Application/Views/SRMultiStateButton.h"
 #include "Application/Views/SRStatusIndicator.h"
-#include "Foundation/Value.h"
 
 using Strings = std::vector<std::string>;
 
@@ -37,7 +36,7 @@ protected:
         SRStatusEnvironment status;
         status.animateStatus = [] { return false; };
         status.isFirstRun = [] { return false; };
-        roles.status = status;
+        roles.status = std::move(status);
         return roles;
     }
     SRMainController& controller() {
@@ -315,13 +314,11 @@ TEST_F(MainControllerTest, ShowingAndHidingRetitlesTheMenus) {
     SRMainController& main = controller();
     post(SRNote::kShowHideController);
     EXPECT_FALSE(main.window().isVisible());
-    ASSERT_TRUE(lastPosted.userInfo().find("SRShowHideControllerTitle"));
-    EXPECT_EQ(*lastPosted.userInfo().find("SRShowHideControllerTitle")->string(),
-              "Show Controller");
+    ASSERT_TRUE(lastPosted.userInfoString("SRShowHideControllerTitle"));
+    EXPECT_EQ(*lastPosted.userInfoString("SRShowHideControllerTitle"), "Show Controller");
     post(SRNote::kShowHideController);
     EXPECT_TRUE(main.window().isVisible());
-    EXPECT_EQ(*lastPosted.userInfo().find("SRShowHideControllerTitle")->string(),
-              "Hide Controller");
+    EXPECT_EQ(*lastPosted.userInfoString("SRShowHideControllerTitle"), "Hide Controller");
 }
 
 // The window has no menu bar: its menu button and its buttons' tool tips are what a new user
@@ -453,11 +450,11 @@ TEST_F(MainControllerTest, WithoutTheCaptureServiceTheSessionSwitchesToTheInputA
 
 TEST_F(MainControllerTest, FloatingFollowsTheSetting) {
     SRMainController& main = controller();
-    defaults.setObject("FloatWindow", Foundation::Value(true));
+    defaults.setBool("FloatWindow", true);
     post(kSRDefaultAudioSettingsChangedName);
     EXPECT_TRUE(main.window().isFloatingPanel());
     EXPECT_TRUE(main.window().becomesKeyOnlyIfNeeded());
-    defaults.setObject("FloatWindow", Foundation::Value(false));
+    defaults.setBool("FloatWindow", false);
     post(kSRDefaultAudioSettingsChangedName);
     EXPECT_FALSE(main.window().isFloatingPanel());
 }

@@ -5,7 +5,6 @@
 // disks are tmpfs mounts of their own (root only; the cases skip elsewhere).
 #include "ControllerFixture.h"
 
-#include "Foundation/Value.h"
 #include "tests/platform/Foundation/SmallDisk.h"
 #include "tests/platform/QuickTime/TestSupport.h"
 
@@ -152,7 +151,7 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
     }
     if (c.exportFails) {
         fs::create_directories(scratch());
-        defaults.setObject("SRScratchPath", scratch());
+        defaults.setString("SRScratchPath", scratch());
     }
     SRSession::storeDefaultSession(*defaultProfile(c.format), defaults);
     startController();

@@ -2,14 +2,12 @@
 // output stands in, and the error log says so.
 #include "ControllerFixture.h"
 
-#include "Foundation/Value.h"
-
 namespace ctltest {
 namespace {
 
 TEST_F(ControllerTest, GoneOutputDevicePlaysThroughTheDefaultOutputAndSaysSo) {
-    defaults.setObject("PlayThruDeviceUID", std::string("unplugged speakers"));
-    defaults.setObject("PlayThruDeviceSourceID", 3);
+    defaults.setString("PlayThruDeviceUID", "unplugged speakers");
+    defaults.setInteger("PlayThruDeviceSourceID", 3);
     makeController();
     post(kSRRecorderStartPlayThru);
     ASSERT_TRUE(controller->audioInput());

@@ -1,7 +1,6 @@
 // The saving tab: the sample file name, the suffix pop-up, the automatic-save and open-with
 // enabling, the save-location choice and the recent save folders.
 
-#include "Foundation/Value.h"
 #include "Sessions/Editor/SRSavingTab.h"
 #include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtilsApplications.h"
@@ -151,12 +150,8 @@ TEST_F(SavingTabTest, RecentFoldersMoveToTheEndAndKeepFive) {
         SRSavingTab::rememberSaveLocation(defaults, folder);
     SRSavingTab::rememberSaveLocation(defaults, "/c");
     auto list = [&] {
-        std::vector<std::string> out;
-        const Foundation::Array stored =
-            defaults.arrayForKey("RecentSaveLocations").value_or(Foundation::Array{});
-        for (const auto& v : stored)
-            out.push_back(*v.string());
-        return out;
+        return defaults.stringArrayForKey("RecentSaveLocations")
+            .value_or(std::vector<std::string>{});
     };
     EXPECT_EQ(list(), (std::vector<std::string>{"/a", "/b", "/d", "/e", "/c"}));
     SRSavingTab::rememberSaveLocation(defaults, "/f");

@@ -1,6 +1,6 @@
 #include "AppleScript/CompiledScripts.h"
 
-#include "Foundation/Value.h"
+#include "AppleScript/ScriptErrors.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@ namespace {
 
 using D = NSAppleEventDescriptor;
 
-OSStatus errorNumber(const Foundation::Dictionary& info) {
-    const Foundation::Value* number = info.find(NSAppleScriptErrorNumber);
-    return number && number->integer() ? OSStatus(*number->integer()) : 0;
+OSStatus errorNumber(const ScriptErrorInfo& info) {
+    const std::optional<std::int64_t> number = info.number();
+    return number ? OSStatus(*number) : 0;
 }
 
 D list(std::initializer_list<D> items) {
@@ -36,8 +36,8 @@ protected:
             "testscripts", "boom", [](const D&, Foundation::Dictionary* errorInfo) {
                 return AppleScriptFail(errorInfo, -2700, "boom failed");
             });
-        Foundation::Dictionary errors;
-        script = NSAppleScript::compiledScriptNamed("testscripts", &errors);
+        ScriptErrorInfo errors;
+        script = NSAppleScript::compiledScriptNamed("testscripts", errors.get());
         ASSERT_NE(script, nullptr);
     }
     void TearDown() override {
@@ -79,8 +79,8 @@ TEST(AppleEventDescriptorTest, ListsAreOneBasedAndRecordsKeyedByCode) {
 
 TEST_F(CompiledScriptsTest, HandlerGetsItsPositionalArgumentsAndAnswers) {
     D args = list({D::descriptorWithString("library"), D::descriptorWithInt32(6)});
-    Foundation::Dictionary errors;
-    std::optional<D> result = script->callHandler("echo", args, &errors);
+    ScriptErrorInfo errors;
+    std::optional<D> result = script->callHandler("echo", args, errors.get());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, args);
     EXPECT_TRUE(errors.empty());
@@ -94,17 +94,17 @@ TEST_F(CompiledScriptsTest, EmptyArgumentListStillReachesTheHandler) {
 }
 
 TEST_F(CompiledScriptsTest, UnknownHandlerFailsAndTheScriptStaysUsable) {
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(script->callHandler("nosuchhandler", D::listDescriptor(), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(script->callHandler("nosuchhandler", D::listDescriptor(), errors.get()));
     EXPECT_EQ(errorNumber(errors), errAEEventNotHandled);
     EXPECT_TRUE(script->callHandler("echo", D::listDescriptor(), nullptr).has_value());
 }
 
 TEST_F(CompiledScriptsTest, HandlerErrorComesBackAsItsDictionary) {
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(script->callHandler("boom", D::listDescriptor(), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(script->callHandler("boom", D::listDescriptor(), errors.get()));
     EXPECT_EQ(errorNumber(errors), -2700);
-    EXPECT_EQ(*errors.find(NSAppleScriptErrorMessage)->string(), "boom failed");
+    EXPECT_EQ(*errors.message(), "boom failed");
 }
 
 TEST_F(CompiledScriptsTest, EventToAnotherProcessOrOfAnotherKindIsRefused) {
@@ -121,8 +121,8 @@ TEST_F(CompiledScriptsTest, EventToAnotherProcessOrOfAnotherKindIsRefused) {
     };
     for (Case& c : cases) {
         c.event.setParamDescriptor(args, keyDirectObject);
-        Foundation::Dictionary errors;
-        EXPECT_FALSE(script->executeAppleEvent(c.event, &errors));
+        ScriptErrorInfo errors;
+        EXPECT_FALSE(script->executeAppleEvent(c.event, errors.get()));
         EXPECT_EQ(errorNumber(errors), c.expected);
     }
     EXPECT_EQ(calls, 0);
@@ -139,8 +139,8 @@ class ScriptHostModeTest : public CompiledScriptsTest,
 
 TEST_P(ScriptHostModeTest, CallsFailWithTheHostsErrorAndNeverReachTheHandler) {
     AppleScriptHost::setMode(GetParam().mode);
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(script->callHandler("echo", D::listDescriptor(), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(script->callHandler("echo", D::listDescriptor(), errors.get()));
     EXPECT_EQ(errorNumber(errors), GetParam().expected);
     EXPECT_EQ(calls, 0);
 }
@@ -153,17 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompiledScriptLoadTest, MissingScriptIsNoErrorButAHostNotReadyIs) {
-    Foundation::Dictionary errors;
-    EXPECT_EQ(NSAppleScript::compiledScriptNamed("nosuchscript", &errors), nullptr);
+    ScriptErrorInfo errors;
+    EXPECT_EQ(NSAppleScript::compiledScriptNamed("nosuchscript", errors.get()), nullptr);
     EXPECT_TRUE(errors.empty());
     AppleScriptRegistry::registerHandler("loadscripts", "x", [](const D&, Foundation::Dictionary*) {
         return std::optional<D>(D());
     });
     AppleScriptHost::setMode(AppleScriptHost::Mode::NotReady);
-    EXPECT_EQ(NSAppleScript::compiledScriptNamed("loadscripts", &errors), nullptr);
+    EXPECT_EQ(NSAppleScript::compiledScriptNamed("loadscripts", errors.get()), nullptr);
     EXPECT_EQ(errorNumber(errors), errOSASystemError);
     AppleScriptHost::setMode(AppleScriptHost::Mode::Ready);
-    EXPECT_NE(NSAppleScript::compiledScriptNamed("loadscripts", &errors), nullptr);
+    EXPECT_NE(NSAppleScript::compiledScriptNamed("loadscripts", errors.get()), nullptr);
     AppleScriptRegistry::unregisterScript("loadscripts");
 }
 

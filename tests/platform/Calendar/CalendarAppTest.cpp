@@ -1,9 +1,9 @@
 #include "Calendar/CalendarApp.h"
 
 #include "AppleScript/CompiledScripts.h"
+#include "AppleScript/ScriptErrors.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
-#include "Foundation/Value.h"
 
 #include "CalendarTestSupport.h"
 #include "tests/platform/Foundation/TempHome.h"
@@ -35,9 +35,9 @@ D dateText(Foundation::Date date) {
     return text(Foundation::Calendar::format(date, kDateTextFormat));
 }
 
-OSStatus errorNumber(const Foundation::Dictionary& info) {
-    const Foundation::Value* n = info.find(NSAppleScriptErrorNumber);
-    return n && n->integer() ? OSStatus(*n->integer()) : 0;
+OSStatus errorNumber(const ScriptErrorInfo& info) {
+    const std::optional<std::int64_t> n = info.number();
+    return n ? OSStatus(*n) : 0;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -48,11 +48,11 @@ class CalendarAppTest : public ::testing::Test {
 protected:
     std::optional<D> call(const std::string& handler, const D& arguments,
                           Foundation::Dictionary* errors = nullptr) {
-        Foundation::Dictionary ignored;
+        ScriptErrorInfo ignored;
         std::unique_ptr<NSAppleScript> script =
             NSAppleScript::compiledScriptNamed(kScriptName, nullptr);
         EXPECT_TRUE(script);
-        return script ? script->callHandler(handler, arguments, errors ? errors : &ignored)
+        return script ? script->callHandler(handler, arguments, errors ? errors : ignored.get())
                       : std::nullopt;
     }
     std::string calendarText() {
@@ -103,13 +103,13 @@ TEST_F(CalendarAppTest, TheUserMovesRepeatsAndThinsOutAnEvent) {
     EXPECT_EQ(e->excludedDates, std::vector<Foundation::Date>{local(2026, 4, 6, 7, 30)});
     EXPECT_EQ(e->alarms.at(0).path, session); // the alarm still opens the session
 
-    Foundation::Dictionary errors;
+    ScriptErrorInfo errors;
     EXPECT_FALSE(call("changeevent",
                       args({text(uid), dateText(start), dateText(local(2026, 3, 1)), text("")}),
-                      &errors)); // ends before it starts
-    EXPECT_FALSE(call("changeevent", args({text(uid), dateText(start), dateText(start),
-                                           text("NOT A RULE")})));
-    EXPECT_FALSE(call("removeoccurrence", args({text("nobody"), dateText(start)}), &errors));
+                      errors.get())); // ends before it starts
+    EXPECT_FALSE(call("changeevent",
+                      args({text(uid), dateText(start), dateText(start), text("NOT A RULE")})));
+    EXPECT_FALSE(call("removeoccurrence", args({text("nobody"), dateText(start)}), errors.get()));
     EXPECT_EQ(errorNumber(errors), -1728);
     EXPECT_EQ(onlyEvent()->start, start);
 }
@@ -167,11 +167,11 @@ class RefusedExtraTest : public CalendarAppTest,
 
 TEST_P(RefusedExtraTest, FailsWithAnErrorAndWritesNothing) {
     const RefusedExtra& c = GetParam();
-    Foundation::Dictionary errors;
+    ScriptErrorInfo errors;
     EXPECT_FALSE(call("makeneweventextra",
                       args({text("t"), text("s"), text(session), text(c.start), text(c.end),
                             args({text(c.excluded)}), text(c.rule)}),
-                      &errors));
+                      errors.get()));
     EXPECT_EQ(errorNumber(errors), -50);
     EXPECT_FALSE(Foundation::FileManager::fileExists(app.calendarPath()));
 }
@@ -223,12 +223,13 @@ TEST_F(CalendarAppTest, EventsAreFoundUpdatedAndRemovedByTheFileTheirAlarmOpens)
 
 TEST_F(CalendarAppTest, AMissingUidIsAnError) {
     for (const char* handler : {"geteventdescriptionwithuid", "removeeventwithuid"}) {
-        Foundation::Dictionary errors;
-        EXPECT_FALSE(call(handler, args({text("nope")}), &errors)) << handler;
+        ScriptErrorInfo errors;
+        EXPECT_FALSE(call(handler, args({text("nope")}), errors.get())) << handler;
         EXPECT_EQ(errorNumber(errors), -1728) << handler;
     }
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(call("updateeventwithuid", args({text("nope"), text("a"), text("b")}), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(
+        call("updateeventwithuid", args({text("nope"), text("a"), text("b")}), errors.get()));
     EXPECT_EQ(errorNumber(errors), -1728);
 }
 
@@ -271,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalendarAppTest, ADamagedCalendarFileFailsEveryHandlerAndIsLeftAlone) {
     home.writeText("data/Calendars/Sonarel Pro Recording Sessions.ics", "BEGIN:VCALENDAR\r\n\xff");
     for (const char* handler : {"createsonarelcalendar", "makenewevent"}) {
-        Foundation::Dictionary errors;
-        EXPECT_FALSE(call(handler, args({text("t"), text("s"), text(session)}), &errors));
+        ScriptErrorInfo errors;
+        EXPECT_FALSE(call(handler, args({text("t"), text("s"), text(session)}), errors.get()));
         EXPECT_EQ(errorNumber(errors), -36);
     }
     EXPECT_EQ(calendarText(), "BEGIN:VCALENDAR\r\n\xff");
@@ -290,22 +291,20 @@ TEST_F(CalendarAppTest, AnOwnCalendarCutShortOrNotAFileIsToldAndLeftAlone) {
     const std::string whole = calendar.text();
     const std::string cut = whole.substr(0, whole.find("UID:E1"));
     home.writeText("data/Calendars/" + std::string(kSessionsCalendarName) + ".ics", cut);
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(call("geteventdescriptionswithpath", args({text(session)}), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(call("geteventdescriptionswithpath", args({text(session)}), errors.get()));
     EXPECT_EQ(errorNumber(errors), -36);
-    EXPECT_NE(errors.find(NSAppleScriptErrorMessage)->string()->find(path + " is cut short"),
-              std::string::npos);
+    EXPECT_NE(errors.message()->find(path + " is cut short"), std::string::npos);
     EXPECT_FALSE(call("makenewevent", args({text("t"), text("s"), text(session)})));
     EXPECT_EQ(calendarText(), cut);
 
     std::remove(path.c_str());
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     for (const char* handler : {"createsonarelcalendar", "geteventdescriptionswithpath"}) {
-        Foundation::Dictionary fifoErrors;
-        EXPECT_FALSE(call(handler, args({text(session)}), &fifoErrors));
+        ScriptErrorInfo fifoErrors;
+        EXPECT_FALSE(call(handler, args({text(session)}), fifoErrors.get()));
         EXPECT_EQ(errorNumber(fifoErrors), -36);
-        EXPECT_NE(fifoErrors.find(NSAppleScriptErrorMessage)->string()->find("not a regular file"),
-                  std::string::npos);
+        EXPECT_NE(fifoErrors.message()->find("not a regular file"), std::string::npos);
     }
 }
 
@@ -328,8 +327,8 @@ TEST_F(CalendarAppTest, RunningStateReadinessAndABrokenApplication) {
     app.quit();
     EXPECT_FALSE(listed());
     app.setBroken(true);
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(call("launchical", args({}), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(call("launchical", args({}), errors.get()));
     EXPECT_EQ(errorNumber(errors), procNotFound);
     EXPECT_FALSE(app.isRunning());
 }

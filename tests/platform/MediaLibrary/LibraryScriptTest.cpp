@@ -4,7 +4,6 @@
 #include "AppleScript/ScriptServer.h"
 #include "Carbon/HFSPaths.h"
 #include "Foundation/RunLoop.h"
-#include "Foundation/Value.h"
 #include "MediaLibrary/LibraryScriptTarget.h"
 #include "MediaLibrary/MusicLibraryApp.h"
 
@@ -88,14 +87,14 @@ protected:
 // Its program is not installed: the launch fails, so the readiness question fails too rather
 // than answering a "not yet" that nobody should wait on.
 TEST_F(LibraryScriptTest, AnApplicationThatCannotStartIsNeverReadyAndTakesNoFile) {
-    Foundation::Dictionary readiness;
-    EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), &readiness));
+    ScriptErrorInfo readiness;
+    EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), readiness.get()));
     EXPECT_EQ(errorNumber(readiness), procNotFound);
-    const Foundation::Value* message = readiness.find(NSAppleScriptErrorMessage);
-    ASSERT_TRUE(message && message->string());
-    EXPECT_EQ(*message->string(), "iTunes could not be started.");
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(add("", &errors));
+    const std::optional<std::string> message = readiness.message();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "iTunes could not be started.");
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(add("", errors.get()));
     EXPECT_EQ(errorNumber(errors), procNotFound);
     EXPECT_FALSE(fs::exists(libraryFilePath()));
 }
@@ -119,8 +118,8 @@ TEST_F(LibraryScriptTest, HandlersAreAnsweredOverTheSocketWhileTheMainLoopRuns) 
 
     EXPECT_TRUE(call("playtrackwithid", args({D::descriptorWithInt32(id)})).has_value());
     EXPECT_EQ(opened, std::vector<std::string>{recording});
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(call("playtrackwithid", args({D::descriptorWithInt32(id + 7)}), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(call("playtrackwithid", args({D::descriptorWithInt32(id + 7)}), errors.get()));
     EXPECT_NE(errorNumber(errors), 0);
 }
 

@@ -5,7 +5,6 @@
 #include "Carbon/LaunchServices.h"
 #include "Carbon/Volumes.h"
 #include "Foundation/PropertyList.h"
-#include "Foundation/Value.h"
 
 #include "ScriptArguments.h"
 #include "tests/platform/Foundation/TempHome.h"
@@ -124,8 +123,8 @@ protected:
 
 TEST_F(MusicLibraryAppTest, QuitApplicationAnswersNotRunningAndIsNotListed) {
     app.quit();
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), errors.get()));
     EXPECT_EQ(errorNumber(errors), procNotFound);
     for (const auto& running : LaunchServices::runningApplications()) {
         EXPECT_NE(running.name, kApplicationName);
@@ -202,8 +201,8 @@ TEST_F(MusicLibraryAppTest, FailingAddsAnswerErrors) {
     };
     for (const Case& c : cases) {
         app.setAddFails(c.addFails);
-        Foundation::Dictionary errors;
-        EXPECT_FALSE(add(c.path, c.source, c.playlist, &errors)) << c.name;
+        ScriptErrorInfo errors;
+        EXPECT_FALSE(add(c.path, c.source, c.playlist, errors.get())) << c.name;
         EXPECT_NE(errorNumber(errors), 0) << c.name;
     }
     EXPECT_FALSE(fs::exists(libraryFilePath()));
@@ -228,8 +227,8 @@ TEST_F(MusicLibraryAppTest, AFailedPlayIsAnError) {
     std::optional<D> added = add(recording, "library", "");
     ASSERT_TRUE(added.has_value());
     app.setPlayer([](const std::string&) { return false; });
-    Foundation::Dictionary errors;
-    EXPECT_FALSE(call("playtrackwithid", args({*added->descriptorAtIndex(2)}), &errors));
+    ScriptErrorInfo errors;
+    EXPECT_FALSE(call("playtrackwithid", args({*added->descriptorAtIndex(2)}), errors.get()));
     EXPECT_NE(errorNumber(errors), 0);
 }
 

@@ -3,6 +3,7 @@
 // call.
 
 #include "AppleScript/AppleEventDescriptor.h"
+#include "AppleScript/ScriptErrors.h"
 
 #include <initializer_list>
 #include <string>
@@ -19,7 +20,7 @@ inline NSAppleEventDescriptor text(const std::string& s) {
     return NSAppleEventDescriptor::descriptorWithString(s);
 }
 
-inline OSStatus errorNumber(const Foundation::Dictionary& info) {
-    const Foundation::Value* n = info.find(NSAppleScriptErrorNumber);
-    return n && n->integer() ? OSStatus(*n->integer()) : 0;
+inline OSStatus errorNumber(const ScriptErrorInfo& info) {
+    const std::optional<std::int64_t> n = info.number();
+    return n ? OSStatus(*n) : 0;
 }

@@ -7,7 +7,6 @@
 #include "Sessions/Editor/SRSourcePage.h"
 #include "EditorWindowFixture.h"
 #include "Sessions/Views/SRRadioViewWidget.h"
-#include "Foundation/Value.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +119,7 @@ const PopUpCase kPopUps[] = {
      [](SRSession& s) { s.setOpenWithApp(std::string("com.example.player")); },
      [](EditorWindowTest& t) { return t.indexOfText("openWithPopUp", "Clear Menu"); },
      [](const SRSession&, EditorWindowTest& t) {
-         EXPECT_FALSE(t.defaults.objectForKey("CreatorApplications"));
+         EXPECT_FALSE(t.defaults.hasObjectForKey("CreatorApplications"));
          EXPECT_EQ(t.indexOfText("openWithPopUp", "Player"), -1);
      }},
     {"PreProcessorApplicationIsStored", "preProcessorAppPopUp",
@@ -309,8 +308,8 @@ protected:
         Volume_SetMountTable(home.file("mounts"));
     }
     void post(const char* name) {
-        AppKit::Workspace::notificationCenter().post(
-            name, nullptr, {{AppKit::kWorkspaceDevicePathKey, home.file("Volumes/Nano")}});
+        AppKit::Workspace::notificationCenter().post(name, nullptr, AppKit::kWorkspaceDevicePathKey,
+                                                     home.file("Volumes/Nano"));
     }
 };
 
