@@ -1,6 +1,7 @@
 #pragma once
-// Error numbers of the script system beyond those of the descriptors, and the error a script
-// run or a script call hands back: a number, a message and, for a syntax error, its line.
+// Error numbers of the script system beyond those of the descriptors, the error a script run
+// or a script call hands back (a number, a message and, for a syntax error, its line), and the
+// error dictionary a caller passes to a script call when it only reads the number or message.
 
 #include "AppleScript/AppleEventDescriptor.h"
 #include "Foundation/ValueFwd.h"
