@@ -102,8 +102,10 @@ int SRTimedRecordingWindow::runModal(SRTimedRecordingController&) {
     AppKit::Application* application = AppKit::Application::shared();
     if (!application)
         return SRTimedRecordingController::kCancel;
+    // The modal run shows the window itself. Shown here first, the run would hide it and show
+    // it again to make it modal, and a window manager can lose that race and leave the window
+    // unmapped while the run waits for it.
     window_->center();
-    window_->makeKeyAndOrderFront();
     return application->runModalForWindow(*window_);
 }
 

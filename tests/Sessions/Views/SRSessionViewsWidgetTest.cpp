@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,37 @@ TEST_P(TimedRecordingModalTest, ButtonsEndTheModalRun) {
     EXPECT_EQ(dialog.runModal(), GetParam().code);
     EXPECT_FALSE(window.window().isVisible());
     EXPECT_EQ(app->modalDepth(), 0);
+}
+
+// Counts the showings and hidings of a widget.
+class ShowHideCounter : public QObject {
+public:
+    explicit ShowHideCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show;
+        hides += event->type() == QEvent::Hide;
+        return false;
+    }
+    int shows = 0;
+    int hides = 0;
+};
+
+// Shown, hidden and shown again in one go, a window can stay unmapped under a window manager
+// that loses the race, while its modal run waits: the dialog is shown once for its run.
+TEST_F(SessionViewsWidgetTest, TimedRecordingDialogIsShownOnceForItsRun) {
+    SRTimedRecordingController dialog;
+    SRTimedRecordingWindow window(dialog);
+    ShowHideCounter counter(window.window().widget());
+    int shows = -1;
+    int hides = -1;
+    whenModal([&](QWidget*) {
+        shows = counter.shows;
+        hides = counter.hides;
+        window.cancelButton()->click();
+    });
+    EXPECT_EQ(dialog.runModal(), SRTimedRecordingController::kCancel);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(hides, 0) << "the dialog was hidden before its run";
 }
 
 INSTANTIATE_TEST_SUITE_P(
