@@ -49,6 +49,10 @@ public:
     bool empty() const;
     std::optional<std::int64_t> number() const { return ScriptErrorNumber(*info_); }
     std::optional<std::string> message() const { return ScriptErrorMessage(*info_); }
+    // The number as a status: 0 when it holds none.
+    OSStatus status() const { return OSStatus(number().value_or(0)); }
+    // The status a failed call answers with: never 0, which reads as success.
+    OSStatus failureStatus() const { return status() != 0 ? status() : errOSAScriptError; }
 
 private:
     std::unique_ptr<Foundation::Dictionary> info_;

@@ -25,9 +25,7 @@ ScriptReply replyOf(const std::optional<Descriptor>& result, const ScriptErrorIn
     if (result) {
         return ScriptReply::value(*result);
     }
-    const std::optional<std::int64_t> number = errorInfo.number();
-    return ScriptReply::failure(number ? OSStatus(*number) : errOSAScriptError,
-                                errorInfo.message().value_or(""));
+    return ScriptReply::failure(errorInfo.failureStatus(), errorInfo.message().value_or(""));
 }
 
 std::optional<Descriptor> resultOf(const ScriptReply& reply, Dictionary* errorInfo) {

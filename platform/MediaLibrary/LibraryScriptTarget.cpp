@@ -37,9 +37,7 @@ LibraryScriptTarget::handleCommand(AEEventClass eventClass, AEEventID eventID,
     if (result) {
         return ScriptReply::value(*result);
     }
-    OSStatus error = OSStatus(errorInfo.number().value_or(0));
-    return ScriptReply::failure(error != 0 ? error : errOSAScriptError,
-                                errorInfo.message().value_or(""));
+    return ScriptReply::failure(errorInfo.failureStatus(), errorInfo.message().value_or(""));
 }
 
 } // namespace MediaLibrary

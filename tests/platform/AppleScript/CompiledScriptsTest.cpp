@@ -9,11 +9,6 @@ namespace {
 
 using D = NSAppleEventDescriptor;
 
-OSStatus errorNumber(const ScriptErrorInfo& info) {
-    const std::optional<std::int64_t> number = info.number();
-    return number ? OSStatus(*number) : 0;
-}
-
 D list(std::initializer_list<D> items) {
     D l = D::listDescriptor();
     for (const D& item : items) {
@@ -96,14 +91,14 @@ TEST_F(CompiledScriptsTest, EmptyArgumentListStillReachesTheHandler) {
 TEST_F(CompiledScriptsTest, UnknownHandlerFailsAndTheScriptStaysUsable) {
     ScriptErrorInfo errors;
     EXPECT_FALSE(script->callHandler("nosuchhandler", D::listDescriptor(), errors.get()));
-    EXPECT_EQ(errorNumber(errors), errAEEventNotHandled);
+    EXPECT_EQ(errors.status(), errAEEventNotHandled);
     EXPECT_TRUE(script->callHandler("echo", D::listDescriptor(), nullptr).has_value());
 }
 
 TEST_F(CompiledScriptsTest, HandlerErrorComesBackAsItsDictionary) {
     ScriptErrorInfo errors;
     EXPECT_FALSE(script->callHandler("boom", D::listDescriptor(), errors.get()));
-    EXPECT_EQ(errorNumber(errors), -2700);
+    EXPECT_EQ(errors.status(), -2700);
     EXPECT_EQ(*errors.message(), "boom failed");
 }
 
@@ -123,7 +118,7 @@ TEST_F(CompiledScriptsTest, EventToAnotherProcessOrOfAnotherKindIsRefused) {
         c.event.setParamDescriptor(args, keyDirectObject);
         ScriptErrorInfo errors;
         EXPECT_FALSE(script->executeAppleEvent(c.event, errors.get()));
-        EXPECT_EQ(errorNumber(errors), c.expected);
+        EXPECT_EQ(errors.status(), c.expected);
     }
     EXPECT_EQ(calls, 0);
 }
@@ -141,7 +136,7 @@ TEST_P(ScriptHostModeTest, CallsFailWithTheHostsErrorAndNeverReachTheHandler) {
     AppleScriptHost::setMode(GetParam().mode);
     ScriptErrorInfo errors;
     EXPECT_FALSE(script->callHandler("echo", D::listDescriptor(), errors.get()));
-    EXPECT_EQ(errorNumber(errors), GetParam().expected);
+    EXPECT_EQ(errors.status(), GetParam().expected);
     EXPECT_EQ(calls, 0);
 }
 
@@ -161,7 +156,7 @@ TEST(CompiledScriptLoadTest, MissingScriptIsNoErrorButAHostNotReadyIs) {
     });
     AppleScriptHost::setMode(AppleScriptHost::Mode::NotReady);
     EXPECT_EQ(NSAppleScript::compiledScriptNamed("loadscripts", errors.get()), nullptr);
-    EXPECT_EQ(errorNumber(errors), errOSASystemError);
+    EXPECT_EQ(errors.status(), errOSASystemError);
     AppleScriptHost::setMode(AppleScriptHost::Mode::Ready);
     EXPECT_NE(NSAppleScript::compiledScriptNamed("loadscripts", errors.get()), nullptr);
     AppleScriptRegistry::unregisterScript("loadscripts");

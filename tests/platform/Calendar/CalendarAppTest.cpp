@@ -35,11 +35,6 @@ D dateText(Foundation::Date date) {
     return text(Foundation::Calendar::format(date, kDateTextFormat));
 }
 
-OSStatus errorNumber(const ScriptErrorInfo& info) {
-    const std::optional<std::int64_t> n = info.number();
-    return n ? OSStatus(*n) : 0;
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -110,7 +105,7 @@ TEST_F(CalendarAppTest, TheUserMovesRepeatsAndThinsOutAnEvent) {
     EXPECT_FALSE(call("changeevent",
                       args({text(uid), dateText(start), dateText(start), text("NOT A RULE")})));
     EXPECT_FALSE(call("removeoccurrence", args({text("nobody"), dateText(start)}), errors.get()));
-    EXPECT_EQ(errorNumber(errors), -1728);
+    EXPECT_EQ(errors.status(), -1728);
     EXPECT_EQ(onlyEvent()->start, start);
 }
 
@@ -172,7 +167,7 @@ TEST_P(RefusedExtraTest, FailsWithAnErrorAndWritesNothing) {
                       args({text("t"), text("s"), text(session), text(c.start), text(c.end),
                             args({text(c.excluded)}), text(c.rule)}),
                       errors.get()));
-    EXPECT_EQ(errorNumber(errors), -50);
+    EXPECT_EQ(errors.status(), -50);
     EXPECT_FALSE(Foundation::FileManager::fileExists(app.calendarPath()));
 }
 
@@ -225,12 +220,12 @@ TEST_F(CalendarAppTest, AMissingUidIsAnError) {
     for (const char* handler : {"geteventdescriptionwithuid", "removeeventwithuid"}) {
         ScriptErrorInfo errors;
         EXPECT_FALSE(call(handler, args({text("nope")}), errors.get())) << handler;
-        EXPECT_EQ(errorNumber(errors), -1728) << handler;
+        EXPECT_EQ(errors.status(), -1728) << handler;
     }
     ScriptErrorInfo errors;
     EXPECT_FALSE(
         call("updateeventwithuid", args({text("nope"), text("a"), text("b")}), errors.get()));
-    EXPECT_EQ(errorNumber(errors), -1728);
+    EXPECT_EQ(errors.status(), -1728);
 }
 
 struct OldCase {
@@ -274,7 +269,7 @@ TEST_F(CalendarAppTest, ADamagedCalendarFileFailsEveryHandlerAndIsLeftAlone) {
     for (const char* handler : {"createsonarelcalendar", "makenewevent"}) {
         ScriptErrorInfo errors;
         EXPECT_FALSE(call(handler, args({text("t"), text("s"), text(session)}), errors.get()));
-        EXPECT_EQ(errorNumber(errors), -36);
+        EXPECT_EQ(errors.status(), -36);
     }
     EXPECT_EQ(calendarText(), "BEGIN:VCALENDAR\r\n\xff");
 }
@@ -293,7 +288,7 @@ TEST_F(CalendarAppTest, AnOwnCalendarCutShortOrNotAFileIsToldAndLeftAlone) {
     home.writeText("data/Calendars/" + std::string(kSessionsCalendarName) + ".ics", cut);
     ScriptErrorInfo errors;
     EXPECT_FALSE(call("geteventdescriptionswithpath", args({text(session)}), errors.get()));
-    EXPECT_EQ(errorNumber(errors), -36);
+    EXPECT_EQ(errors.status(), -36);
     EXPECT_NE(errors.message()->find(path + " is cut short"), std::string::npos);
     EXPECT_FALSE(call("makenewevent", args({text("t"), text("s"), text(session)})));
     EXPECT_EQ(calendarText(), cut);
@@ -303,7 +298,7 @@ TEST_F(CalendarAppTest, AnOwnCalendarCutShortOrNotAFileIsToldAndLeftAlone) {
     for (const char* handler : {"createsonarelcalendar", "geteventdescriptionswithpath"}) {
         ScriptErrorInfo fifoErrors;
         EXPECT_FALSE(call(handler, args({text(session)}), fifoErrors.get()));
-        EXPECT_EQ(errorNumber(fifoErrors), -36);
+        EXPECT_EQ(fifoErrors.status(), -36);
         EXPECT_NE(fifoErrors.message()->find("not a regular file"), std::string::npos);
     }
 }
@@ -329,7 +324,7 @@ TEST_F(CalendarAppTest, RunningStateReadinessAndABrokenApplication) {
     app.setBroken(true);
     ScriptErrorInfo errors;
     EXPECT_FALSE(call("launchical", args({}), errors.get()));
-    EXPECT_EQ(errorNumber(errors), procNotFound);
+    EXPECT_EQ(errors.status(), procNotFound);
     EXPECT_FALSE(app.isRunning());
 }
 

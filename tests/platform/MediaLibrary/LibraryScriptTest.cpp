@@ -89,13 +89,13 @@ protected:
 TEST_F(LibraryScriptTest, AnApplicationThatCannotStartIsNeverReadyAndTakesNoFile) {
     ScriptErrorInfo readiness;
     EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), readiness.get()));
-    EXPECT_EQ(errorNumber(readiness), procNotFound);
+    EXPECT_EQ(readiness.status(), procNotFound);
     const std::optional<std::string> message = readiness.message();
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, "iTunes could not be started.");
     ScriptErrorInfo errors;
     EXPECT_FALSE(add("", errors.get()));
-    EXPECT_EQ(errorNumber(errors), procNotFound);
+    EXPECT_EQ(errors.status(), procNotFound);
     EXPECT_FALSE(fs::exists(libraryFilePath()));
 }
 
@@ -120,7 +120,7 @@ TEST_F(LibraryScriptTest, HandlersAreAnsweredOverTheSocketWhileTheMainLoopRuns) 
     EXPECT_EQ(opened, std::vector<std::string>{recording});
     ScriptErrorInfo errors;
     EXPECT_FALSE(call("playtrackwithid", args({D::descriptorWithInt32(id + 7)}), errors.get()));
-    EXPECT_NE(errorNumber(errors), 0);
+    EXPECT_NE(errors.status(), 0);
 }
 
 #ifdef SONAREL_MUSIC_LIBRARY_PROGRAM

@@ -125,7 +125,7 @@ TEST_F(MusicLibraryAppTest, QuitApplicationAnswersNotRunningAndIsNotListed) {
     app.quit();
     ScriptErrorInfo errors;
     EXPECT_FALSE(call("checkready", args({D::descriptorWithInt32(6)}), errors.get()));
-    EXPECT_EQ(errorNumber(errors), procNotFound);
+    EXPECT_EQ(errors.status(), procNotFound);
     for (const auto& running : LaunchServices::runningApplications()) {
         EXPECT_NE(running.name, kApplicationName);
     }
@@ -203,7 +203,7 @@ TEST_F(MusicLibraryAppTest, FailingAddsAnswerErrors) {
         app.setAddFails(c.addFails);
         ScriptErrorInfo errors;
         EXPECT_FALSE(add(c.path, c.source, c.playlist, errors.get())) << c.name;
-        EXPECT_NE(errorNumber(errors), 0) << c.name;
+        EXPECT_NE(errors.status(), 0) << c.name;
     }
     EXPECT_FALSE(fs::exists(libraryFilePath()));
 }
@@ -229,7 +229,7 @@ TEST_F(MusicLibraryAppTest, AFailedPlayIsAnError) {
     app.setPlayer([](const std::string&) { return false; });
     ScriptErrorInfo errors;
     EXPECT_FALSE(call("playtrackwithid", args({*added->descriptorAtIndex(2)}), errors.get()));
-    EXPECT_NE(errorNumber(errors), 0);
+    EXPECT_NE(errors.status(), 0);
 }
 
 TEST_F(MusicLibraryAppTest, VolumesWithAMusicFolderArePlayers) {

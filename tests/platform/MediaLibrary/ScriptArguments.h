@@ -19,8 +19,3 @@ inline NSAppleEventDescriptor args(std::initializer_list<NSAppleEventDescriptor>
 inline NSAppleEventDescriptor text(const std::string& s) {
     return NSAppleEventDescriptor::descriptorWithString(s);
 }
-
-inline OSStatus errorNumber(const ScriptErrorInfo& info) {
-    const std::optional<std::int64_t> n = info.number();
-    return n ? OSStatus(*n) : 0;
-}
