@@ -10,9 +10,13 @@ scripts/install-deps.sh
 scripts/build.sh normal
 
 # In a process group of their own, so that a stop ends them with all their compilers.
+# Their outcome goes to a file: the shell forgets a finished child's status when a later child
+# happens to get the same process number, and then wait would answer 127 for builds that passed.
 others_log=build-others.log
-setsid nice -n 10 bash -c 'scripts/build.sh release && scripts/build.sh sanitize' \
-    >"$others_log" 2>&1 </dev/null &
+others_status=build-others.status
+rm -f "$others_status"
+setsid nice -n 10 bash -c 'scripts/build.sh release && scripts/build.sh sanitize; echo $? >"$1"' \
+    others "$others_status" >"$others_log" 2>&1 </dev/null &
 others=$!
 
 # shellcheck source=suite.sh
@@ -31,7 +35,8 @@ services_sound_switch pipewire
 suite_ctest build -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)' || status=1
 services_sound_switch pulseaudio
 
-if ! wait "$others"; then
+wait "$others" 2>/dev/null || true
+if [ "$(cat "$others_status" 2>/dev/null)" != 0 ]; then
     cat "$others_log" >&2
     echo "the release or the sanitizer build failed" >&2
     exit 1
