@@ -17,6 +17,29 @@ std::vector<SInt32> DefaultChannelMap(UInt32 inChannels, UInt32 outChannels) {
     return map;
 }
 
+void MapChannels(const float* in, UInt32 inChannels, const std::vector<SInt32>& map, UInt32 frames,
+                 float* out) {
+    const auto outChannels = UInt32(map.size());
+    // A mono source on both sides of a stereo output, as most microphones are: one plain loop.
+    if (inChannels == 1 && outChannels == 2 && map[0] == 0 && map[1] == 0) {
+        for (UInt32 i = 0; i < frames; ++i)
+            out[2 * i] = out[2 * i + 1] = in[i];
+        return;
+    }
+    // Any other map a column at a time, the choice of source made once per column.
+    for (UInt32 c = 0; c < outChannels; ++c) {
+        float* column = out + c;
+        if (map[c] < 0) {
+            for (UInt32 i = 0; i < frames; ++i)
+                column[std::size_t(i) * outChannels] = 0.0f;
+            continue;
+        }
+        const float* source = in + map[c];
+        for (UInt32 i = 0; i < frames; ++i)
+            column[std::size_t(i) * outChannels] = source[std::size_t(i) * inChannels];
+    }
+}
+
 StreamConverter::~StreamConverter() {
     if (mSoxr)
         soxr_delete(mSoxr);
@@ -111,27 +134,25 @@ OSStatus StreamConverter::pullMapped(ConverterInput& input, UInt32 wanted, UInt3
         mEnded = true;
         return noErr;
     }
+    // Interleaved float in, whole, is read where it lies instead of being copied first.
+    const AudioBuffer& first = data->mBuffers[0];
+    const float* decoded = nullptr;
+    if (mInIsInterleavedFloat && data->mNumberBuffers > 0 && first.mData &&
+        first.mDataByteSize >= got * mIn.mBytesPerFrame)
+        decoded = static_cast<const float*>(first.mData);
     if (mIdentityMap) {
-        // Interleaved float in, whole: read where it lies instead of copying it first.
-        const AudioBuffer& first = data->mBuffers[0];
-        if (mInIsInterleavedFloat && data->mNumberBuffers > 0 && first.mData &&
-            first.mDataByteSize >= got * mIn.mBytesPerFrame) {
-            mPulled = static_cast<const float*>(first.mData);
-            return noErr;
+        if (!decoded) {
+            DecodeToFloat(mIn, *data, 0, got, mMapped.data());
+            decoded = mMapped.data();
         }
-        DecodeToFloat(mIn, *data, 0, got, mMapped.data());
-        mPulled = mMapped.data();
+        mPulled = decoded;
         return noErr;
     }
-    DecodeToFloat(mIn, *data, 0, got, mDecoded.data());
-    const UInt32 inChannels = mIn.mChannelsPerFrame;
-    const UInt32 outChannels = mOut.mChannelsPerFrame;
-    for (UInt32 i = 0; i < got; ++i)
-        for (UInt32 c = 0; c < outChannels; ++c) {
-            const SInt32 source = mMap[c];
-            mMapped[i * outChannels + c] =
-                source < 0 ? 0.0f : mDecoded[std::size_t(i) * inChannels + UInt32(source)];
-        }
+    if (!decoded) {
+        DecodeToFloat(mIn, *data, 0, got, mDecoded.data());
+        decoded = mDecoded.data();
+    }
+    MapChannels(decoded, mIn.mChannelsPerFrame, mMap, got, mMapped.data());
     mPulled = mMapped.data();
     return noErr;
 }

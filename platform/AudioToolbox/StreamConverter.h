@@ -28,6 +28,10 @@ public:
 // The routing without a channel map: output channel n carries input channel n (silence past the
 // input's channels), and every output channel carries a mono input.
 std::vector<SInt32> DefaultChannelMap(UInt32 inChannels, UInt32 outChannels);
+// Routes frames of interleaved float through a map (one source channel per output channel, -1
+// for silence) into interleaved float with as many channels as the map has entries.
+void MapChannels(const float* in, UInt32 inChannels, const std::vector<SInt32>& map, UInt32 frames,
+                 float* out);
 
 class StreamConverter {
 public:
@@ -79,8 +83,8 @@ private:
     // the input's own buffer when it holds them so already.
     const float* mPulled = nullptr;
     bool mInIsInterleavedFloat = false;
-    std::vector<float> mFifo;    // resampled output, interleaved
-    std::size_t mFifoStart = 0;  // floats already taken from mFifo
+    std::vector<float> mFifo;   // resampled output, interleaved
+    std::size_t mFifoStart = 0; // floats already taken from mFifo
     std::vector<float> mScratch;
     bool mEnded = false;
     bool mFlushed = false;

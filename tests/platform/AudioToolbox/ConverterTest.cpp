@@ -157,8 +157,8 @@ struct MapCase {
     const char* name;
     UInt32 inChannels, outChannels;
     std::vector<SInt32> map;
-    std::vector<float> frame;    // one input frame
-    std::vector<float> expected; // the output frame
+    std::vector<float> frames;   // two input frames: a slip of one frame shows
+    std::vector<float> expected; // the output frames
 };
 
 class ConverterChannelMap : public ::testing::TestWithParam<MapCase> {};
@@ -166,7 +166,7 @@ class ConverterChannelMap : public ::testing::TestWithParam<MapCase> {};
 TEST_P(ConverterChannelMap, OutputChannelsCarryTheMappedInput) {
     const MapCase& c = GetParam();
     const auto result = ConvertAll(Float(44100, c.inChannels), Float(44100, c.outChannels),
-                                   AsBytes(c.frame), c.map);
+                                   AsBytes(c.frames), c.map);
     std::vector<float> out(result.size() / 4);
     std::memcpy(out.data(), result.data(), result.size());
     EXPECT_EQ(out, c.expected);
@@ -174,13 +174,25 @@ TEST_P(ConverterChannelMap, OutputChannelsCarryTheMappedInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, ConverterChannelMap,
-    ::testing::Values(MapCase{"StereoToMonoDefaultTakesLeft", 2, 1, {}, {0.25f, 0.75f}, {0.25f}},
-                      MapCase{"StereoToMonoRight", 2, 1, {1}, {0.25f, 0.75f}, {0.75f}},
-                      MapCase{"MonoToStereoBothSides", 1, 2, {}, {0.5f}, {0.5f, 0.5f}},
-                      MapCase{"Swap", 2, 2, {1, 0}, {0.25f, 0.75f}, {0.75f, 0.25f}},
-                      MapCase{"SilenceOneSide", 2, 2, {0, -1}, {0.25f, 0.75f}, {0.25f, 0.0f}},
-                      MapCase{
-                          "FourChannelPair", 4, 2, {2, 3}, {0.1f, 0.2f, 0.3f, 0.4f}, {0.3f, 0.4f}}),
+    ::testing::Values(
+        MapCase{
+            "StereoToMonoDefaultTakesLeft", 2, 1, {}, {0.25f, 0.75f, -0.5f, 1.0f}, {0.25f, -0.5f}},
+        MapCase{"StereoToMonoRight", 2, 1, {1}, {0.25f, 0.75f, -0.5f, 1.0f}, {0.75f, 1.0f}},
+        MapCase{"MonoToStereoBothSides", 1, 2, {}, {0.5f, -0.25f}, {0.5f, 0.5f, -0.25f, -0.25f}},
+        MapCase{"MonoToStereoLeftOnly", 1, 2, {0, -1}, {0.5f, -0.25f}, {0.5f, 0.0f, -0.25f, 0.0f}},
+        MapCase{"Swap", 2, 2, {1, 0}, {0.25f, 0.75f, -0.5f, 1.0f}, {0.75f, 0.25f, 1.0f, -0.5f}},
+        MapCase{"SilenceOneSide",
+                2,
+                2,
+                {0, -1},
+                {0.25f, 0.75f, -0.5f, 1.0f},
+                {0.25f, 0.0f, -0.5f, 0.0f}},
+        MapCase{"FourChannelPair",
+                4,
+                2,
+                {2, 3},
+                {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f},
+                {0.3f, 0.4f, 0.7f, 0.8f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Converter, ChannelMapPropertyHasOneEntryPerOutputChannel) {
