@@ -4,10 +4,11 @@
 # the same input with libmp3lame at the same bit rate and quality, in the same run: at the rate
 # the server gives it (48 kHz) once in LAME's joint stereo (ffmpeg's default) and once in plain
 # stereo, the mode the application's stereo sessions give LAME, and in plain stereo at the
-# application's 44.1 kHz (LAME's work per second depends on the rate). For each it prints the CPU time per second of audio (user + system, from
-# /proc/PID/stat) and the context switches per second (voluntary + non-voluntary, summed over the
-# threads in /proc/PID/task/*/status), measured over the same window while all record; under
-# the application's row, the same for each of its threads.
+# application's 44.1 kHz (LAME's work per second depends on the rate). For each it prints the
+# CPU time per second of audio (user + system, from /proc/PID/stat, and beside it the scheduler's
+# nanosecond count summed over the threads) and the context switches per second (voluntary +
+# non-voluntary, summed over the threads in /proc/PID/task/*/status), measured over the same
+# window while all record; under the application's row, the same for each of its threads.
 #   bench/live_capture.sh [BUILD_DIR] [SECONDS]
 # BUILD_DIR defaults to build, SECONDS (the measured window) to 30. Without PULSE_SERVER set it
 # starts the private services of scripts/services.sh (SONAREL_SOUND_SERVER=pipewire chooses
@@ -56,13 +57,20 @@ count_switches() {
 sample() {
     echo "$1 $(date +%s.%N) $(cpu_ticks "$2") $(switches "$2")"
 }
-# thread_sample PID: one line per thread now: its id, name (spaces as _), ticks and switches.
+# thread_sample PID: one line per thread now: its id, name (spaces as _), ticks, switches and
+# the nanoseconds the scheduler counts it ran (ticks are 10 ms apart: over a 30 s window one tick
+# is a third of a millisecond per second, too coarse for one thread).
 thread_sample() {
     local task
     for task in /proc/"$1"/task/*; do
         echo "${task##*/} $(tr ' ' _ <"$task/comm") $(cpu_ticks "$1/task/${task##*/}")" \
-            "$(count_switches <"$task/status")"
-    done 2>/dev/null
+            "$(count_switches <"$task/status") $(cut -d' ' -f1 "$task/schedstat")"
+    done 2>/dev/null | sort
+}
+# thread_ns BEFORE AFTER: nanoseconds run between two thread listings of one process, by the
+# threads of both and those started between (a thread that ended between is not counted).
+thread_ns() {
+    join -a 2 "$1" "$2" | awk '{ n += (NF == 5) ? $5 : $9 - $5 } END { printf "%.0f", n }'
 }
 
 # The ffmpeg runs beside the application, each as KEY:NAME:INPUT-OPTIONS:JOINT. The server gives
@@ -83,16 +91,19 @@ measure() {
         pids+=("$key:$!")
     done
     sleep 2 # start-up costs stay out of the window
+    # snapshot PHASE: the figures of every process now, and their threads'.
     snapshot() {
         local entry
         sample app "$E2E_APP_PID"
-        for entry in "${pids[@]}"; do sample "${entry%%:*}" "${entry#*:}"; done
+        thread_sample "$E2E_APP_PID" >"$results.app.$1"
+        for entry in "${pids[@]}"; do
+            sample "${entry%%:*}" "${entry#*:}"
+            thread_sample "${entry#*:}" >"$results.${entry%%:*}.$1"
+        done
     }
-    snapshot >"$results"
-    thread_sample "$E2E_APP_PID" >"$results.threads0"
+    snapshot 0 >"$results"
     sleep "$seconds" # the measured window
-    snapshot >>"$results"
-    thread_sample "$E2E_APP_PID" >"$results.threads1"
+    snapshot 1 >>"$results"
     local entry
     for entry in "${pids[@]}"; do kill -INT "${entry#*:}"; done
     for entry in "${pids[@]}"; do wait "${entry#*:}" || true; done
@@ -111,26 +122,37 @@ describe() {
 }
 rows=$(describe app sonarel-pro
        for run in "${ffmpeg_runs[@]}"; do IFS=: read -r key name _ <<<"$run"; describe "$key" "$name"; done)
+# Each process's nanoseconds in the window, as KEY=NS.
+ns=$(for key in app $(printf '%s\n' "${ffmpeg_runs[@]}" | cut -d: -f1); do
+         echo "$key=$(thread_ns "$results.$key.0" "$results.$key.1")"
+     done)
 echo "live MP3 128 kbit/s from '$input', server ${SONAREL_SOUND_SERVER:-as running}:"
-awk -v hz="$(getconf CLK_TCK)" -v rows="$rows" '
+echo "(CPU ms per audio second from the kernel's 10 ms ticks, and in brackets from the scheduler's"
+echo " nanosecond count of the threads)"
+awk -v hz="$(getconf CLK_TCK)" -v rows="$rows" -v ns="$ns" '
     { if ($1 in t0) { t1[$1] = $2; c1[$1] = $3; s1[$1] = $4 } else { t0[$1] = $2; c0[$1] = $3; s0[$1] = $4 } }
     END {
+        m = split(ns, pair, "\n")
+        for (i = 1; i <= m; i++) { split(pair[i], kv, "="); run[kv[1]] = kv[2] }
         n = split(rows, line, "\n")
         for (i = 1; i <= n; i++) {
             split(line[i], f, " ")
             p = f[1]; order[i] = p; name[p] = f[2]; gsub(/_/, " ", name[p])
             w = t1[p] - t0[p]
             cpu[p] = (c1[p] - c0[p]) * 1000 / hz / w
-            printf "%-20s %7.2f ms CPU per audio second %7.1f context switches/s  (%.1f s window, file %.1f s at %s Hz)\n",
-                name[p], cpu[p], (s1[p] - s0[p]) / w, w, f[3], f[4]
+            fine[p] = run[p] / 1e6 / w
+            printf "%-20s %7.2f ms CPU per audio second (%5.2f) %7.1f context switches/s  (%.1f s window, file %.1f s at %s Hz)\n",
+                name[p], cpu[p], fine[p], (s1[p] - s0[p]) / w, w, f[3], f[4]
         }
         for (i = 2; i <= n; i++)
-            if (cpu[order[i]] > 0)
-                printf "CPU ratio sonarel-pro / %s: %.2f\n", name[order[i]], cpu["app"] / cpu[order[i]]
+            if (cpu[order[i]] > 0 && fine[order[i]] > 0)
+                printf "CPU ratio sonarel-pro / %s: %.2f (%.2f)\n", name[order[i]],
+                    cpu["app"] / cpu[order[i]], fine["app"] / fine[order[i]]
     }' "$results"
-# Under the application's row, every thread that used CPU or woke in the window.
+# Under the application's row, every thread that used CPU or woke in the window, from the
+# scheduler's count.
 window=$(awk '$1 == "app" { t[++n] = $2 } END { print t[2] - t[1] }' "$results")
-join <(sort "$results.threads0") <(sort "$results.threads1") |
-    awk -v hz="$(getconf CLK_TCK)" -v w="$window" '
-        $2 == $5 { ms = ($6 - $3) * 1000 / hz / w; cs = ($7 - $4) / w
+join "$results.app.0" "$results.app.1" |
+    awk -v w="$window" '
+        $2 == $6 { ms = ($9 - $5) / 1e6 / w; cs = ($8 - $4) / w
                    if (ms > 0.05 || cs > 0.5) printf "  thread %-14s %7.2f ms/s %7.1f switches/s\n", $2, ms, cs }'
