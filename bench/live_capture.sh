@@ -94,9 +94,7 @@ measure() {
     # snapshot PHASE: the figures of every process now, and their threads'.
     snapshot() {
         local entry
-        sample app "$E2E_APP_PID"
-        thread_sample "$E2E_APP_PID" >"$results.app.$1"
-        for entry in "${pids[@]}"; do
+        for entry in "app:$E2E_APP_PID" "${pids[@]}"; do
             sample "${entry%%:*}" "${entry#*:}"
             thread_sample "${entry#*:}" >"$results.${entry%%:*}.$1"
         done

@@ -140,17 +140,15 @@ OSStatus StreamConverter::pullMapped(ConverterInput& input, UInt32 wanted, UInt3
     if (mInIsInterleavedFloat && data->mNumberBuffers > 0 && first.mData &&
         first.mDataByteSize >= got * mIn.mBytesPerFrame)
         decoded = static_cast<const float*>(first.mData);
+    if (!decoded) {
+        // Under the identity map the decoded frames are the mapped ones.
+        float* into = mIdentityMap ? mMapped.data() : mDecoded.data();
+        DecodeToFloat(mIn, *data, 0, got, into);
+        decoded = into;
+    }
     if (mIdentityMap) {
-        if (!decoded) {
-            DecodeToFloat(mIn, *data, 0, got, mMapped.data());
-            decoded = mMapped.data();
-        }
         mPulled = decoded;
         return noErr;
-    }
-    if (!decoded) {
-        DecodeToFloat(mIn, *data, 0, got, mDecoded.data());
-        decoded = mDecoded.data();
     }
     MapChannels(decoded, mIn.mChannelsPerFrame, mMap, got, mMapped.data());
     mPulled = mMapped.data();
