@@ -30,14 +30,21 @@ e2e_ours() {
 }
 
 e2e_cleanup() {
-    local p
-    [ -n "${E2E_HOME:-}" ] && E2E_PIDS+=($(e2e_home_pids))
-    for p in "${E2E_PIDS[@]}"; do
-        if e2e_ours "$p"; then kill -TERM "$p" 2>/dev/null || true; fi
-    done
-    for p in "${E2E_PIDS[@]}"; do
-        for _ in $(seq 1 50); do e2e_ours "$p" || break; sleep 0.1; done
-        if e2e_ours "$p"; then kill -KILL "$p" 2>/dev/null || true; fi
+    local p round found
+    # A program that is ending may still start another one in the home (a script it was running
+    # tells the calendar, which starts it): the home is looked at again until nothing runs there.
+    for round in 1 2 3; do
+        found=()
+        [ -n "${E2E_HOME:-}" ] && found=($(e2e_home_pids))
+        [ "$round" -gt 1 ] && [ ${#found[@]} -eq 0 ] && break
+        E2E_PIDS+=(${found[@]+"${found[@]}"})
+        for p in "${E2E_PIDS[@]}"; do
+            if e2e_ours "$p"; then kill -TERM "$p" 2>/dev/null || true; fi
+        done
+        for p in "${E2E_PIDS[@]}"; do
+            for _ in $(seq 1 50); do e2e_ours "$p" || break; sleep 0.1; done
+            if e2e_ours "$p"; then kill -KILL "$p" 2>/dev/null || true; fi
+        done
     done
     [ -n "${E2E_HOME:-}" ] && rm -rf "$E2E_HOME"
     return 0
