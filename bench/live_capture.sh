@@ -57,20 +57,20 @@ count_switches() {
 sample() {
     echo "$1 $(date +%s.%N) $(cpu_ticks "$2") $(switches "$2")"
 }
-# thread_sample PID: one line per thread now: its id, name (spaces as _), ticks, switches and
-# the nanoseconds the scheduler counts it ran (ticks are 10 ms apart: over a 30 s window one tick
-# is a third of a millisecond per second, too coarse for one thread).
+# thread_sample PID: one line per thread now: its id, name (spaces as _), switches and the
+# nanoseconds the scheduler counts it ran (not its ticks: they are 10 ms apart, and over a 30 s
+# window one tick is a third of a millisecond per second, too coarse for one thread).
 thread_sample() {
     local task
     for task in /proc/"$1"/task/*; do
-        echo "${task##*/} $(tr ' ' _ <"$task/comm") $(cpu_ticks "$1/task/${task##*/}")" \
-            "$(count_switches <"$task/status") $(cut -d' ' -f1 "$task/schedstat")"
+        echo "${task##*/} $(tr ' ' _ <"$task/comm") $(count_switches <"$task/status")" \
+            "$(cut -d' ' -f1 "$task/schedstat")"
     done 2>/dev/null | sort
 }
 # thread_ns BEFORE AFTER: nanoseconds run between two thread listings of one process, by the
 # threads of both and those started between (a thread that ended between is not counted).
 thread_ns() {
-    join -a 2 "$1" "$2" | awk '{ n += (NF == 5) ? $5 : $9 - $5 } END { printf "%.0f", n }'
+    join -a 2 "$1" "$2" | awk '{ n += (NF == 4) ? $4 : $7 - $4 } END { printf "%.0f", n }'
 }
 
 # The ffmpeg runs beside the application, each as KEY:NAME:INPUT-OPTIONS:JOINT. The server gives
@@ -152,5 +152,5 @@ awk -v hz="$(getconf CLK_TCK)" -v rows="$rows" -v ns="$ns" '
 window=$(awk '$1 == "app" { t[++n] = $2 } END { print t[2] - t[1] }' "$results")
 join "$results.app.0" "$results.app.1" |
     awk -v w="$window" '
-        $2 == $6 { ms = ($9 - $5) / 1e6 / w; cs = ($8 - $4) / w
+        $2 == $5 { ms = ($7 - $4) / 1e6 / w; cs = ($6 - $3) / w
                    if (ms > 0.05 || cs > 0.5) printf "  thread %-14s %7.2f ms/s %7.1f switches/s\n", $2, ms, cs }'

@@ -52,7 +52,10 @@ public:
     // The number as a status: 0 when it holds none.
     OSStatus status() const { return OSStatus(number().value_or(0)); }
     // The status a failed call answers with: never 0, which reads as success.
-    OSStatus failureStatus() const { return status() != 0 ? status() : errOSAScriptError; }
+    OSStatus failureStatus() const {
+        const OSStatus s = status();
+        return s != 0 ? s : errOSAScriptError;
+    }
 
 private:
     std::unique_ptr<Foundation::Dictionary> info_;
