@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <thread>
 
 using namespace AppKit;
@@ -59,6 +60,31 @@ TEST_F(RunLoopHostTest, WorkHandedOverFromAnotherThreadRunsOnTheMainThread) {
     worker.join();
     EXPECT_TRUE(spinUntil([&] { return ran; }));
     EXPECT_TRUE(onMain);
+}
+
+TEST_F(RunLoopHostTest, WorkHandedOverWakesAnEventLoopAsleepInItsPoll) {
+    // The main thread sleeps in the event loop with nothing due for seconds; the work handed
+    // over must end that sleep itself, not wait for the next thing that happens to wake it.
+    QEventLoop events;
+    bool ran = false;
+    bool timedOut = false;
+    QTimer::singleShot(5000, &events, [&] {
+        timedOut = true;
+        events.quit();
+    });
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the loop is asleep by now
+        Foundation::performOnMainThread(
+            [&] {
+                ran = true;
+                events.quit();
+            },
+            false);
+    });
+    events.exec();
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(timedOut) << "the handed-over work waited for an unrelated wake-up";
 }
 
 TEST_F(RunLoopHostTest, OpenMenuTracksEventsSoOnlyCommonModeTimersFire) {
