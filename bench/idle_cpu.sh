@@ -2,9 +2,11 @@
 # What the idle application costs at rest: the real application started in a temporary home on
 # the test display (or the caller's), with its own sound server, left alone for SECONDS after it
 # settled; the share of one core it used (user and system time over the wall time, counted by
-# the kernel in 10 ms ticks; and the same from the scheduler's nanosecond count of its threads)
-# and its wake-ups (context switches) per second. Two rows: the first run (the status display animates,
-# as on a fresh installation) and a later run (the user default AnimateStatus absent: still).
+# the kernel in 10 ms ticks; and the same from the scheduler's nanosecond count of its threads),
+# its wake-ups (context switches) per second, and the CPU time each wake-up costs, which tells
+# whether a figure moved with the work of a wake-up or with how often the program wakes. Two
+# rows: the first run (the status display animates, as on a fresh installation) and a later run
+# (the user default AnimateStatus absent: still).
 # Under each row, every thread that ran meanwhile: its share of a core (from the scheduler's
 # nanosecond count) and its wake-ups per second, which tells what woke the program.
 # Two more rows give the floor the figures are read against, measured the same way: a bare Qt
@@ -39,7 +41,7 @@ threads() {
 per_thread() {
     join <(echo "$1") <(echo "$2") | awk -v t="$3" '
         { run = ($6 - $3) / 1e9; s = $7 - $4 }
-        run > 0 || s > 0 { printf "  %-32s %10s %10.3f %12.1f\n", $2, "", 100 * run / t, s / t }'
+        run > 0 || s > 0 { printf "  %-32s %10s %10.3f %12.1f %10.1f\n", $2, "", 100 * run / t, s / t, (s > 0 ? 1e6 * run / s : 0) }'
 }
 
 # measure TITLE: the idle figures of the application just started.
@@ -59,7 +61,7 @@ measure() {
     ns=$(join <(echo "$threads0") <(echo "$threads1") | awk '{ n += $6 - $3 } END { print n + 0 }')
     awk -v title="$1" -v c="$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN { print b - a }')" \
         -v s=$((sw1 - sw0)) -v t0="$t0" -v t1="$t1" -v ns="$ns" \
-        'BEGIN { printf "%-34s %10.3f %10.3f %12.1f %10.0f\n", title, 100 * c / (t1 - t0), 100 * ns / 1e9 / (t1 - t0), s / (t1 - t0), t1 - t0 }'
+        'BEGIN { printf "%-34s %10.3f %10.3f %12.1f %10.1f %10.0f\n", title, 100 * c / (t1 - t0), 100 * ns / 1e9 / (t1 - t0), s / (t1 - t0), (s > 0 ? ns / 1e3 / s : 0), t1 - t0 }'
     per_thread "$threads0" "$threads1" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
 }
 
@@ -76,7 +78,7 @@ floor() {
     wait "$E2E_APP_PID" 2>/dev/null || true
 }
 
-printf '%-34s %10s %10s %12s %10s\n' "idle" "CPU %" "CPU % (ns)" "switches/s" "seconds"
+printf '%-34s %10s %10s %12s %10s %10s\n' "idle" "CPU %" "CPU % (ns)" "switches/s" "us/switch" "seconds"
 (
     e2e_home "$BENCH_APP" "$BENCH_OSA"
     bench_launch

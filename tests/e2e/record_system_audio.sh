@@ -33,7 +33,11 @@ stall() {
 }
 step=
 [ "$row" = stalled ] && step=stall
+started=$(date +%s.%N)
 saved=$(e2e_scripted_recording system AIFF 5 "$step")
+# From before the start to after the stop, as the scripts saw it: a short file with a long
+# span lost audio, or began capturing late, inside the application or the sound server.
+span=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 duration=$(e2e_duration "$saved")
 skip_lines=$(grep -c "that'll be a skip" "$E2E_HOME/app.log" || true)
 reported=$(sed -n 's/.*System Audio Skipped: The computer.s sound skipped \([0-9]*\) times.*/\1/p' \
@@ -51,7 +55,7 @@ if [ "$row" = stalled ]; then
     exit 0
 fi
 
-e2e_within "$duration" 4.7 5.3 || e2e_fail "lasts $duration s, not 5 s"
+e2e_within "$duration" 4.7 5.3 || e2e_fail "lasts $duration s, not 5 s (the scripts took $span s)"
 for at in 0.2 2 4; do
     frequency=$(e2e_tone_frequency "$saved" "$at")
     e2e_within "$frequency" 400 480 || e2e_fail "rough frequency $frequency Hz from $at s on"
