@@ -27,7 +27,16 @@ bool pollReadable(int fd, int timeoutMs) {
     return rc > 0;
 }
 
+double systemNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return double(ts.tv_sec) - kUnixToReference + double(ts.tv_nsec) * 1e-9;
+}
+
 std::mutex gClockMutex;
+// Until a clock replaces it the process reads the system's: then asking the time takes no lock
+// and touches no clock object, which counts in every wake-up of an idle program.
+std::atomic<bool> gSystemClockOnly{true};
 std::shared_ptr<Clock>& clockSlot() {
     static std::shared_ptr<Clock> slot = std::make_shared<SystemClock>();
     return slot;
@@ -36,9 +45,7 @@ std::shared_ptr<Clock>& clockSlot() {
 } // namespace
 
 double SystemClock::now() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return double(ts.tv_sec) - kUnixToReference + double(ts.tv_nsec) * 1e-9;
+    return systemNow();
 }
 
 void SystemClock::waitUntil(double deadline, int wakeFd) {
@@ -80,6 +87,9 @@ std::shared_ptr<Clock> processClock() {
 }
 
 double processClockNow() {
+    if (gSystemClockOnly.load(std::memory_order_acquire)) {
+        return systemNow();
+    }
     std::lock_guard lock(gClockMutex);
     return clockSlot()->now();
 }
@@ -87,6 +97,7 @@ double processClockNow() {
 std::shared_ptr<Clock> setProcessClock(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(gClockMutex);
     auto before = clockSlot();
+    gSystemClockOnly.store(clock == nullptr, std::memory_order_release);
     clockSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
     return before;
 }

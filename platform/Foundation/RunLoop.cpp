@@ -22,7 +22,7 @@ pid_t currentThreadId() {
 } // namespace
 
 RunLoop::RunLoop(std::shared_ptr<Clock> clock)
-    : owner_(currentThreadId()), clock_(std::move(clock)) {
+    : owner_(currentThreadId()), hasClock_(clock != nullptr), clock_(std::move(clock)) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -67,6 +67,10 @@ std::shared_ptr<Clock> RunLoop::clock() const {
 }
 
 Date RunLoop::now() const {
+    // A loop without a clock of its own (every loop of the program) reads the time unlocked.
+    if (!hasClock_.load(std::memory_order_acquire)) {
+        return Date(processClockNow());
+    }
     {
         std::lock_guard lock(mutex_);
         if (clock_) {
@@ -79,6 +83,7 @@ Date RunLoop::now() const {
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
     {
         std::lock_guard lock(mutex_);
+        hasClock_.store(clock != nullptr, std::memory_order_release);
         clock_ = std::move(clock);
     }
     wake();
@@ -98,6 +103,9 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, ModeSet modes) {
             timer->sequence_ = nextSequence_++;
             timers_.push_back(timer);
         }
+    }
+    if (!timer->isValid()) {
+        invalidated_.store(true, std::memory_order_release); // invalidated while being added
     }
     wake();
 }
@@ -193,6 +201,11 @@ void RunLoop::timerChanged() {
     wake();
 }
 
+void RunLoop::timerInvalidated() {
+    invalidated_.store(true, std::memory_order_release);
+    wake();
+}
+
 RunLoopMode RunLoop::currentMode() const {
     std::lock_guard lock(mutex_);
     return levels_.empty() ? RunLoopMode::Default : levels_.back().mode;
@@ -256,12 +269,13 @@ void RunLoop::runPerforms() {
 }
 
 void RunLoop::sweepInvalidTimers() {
-    std::vector<std::shared_ptr<Timer>> dropped; // released outside the lock
-    std::lock_guard lock(mutex_);
-    if (std::all_of(timers_.begin(), timers_.end(),
-                    [](const auto& timer) { return timer->isValid(); })) {
+    // Most passes invalidate nothing: they neither lock nor look at the list. A timer that is
+    // invalidated meanwhile sets the flag again for the next pass; until then every scan skips it.
+    if (!invalidated_.exchange(false, std::memory_order_acq_rel)) {
         return;
     }
+    std::vector<std::shared_ptr<Timer>> dropped; // released outside the lock
+    std::lock_guard lock(mutex_);
     auto keep = std::stable_partition(timers_.begin(), timers_.end(),
                                       [](const auto& timer) { return timer->isValid(); });
     for (auto it = keep; it != timers_.end(); ++it) {
@@ -271,17 +285,19 @@ void RunLoop::sweepInvalidTimers() {
     timers_.erase(keep, timers_.end());
 }
 
-void RunLoop::fireTimer(const std::shared_ptr<Timer>& timer, Date now) {
-    {
-        std::lock_guard lock(mutex_);
-        if (timer->repeats_) {
-            // Once for every missed period, keeping the phase of the original fire date.
-            double late = now.timeIntervalSince(timer->fireDate_);
-            double periods = std::floor(late / timer->interval_) + 1;
-            timer->fireDate_ = timer->fireDate_.addingTimeInterval(periods * timer->interval_);
-        }
-        timer->firing_ = true;
+// Under the lock: the timer is now firing, and a repeating one is due again a period on.
+void RunLoop::beginFiring(Timer& timer, Date now) {
+    if (timer.repeats_) {
+        // Once for every missed period, keeping the phase of the original fire date.
+        double late = now.timeIntervalSince(timer.fireDate_);
+        double periods = std::floor(late / timer.interval_) + 1;
+        timer.fireDate_ = timer.fireDate_.addingTimeInterval(periods * timer.interval_);
     }
+    timer.firing_ = true;
+}
+
+// After beginFiring, unlocked: runs the block.
+void RunLoop::finishFiring(const std::shared_ptr<Timer>& timer) {
     if (timer->block_) {
         timer->block_(*timer);
     }
@@ -301,15 +317,19 @@ void RunLoop::fireIfStillDue(const std::shared_ptr<Timer>& timer, Date now) {
         std::lock_guard lock(mutex_);
         stillDue =
             timer->isValid() && !timer->firing_ && timer->loop_ == this && timer->fireDate_ <= now;
+        if (stillDue) {
+            beginFiring(*timer, now);
+        }
     }
     if (stillDue) {
-        fireTimer(timer, now);
+        finishFiring(timer);
     }
 }
 
 void RunLoop::fireDueTimers(RunLoopMode mode) {
     Date now = this->now();
-    // Most passes fire one timer or none: only more than one makes a list to sort.
+    // Most passes fire one timer or none: only more than one makes a list to sort. One alone
+    // starts firing under the lock of the scan that found it, as nothing ran in between.
     std::shared_ptr<Timer> first;
     std::vector<std::shared_ptr<Timer>> due;
     {
@@ -327,10 +347,13 @@ void RunLoop::fireDueTimers(RunLoopMode mode) {
                 }
             }
         }
+        if (first && due.empty()) {
+            beginFiring(*first, now);
+        }
     }
     if (due.empty()) {
         if (first) {
-            fireIfStillDue(first, now);
+            finishFiring(first);
         }
         return;
     }
@@ -363,9 +386,9 @@ Date RunLoop::nextTimerDate(RunLoopMode mode) const {
 }
 
 Date RunLoop::coalescedTimerDate(RunLoopMode mode) const {
-    // One list per thread, kept from call to call: asking costs no allocation (nothing in the
-    // scan calls back into a loop).
-    thread_local std::vector<const Timer*> pending;
+    // Called under the lock, which guards the list kept from call to call: asking costs no
+    // allocation.
+    std::vector<const Timer*>& pending = pending_;
     pending.clear();
     for (const auto& timer : timers_) {
         if (timer->isValid() && !timer->firing_ && timer->modes_.contains(mode)) {

@@ -110,9 +110,11 @@ private:
     void pass(RunLoopMode mode);
     void runPerforms();
     void fireDueTimers(RunLoopMode mode);
-    void fireTimer(const std::shared_ptr<Timer>& timer, Date now);
+    void beginFiring(Timer& timer, Date now);
+    void finishFiring(const std::shared_ptr<Timer>& timer);
     void fireIfStillDue(const std::shared_ptr<Timer>& timer, Date now);
     void timerChanged();
+    void timerInvalidated();
     void sweepInvalidTimers();
     Date nextTimerDate(RunLoopMode mode) const;
     Date coalescedTimerDate(RunLoopMode mode) const;
@@ -122,11 +124,14 @@ private:
     pid_t owner_; // kernel id of the loop's thread
     int wakeFd_ = -1;
     std::atomic<bool> wakeSignalled_{false}; // wake() wrote to the descriptor since the drain
+    std::atomic<bool> hasClock_{false};      // a clock of its own, not the process clock
+    std::atomic<bool> invalidated_{false};   // a timer was invalidated since the last sweep
 
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;
     std::function<void()> wakeCallback_;
     std::vector<std::shared_ptr<Timer>> timers_;
+    mutable std::vector<const Timer*> pending_; // coalescedTimerDate's list, kept between calls
     std::uint64_t nextSequence_ = 0;
     std::deque<std::shared_ptr<Perform>> performs_;
     std::condition_variable performDone_;

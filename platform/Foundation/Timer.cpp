@@ -21,9 +21,12 @@ std::shared_ptr<Timer> Timer::make(Date fireDate, double interval, bool repeats,
 }
 
 void Timer::invalidate() {
-    RunLoop* loop = loop_.load();
-    if (valid_.exchange(false) && loop) {
-        loop->timerChanged();
+    // The loop is read after the flag: a loop that adds the timer meanwhile either is seen
+    // here or sees the timer invalid once it holds it (RunLoop::addTimer), so it is swept.
+    if (valid_.exchange(false)) {
+        if (RunLoop* loop = loop_.load()) {
+            loop->timerInvalidated();
+        }
     }
 }
 

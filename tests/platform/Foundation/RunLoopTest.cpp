@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <poll.h>
+#include <thread>
 
 using namespace Foundation;
 
@@ -59,6 +62,45 @@ TEST_F(RunLoopFixture, InvalidateIsIdempotentAndStopsFiring) {
     EXPECT_FALSE(t->isValid());
     runFor(RunLoopMode::Default, 5);
     EXPECT_TRUE(fired.empty());
+}
+
+// A timer the loop no longer fires must not keep what its block holds: the loop lets go of it
+// at its next pass, however it ended.
+TEST_F(RunLoopFixture, ALoopLetsGoOfATimerThatEndedAtItsNextPass) {
+    struct Case {
+        const char* name;
+        double date;
+        std::function<void(const std::shared_ptr<Timer>&)> end; // before the pass, or none
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"invalidated on the loop's thread", 1001, [](const auto& t) { t->invalidate(); }, true},
+        {"invalidated by another thread", 1001,
+         [](const auto& t) { std::thread([t] { t->invalidate(); }).join(); }, true},
+        {"one-shot that fired", 1000, nullptr, false},
+        {"invalidated inside its own block", 1000, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> watch = held;
+        {
+            auto timer = Timer::make(Date(c.date), 10, c.repeats,
+                                     [held, repeats = c.repeats](Timer& self) {
+                                         if (repeats) {
+                                             self.invalidate();
+                                         }
+                                     });
+            loop.addTimer(timer, RunLoopMode::Default);
+            if (c.end) {
+                c.end(timer);
+            }
+        }
+        held.reset();
+        EXPECT_FALSE(watch.expired());
+        loop.runDue();
+        EXPECT_TRUE(watch.expired());
+    }
 }
 
 TEST_F(RunLoopFixture, RepeatingTimerThatMissedPeriodsFiresOnceAndKeepsItsPhase) {
