@@ -263,9 +263,6 @@ void SRRecController::stopRecording(const void*) {
         session->cancelSession();
     }
     if (mRecordingAudio) {
-        if (mAudioInput) {
-            mAudioInput->setDelegate(nullptr);
-        }
         std::shared_ptr<SRRecorder> recorder = mCurRecorder;
         if (recorder) {
             bool listed = false;
@@ -277,9 +274,19 @@ void SRRecController::stopRecording(const void*) {
             }
         }
         mConvertingAudio = true; // before the stop: the encoder may finish at once
-        mUI->playStopSound();
-        if (mAudioInput && !mAudioInput->isPlayingThru()) {
+        // What the inputs captured up to the stop still reaches the recorder: they stop first,
+        // and the feeder hands on what they left in the rings before the recorder is let go.
+        // Play-through keeps its inputs running: its recorder lets go at once.
+        const bool stopsInput = mAudioInput && !mAudioInput->isPlayingThru();
+        if (stopsInput) {
             mAudioInput->stopAllInput();
+            mAudioInput->drainOutput();
+        }
+        if (mAudioInput) {
+            mAudioInput->setDelegate(nullptr);
+        }
+        mUI->playStopSound(); // after the recording let go: what the computer plays is not in it
+        if (stopsInput) {
             mAudioInput->stopOutput();
         }
         if (recorder) {

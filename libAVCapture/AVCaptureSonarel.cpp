@@ -7,6 +7,7 @@
 
 #include "core/stddebug.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -355,10 +356,33 @@ OSStatus AVCaptureSonarel::Pause() {
     pthread_cond_signal(&mCondition);
     pthread_mutex_unlock(&mMutex);
     pthread_join(mThread, nullptr);
-    mThreadRunning = false;
     mStop.store(false);
+    DeliverWaiting();
+    mThreadRunning = false;
     mRead = AVCaptureRingPosition{};
     return kLibNoErr;
+}
+
+// The consumer sleeps until a quarter of the ring waits, so up to that much audio was captured
+// before the pause and never delivered: it belongs to what was recorded. Delivered on the
+// pausing thread, under the mutex as every delivery is; bounded by a ring's worth of passes
+// (a writer that runs flat out does not hold the pause), and not after a callback that failed.
+void AVCaptureSonarel::DeliverWaiting() {
+    mRealTime = false; // the consumer's scheduling is not the caller's to drop
+    const UInt64 passes = mGeometry.ringFrames / std::max<UInt32>(1, mGeometry.deliveryFrames) + 1;
+    pthread_mutex_lock(&mMutex);
+    for (UInt64 i = 0; i < passes && mDeliveryStatus.load() == 0; ++i) {
+        const AVCaptureRingPosition before = mRead;
+        const AVCaptureRingPosition write = ReadWritePosition();
+        if (write == mRead || !AVCaptureRing_ValidIndex(mGeometry, write.index)) {
+            break;
+        }
+        ConsumeBlocks();
+        if (mRead == before) {
+            break; // nothing whole to take
+        }
+    }
+    pthread_mutex_unlock(&mMutex);
 }
 
 void* AVCaptureSonarel::ConsumerThreadEntry(void* self) {

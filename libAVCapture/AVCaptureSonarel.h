@@ -33,7 +33,8 @@ public:
     OSStatus Setup(CFArrayRef devices);
     // Starts the consumer at the writer's current position.
     OSStatus Resume();
-    // Stops and joins the consumer and forgets the read position.
+    // Stops and joins the consumer, delivers the whole blocks still waiting (captured before
+    // the pause, but short of the consumer's wake threshold), and forgets the read position.
     OSStatus Pause();
     bool Running() const { return mThreadRunning; }
     // Who is told when a tapped output goes away; set before Resume.
@@ -77,6 +78,7 @@ private:
     void ConsumerThread();
     void TellGone();
     void ConsumeBlocks();
+    void DeliverWaiting();
     void CopyBlock(UInt32 index, UInt8* to) const;
     void Resync(AVCaptureRingPosition write);
     void Advance();

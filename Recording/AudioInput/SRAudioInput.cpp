@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -42,6 +43,7 @@ OSStatus AudioInput_FormatChangedProc(AudioRecord* record, void* refcon,
 
 // How soon a feeder whose render failed tries again while nobody takes its buffers.
 constexpr std::chrono::milliseconds kFeederRetryInterval(100);
+constexpr std::chrono::milliseconds kDrainLimit(500);
 
 } // namespace
 
@@ -357,6 +359,28 @@ OSStatus SRAudioInput::stopOutput() {
     if (mFeederId.load() != std::this_thread::get_id())
         joinFeeder();
     return noErr;
+}
+
+void SRAudioInput::drainOutput() {
+    const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    while (mFeederThreadRunning.load() && delegate() && !feederStarved() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool SRAudioInput::feederStarved() const {
+    bool fed = false; // some slot feeds the render at all
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
+        if (!hasSource(slot))
+            continue;
+        fed = true;
+        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
+        UInt32 stored = 0;
+        RingBufferData_Available(mRingBuffers[slot], &stored);
+        if (stored == 0 || stored < mCurrentReadRequests[slot])
+            return true;
+    }
+    return !fed;
 }
 
 void SRAudioInput::joinFeeder() {

@@ -106,6 +106,10 @@ public:
     // Ends the feeder: wakes every waiting slot reader and, unless called on the feeder thread,
     // returns once the feeder has left. 0.
     OSStatus stopOutput();
+    // Once the inputs have stopped: waits, for at most half a second, until the feeder has handed
+    // the delegate what the slot rings hold, as far as a render can take it (a slot that runs
+    // dry ends it). What was captured before a stop then reaches the recording. Main thread.
+    void drainOutput();
     bool isFeeding() const { return mFeederThreadRunning.load(); }
     // Renders `frames` frames into destination (capacity *length bytes); *length becomes the
     // rendered count. Feeder thread.
@@ -168,6 +172,8 @@ private:
     bool isMacAudioSlot(UInt32 slot) const;
     bool isDeviceSlot(UInt32 slot) const;
     bool hasSource(UInt32 slot) const;
+    // Whether some slot holds less than the feeder's next read of it: it can render no more.
+    bool feederStarved() const;
     // Waits until the slot holds `want` bytes or the feeder stops; the stored count.
     UInt32 awaitBytes(UInt32 slot, UInt32 want);
     // Gives each slot converter whose format changed its new input format. Feeder thread.

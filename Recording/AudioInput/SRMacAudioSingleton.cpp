@@ -78,18 +78,24 @@ bool SRMacAudioSingleton::addTarget(SRMacAudioTarget* target) {
 }
 
 bool SRMacAudioSingleton::removeTarget(SRMacAudioTarget* target) {
-    bool empty = false;
+    bool last = false;
     {
-        // Waits out a delivery in progress: afterwards the target is never called again.
         std::lock_guard<std::mutex> guard(mTargetsLock);
-        mTargets.erase(std::remove(mTargets.begin(), mTargets.end(), target), mTargets.end());
-        empty = mTargets.empty();
+        last = std::all_of(mTargets.begin(), mTargets.end(),
+                           [&](const SRMacAudioTarget* t) { return t == target; });
     }
-    if (empty && mCapture) {
+    // The last listener still receives what was captured before it left: stopping delivers the
+    // capture's waiting blocks (outside the lock, which every delivery takes).
+    if (last && mCapture) {
         mCapture->Stop();
         ReportSkips(mCapture->AudioSkips());
         delete mCapture;
         mCapture = nullptr;
+    }
+    {
+        // Waits out a delivery in progress: afterwards the target is never called again.
+        std::lock_guard<std::mutex> guard(mTargetsLock);
+        mTargets.erase(std::remove(mTargets.begin(), mTargets.end(), target), mTargets.end());
     }
     return true;
 }

@@ -42,8 +42,9 @@ public:
     // the capture when there is none and the system-audio service is present. True.
     bool addTarget(SRMacAudioTarget* target);
     // Takes the target out; once this returns the target is not being called and never will be.
-    // The last one out stops and deletes the capture (outside the target lock, since stopping
-    // waits for the consumer thread). True.
+    // The last one out first stops and deletes the capture (outside the target lock, since
+    // stopping waits for the consumer thread), so it still receives the blocks captured before
+    // it left. True.
     bool removeTarget(SRMacAudioTarget* target);
     // Removes every target of the list as it was at the start.
     bool removeAllTargets();

@@ -172,6 +172,24 @@ TEST_F(TapDelivery, ResumeStartsAtTheWritersPosition) {
     EXPECT_EQ(d[1].stamp, 2 * blockTime() / 1000) << "the time counts only blocks read";
 }
 
+// What was captured before the pause but is short of the wake threshold is still delivered,
+// in order, by the pause itself: the end of a recording keeps its last audio.
+TEST_F(TapDelivery, PauseDeliversTheBlocksWaitingBelowTheThreshold) {
+    ASSERT_EQ(create(), kLibNoErr);
+    ASSERT_EQ(capture->Resume(), kLibNoErr);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_TRUE(writer->writeBlocks(1)); // less than the consumer waits for
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(recorder.deliveries().size(), 1u) << "delivered below the threshold";
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
+    auto d = recorder.deliveries();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].frames, kBlockFrames);
+    EXPECT_TRUE(HoldsPattern(d[1], 2 * kBlockFrames));
+    EXPECT_EQ(d[1].stamp, 2 * blockTime() / 1000);
+}
+
 TEST_F(TapDelivery, FailingCallbackEndsDeliveryUntilPauseAndResume) {
     ASSERT_EQ(create(), kLibNoErr);
     recorder.answer(1);

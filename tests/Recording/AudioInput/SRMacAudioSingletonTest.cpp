@@ -203,6 +203,25 @@ TEST_F(MacAudioSource, RemovingTheLastTargetWhileBlocksArriveStopsWithoutHanging
     EXPECT_FALSE(writer->attached());
 }
 
+// The capture delivers once two blocks wait; one block captured before the last target leaves
+// still reaches it, and a target that stays keeps the capture, and its waiting block, running.
+TEST_F(MacAudioSource, TheLastTargetOutReceivesWhatWasCapturedBeforeItLeft) {
+    source->addTarget(&a);
+    source->addTarget(&b);
+    ASSERT_TRUE(writer->writeBlocks(2));
+    ASSERT_TRUE(a.waitForBytes(2 * 256 * 8));
+    ASSERT_TRUE(b.waitForBytes(2 * 256 * 8));
+    ASSERT_TRUE(writer->writeBlocks(1)); // below what the consumer waits for
+    source->removeTarget(&b);
+    EXPECT_EQ(b.bytes(), 2u * 256 * 8) << "b left while a still listens";
+    source->removeTarget(&a);
+    ASSERT_EQ(a.bytes(), 3u * 256 * 8);
+    const auto last = a.blocks().back();
+    const auto* samples = reinterpret_cast<const float*>(last.bytes.data());
+    EXPECT_EQ(samples[last.bytes.size() / sizeof(float) - 1],
+              AudioSupportSteppedWriter::PatternSample(3 * 256 - 1, 1));
+}
+
 TEST_F(MacAudioSource, ACaptureThatSkippedSaysSoInTheErrorLogWhenItStops) {
     source->addTarget(&a);
     a.close();

@@ -3,6 +3,10 @@
 // the thread a finished recording's objects are let go on.
 #include "ControllerFixture.h"
 
+#include "Recording/AudioInput/SRMacAudioSingleton.h"
+#include "Recording/SRConverter.h"
+#include "tests/Recording/AudioInput/SteppedSystemAudio.h"
+
 namespace ctltest {
 namespace {
 
@@ -45,6 +49,36 @@ TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) 
     EXPECT_GT(seconds, 1.4);
     EXPECT_LE(seconds, 2.0);
     EXPECT_EQ(recordingsOnDisk(recordings()).size(), 1u);
+}
+
+// Everything the computer played up to the stop is in the recording: also the block the
+// system-audio capture still held (short of what it waits for) and what the input's ring held.
+TEST_F(ControllerTest, AStopKeepsTheSystemAudioCapturedBeforeIt) {
+    constexpr UInt32 kBlockBytes = 256 * 8; // a block of the stepped writer, as the graph renders it
+    auto writer = RegisterSteppedSystemAudio();
+    auto source = std::make_shared<SRMacAudioSingleton>();
+    SRSetApplicationMacAudioSingleton(source);
+    auto computer = session("mic");
+    computer->setRecFromMicAudio(false);
+    computer->setRecFromMacAudio(true);
+    SRSession::storeDefaultSession(*computer, defaults);
+    makeController();
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    auto recorder = controller->currentRecorder();
+    ASSERT_TRUE(writer->writeBlocks(4));
+    const auto handed = [&] { return recorderBytes() + recorder->ringBuffer()->bytesAvailable(); };
+    EXPECT_TRUE(serveUntil([&] { return handed() >= 4 * kBlockBytes; }));
+    ASSERT_TRUE(writer->writeBlocks(1));
+    post(kSR_Stop);
+    finish();
+    // The encoder takes whole chunks, the last one filled up with silence.
+    constexpr UInt32 kChunkBytes = SRConverter::kChunkFrames * 8;
+    EXPECT_GE(recorder->bytesProcessed(), 5 * kBlockBytes) << "audio from before the stop lost";
+    EXPECT_LT(recorder->bytesProcessed(), 5 * kBlockBytes + kChunkBytes);
+    controller.reset();
+    SRSetApplicationMacAudioSingleton(nullptr);
+    AudioSupport_Unregister();
 }
 
 TEST_F(ControllerTest, AStartWhoseInputCannotStartEndsQuietly) {
