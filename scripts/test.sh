@@ -29,18 +29,21 @@ suite_ctest build -LE soak || status=1
 # The long soaks, in a step of their own.
 suite_ctest build -L soak || status=1
 
-# The tests of recording what the computer plays, again on PipeWire (as most desktops run it);
-# then PulseAudio again for what follows.
-services_sound_switch pipewire
-suite_ctest build -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)' || status=1
-services_sound_switch pulseaudio
-
 wait "$others" 2>/dev/null || true
 if [ "$(cat "$others_status" 2>/dev/null)" != 0 ]; then
     cat "$others_log" >&2
     echo "the release or the sanitizer build failed" >&2
     exit 1
 fi
+
+# The tests of recording what the computer plays, again on PipeWire (as most desktops run it),
+# once the builds beside the suite have ended: while compilers fill the machine's memory,
+# PipeWire's null output makes fewer frames than the time that passes, and a five-second
+# recording holds every frame the server delivered and still comes out short. The loaded rows
+# keep their own load. Then PulseAudio again for what follows.
+services_sound_switch pipewire
+suite_ctest build -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)' || status=1
+services_sound_switch pulseaudio
 
 # The release build as a packager makes it, installed into a temporary prefix and run from there.
 bash tests/e2e/installed_program.sh build-release || status=1
