@@ -37,8 +37,8 @@ if [ "$(cat "$others_status" 2>/dev/null)" != 0 ]; then
 fi
 
 # The tests of recording what the computer plays, again on PipeWire (as most desktops run it),
-# once the builds beside the suite have ended: while compilers fill the machine's memory,
-# PipeWire's null output makes fewer frames than the time that passes, and a five-second
+# once the builds beside the suite have ended: while compilers crowd the machine, PipeWire's
+# null output makes fewer frames than the time that passes, and a five-second
 # recording holds every frame the server delivered and still comes out short. The loaded rows
 # keep their own load. Then PulseAudio again for what follows.
 services_sound_switch pipewire
