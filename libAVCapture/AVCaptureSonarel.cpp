@@ -371,15 +371,12 @@ void AVCaptureSonarel::DeliverWaiting() {
     mRealTime = false; // the consumer's scheduling is not the caller's to drop
     const UInt64 passes = mGeometry.ringFrames / std::max<UInt32>(1, mGeometry.deliveryFrames) + 1;
     pthread_mutex_lock(&mMutex);
+    // Each pass checks the positions itself; one that moves nothing has nothing whole to take.
     for (UInt64 i = 0; i < passes && mDeliveryStatus.load() == 0; ++i) {
         const AVCaptureRingPosition before = mRead;
-        const AVCaptureRingPosition write = ReadWritePosition();
-        if (write == mRead || !AVCaptureRing_ValidIndex(mGeometry, write.index)) {
-            break;
-        }
         ConsumeBlocks();
         if (mRead == before) {
-            break; // nothing whole to take
+            break;
         }
     }
     pthread_mutex_unlock(&mMutex);
