@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the normal suite (as the test command runs it, without the long soaks) RUNS times in a
 # row while stress-ng keeps every processor but two busy, each time on services started anew;
-# stops at the first run that fails and prints which tests failed.
+# stops at the first run that fails and prints which tests failed, with their last lines.
 #   scripts/stress-suite.sh [RUNS]      (20 by default)
 # Each run's output is kept in build/stress/run-N.log.
 set -euo pipefail
@@ -31,7 +31,7 @@ for ((run = 1; run <= runs; run++)); do
     fi
     services_stop
     echo "run $run of $runs FAILED after $(($(date +%s) - start)) s; see $log. Failed:" >&2
-    sed 's/^/    /' build/Testing/Temporary/LastTestsFailed.log >&2
+    suite_failures build >&2
     exit 1
 done
 echo "all $runs runs passed under stress-ng --cpu $busy"

@@ -28,3 +28,20 @@ suite_ctest() {
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 300 \
         --resource-spec-file "$SONAREL_LANES" "$@")
 }
+
+# suite_failures BUILD_DIR [LINES]: each test that failed in the last suite_ctest of the build
+# folder, named, with the last lines it printed (8 unless told), from ctest's own log; for a
+# summary at the end of a long run, whose last lines are all that a reader may get to see.
+suite_failures() {
+    local log=$1/Testing/Temporary/LastTest.log
+    [ -f "$log" ] || return 0
+    awk -v keep="${2:-8}" '
+        / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; out = 0; next }
+        /^Output:$/ { out = 1; getline; next }
+        /^<end of output>$/ { out = 0; next }
+        out { lines[n++ % keep] = $0; next }
+        /^Test (Failed|Not Run)/ || /^Test .*(Timeout|Exception)/ {
+            print "FAILED " name " (" $0 "):"
+            for (i = (n > keep ? n - keep : 0); i < n; i++) print "    " lines[i % keep]
+        }' "$log"
+}

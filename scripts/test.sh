@@ -24,10 +24,21 @@ source scripts/suite.sh
 trap 'kill -- "-$others" 2>/dev/null || true; services_stop' EXIT
 suite_services
 
+# What failed, named with its last lines, is printed again at the very end: a long run's reader
+# may get to see only its last lines.
+failures=build-failures.log
+: >"$failures"
+# step_ctest BUILD_DIR CTEST_ARG...: suite_ctest, keeping what failed for the summary.
+step_ctest() {
+    suite_ctest "$@" && return 0
+    suite_failures "$1" >>"$failures"
+    return 1
+}
+
 status=0
-suite_ctest build -LE soak || status=1
+step_ctest build -LE soak || status=1
 # The long soaks, in a step of their own.
-suite_ctest build -L soak || status=1
+step_ctest build -L soak || status=1
 
 wait "$others" 2>/dev/null || true
 if [ "$(cat "$others_status" 2>/dev/null)" != 0 ]; then
@@ -42,15 +53,16 @@ fi
 # recording holds every frame the server delivered and still comes out short. The loaded rows
 # keep their own load. Then PulseAudio again for what follows.
 services_sound_switch pipewire
-suite_ctest build -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)' || status=1
+step_ctest build -R '^e2e_(record_system_audio_|record_action_|faults_unload_output$)' || status=1
 services_sound_switch pulseaudio
 
 # The release build as a packager makes it, installed into a temporary prefix and run from there.
-bash tests/e2e/installed_program.sh build-release || status=1
+bash tests/e2e/installed_program.sh build-release ||
+    { echo "FAILED the installed release build (above)" >>"$failures"; status=1; }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-suite_ctest build-sanitize -L unit || status=1
+step_ctest build-sanitize -L unit || status=1
 
 # fuzz_target TARGET: runs the fuzz target for its few seconds from its seed corpus; its output
 # goes to its log, and what it found to the error output.
@@ -65,6 +77,7 @@ fuzz_target() {
         return 0
     fi
     echo "fuzz target $name failed:" >&2
+    echo "FAILED fuzz target $name (above)" >>"$failures"
     tail -n 40 "build-sanitize/fuzz-$name.log" >&2
     rm -rf "$corpus"
     return 1
@@ -90,4 +103,8 @@ if [ -d build-sanitize/fuzz ]; then
 fi
 echo "fuzz: $fuzz_ran passed, $fuzz_failed failed"
 [ "$fuzz_failed" -eq 0 ] || status=1
+if [ -s "$failures" ]; then
+    echo "what failed, step by step:"
+    cat "$failures"
+fi
 exit $status
