@@ -35,12 +35,13 @@ suite_ctest() {
 suite_failures() {
     local log=$1/Testing/Temporary/LastTest.log
     [ -f "$log" ] || return 0
+    # A test's own output is read first: whatever it printed is never taken for ctest's lines.
     awk -v keep="${2:-8}" '
-        / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; out = 0; next }
-        /^Output:$/ { out = 1; getline; next }
         /^<end of output>$/ { out = 0; next }
         out { lines[n++ % keep] = $0; next }
-        /^Test (Failed|Not Run)/ || /^Test .*(Timeout|Exception)/ {
+        /^Output:$/ { out = 1; getline; next }
+        /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[^ ]+ Testing: /, "", name); n = 0; next }
+        /^Test (Failed|Not Run)/ {
             print "FAILED " name " (" $0 "):"
             for (i = (n > keep ? n - keep : 0); i < n; i++) print "    " lines[i % keep]
         }' "$log"
