@@ -59,3 +59,36 @@ bench_cpu_seconds() {
 bench_median() {
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# bench_threads PID: every thread of the process now, into BENCH_THREADS, one line each:
+# "ID NAME NANOSECONDS SWITCHES" (the name with spaces as _, the time the scheduler counts the
+# thread ran, its voluntary and non-voluntary context switches); BENCH_AT is when it was read,
+# in seconds. The shell reads /proc itself and starts no program, so that on a loaded machine a
+# listing takes milliseconds, not a fork per thread. A thread that ends while it is read is
+# left out.
+bench_threads() {
+    local task ns comm key value switches lines=()
+    BENCH_AT=$EPOCHREALTIME
+    for task in /proc/"$1"/task/*; do
+        { read -r ns _ <"$task/schedstat" && read -r comm <"$task/comm"; } 2>/dev/null || continue
+        switches=0
+        while read -r key value; do
+            case $key in
+            voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) switches=$((switches + value)) ;;
+            esac
+        done 2>/dev/null <"$task/status" || continue
+        lines+=("${task##*/} ${comm// /_} $ns $switches")
+    done
+    printf -v BENCH_THREADS '%s\n' "${lines[@]}"
+}
+
+# bench_thread_use BEFORE AFTER: what each thread of two listings of bench_threads used between
+# them, one "NAME NANOSECONDS SWITCHES" line per thread that ran or woke (a thread started
+# between counts from nothing; one that ended between is not counted), then "total NS SWITCHES"
+# for the whole process.
+bench_thread_use() {
+    awk 'FILENAME == ARGV[1] { ns[$1 " " $2] = $3; sw[$1 " " $2] = $4; next }
+         { k = $1 " " $2; n = $3 - ns[k]; s = $4 - sw[k]; total += n; switches += s
+           if (n > 0 || s > 0) print $2, n, s }
+         END { print "total", total + 0, switches + 0 }' <(printf '%s' "$1") <(printf '%s' "$2")
+}

@@ -1,156 +1,199 @@
 #!/usr/bin/env bash
-# Live MP3 capture through the real sound server, side by side: the application records the
-# default input (MP3, 128 kbit/s, started and stopped by scripts) while `ffmpeg -f pulse` encodes
-# the same input with libmp3lame at the same bit rate and quality, in the same run: at the rate
-# the server gives it (48 kHz) once in LAME's joint stereo (ffmpeg's default) and once in plain
-# stereo, the mode the application's stereo sessions give LAME, and in plain stereo at the
-# application's 44.1 kHz (LAME's work per second depends on the rate). For each it prints the
-# CPU time per second of audio (user + system, from /proc/PID/stat, and beside it the scheduler's
-# nanosecond count summed over the threads) and the context switches per second (voluntary +
-# non-voluntary, summed over the threads in /proc/PID/task/*/status), measured over the same
-# window while all record; under the application's row, the same for each of its threads.
-#   bench/live_capture.sh [BUILD_DIR] [SECONDS]
-# BUILD_DIR defaults to build, SECONDS (the measured window) to 30. Without PULSE_SERVER set it
-# starts the private services of scripts/services.sh (SONAREL_SOUND_SERVER=pipewire chooses
-# PipeWire) and stops them at the end.
+# What a live recording costs beside ffmpeg making the same file from the same input in the same
+# seconds. The application records the sound server's default input in each format, chosen
+# through its scripting socket as a user's script does, while `ffmpeg -f pulse` records the same
+# input into the same kind of file the default session makes (44.1 kHz, plain stereo):
+#   MP3   LAME at 128 kbit/s, quality 5, plain stereo
+#   AIFF  AIFF-C with IMA 4:1
+#   MOV   AAC at 128 kbit/s in a QuickTime movie
+#   AAC   AAC at 128 kbit/s in an MPEG-4 audio file
+# Both settle for 2 s, then both are measured over the same window: CPU milliseconds per second
+# of audio (the scheduler's nanosecond count, summed over the threads) and context switches per
+# second (voluntary and non-voluntary, summed over the threads), of the whole process. Every
+# format is measured in every round, on a display (the test display with a window manager, the
+# controller window shown) and offscreen; a round prints its figures, the machine's load, the
+# application's threads and what both files hold (ffprobe), and the end prints per format the
+# median of the rounds: the application / ffmpeg CPU ratio and each one's figures.
+#   bench/live_capture.sh [OPTION]... [BUILD_DIR] [SECONDS]
+#     --rounds N         rounds (default 3)
+#     --server SERVER    pulseaudio (the default), pipewire, or both, one after the other
+#     --formats "F..."   of MP3 AIFF MOV AAC (default all four)
+#     --modes "M..."     of display offscreen (default both)
+# BUILD_DIR defaults to build, SECONDS (the measured window) to 30. It starts its own private
+# sound server (scripts/services.sh) and, without a DISPLAY, a test display, and ends them.
+# The recording ends only after the window was read, so a loaded machine only makes it later.
 set -euo pipefail
+export LC_ALL=C
+source "$(dirname "$0")/app_bench_lib.sh"
 
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$source_dir/build}")
+rounds=3 servers=${SONAREL_SOUND_SERVER:-pulseaudio} formats="MP3 AIFF MOV AAC"
+modes="display offscreen"
+usage() {
+    sed -n 's/^#   \{0,1\}//p' "$0" | sed -n '/^bench\/live_capture.sh/,/^BUILD_DIR/p' >&2
+    exit 2
+}
+while [ $# -gt 0 ]; do
+    case $1 in
+    --rounds) rounds=${2:?} && shift ;;
+    --server) servers=${2:?} && shift ;;
+    --formats) formats=${2:?} && shift ;;
+    --modes) modes=${2:?} && shift ;;
+    --help | -h) usage ;;
+    -*) echo "unknown option $1" >&2 && usage ;;
+    *) break ;;
+    esac
+    shift
+done
+[ "$servers" = both ] && servers="pulseaudio pipewire"
+build=$(realpath "${1:-$BENCH_ROOT/build}")
 seconds=${2:-30}
-[ -x "$build/bin/sonarel-pro" ] || { echo "build the programs first ($build/bin)" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "ffmpeg is needed" >&2; exit 1; }
-
-started_services=
-if [ -z "${PULSE_SERVER:-}" ]; then
-    # shellcheck source=/dev/null
-    source "$source_dir/scripts/services.sh"
-    services_start
-    started_services=1
-fi
-# shellcheck source=/dev/null
-source "$source_dir/tests/e2e/lib.sh"
-e2e_home "$build/bin/sonarel-pro" "$build/bin/sonarel-osascript"
-bench_cleanup() {
-    e2e_cleanup
-    [ -n "$started_services" ] && services_stop
-    return 0
+for f in $formats; do
+    case $f in MP3 | AIFF | MOV | AAC) ;; *) echo "unknown format $f" >&2 && usage ;; esac
+done
+for m in $modes; do
+    case $m in display | offscreen) ;; *) echo "unknown mode $m" >&2 && usage ;; esac
+done
+[[ $rounds =~ ^[1-9][0-9]*$ && $seconds =~ ^[1-9][0-9]*$ ]] || usage
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || {
+    echo "ffmpeg and ffprobe are needed" >&2
+    exit 1
 }
-trap bench_cleanup EXIT
-export SONAREL_APP=/nonexistent QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-input=$(pactl get-default-source)
+
+SONAREL_SOUND_SERVER=${servers%% *} bench_services "$build"
+server=${servers%% *}
+e2e_home "$BENCH_APP" "$BENCH_OSA"
+trap 'e2e_cleanup; services_stop' EXIT
 results=$E2E_HOME/results
+: >"$results"
 
-# cpu_ticks PID: user + system clock ticks of the whole process (fields 14 and 15 of stat,
-# counted after the parenthesised name, which may hold spaces).
-cpu_ticks() {
-    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
-# switches PID: voluntary + non-voluntary context switches of all its threads.
-switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null | count_switches
-}
-count_switches() {
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
-}
-# sample NAME PID: one line of the figures of a process now.
-sample() {
-    echo "$1 $(date +%s.%N) $(cpu_ticks "$2") $(switches "$2")"
-}
-# thread_sample PID: one line per thread now: its id, name (spaces as _), switches and the
-# nanoseconds the scheduler counts it ran (not its ticks: they are 10 ms apart, and over a 30 s
-# window one tick is a third of a millisecond per second, too coarse for one thread).
-thread_sample() {
-    local task
-    for task in /proc/"$1"/task/*; do
-        echo "${task##*/} $(tr ' ' _ <"$task/comm") $(count_switches <"$task/status")" \
-            "$(cut -d' ' -f1 "$task/schedstat")"
-    done 2>/dev/null | sort
-}
-# thread_ns BEFORE AFTER: nanoseconds run between two thread listings of one process, by the
-# threads of both and those started between (a thread that ended between is not counted).
-thread_ns() {
-    join -a 2 "$1" "$2" | awk '{ n += (NF == 4) ? $4 : $7 - $4 } END { printf "%.0f", n }'
+# same_file FORMAT: the file extension and ffmpeg's output options that make the file the
+# default session makes in that format.
+same_file() {
+    local stereo="-ar 44100 -ac 2"
+    case $1 in
+    MP3) echo "mp3 $stereo -c:a libmp3lame -b:a 128k -compression_level 5 -joint_stereo 0" ;;
+    AIFF) echo "aifc $stereo -c:a adpcm_ima_qt -f aiff" ;;
+    MOV) echo "mov $stereo -c:a aac -b:a 128k" ;;
+    AAC) echo "m4a $stereo -c:a aac -b:a 128k" ;;
+    esac
 }
 
-# The ffmpeg runs beside the application, each as KEY:NAME:INPUT-OPTIONS:JOINT. The server gives
-# ffmpeg 48 kHz unless asked, and LAME's work per second differs with the rate, so the last run
-# asks for the application's own rate and channels: the same encoding of the same input.
-ffmpeg_runs=("ffmpeg1:ffmpeg joint::1" "ffmpeg0:ffmpeg stereo::0"
-             "ffmpeg2:ffmpeg stereo 44.1k:-sample_rate 44100 -channels 2:0")
+# contents FILE: what the file holds, as ffprobe reads it from outside.
+contents() {
+    ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,bit_rate \
+        -show_entries format=duration -of default=nw=1 "$1" |
+        awk -F= '{ v[$1] = $2 }
+            END { printf "%s %s Hz %s ch", v["codec_name"], v["sample_rate"], v["channels"]
+                  if (v["bit_rate"] ~ /^[0-9]+$/) printf " %d kbit/s", v["bit_rate"] / 1000
+                  printf " %.1f s", v["duration"] }'
+}
 
-# While the application records: ffmpeg records too, both settle, then the window is measured.
+# start_app MODE: the application on the test display (with a window manager, once its
+# controller window is up) or offscreen; it records from the server's default input.
+start_app() {
+    if [ "$1" = display ]; then
+        export QT_QPA_PLATFORM=xcb
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || e2e_window_manager
+        e2e_start_app
+        e2e_window "^Sonarel Pro$" >/dev/null
+    else
+        export QT_QPA_PLATFORM=offscreen
+        e2e_start_app
+    fi
+    e2e_choose_source "$(pactl get-default-source)" MP3
+}
+
+# recording_stream PID: succeeds once the process records from the sound server.
+recording_stream() {
+    pactl list source-outputs | grep -q "application.process.id = \"$1\""
+}
+
+# use LABEL BEFORE AFTER: the process's CPU ms per second and switches per second between two
+# listings of bench_threads (their times in BENCH_T0 and BENCH_T1), as "LABEL MS SWITCHES".
+use() {
+    bench_thread_use "$2" "$3" | awk -v label="$1" -v w="$(window)" \
+        '$1 == "total" { printf "%s %.3f %.2f\n", label, $2 / 1e6 / w, $3 / w }'
+}
+window() { awk -v a="$BENCH_T0" -v b="$BENCH_T1" 'BEGIN { print b - a }'; }
+
+# measure ROUND FORMAT: one round of one format: the application and ffmpeg record side by side;
+# their figures over the window go to the results, one line: SERVER MODE FORMAT ROUND APP-MS
+# APP-SWITCHES FFMPEG-MS FFMPEG-SWITCHES LOAD.
 measure() {
-    local run key options joint pids=()
-    for run in "${ffmpeg_runs[@]}"; do
-        IFS=: read -r key _ options joint <<<"$run"
-        # shellcheck disable=SC2086 # the options are words
-        ffmpeg -nostdin -hide_banner -loglevel error -f pulse $options -i "$input" \
-            -c:a libmp3lame -b:a 128k -compression_level 5 -joint_stereo "$joint" \
-            "$E2E_HOME/$key.mp3" 2>"$E2E_HOME/$key.log" &
-        pids+=("$key:$!")
-    done
+    local ext options out ffmpeg_pid load app0 app1 ff0 ff1 saved
+    read -r ext options <<<"$(same_file "$2")"
+    out=$E2E_HOME/ffmpeg.$ext
+    rm -f "$out" "$E2E_HOME"/Recordings/*
+    e2e_tell "set current format to $2" "start recording \"$E2E_HOME/Recordings\"" >/dev/null
+    [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the $2 recording did not start"
+    # shellcheck disable=SC2086 # the options are words
+    ffmpeg -nostdin -hide_banner -loglevel error -f pulse -sample_rate 44100 -channels 2 \
+        -i "$(pactl get-default-source)" $options "$out" 2>>"$E2E_HOME/ffmpeg.log" &
+    ffmpeg_pid=$!
+    E2E_PIDS+=("$ffmpeg_pid")
+    e2e_until 10 "ffmpeg did not start recording" recording_stream "$ffmpeg_pid"
     sleep 2 # start-up costs stay out of the window
-    # snapshot PHASE: the figures of every process now, and their threads'.
-    snapshot() {
-        local entry
-        for entry in "app:$E2E_APP_PID" "${pids[@]}"; do
-            sample "${entry%%:*}" "${entry#*:}"
-            thread_sample "${entry#*:}" >"$results.${entry%%:*}.$1"
-        done
-    }
-    snapshot 0 >"$results"
+    read -r load _ </proc/loadavg
+    bench_threads "$E2E_APP_PID" && app0=$BENCH_THREADS BENCH_T0=$BENCH_AT
+    bench_threads "$ffmpeg_pid" && ff0=$BENCH_THREADS
     sleep "$seconds" # the measured window
-    snapshot 1 >>"$results"
-    local entry
-    for entry in "${pids[@]}"; do kill -INT "${entry#*:}"; done
-    for entry in "${pids[@]}"; do wait "${entry#*:}" || true; done
+    bench_threads "$E2E_APP_PID" && app1=$BENCH_THREADS BENCH_T1=$BENCH_AT
+    bench_threads "$ffmpeg_pid" && ff1=$BENCH_THREADS
+    kill -0 "$ffmpeg_pid" 2>/dev/null || e2e_fail "ffmpeg ended while it recorded"
+    [ "$(e2e_tell "get state")" = recording ] || e2e_fail "the $2 recording ended in the window"
+    kill -INT "$ffmpeg_pid"
+    wait "$ffmpeg_pid" || true # ffmpeg ends with status 255 when interrupted
+    [ -s "$out" ] || e2e_fail "ffmpeg wrote no $ext file"
+    saved=$(e2e_stop_saved)
+    echo "$server $mode $2 $1 $(use app "$app0" "$app1" | cut -d' ' -f2-)" \
+        "$(use ffmpeg "$ff0" "$ff1" | cut -d' ' -f2-) $load" >>"$results"
+    tail -1 "$results" | awk -v n="$rounds" -v w="$(window)" '
+        { printf "%s %s %s round %d/%d (load %s, %.1f s): sonarel-pro %.2f ms/s %.1f switches/s," \
+                 " ffmpeg %.2f ms/s %.1f switches/s, ratio %.2f\n",
+                 $1, $2, $3, $4, n, $9, w, $5, $6, $7, $8, ($7 > 0 ? $5 / $7 : 0) }'
+    echo "    files: sonarel-pro $(contents "$saved"); ffmpeg $(contents "$out")"
+    bench_thread_use "$app0" "$app1" | awk -v w="$(window)" '
+        $1 != "total" { ns[$1] += $2; sw[$1] += $3 }
+        END { for (t in ns) if (ns[t] / 1e6 / w > 0.05 || sw[t] / w > 0.5)
+                  printf "    thread %-16s %7.2f ms/s %7.1f switches/s\n", t, ns[t] / 1e6 / w, sw[t] / w }' |
+        sort -k3 -gr
 }
 
-e2e_start_app
-saved=$(e2e_scripted_recording input MP3 $((seconds + 4)) measure)
-[ "$(wc -l <"$results")" = $((2 * (1 + ${#ffmpeg_runs[@]}))) ] || e2e_fail "the window was not measured"
-
-# One line per row for the table: KEY NAME-WITH-UNDERSCORES FILE-SECONDS FILE-RATE.
-describe() {
-    local file=$E2E_HOME/$1.mp3
-    [ "$1" = app ] && file=$saved
-    echo "$1 ${2// /_} $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")" \
-        "$(ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 "$file")"
+# summary: per server, mode and format, the medians of the rounds.
+summary() {
+    echo
+    echo "median of $rounds rounds of $seconds s ($(nproc) processors; load is the 1-minute average):"
+    printf '%-11s %-10s %-6s %6s  %18s %12s  %18s %12s  %s\n' server mode format ratio \
+        "sonarel-pro ms/s" switches/s "ffmpeg ms/s" switches/s "load"
+    local server mode format
+    while read -r server mode format; do
+        # shellcheck disable=SC2046 # one value a word
+        printf '%-11s %-10s %-6s %6.2f  %18.2f %12.1f  %18.2f %12.1f  %s\n' "$server" "$mode" \
+            "$format" \
+            "$(bench_median $(awk -v k="$server $mode $format" '$1 " " $2 " " $3 == k && $7 > 0 { print $5 / $7 }' "$results"))" \
+            "$(column_median "$server $mode $format" 5)" "$(column_median "$server $mode $format" 6)" \
+            "$(column_median "$server $mode $format" 7)" "$(column_median "$server $mode $format" 8)" \
+            "$(awk -v k="$server $mode $format" '$1 " " $2 " " $3 == k { printf "%s%s", s, $9; s = " " }' "$results")"
+    done < <(awk '!seen[$1 " " $2 " " $3]++ { print $1, $2, $3 }' "$results")
 }
-rows=$(describe app sonarel-pro
-       for run in "${ffmpeg_runs[@]}"; do IFS=: read -r key name _ <<<"$run"; describe "$key" "$name"; done)
-# Each process's nanoseconds in the window, as KEY=NS.
-ns=$(for key in app $(printf '%s\n' "${ffmpeg_runs[@]}" | cut -d: -f1); do
-         echo "$key=$(thread_ns "$results.$key.0" "$results.$key.1")"
-     done)
-echo "live MP3 128 kbit/s from '$input', server ${SONAREL_SOUND_SERVER:-as running}:"
-echo "(CPU ms per audio second from the kernel's 10 ms ticks, and in brackets from the scheduler's"
-echo " nanosecond count of the threads)"
-awk -v hz="$(getconf CLK_TCK)" -v rows="$rows" -v ns="$ns" '
-    { if ($1 in t0) { t1[$1] = $2; c1[$1] = $3; s1[$1] = $4 } else { t0[$1] = $2; c0[$1] = $3; s0[$1] = $4 } }
-    END {
-        m = split(ns, pair, "\n")
-        for (i = 1; i <= m; i++) { split(pair[i], kv, "="); run[kv[1]] = kv[2] }
-        n = split(rows, line, "\n")
-        for (i = 1; i <= n; i++) {
-            split(line[i], f, " ")
-            p = f[1]; order[i] = p; name[p] = f[2]; gsub(/_/, " ", name[p])
-            w = t1[p] - t0[p]
-            cpu[p] = (c1[p] - c0[p]) * 1000 / hz / w
-            fine[p] = run[p] / 1e6 / w
-            printf "%-20s %7.2f ms CPU per audio second (%5.2f) %7.1f context switches/s  (%.1f s window, file %.1f s at %s Hz)\n",
-                name[p], cpu[p], fine[p], (s1[p] - s0[p]) / w, w, f[3], f[4]
-        }
-        for (i = 2; i <= n; i++)
-            if (cpu[order[i]] > 0 && fine[order[i]] > 0)
-                printf "CPU ratio sonarel-pro / %s: %.2f (%.2f)\n", name[order[i]],
-                    cpu["app"] / cpu[order[i]], fine["app"] / fine[order[i]]
-    }' "$results"
-# Under the application's row, every thread that used CPU or woke in the window, from the
-# scheduler's count.
-window=$(awk '$1 == "app" { t[++n] = $2 } END { print t[2] - t[1] }' "$results")
-join "$results.app.0" "$results.app.1" |
-    awk -v w="$window" '
-        $2 == $5 { ms = ($7 - $4) / 1e6 / w; cs = ($6 - $3) / w
-                   if (ms > 0.05 || cs > 0.5) printf "  thread %-14s %7.2f ms/s %7.1f switches/s\n", $2, ms, cs }'
+# column_median KEY COLUMN: the median of a column of the results of one server, mode and format.
+column_median() {
+    # shellcheck disable=SC2046 # one value a word
+    bench_median $(awk -v k="$1" -v c="$2" '$1 " " $2 " " $3 == k { print $c }' "$results")
+}
+
+for server in $servers; do
+    [ "$server" = "${servers%% *}" ] || services_sound_switch "$server"
+    for mode in $modes; do
+        if [ "$mode" = display ] && [ -z "${DISPLAY:-}" ]; then
+            echo "no display: the display rows are left out" >&2
+            continue
+        fi
+        start_app "$mode"
+        for round in $(seq 1 "$rounds"); do
+            for format in $formats; do measure "$round" "$format"; done
+        done
+        e2e_stop_app
+    done
+done
+summary
