@@ -50,6 +50,9 @@ seconds=${2:-30}
 for f in $formats; do
     case $f in MP3 | AIFF | MOV | AAC) ;; *) echo "unknown format $f" >&2 && usage ;; esac
 done
+for s in $servers; do
+    case $s in pulseaudio | pipewire) ;; *) echo "unknown server $s" >&2 && usage ;; esac
+done
 for m in $modes; do
     case $m in display | offscreen) ;; *) echo "unknown mode $m" >&2 && usage ;; esac
 done
@@ -151,7 +154,12 @@ measure() {
         { printf "%s %s %s round %d/%d (load %s, %.1f s): sonarel-pro %.2f ms/s %.1f switches/s," \
                  " ffmpeg %.2f ms/s %.1f switches/s, ratio %.2f\n",
                  $1, $2, $3, $4, n, $9, w, $5, $6, $7, $8, ($7 > 0 ? $5 / $7 : 0) }'
-    echo "    files: sonarel-pro $(contents "$saved"); ffmpeg $(contents "$out")"
+    local ours theirs
+    ours=$(contents "$saved") theirs=$(contents "$out")
+    echo "    files: sonarel-pro $ours; ffmpeg $theirs"
+    # The codec, rate and channels must agree, or the ratio compares different work.
+    [ "$(cut -d' ' -f1-5 <<<"$ours")" = "$(cut -d' ' -f1-5 <<<"$theirs")" ] ||
+        echo "    warning: the two files are not of the same kind"
     bench_thread_use "$app0" "$app1" | awk -v w="$(window)" '
         $1 != "total" { ns[$1] += $2; sw[$1] += $3 }
         END { for (t in ns) if (ns[t] / 1e6 / w > 0.05 || sw[t] / w > 0.5)
