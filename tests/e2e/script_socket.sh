@@ -6,6 +6,9 @@
 #                      copy is started
 #   slow_clients       40 clients that each send one byte of a request and stall do not keep a
 #                      well-formed script out for more than 1 s
+#   instance_flood     300 connections to the single-instance socket that send a byte and stall
+#                      past its time limit: scripts are still answered, and the log is not
+#                      flooded with warnings about reading closed connections
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -71,6 +74,33 @@ PY
     for n in 1 2 3; do
         [ "$(e2e_tell "get state")" = idle ] || e2e_fail "script $n was not answered"
     done
+    ;;
+instance_flood)
+    instance=$(cat "$E2E_HOME/.cache/com.kestrovasw.SonarelPro/com.kestrovasw.SonarelPro.lock")
+    python3 - "$instance" <<'PY'
+import socket, sys, time
+held = []
+for _ in range(300):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(1)
+    try:
+        s.connect(sys.argv[1])
+        s.send(b"x")
+    except OSError:
+        pass
+    held.append(s)
+time.sleep(3)  # past the time a connection may take to send its message
+for s in held:
+    try:
+        s.send(b"y")
+    except OSError:
+        pass
+    s.close()
+PY
+    [ "$(e2e_tell "get state")" = idle ] || e2e_fail "the script was not answered after the flood"
+    warnings=$(grep -c "device not open" "$E2E_HOME/app.log" || true)
+    echo "warnings in the log: $warnings"
+    [ "$warnings" = 0 ] || e2e_fail "the flood left $warnings warnings in the log"
     ;;
 *)
     echo "unknown row $row" >&2
