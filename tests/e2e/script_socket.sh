@@ -19,6 +19,33 @@ export SONAREL_APP=/nonexistent
 e2e_start_app
 socket="$XDG_RUNTIME_DIR/sonarel/Sonarel Pro.sock"
 
+# stall_clients SOCKET COUNT SECONDS READY: COUNT connections that each send one byte and stall
+# for SECONDS (READY is made once all have connected), then send another and close.
+stall_clients() {
+    python3 - "$@" <<'PY'
+import socket, sys, time
+path, count, seconds, ready = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+held = []
+for _ in range(count):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(1)
+    try:
+        s.connect(path)
+        s.send(b"\0")  # the first byte of a message, and nothing more
+    except OSError:
+        pass
+    held.append(s)
+open(ready, "w").close()
+time.sleep(seconds)
+for s in held:
+    try:
+        s.send(b"\0")
+    except OSError:
+        pass
+    s.close()
+PY
+}
+
 case $row in
 other_environment)
     mkdir -p "$E2E_HOME/run2" "$E2E_HOME/tmp2"
@@ -40,21 +67,7 @@ other_environment)
     [ "$copies" = 1 ] || e2e_fail "$copies copies run"
     ;;
 slow_clients)
-    python3 - "$socket" "$E2E_HOME/held" <<'PY' &
-import socket, sys, time
-held = []
-for _ in range(40):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.settimeout(2)
-    try:
-        s.connect(sys.argv[1])
-        s.send(b"\x00")  # the first byte of a request's length, and nothing more
-    except OSError:
-        pass
-    held.append(s)
-open(sys.argv[2], "w").close()
-time.sleep(120)
-PY
+    stall_clients "$socket" 40 120 "$E2E_HOME/held" &
     E2E_PIDS+=("$!")
     for _ in $(seq 1 100); do [ -e "$E2E_HOME/held" ] && break; sleep 0.05; done
     [ -e "$E2E_HOME/held" ] || e2e_fail "the slow clients did not connect"
@@ -77,26 +90,7 @@ PY
     ;;
 instance_flood)
     instance=$(cat "$E2E_HOME/.cache/com.kestrovasw.SonarelPro/com.kestrovasw.SonarelPro.lock")
-    python3 - "$instance" <<'PY'
-import socket, sys, time
-held = []
-for _ in range(300):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.settimeout(1)
-    try:
-        s.connect(sys.argv[1])
-        s.send(b"x")
-    except OSError:
-        pass
-    held.append(s)
-time.sleep(3)  # past the time a connection may take to send its message
-for s in held:
-    try:
-        s.send(b"y")
-    except OSError:
-        pass
-    s.close()
-PY
+    stall_clients "$instance" 300 3 "$E2E_HOME/flooded"
     [ "$(e2e_tell "get state")" = idle ] || e2e_fail "the script was not answered after the flood"
     warnings=$(grep -c "device not open" "$E2E_HOME/app.log" || true)
     echo "warnings in the log: $warnings"
