@@ -120,9 +120,6 @@ kill9)
     done
     ;;
 kill9_early)
-    # The application is started here alone: a script that finds it still starting would start
-    # another copy, which might take its place.
-    export SONAREL_APP=/nonexistent
     e2e_start_app
     choose_source sonarel_sine "$format"
     e2e_tell "start recording \"$recordings\"" >/dev/null
@@ -149,7 +146,6 @@ kill9_early)
     fi
     ;;
 kill9_volume)
-    export SONAREL_APP=/nonexistent # started here alone, as above
     # The source's volume in percent of its first channel, as the sound server reports it.
     source_percent() {
         pactl get-source-volume sonarel_sine | awk -F/ 'NR == 1 { gsub(/[ %]/, "", $2); print $2 }'
@@ -298,7 +294,6 @@ start_no_server)
     input) source=sonarel_sine reason="its device or the sound server is gone" ;;
     *) echo "unknown source ${4:-}" >&2; exit 2 ;;
     esac
-    export SONAREL_APP=/nonexistent # started here alone, as above
     e2e_start_app
     choose_source "$source" AIFF
     server=$(cat "$pidfile")
