@@ -209,6 +209,10 @@ OSStatus AI_GetDeviceName(AudioDeviceID deviceID, std::string* deviceName) {
     return status == noErr ? noErr : Thrown("AudioDeviceGetProperty", status);
 }
 
+OSStatus AI_GetDeviceUID(AudioDeviceID deviceID, std::string* uid) {
+    return GetDeviceString(deviceID, kAudioDevicePropertyDeviceUID, uid);
+}
+
 OSStatus AI_GetDefaultDevice(AudioDeviceID* device) {
     UInt32 size = sizeof(*device);
     return AudioHardwareGetProperty(kAudioHardwarePropertyDefaultInputDevice, &size, device);

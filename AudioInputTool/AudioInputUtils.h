@@ -24,6 +24,8 @@ inline constexpr const char* kAudioInputUtilsFile = "AudioInputTool/AudioInputUt
 OSStatus AI_GetDeviceWithUID(const std::string& uid, AudioDeviceID* device);
 // The device's name ('lnam').
 OSStatus AI_GetDeviceName(AudioDeviceID deviceID, std::string* deviceName);
+// The device's UID ('uid '), which names it across runs; never reported, only returned.
+OSStatus AI_GetDeviceUID(AudioDeviceID deviceID, std::string* uid);
 // The default input ('dIn ') and output ('dOut') devices; never reported, only returned.
 OSStatus AI_GetDefaultDevice(AudioDeviceID* device);
 OSStatus AI_GetDefaultOutputDevice(AudioDeviceID* device);

@@ -13,5 +13,6 @@ sonarel_library(sonarel_reccontroller
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerStartStop.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRLeftMovies.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRunFolder.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRHeldVolumesFile.cpp
     PUBLIC_LIBS sonarel_recorder sonarel_radio sonarel_sessionmodel sonarel_srutils
                 sonarel_carbon_power sonarel_foundation)

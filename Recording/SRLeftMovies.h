@@ -14,9 +14,20 @@ namespace SRLeftMovies {
 // this system writes (it stays as it was).
 bool finishAIFF(const std::string& path);
 
-// Finishes the movie at path in place; false when it holds no readable sound (it stays as it
-// was).
-bool finishMovie(const std::string& path);
+enum class MovieFinish {
+    Finished, // the movie at path is finished in place
+    NoAudio,  // it holds not one whole sample: it stays as it was, and there is nothing to keep
+    Unreadable, // it holds no readable sound track: it stays as it was
+};
+
+// Finishes the movie at path in place.
+MovieFinish finishMovie(const std::string& path);
+
+// Whether the temporary file at path (an AIFF, AIFF-C or MP3 file, after finishAIFF) holds not
+// one frame of audio: an AIFF file whose header counts none, an MP3 file that holds its tag and
+// nothing after it. A file not laid out as this system writes it is taken to hold audio, so
+// that it is kept as it is.
+bool holdsNoAudio(const std::string& path);
 
 // Writes the MPEG-4 file at mpeg4 (replaced) from the AAC movie at movie, then removes the
 // movie; false when no whole MPEG-4 file could be written (the movie stays, no file is left at

@@ -7,6 +7,7 @@
 #include "Foundation/RunLoop.h"
 #include "Recording/AudioInput/SRInputVolumes.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
+#include "SRHeldVolumesFile.h"
 #include "SRRecControllerNotifications.h"
 #include "SRRecControllerParameters.h"
 #include "Utils/SRAppServices.h"
@@ -20,6 +21,10 @@ SRRecController::SRRecController(SRRecControllerOptions options)
       mAlive(std::make_shared<bool>(true)) {
     mUI = mOptions.ui ? mOptions.ui : std::make_shared<SRRecControllerUI>();
     if (mOptions.recoverLeftRecordings) {
+        // Before any input of this run sets a volume: what a run that ended left is given back.
+        mHeldVolumes = std::make_unique<SRHeldVolumesFile>(SRHeldVolumesFile::defaultPath());
+        mHeldVolumes->giveBackLeft();
+        SRInputVolumes::shared().setKeeper(mHeldVolumes.get());
         takeLeftRecordings();
     }
     clearCaches();
@@ -42,6 +47,9 @@ SRRecController::SRRecController(SRRecControllerOptions options)
 }
 
 SRRecController::~SRRecController() {
+    if (mHeldVolumes) {
+        SRInputVolumes::shared().setKeeper(nullptr);
+    }
     mObservers.clear();
     mSettingsObserver.reset();
     *mAlive = false;

@@ -74,9 +74,12 @@ struct SRRecControllerOptions {
     Foundation::UserDefaults* defaults = nullptr; // nullptr: the standard defaults
     // Recordings that runs which have ended left unfinished in their folders of the temporary
     // folders (those whose lock is free) are kept at init and delivered when launching has
-    // finished, and the buffer folders of ended processes are removed.
+    // finished, and the buffer folders of ended processes are removed. The input volumes such a
+    // run left changed are given back at init, and this run's are kept where the next finds them.
     bool recoverLeftRecordings = false;
 };
+
+class SRHeldVolumesFile;
 
 class SRRecController final : public SRSessionDelegate, public SRRecorderDelegate {
 public:
@@ -206,6 +209,8 @@ private:
     bool mTerminating = false;
     std::shared_ptr<Foundation::Timer> mPreventSleepTimer;
     std::unique_ptr<RSSDKController> mRadioSharkController;
+    // Where the input volumes held changed are kept for the next run; with recovery only.
+    std::unique_ptr<SRHeldVolumesFile> mHeldVolumes;
     std::shared_ptr<SREqualizerWindow> mEqualizerController;
     std::shared_ptr<SRSession> mRecordingSession;
     std::list<std::shared_ptr<SRSession>> mQueuedSessions;
@@ -231,6 +236,8 @@ private:
     std::vector<std::string> mLeftRecordings;
     // The folders of ended runs that the left recordings lie in, locked until delivered.
     std::vector<std::unique_ptr<SRRunFolder>> mLeftFolders;
+    // A run that ended had just started a recording that held no audio: the user is told once.
+    bool mLeftWithoutAudio = false;
     mutable std::map<std::string, std::unique_ptr<SRRunFolder>> mRunFolders;
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
     std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
@@ -258,7 +265,7 @@ private:
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
     void takeLeftRecordings();
-    // Keeps the file for delivery when it holds something, with where it was to go.
+    // Keeps the file for delivery when it holds audio, with where it was to go.
     void takeLeftFile(const std::string& path, const Foundation::Dictionary* plan);
     // Left movies are finished, and the movie of an MPEG-4 recording exported, before they are
     // taken.

@@ -591,22 +591,29 @@ void SRRecController::takeLeftRecordings() {
             finishLeftMovies(path, plan ? &*plan : nullptr);
             // Every temporary file is readable as far as it was written (a movie once it is
             // finished, an AIFF file once its header tells what is on disk).
+            bool anyFile = false;
             for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
                 for (const std::string& file : temporaryFilesIn(path, extension)) {
+                    anyFile = true;
                     takeLeftFile(file, plan ? &*plan : nullptr);
                 }
             }
+            // A plan is written as a recording starts: one without a file started no further.
+            mLeftWithoutAudio = mLeftWithoutAudio || (plan && !anyFile);
             mLeftFolders.push_back(std::move(folder));
         }
     }
 }
 
 void SRRecController::takeLeftFile(const std::string& path, const Foundation::Dictionary* plan) {
-    if (!isNonEmptyFile(path)) {
-        return;
-    }
     if (extensionOf(path) == "aiff" || extensionOf(path) == "aifc") {
         SRLeftMovies::finishAIFF(path);
+    }
+    // A file that holds nothing but its header is no recording to give the user; it goes with
+    // its run's folder.
+    if (!isNonEmptyFile(path) || SRLeftMovies::holdsNoAudio(path)) {
+        mLeftWithoutAudio = true;
+        return;
     }
     mLeftRecordings.push_back(path);
     mKeptRecordings.insert(path);
@@ -617,20 +624,31 @@ void SRRecController::takeLeftFile(const std::string& path, const Foundation::Di
 
 void SRRecController::finishLeftMovies(const std::string& folder,
                                        const Foundation::Dictionary* plan) {
+    using SRLeftMovies::MovieFinish;
+    // One that cannot be read is delivered as it is; one without a whole sample is no recording.
+    auto finish = [this](const std::string& movie) {
+        const MovieFinish finished = SRLeftMovies::finishMovie(movie);
+        if (finished == MovieFinish::NoAudio) {
+            FM::removeItem(movie);
+            mLeftWithoutAudio = true;
+        }
+        return finished;
+    };
     for (const std::string& movie : temporaryFilesIn(folder, "mov")) {
         if (isNonEmptyFile(movie)) {
-            SRLeftMovies::finishMovie(movie); // one that cannot be read is delivered as it is
+            finish(movie);
         }
     }
     // An MPEG-4 recording is written as a movie first and exported when it ends; its movie
     // becomes the MPEG-4 file here, or, where that fails, is delivered as the movie it is.
+    // Every recording makes the export file; only an MPEG-4 recording writes into it.
     const std::string exported = folder + "/" + kSRTemporaryExportFileName;
     if (!isNonEmptyFile(exported) ||
         SRLeftMovies::exportMovie(exported, folder + "/" + kTempFileName + ".m4a")) {
         return;
     }
     const std::string asMovie = exported + ".mov";
-    if (SRLeftMovies::finishMovie(exported) && FM::moveItem(exported, asMovie)) {
+    if (finish(exported) == MovieFinish::Finished && FM::moveItem(exported, asMovie)) {
         takeLeftFile(asMovie, plan);
     }
 }
@@ -675,6 +693,11 @@ void SRRecController::deliverLeftRecordings() {
                      localizedString(" is in ") + *kept);
     }
     mParameters->leftPlans.clear();
+    if (std::exchange(mLeftWithoutAudio, false)) {
+        logError("Recording Held No Audio",
+                 localizedString("Sonarel Pro ended just after a recording started, before the "
+                                 "recording held any audio: there is no file to recover."));
+    }
     // A folder that still holds a recording (no place took it) stays for the next run.
     for (auto& folder : std::exchange(mLeftFolders, {})) {
         bool holds = false;

@@ -4,6 +4,7 @@
 #include "SRRecController.h"
 
 #include "Carbon/PowerManager.h"
+#include "CoreAudio/AudioHardware.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
@@ -11,6 +12,7 @@
 #include "SRRecControllerParameters.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
+#include "libAVCapture/AVCaptureStatus.h"
 
 #include <utility>
 
@@ -57,6 +59,30 @@ std::string fileStartFailure(OSStatus status, const std::string& folder,
            localizedString("error") + " " + std::to_string(status) + ").";
 }
 
+// Why the inputs could not be started, as the user can act on it: the system audio names what
+// its capture lacks.
+std::string inputStartFailure(OSStatus status) {
+    const std::string code =
+        " (" + localizedString("error") + " " + std::to_string(status) + ").";
+    switch (status) {
+    case kAVCaptureErrNoOutputDevices:
+        return localizedString("What the computer plays cannot be recorded: no audio output "
+                               "devices were found") +
+               code;
+    case kAVCaptureErrNoAudioSupport:
+        return localizedString("What the computer plays cannot be recorded: the system-audio "
+                               "service is not available") +
+               code;
+    case kAudioHardwareBadDeviceError:
+    case kAudioHardwareNotRunningError:
+        return localizedString("The audio input could not be started: its device or the sound "
+                               "server is gone") +
+               code;
+    default:
+        return localizedString("The audio input could not be started") + code;
+    }
+}
+
 } // namespace
 
 void SRRecController::reportStartFailure(const std::string& why) {
@@ -99,7 +125,7 @@ OSStatus SRRecController::beginRecording() {
     }
     if (belowThreshold(startupVolumePath(), kFreeSpaceThreshold)) {
         warn("Running Out of Startup Disk Space",
-             "Out of scratch disk space prior to recording message.");
+             "Out of startup disk space prior to recording message.");
     }
     if (session->recFromMacAudio() && !SRUtils::isKextAvailable()) {
         warn("KEXT not Found.  Unable to Record from Mac Audio",
@@ -124,10 +150,6 @@ OSStatus SRRecController::beginRecording() {
         reportStartFailure(why);
         return failure;
     };
-    auto inputFailure = [](OSStatus failure) {
-        return localizedString("The audio input could not be started") + " (" +
-               localizedString("error") + " " + std::to_string(failure) + ").";
-    };
     if (!mCurRecorder) {
         return fail(1, localizedString("No recorder could be made for the recording."));
     }
@@ -141,7 +163,7 @@ OSStatus SRRecController::beginRecording() {
         status = mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
         if (status != noErr) {
             mAudioInput->stopAllInput();
-            return fail(status, inputFailure(status));
+            return fail(status, inputStartFailure(status));
         }
     }
     mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
@@ -164,7 +186,7 @@ OSStatus SRRecController::beginRecording() {
         if (status != noErr) {
             mAudioInput->stopAllInput();
             abandonRecorder();
-            return fail(status, inputFailure(status));
+            return fail(status, inputStartFailure(status));
         }
     } else {
         mAudioInput->setDelegate(mCurRecorder);

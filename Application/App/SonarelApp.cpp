@@ -20,6 +20,7 @@
 #include "Calendar/CalendarApp.h"
 #include "Calendar/CalendarScripting.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Log.h"
 #include "Foundation/RunLoop.h"
 #include "IOKit/IOKitHIDWatcher.h"
 #include "IOKit/IOKitServices.h"
@@ -387,6 +388,13 @@ void SonarelApp::startScriptServer() {
     mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
     if (!mScriptServer) {
         logWarning("Scripting is not available", error.message);
+        return;
+    }
+    // Scripts run with other runtime or temporary folders (a login shell, a cron job) reach
+    // this copy as well: the single instance is per home, and so is the published socket.
+    std::string problem;
+    if (!mScriptServer->publish(&problem)) {
+        Foundation::log("scripts of other environments cannot reach this copy: " + problem);
     }
 }
 

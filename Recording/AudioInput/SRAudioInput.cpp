@@ -200,7 +200,11 @@ bool SRAudioInput::hasSource(UInt32 slot) const {
 OSStatus SRAudioInput::startInput(UInt32 slot) {
     if (slot < kSRAudioInputSlots && isMacAudioSlot(slot)) {
         macAudioSingleton->addTarget(this);
-        return noErr;
+        if (macAudioSingleton->isRunning())
+            return noErr;
+        // Nothing would feed the slot: the start fails with the capture's reason.
+        macAudioSingleton->removeTarget(this);
+        return macAudioSingleton->captureStatus();
     }
     if (slot < kSRAudioInputSlots && mRecorders[slot])
         return AudioRecord_Start(mRecorders[slot]);

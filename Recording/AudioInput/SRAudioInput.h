@@ -84,6 +84,8 @@ public:
     OSStatus setConverter(UInt32 slot, AudioStreamBasicDescription format);
 
     // ---- running the inputs ----
+    // A system-audio slot starts only when the system audio is being captured; else it fails
+    // with the capture library's reason (kAVCaptureErrNoOutputDevices, ...).
     OSStatus startInput(UInt32 slot);
     OSStatus stopInput(UInt32 slot);
     OSStatus startAllInput();

@@ -49,6 +49,11 @@ SRInputVolumes& SRInputVolumes::shared() {
     return volumes;
 }
 
+void SRInputVolumes::setKeeper(SRInputVolumeKeeper* keeper) {
+    std::lock_guard lock(mMutex);
+    mKeeper = keeper;
+}
+
 OSStatus SRInputVolumes::setGain(AudioDeviceID device, Float32 gain, const void* user) {
     std::lock_guard lock(mMutex);
     auto found = mHeld.find(device);
@@ -61,7 +66,10 @@ OSStatus SRInputVolumes::setGain(AudioDeviceID device, Float32 gain, const void*
     Held& held = found->second;
     held.users.insert(user);
     const OSStatus status = AI_SetGain(device, gain);
-    held.left = volumesOf(device);
+    std::vector<Float32> left = volumesOf(device);
+    if (mKeeper && left != held.left)
+        mKeeper->held(device, held.before, left);
+    held.left = std::move(left);
     return status;
 }
 
@@ -71,23 +79,29 @@ void SRInputVolumes::release(AudioDeviceID device, const void* user) {
     if (found == mHeld.end() || found->second.users.erase(user) == 0 ||
         !found->second.users.empty())
         return;
-    giveBack(device, found->second);
+    giveBack(device, found->second.before, found->second.left);
+    if (mKeeper)
+        mKeeper->givenBack(device);
     mHeld.erase(found);
 }
 
 void SRInputVolumes::releaseAll() {
     std::lock_guard lock(mMutex);
-    for (const auto& [device, held] : mHeld)
-        giveBack(device, held);
+    for (const auto& [device, held] : mHeld) {
+        giveBack(device, held.before, held.left);
+        if (mKeeper)
+            mKeeper->givenBack(device);
+    }
     mHeld.clear();
 }
 
-void SRInputVolumes::giveBack(AudioDeviceID device, const Held& held) {
-    if (!sameVolumes(volumesOf(device), held.left))
+void SRInputVolumes::giveBack(AudioDeviceID device, const std::vector<Float32>& before,
+                              const std::vector<Float32>& left) {
+    if (before.empty() || !sameVolumes(volumesOf(device), left))
         return; // the user set another volume meanwhile, or the device is gone
     // The master sets every channel; channels that had their own volume get it back after it.
-    setVolume(device, 0, held.before[0]);
-    for (UInt32 channel = 1; channel < held.before.size(); ++channel)
-        if (held.before[channel] != held.before[0])
-            setVolume(device, channel, held.before[channel]);
+    setVolume(device, 0, before[0]);
+    for (UInt32 channel = 1; channel < before.size(); ++channel)
+        if (before[channel] != before[0])
+            setVolume(device, channel, before[channel]);
 }

@@ -10,9 +10,28 @@
 #include <set>
 #include <vector>
 
+// Told of every volume held and given back, so that a run that ends without giving back (it was
+// killed) leaves where to find what to give back. Called with the volumes' lock held: it must not
+// call SRInputVolumes.
+class SRInputVolumeKeeper {
+public:
+    virtual ~SRInputVolumeKeeper() = default;
+    // The device's volume (decibels: [0] master, [1..] channels) was before, and is now left.
+    virtual void held(AudioDeviceID device, const std::vector<Float32>& before,
+                      const std::vector<Float32>& left) = 0;
+    virtual void givenBack(AudioDeviceID device) = 0;
+};
+
 class SRInputVolumes {
 public:
     static SRInputVolumes& shared();
+
+    // The keeper told from now on; nullptr for none. The caller keeps it alive meanwhile.
+    void setKeeper(SRInputVolumeKeeper* keeper);
+    // Sets the device's volume back to before unless it is no longer left (the user set another
+    // since, or the device is gone).
+    static void giveBack(AudioDeviceID device, const std::vector<Float32>& before,
+                         const std::vector<Float32>& left);
 
     // Sets the device's input to the gain (AI_SetGain's scalar) for the user, remembering the
     // device's volume first when no user holds it yet.
@@ -28,8 +47,8 @@ private:
         std::vector<Float32> left;   // what this program last set
         std::set<const void*> users;
     };
-    void giveBack(AudioDeviceID device, const Held& held);
 
     std::mutex mMutex;
+    SRInputVolumeKeeper* mKeeper = nullptr;
     std::map<AudioDeviceID, Held> mHeld;
 };

@@ -5,6 +5,7 @@
 #include "Foundation/RunLoop.h"
 #include "Utils/SRAppServices.h"
 #include "libAVCapture/AVCapture.h"
+#include "libAVCapture/AVCaptureStatus.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,15 +65,23 @@ bool SRMacAudioSingleton::addTarget(SRMacAudioTarget* target) {
         if (target && std::find(mTargets.begin(), mTargets.end(), target) == mTargets.end())
             mTargets.push_back(target);
     }
-    if (!mCapture && AVCapture::AudioSupportAvailable()) {
-        AVCapture* capture = nullptr;
-        if (AVCapture::CreateWithAudioCallback(&capture, MacAudio_CaptureProc, this, &mAudioFormat,
-                                               nullptr, 0) == noErr &&
-            capture) {
-            mCapture = capture;
-            mCapture->SetAudioGoneCallback(MacAudio_CaptureGone);
-            mCapture->Resume();
-        }
+    if (mCapture) {
+        return true;
+    }
+    if (!AVCapture::AudioSupportAvailable()) {
+        mCaptureStatus = kAVCaptureErrNoAudioSupport;
+        return true;
+    }
+    AVCapture* capture = nullptr;
+    mCaptureStatus = AVCapture::CreateWithAudioCallback(&capture, MacAudio_CaptureProc, this,
+                                                        &mAudioFormat, nullptr, 0);
+    if (mCaptureStatus == noErr && !capture) {
+        mCaptureStatus = kAVCaptureErrWrongState;
+    }
+    if (mCaptureStatus == noErr) {
+        mCapture = capture;
+        mCapture->SetAudioGoneCallback(MacAudio_CaptureGone);
+        mCapture->Resume();
     }
     return true;
 }

@@ -39,7 +39,8 @@ public:
     static AudioStreamBasicDescription outputDesc();
 
     // Appends the target unless it is already in the list (by identity), then makes and starts
-    // the capture when there is none and the system-audio service is present. True.
+    // the capture when there is none and the system-audio service is present. True; whether a
+    // capture runs afterwards is isRunning(), and why not is captureStatus().
     bool addTarget(SRMacAudioTarget* target);
     // Takes the target out; once this returns the target is not being called and never will be.
     // The last one out first stops and deletes the capture (outside the target lock, since
@@ -51,6 +52,9 @@ public:
     bool containsTarget(const SRMacAudioTarget* target) const;
     // Whether a capture exists.
     bool isRunning() const { return mCapture != nullptr; }
+    // Why the last attempt to make the capture failed (the capture library's status); noErr
+    // while a capture runs or before any attempt.
+    OSStatus captureStatus() const { return mCaptureStatus; }
 
     // Hands the block to every target in the order they were added; their statuses are not
     // used. 0. Capture consumer thread.
@@ -58,6 +62,7 @@ public:
 
 private:
     AVCapture* mCapture = nullptr;
+    OSStatus mCaptureStatus = 0;
     const AVCaptureAudioFormat mAudioFormat;
     mutable std::mutex mTargetsLock; // held while delivery walks the list
     std::vector<SRMacAudioTarget*> mTargets;

@@ -124,6 +124,13 @@ void RingBufferFile::requestSpill(SRFileBlock* block) {
     _spillSignal.notify_one();
 }
 
+// The recording ends at the fault; the user learns why (a file-size limit, a full disk) where
+// the other faults of a recording are told, not only on the console.
+void RingBufferFile::reportWriteError(int error) const {
+    SRAppServices::shared().logError(Foundation::localizedString("Error Writing Buffer File"),
+                                     _filePath + ": " + std::strerror(error));
+}
+
 void RingBufferFile::spillThread() {
     Foundation::Thread::setCurrentName("buffer spill");
     std::unique_lock<std::mutex> hold(_spillLock);
@@ -139,7 +146,8 @@ void RingBufferFile::spillThread() {
             _spilling->spill();
             if (int error = _spilling->writeError(); error != 0) {
                 int none = 0;
-                _writeError.compare_exchange_strong(none, error);
+                if (_writeError.compare_exchange_strong(none, error))
+                    reportWriteError(error);
             }
         }
         hold.lock();

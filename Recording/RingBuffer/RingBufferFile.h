@@ -120,6 +120,8 @@ private:
     void requestSpill(SRFileBlock* block);
     void forgetSpill(SRFileBlock* block);
     void spillThread();
+    // Spill thread: the first write fault, in the error log.
+    void reportWriteError(int error) const;
 
     // Declared first so that the blocks, which refer to them, go before them.
     std::unique_ptr<RingBufferStore> _fileHandle;

@@ -169,9 +169,12 @@ OSStatus SREditorMeters::runGainMeters() {
         return status;
     if (OSStatus status = preparePlayThru(&remembered); status != noErr)
         return status;
+    // System audio that cannot be captured meters as silence beside the device; the source tab
+    // tells of a missing system-audio service itself.
     for (SInt32 slot : {macSlot, deviceSlot})
         if (slot >= 0)
-            if (OSStatus status = mAudioInput->startInput(UInt32(slot)); status != noErr)
+            if (OSStatus status = mAudioInput->startInput(UInt32(slot));
+                status != noErr && slot != macSlot)
                 return status;
     if (OSStatus status = mAudioInput->startOutput(std::make_shared<Delegate>(), nullptr);
         status != noErr)

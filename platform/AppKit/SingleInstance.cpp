@@ -48,6 +48,13 @@ std::string socketName(const std::string& identifier, const std::string& lockFol
     return identifier + "-" + hex + ".instance";
 }
 
+// What the connection holds, read without asking a device that is closed already (which only
+// warns on the console, once for every such read of a flood).
+QByteArray takeAvailable(QLocalSocket* socket) {
+    const qint64 available = socket->isReadable() ? socket->bytesAvailable() : 0;
+    return available > 0 ? socket->read(available) : QByteArray();
+}
+
 } // namespace
 
 long peerUid(int fd) {
@@ -201,7 +208,7 @@ void SingleInstance::accept() {
             socket->deleteLater();
         });
         auto take = [socket, buffer] {
-            QByteArray bytes = socket->readAll();
+            QByteArray bytes = takeAvailable(socket);
             if (buffer->size() + std::size_t(bytes.size()) > InstanceMessage::kMaxMessageBytes) {
                 buffer->clear();
                 socket->abort();
@@ -211,9 +218,7 @@ void SingleInstance::accept() {
             buffer->append(bytes.constData(), std::size_t(bytes.size()));
         };
         auto finish = [this, socket, buffer] {
-            if (socket->isReadable()) {
-                buffer->append(socket->readAll().toStdString());
-            }
+            buffer->append(takeAvailable(socket).toStdString());
             if (auto paths = InstanceMessage::decode(*buffer); paths && onFiles_) {
                 onFiles_(*paths);
             }

@@ -38,6 +38,30 @@ void setReceiveTimeout(int fd, double seconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
+constexpr int kNotAnswered = -1;
+constexpr int kSocketFailed = -2;
+
+// A connection to a server of this user at path; kNotAnswered when none answers there,
+// kSocketFailed (errno set) when no socket could be made.
+int connectTo(const std::string& path) {
+    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        return kNotAnswered;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return kSocketFailed;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !serverIsSameUser(fd)) {
+        ::close(fd);
+        return kNotAnswered;
+    }
+    return fd;
+}
+
 } // namespace
 
 std::unique_ptr<ScriptConnection> ScriptConnection::open(const std::string& applicationName,
@@ -58,20 +82,19 @@ bool ScriptConnection::connect(ScriptError* error) {
         }
         return false;
     };
-    std::optional<std::string> path = ScriptSocketPath(name_, false, nullptr);
-    if (!path) {
-        return fail(notRunning(name_));
+    // The socket of this environment first; a server started where the runtime or temporary
+    // folder differs is found where it published its socket for the user's home.
+    int fd = -1;
+    for (const std::optional<std::string>& path :
+         {ScriptSocketPath(name_, false, nullptr), PublishedScriptSocketPath(name_)}) {
+        if (fd < 0 && path) {
+            fd = connectTo(*path);
+        }
+        if (fd == kSocketFailed) {
+            return fail({errOSASystemError, std::strerror(errno), 0});
+        }
     }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return fail({errOSASystemError, std::strerror(errno), 0});
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path->c_str(), path->size() + 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        !serverIsSameUser(fd)) {
-        ::close(fd);
         return fail(notRunning(name_));
     }
     setReceiveTimeout(fd, std::max(timeout_, 0.0) + kReplyGrace);

@@ -27,5 +27,11 @@ std::string ScriptApplicationProgram(const std::string& applicationName) {
 
 bool ScriptLaunchApplication(const std::string& applicationName) {
     std::string program = ScriptApplicationProgram(applicationName);
-    return !program.empty() && LaunchServices::launchProgram(program);
+    if (program.empty()) {
+        return false;
+    }
+    // A copy that is still starting (it does not answer yet) is waited for: a second one would
+    // race it for the single instance and might take its place.
+    return LaunchServices::isApplicationProgramRunning(applicationName) ||
+           LaunchServices::launchProgram(program);
 }

@@ -11,5 +11,6 @@
 std::string ScriptApplicationProgram(const std::string& applicationName);
 
 // Starts the program detached from this process (its own session, standard streams on
-// /dev/null), so it outlives the script. False when there is no program or it cannot start.
+// /dev/null), so it outlives the script; true without a start when the program already runs for
+// this user and home (it is still starting). False when there is no program or it cannot start.
 bool ScriptLaunchApplication(const std::string& applicationName);

@@ -2,6 +2,8 @@
 
 #include "AppleScript/ScriptSocketPath.h"
 #include "AppleScript/ScriptWire.h"
+#include "Foundation/Folders.h"
+#include "Foundation/ProcessLock.h"
 #include "Foundation/RunLoop.h"
 
 #include <algorithm>
@@ -177,9 +179,34 @@ ScriptTarget* ScriptServer::localTarget(const std::string& applicationName) {
     return it == gLocalTargets.end() ? nullptr : it->second;
 }
 
+bool ScriptServer::publish(std::string* problem) {
+    const std::string lock = ScriptSocketLockPath(name_);
+    if (lock.empty()) {
+        *problem = "no private folder could be made in " + Foundation::Folders::cachesFolder();
+        return false;
+    }
+    int error = 0;
+    published_ = Foundation::ProcessLock::tryLock(lock, &error);
+    if (!published_) {
+        *problem = error == EWOULDBLOCK ? name_ + " publishes a socket of another process."
+                                        : lock + ": " + std::strerror(error);
+        return false;
+    }
+    if (!published_->writeText(path_)) {
+        published_.reset();
+        *problem = "cannot write " + lock;
+        return false;
+    }
+    return true;
+}
+
 void ScriptServer::stop() {
     if (stopping_.exchange(true)) {
         return;
+    }
+    if (published_) {
+        published_->writeText(""); // clients stop looking here at once
+        published_.reset();
     }
     alive_->store(false); // requests still queued on the main loop find the target gone
     {
@@ -261,14 +288,14 @@ void ScriptServer::acceptLoop() {
             ::close(fd); // another user: refused unanswered
             continue;
         }
-        if (liveConnections() >= limits_.maxConnections && !closeLongestIdle()) {
+        if (liveConnections() >= limits_.maxConnections && !closeLongestWaiting()) {
             refuseBusy(fd, name_);
             ::close(fd);
             continue;
         }
         Connection& c = connections_.emplace_back();
         c.fd = fd;
-        c.idleSince.store(steadyNanoseconds());
+        c.since.store(steadyNanoseconds());
         c.thread = std::thread([this, &c] { serve(c); });
     }
 }
@@ -281,48 +308,49 @@ std::size_t ScriptServer::liveConnections() const {
     return live;
 }
 
-// Closes the connection that has waited longest for its next request, when one has waited
-// long enough; its thread ends and is reaped later.
-bool ScriptServer::closeLongestIdle() {
-    const std::int64_t latest =
-        steadyNanoseconds() - std::int64_t(limits_.minIdleToCloseMilliseconds) * 1000000;
+// Closes the connection that has waited longest, for its next request (idle) or for the rest of
+// one it began (reading), when one has waited long enough; its thread ends and is reaped later.
+bool ScriptServer::closeLongestWaiting() {
+    const std::int64_t now = steadyNanoseconds();
+    auto waitedEnough = [&](const Connection& c, int state) {
+        const int bound = state == Idle ? limits_.minIdleToCloseMilliseconds
+                                        : limits_.partialMessageMilliseconds;
+        return c.since.load() <= now - std::int64_t(bound) * 1000000;
+    };
     for (;;) {
         Connection* longest = nullptr;
+        int longestState = Idle;
         for (Connection& c : connections_) {
-            if (c.state.load() == Idle && !c.done.load() && c.idleSince.load() <= latest &&
-                (!longest || c.idleSince.load() < longest->idleSince.load())) {
+            const int state = c.state.load();
+            if ((state == Idle || state == Reading) && !c.done.load() && waitedEnough(c, state) &&
+                (!longest || c.since.load() < longest->since.load())) {
                 longest = &c;
+                longestState = state;
             }
         }
         if (!longest) {
             return false;
         }
-        int idle = Idle;
-        if (longest->state.compare_exchange_strong(idle, Closing)) {
+        if (longest->state.compare_exchange_strong(longestState, Closing)) {
             ::shutdown(longest->fd, SHUT_RDWR);
             return true;
         }
-        // It took a request meanwhile: look again.
+        // It moved on meanwhile (a request came whole, or one began): look again.
     }
 }
 
 void ScriptServer::serve(Connection& connection) {
     limitMessageTime(connection.fd);
-    // Between requests the connection is Idle and may be closed to make room; a request that
-    // arrives is served only when it turns Busy first.
-    auto takeRequest = [&connection] {
-        int idle = Idle;
-        return connection.state.compare_exchange_strong(idle, Busy);
-    };
-    auto waitAgain = [&connection] {
-        connection.idleSince.store(steadyNanoseconds());
-        int busy = Busy;
-        connection.state.compare_exchange_strong(busy, Idle);
+    // Between requests the connection is Idle, and Reading while a request comes in: either
+    // may be closed to make room. A request is served only when it turns Busy, once whole.
+    auto moveTo = [&connection](int from, int to) {
+        connection.since.store(steadyNanoseconds());
+        return connection.state.compare_exchange_strong(from, to);
     };
     while (!stopping_.load() && messageArrives(connection.fd, limits_.idleMilliseconds) &&
-           takeRequest()) {
+           moveTo(Idle, Reading)) {
         std::optional<ScriptBytes> message = ScriptReadMessage(connection.fd);
-        if (!message) {
+        if (!message || !moveTo(Reading, Busy)) {
             break;
         }
         std::optional<ScriptRequest> request = ScriptDecodeRequest(*message, &stopping_);
@@ -342,7 +370,7 @@ void ScriptServer::serve(Connection& connection) {
         if (!ScriptWriteMessage(connection.fd, answer)) {
             break;
         }
-        waitAgain();
+        moveTo(Busy, Idle);
     }
     ::shutdown(connection.fd, SHUT_RDWR); // the peer sees the end now; the socket closes at reaping
     connection.done.store(true);

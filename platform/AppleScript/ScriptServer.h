@@ -20,6 +20,10 @@
 
 struct ScriptRequest;
 
+namespace Foundation {
+class ProcessLock;
+}
+
 struct ScriptServerLimits {
     // Connections served at once. When all are taken, a new client takes the place of the
     // connection that has waited longest between requests (at least minIdleToCloseMilliseconds);
@@ -30,6 +34,10 @@ struct ScriptServerLimits {
     int idleMilliseconds = 30 * 1000;
     // How long a connection must have been idle before a new client may take its place.
     int minIdleToCloseMilliseconds = 250;
+    // How long a connection may take to send a whole request once it began one before a new
+    // client may take its place, so that peers that send a byte and stall cannot hold every
+    // place either.
+    int partialMessageMilliseconds = 250;
 };
 
 class ScriptServer {
@@ -44,6 +52,10 @@ public:
     ScriptServer& operator=(const ScriptServer&) = delete;
 
     const std::string& socketPath() const { return path_; }
+    // Publishes the socket for clients whose runtime and temporary folders differ from this
+    // process's (ScriptSocketLockPath), for as long as the server runs; false with *problem
+    // when another live server of the application holds the place or it cannot be written.
+    bool publish(std::string* problem);
     const std::string& applicationName() const { return name_; }
     // Closes the socket and every connection; requests not yet served are dropped.
     void stop();
@@ -53,15 +65,16 @@ public:
     static ScriptTarget* localTarget(const std::string& applicationName);
 
 private:
-    // A connection waits for a request (Idle), serves one (Busy), or was closed to make room
-    // for a new client (Closing). Only an Idle one is ever closed that way.
-    enum ConnectionState { Idle, Busy, Closing };
+    // A connection waits for a request (Idle), reads one that has begun (Reading), serves one
+    // (Busy), or was closed to make room for a new client (Closing). Only an Idle or Reading
+    // one is ever closed that way, never one whose request is being served.
+    enum ConnectionState { Idle, Reading, Busy, Closing };
     struct Connection {
         int fd = -1;
         std::thread thread;
         std::atomic<bool> done{false};
         std::atomic<int> state{Idle};
-        std::atomic<std::int64_t> idleSince{0}; // steady clock, nanoseconds
+        std::atomic<std::int64_t> since{0}; // steady clock, nanoseconds: when the state began
     };
 
     struct Pending;
@@ -74,10 +87,11 @@ private:
     void reap(bool all);
     // Called on the accept thread with mutex_ held.
     std::size_t liveConnections() const;
-    bool closeLongestIdle();
+    bool closeLongestWaiting();
 
     std::string name_;
     std::string path_;
+    std::unique_ptr<Foundation::ProcessLock> published_;
     ScriptTarget& target_;
     ScriptServerLimits limits_;
     ScriptVocabulary vocabulary_; // a copy: connection threads answer it themselves

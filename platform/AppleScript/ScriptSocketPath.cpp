@@ -1,5 +1,8 @@
 #include "AppleScript/ScriptSocketPath.h"
 
+#include "Foundation/Folders.h"
+#include "Foundation/ProcessLock.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +84,43 @@ std::optional<std::string> ScriptSocketPath(const std::string& applicationName, 
     std::string path = *folder + "/" + safeName(applicationName) + ".sock";
     if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
         refuse(problem, "The socket path " + path + " is too long.");
+        return std::nullopt;
+    }
+    return path;
+}
+
+namespace {
+
+std::string scriptLockFolder() {
+    return Foundation::Folders::cachesFolder() + "/sonarel-scripting";
+}
+
+std::string scriptLockName(const std::string& applicationName) {
+    return "/" + safeName(applicationName) + ".lock";
+}
+
+} // namespace
+
+std::string ScriptSocketLockPath(const std::string& applicationName) {
+    const std::string folder = scriptLockFolder();
+    if (!Foundation::makePrivateFolder(folder)) {
+        return std::string();
+    }
+    return folder + scriptLockName(applicationName);
+}
+
+std::optional<std::string> PublishedScriptSocketPath(const std::string& applicationName) {
+    const std::string folder = scriptLockFolder();
+    if (!safeFolder(folder, false, nullptr)) {
+        return std::nullopt;
+    }
+    const std::string lock = folder + scriptLockName(applicationName);
+    if (!Foundation::ProcessLock::isHeld(lock)) {
+        return std::nullopt; // a lock that is free names the socket of a server that ended
+    }
+    constexpr std::size_t kMaxPath = sizeof(sockaddr_un{}.sun_path) - 1;
+    std::optional<std::string> path = Foundation::ProcessLock::readText(lock, kMaxPath);
+    if (!path || path->empty() || (*path)[0] != '/') {
         return std::nullopt;
     }
     return path;

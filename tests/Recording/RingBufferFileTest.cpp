@@ -450,6 +450,20 @@ TEST_F(RingBufferTest, ABufferFileThatCannotBeRemovedIsLogged) {
     EXPECT_EQ(log.shown, 1);
 }
 
+// A buffer file that cannot be written (a full disk, a file-size limit) is logged once, with the
+// reason the system gave, however many blocks fail after it.
+TEST_F(RingBufferTest, ABufferFileThatCannotBeWrittenIsLoggedOnceWithItsReason) {
+    LoggedErrors log;
+    store->fault = MemoryStore::Fault::WriteError;
+    produce(std::uint64_t(kBlock) * 22);
+    queue->waitUntilSpilled();
+    EXPECT_EQ(log.entries, std::vector<std::string>{"Error Writing Buffer File / "
+                                                    "/memory/ringBufferTempStorage: " +
+                                                    std::string(std::strerror(ENOSPC))});
+    queue->flush();
+    queue.reset();
+}
+
 TEST(FIFOArray, KeepsOrderAndIgnoresNone) {
     FIFOArray<int> list;
     EXPECT_EQ(list.pop(), nullptr);

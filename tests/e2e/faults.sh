@@ -5,6 +5,12 @@
 #                  the next launch delivers what was recorded into that folder, having lost at
 #                  most 0.5 s (AIFF, MP3) or 1 s (MOV, AAC), and the error log says where
 #   term           SIGTERM: the recording is stopped and delivered, the application ends
+#   kill9_early FORMAT  the application is killed 0.3 s into a recording: the next launch
+#                  delivers no file that holds no audio; it recovers what holds some, or says
+#                  once that the recording held none
+#   kill9_volume   the application is killed during a recording that set the input's volume
+#                  (60 % before it): the next launch gives the 60 % back; when the user set
+#                  another volume meanwhile, that one stays
 #   hup            SIGHUP: the application records on
 #   unload         the recorded source goes away: a valid file, and the error log says why the
 #                  recording stopped and where the file is
@@ -16,6 +22,10 @@
 #                  server runs, the same application lists its inputs and records again, from
 #                  an input and from what the server plays
 #   kill_server    the same with SIGKILL
+#   start_no_server SOURCE  the sound server ends while the application is idle, then a script
+#                  starts a recording from what the computer plays (SOURCE mac) or from an
+#                  input (SOURCE input): the start is refused with the reason, in the answer
+#                  and in the error log, and the state stays idle
 #   new_default_input  a source plugged in and made the default input while the application
 #                  runs, with an output's monitor the default input before: the application's
 #                  reader of the output's monitor stays on it, and a recording from the new
@@ -108,6 +118,73 @@ kill9)
     for d in $orphans; do
         [ ! -e "$d" ] || e2e_fail "the killed run's buffer folder is left: $d"
     done
+    ;;
+kill9_early)
+    e2e_start_app
+    choose_source sonarel_sine "$format"
+    e2e_tell "start recording \"$recordings\"" >/dev/null
+    sleep 0.3 # into the recording the script started
+    kill -KILL "$E2E_APP_PID"
+    wait_for_end "$E2E_APP_PID"
+    e2e_start_app
+    for _ in $(seq 1 300); do
+        grep -qE "Recording Recovered: |Recording Held No Audio: " "$E2E_HOME/app.log" && break
+        sleep 0.1
+    done
+    recovered=$(grep -c "Recording Recovered: " "$E2E_HOME/app.log" || true)
+    empty=$(grep -c "Recording Held No Audio: " "$E2E_HOME/app.log" || true)
+    echo "recovered: $recovered, held no audio: $empty"
+    [ $((recovered + empty)) = 1 ] || e2e_fail "the user was told $recovered + $empty times, not once"
+    while IFS= read -r -d '' file; do
+        duration=$(e2e_duration "$file" 2>/dev/null || echo 0)
+        echo "delivered $(basename "$file"): $(stat -c %s "$file") bytes, $duration s"
+        e2e_within "${duration:-0}" 0.001 1000 || e2e_fail "a file without audio was delivered: $file"
+    done < <(find "$recordings" "$E2E_HOME/Desktop" -type f -print0 2>/dev/null)
+    if [ "$recovered" = 1 ]; then
+        [ -n "$(find "$recordings" -type f -name 'Sonarel Pro Recording*')" ] ||
+            e2e_fail "recovered, but no file is in the recording's folder"
+    fi
+    ;;
+kill9_volume)
+    # The source's volume in percent of its first channel, as the sound server reports it.
+    source_percent() {
+        pactl get-source-volume sonarel_sine | awk -F/ 'NR == 1 { gsub(/[ %]/, "", $2); print $2 }'
+    }
+    trap 'pactl set-source-volume sonarel_sine 100% || true; e2e_cleanup' EXIT
+    # record_and_kill: a recording at the session's gain, ended by a kill.
+    record_and_kill() {
+        e2e_start_app
+        choose_source sonarel_sine AIFF
+        e2e_tell "start recording \"$recordings\"" >/dev/null
+        e2e_wait_state recording 10
+        level=$(source_percent)
+        echo "while recording: $level %"
+        [ "$level" != 60 ] || e2e_fail "the recording left the volume at 60 %: nothing to give back"
+        kill -KILL "$E2E_APP_PID"
+        wait_for_end "$E2E_APP_PID"
+        [ "$(source_percent)" = "$level" ] || e2e_fail "the volume changed after the kill"
+    }
+    # wait_for_percent P: the source is at P % within 10 s.
+    wait_for_percent() {
+        for _ in $(seq 1 100); do
+            [ "$(source_percent)" = "$1" ] && return 0
+            sleep 0.1
+        done
+        e2e_fail "the source is at $(source_percent) %, not $1 %"
+    }
+    pactl set-source-volume sonarel_sine 60%
+    record_and_kill
+    e2e_start_app
+    wait_for_percent 60
+    echo "after the next start: $(source_percent) %"
+    e2e_stop_app
+    # The user's own choice after the kill is kept.
+    record_and_kill
+    pactl set-source-volume sonarel_sine 80%
+    e2e_start_app
+    e2e_tell "get state" >/dev/null
+    [ "$(source_percent)" = 80 ] || e2e_fail "the user's 80 % became $(source_percent) %"
+    echo "the user's choice stays: $(source_percent) %"
     ;;
 term)
     e2e_start_app
@@ -206,6 +283,38 @@ new_default_input)
     e2e_tell "stop recording" >/dev/null
     e2e_wait_state idle 30
     check_recording "$(e2e_tell "get saved path")" 2.8 4.5
+    ;;
+start_no_server)
+    pidfile=${SONAREL_SERVICES_DIR:-/nonexistent}/pulse.pid
+    [ -f "$pidfile" ] || { echo "no sound server of scripts/services.sh to end"; exit 77; }
+    source "$(dirname "$0")/../../scripts/services.sh"
+    trap 'kill -0 "$(cat "$pidfile")" 2>/dev/null || services_restart_pulse; e2e_cleanup' EXIT
+    case ${4:-} in
+    mac) source="Mac Audio Output" reason="no audio output devices were found" ;;
+    input) source=sonarel_sine reason="its device or the sound server is gone" ;;
+    *) echo "unknown source ${4:-}" >&2; exit 2 ;;
+    esac
+    e2e_start_app
+    choose_source "$source" AIFF
+    server=$(cat "$pidfile")
+    kill -KILL "$server"
+    for _ in $(seq 1 100); do
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    status=0
+    answer=$(e2e_tell "start recording \"$recordings\"" 2>&1) || status=$?
+    echo "answer ($status): $answer"
+    [ "$status" != 0 ] || e2e_fail "the start was answered as a success"
+    case $answer in
+    *"The recording did not start: "*"$reason"*) ;;
+    *) e2e_fail "the answer does not give the reason: $reason" ;;
+    esac
+    wait_for_log "Unable to Start Recording: " 5
+    grep -F "Unable to Start Recording: " "$E2E_HOME/app.log" | grep -qF -- "$reason" ||
+        e2e_fail "the error log does not give the reason"
+    state=$(e2e_tell "get state")
+    [ "$state" = idle ] || e2e_fail "the state is $state, not idle"
     ;;
 term_server | kill_server)
     pidfile=${SONAREL_SERVICES_DIR:-/nonexistent}/pulse.pid

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "SteppedSystemAudio.h"
+#include "libAVCapture/AVCaptureStatus.h"
 
 #include <cstring>
 #include <future>
@@ -77,7 +78,12 @@ TEST_P(FeederStop, ReturnsWhileSlotsWaitForData) {
     const StopCase& c = GetParam();
     CoreAudio::FakeDevice a = RampInput("a"), b = RampInput("b");
     a.nominalRate = b.nominalRate = c.deviceRate;
-    install({a, b});
+    // The system audio is an output that plays, tapped by the system-audio service.
+    CoreAudio::FakeDevice speakers;
+    speakers.uid = speakers.name = "speakers";
+    speakers.outputChannels = 2;
+    install({a, b, speakers});
+    auto writer = RegisterSteppedSystemAudio();
     SRAudioInput input;
     for (const std::string& uid : c.devices) {
         AudioStreamBasicDescription format = FloatStereo(c.deviceRate);
@@ -100,6 +106,8 @@ TEST_P(FeederStop, ReturnsWhileSlotsWaitForData) {
         EXPECT_EQ(amount, 0u);
         EXPECT_EQ(bytes[0], 0.0f);
     }
+    input.stopAllInput();
+    AudioSupport_Unregister();
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, FeederStop,
@@ -157,6 +165,49 @@ INSTANTIATE_TEST_SUITE_P(Wakers, PendingRead,
                          ::testing::Values(PendingReadCase{"WriterBringsTheRest", false, 1024},
                                            PendingReadCase{"StopWakesIt", true, 600}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A system-audio slot whose capture cannot be set up does not start: nothing would feed it, and
+// its start tells why.
+struct UncapturedCase {
+    const char* name;
+    bool service;     // the system-audio service is there
+    OSStatus failure; // what the start answers
+};
+
+class UncapturedSystemAudio : public EngineFixture,
+                              public ::testing::WithParamInterface<UncapturedCase> {};
+
+TEST_P(UncapturedSystemAudio, DoesNotStartAndSaysWhy) {
+    install({RampInput("mic")}); // no output: nothing plays that could be tapped
+    std::shared_ptr<AudioSupportSteppedWriter> writer;
+    if (GetParam().service) {
+        writer = RegisterSteppedSystemAudio();
+    }
+    auto source = std::make_shared<SRMacAudioSingleton>();
+    SRSetApplicationMacAudioSingleton(source);
+    {
+        SRAudioInput input;
+        AudioStreamBasicDescription format{};
+        SInt32 slot = -1;
+        ASSERT_EQ(input.addAudioInput(0, 0, &format, &slot), noErr);
+        EXPECT_EQ(input.startAllInput(), GetParam().failure);
+        EXPECT_FALSE(input.isRunning());
+    }
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_EQ(source->captureStatus(), GetParam().failure);
+    EXPECT_FALSE(source->containsTarget(nullptr));
+    if (writer) {
+        EXPECT_FALSE(writer->attached());
+    }
+    SRSetApplicationMacAudioSingleton(nullptr);
+    AudioSupport_Unregister();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UncapturedSystemAudio,
+    ::testing::Values(UncapturedCase{"NoOutputDevice", true, kAVCaptureErrNoOutputDevices},
+                      UncapturedCase{"NoService", false, kAVCaptureErrNoAudioSupport}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The system audio through the shared source and the stepped test writer.
 class SystemAudioSlot : public EngineFixture {

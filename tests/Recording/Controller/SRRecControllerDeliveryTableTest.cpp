@@ -206,6 +206,11 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
     };
     EXPECT_EQ(titles(services.errors), c.errors);
     EXPECT_EQ(titles(services.warnings), c.warnings);
+    // A warning shows its text, never the key it is looked up by.
+    for (const Logged& warning : services.warnings) {
+        EXPECT_EQ(warning.message.find("prior to recording message."), std::string::npos)
+            << warning.title << ": " << warning.message;
+    }
     if (c.says == DeliveryCase::kKeptIn && !services.errors.empty()) {
         EXPECT_EQ(services.errors.back().message, c.keptIn + expected)
             << "the log names the place of the recording";

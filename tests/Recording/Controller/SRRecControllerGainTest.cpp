@@ -2,6 +2,7 @@
 // the device while it runs (the fake microphone's range is -40 dB to 0 dB, its normal volume
 // its top), the level the user gets back afterwards, and the devices it leaves alone.
 #include "ControllerFixture.h"
+#include "Recording/AudioInput/SRInputVolumes.h"
 #include <optional>
 
 namespace ctltest {
@@ -140,6 +141,46 @@ TEST_F(GainTest, SessionLevelIsSetBeforeTheFirstFrame) {
     ASSERT_TRUE(serveUntil([&] { return recorderBytes() > 0; }));
     stopAndFinish();
 }
+
+// A run that ends without giving the level back (killed) leaves it to the next run, which gives
+// it back at its start unless the user set another level since.
+struct LeftLevelCase {
+    const char* name;
+    Float32 afterTheKill; // the microphone's level when the next run starts
+    Float32 expected;     // and once it has started
+};
+
+void PrintTo(const LeftLevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LeftLevel : public GainTest, public ::testing::WithParamInterface<LeftLevelCase> {};
+
+TEST_P(LeftLevel, TheNextRunGivesBackWhatAKilledRunLeft) {
+    auto s = session("mic");
+    s->setGain(50.0f);
+    SRSession::storeDefaultSession(*s, defaults);
+    setLevel("mic", kUserLevel);
+    makeControllerOnly(true);
+    controller->finishedLoading();
+    post(kSR_Record);
+    ASSERT_EQ(controller->currentState(), krec);
+    ASSERT_NEAR(levelOf("mic", 1), 0.0f, 1e-4);
+    // The kill: what the run kept for the next one stays as it was.
+    SRInputVolumes::shared().setKeeper(nullptr);
+    stopAndFinish();
+    controller.reset();
+    setLevel("mic", GetParam().afterTheKill);
+    makeControllerOnly(true);
+    for (UInt32 channel : {0u, 1u, 2u})
+        EXPECT_FLOAT_EQ(levelOf("mic", channel), GetParam().expected) << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, LeftLevel,
+    ::testing::Values(LeftLevelCase{"LevelLeftAsTheRunSetIt", 0.0f, kUserLevel},
+                      LeftLevelCase{"LevelTheUserSetSince", -25.0f, -25.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ctltest

@@ -188,6 +188,69 @@ TEST_P(LeftRecordings, AKeptRecordingAndTheNextAreBothTakenUp) {
     EXPECT_EQ(left, (std::vector<std::string>{second, first}));
 }
 
+// What a run killed as its recording started leaves: files that hold no audio. None is
+// delivered, and the user is told once that the recording held none.
+struct EmptyLeftCase {
+    const char* name;
+    const char* file; // in the run's folder; none: only the delivery plan was written
+    std::string bytes;
+};
+
+void PrintTo(const EmptyLeftCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string bigEndianBytes(std::uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// An AIFF-C header as the recorder writes it first: no frame in the COMM chunk, an empty SSND.
+std::string headerOnlyAIFC() {
+    const std::string fver = "FVER" + bigEndianBytes(4) + bigEndianBytes(0xA2805140);
+    const std::string comm = "COMM" + bigEndianBytes(30) + std::string("\0\2", 2) +
+                             bigEndianBytes(0) + std::string("\0\x10", 2) +
+                             std::string("\x40\x0e\xac\x44\0\0\0\0\0\0", 10) + "ima4" +
+                             std::string("\x07IMA 4:1", 8);
+    const std::string ssnd = "SSND" + bigEndianBytes(8) + std::string(8, '\0');
+    const std::string body = "AIFC" + fver + comm + ssnd;
+    return "FORM" + bigEndianBytes(std::uint32_t(body.size())) + body;
+}
+
+class EmptyLeftRecordings : public ControllerTest,
+                            public ::testing::WithParamInterface<EmptyLeftCase> {};
+
+TEST_P(EmptyLeftRecordings, AreNotDeliveredAndTheUserIsToldOnce) {
+    const EmptyLeftCase& c = GetParam();
+    const std::string folder = endedRunFolder();
+    Foundation::Dictionary plan;
+    plan.set("Folder", recordings());
+    plan.set("Name", std::string("Take"));
+    fs::create_directories(recordings());
+    ASSERT_TRUE(Foundation::PropertyList::writeFile(
+        folder + "/Delivery.plist", Foundation::Value(plan), Foundation::PropertyListFormat::Xml));
+    if (c.file) {
+        std::ofstream(folder + "/" + c.file, std::ios::binary) << c.bytes;
+    }
+    std::ofstream(folder + "/" + kSRTemporaryExportFileName); // every recording makes it
+    makeControllerOnly(true);
+    controller->finishedLoading();
+    ASSERT_EQ(services.errors.size(), 1u) << ::testing::PrintToString(services.errors);
+    EXPECT_EQ(services.errors[0].title, "Recording Held No Audio");
+    EXPECT_TRUE(services.history.empty());
+    EXPECT_TRUE(fs::is_empty(recordings()));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EmptyLeftRecordings,
+    ::testing::Values(EmptyLeftCase{"HeaderOnlyAIFC", "Sonarel_Temp.aifc", headerOnlyAIFC()},
+                      EmptyLeftCase{"EmptyMP3", "Sonarel_Temp.mp3", ""},
+                      EmptyLeftCase{"TagOnlyMP3", "Sonarel_Temp.mp3",
+                                    std::string("ID3\4\0\0\0\0\0\x0a", 10) +
+                                        std::string(10, '\0')},
+                      EmptyLeftCase{"PlanOnly", nullptr, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Another copy of the program that runs writes there: its recording is never touched.
 TEST_P(LeftRecordings, AreLeftAloneWhileTheirRunLives) {
     auto running = SRRunFolder::make(SRRecController::temporaryRecordingsFolder());

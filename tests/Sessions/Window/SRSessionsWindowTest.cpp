@@ -141,6 +141,14 @@ protected:
         env->sheets().reloadTable();
         return session;
     }
+    // A stored session that records the default input: no system-audio service runs here, and
+    // a start that captures nothing is refused.
+    std::shared_ptr<SRSession> addRecordable(const std::string& name) {
+        auto session = addStored(name);
+        session->setRecFromMacAudio(false);
+        session->setRecFromMicAudio(true);
+        return session;
+    }
     // The session stored in the file, read back from disk.
     static std::shared_ptr<SRSession> readBack(const std::string& path) {
         const auto bytes = Foundation::FileManager::readFile(path, 1 << 20);
@@ -225,7 +233,7 @@ TEST_F(SessionsWindowTest, NewEditAndDeleteChangeTheSessionFilesOnDisk) {
 }
 
 TEST_F(SessionsWindowTest, RecordNowHandsTheSessionToTheRecordingController) {
-    addStored("Morning");
+    addRecordable("Morning");
     select(0);
     posted.clear();
     act(SRSessionsTable::kRecordNowTag);
@@ -385,7 +393,7 @@ class QuitAnswerTest : public SessionsWindowTest, public ::testing::WithParamInt
 TEST_P(QuitAnswerTest, OnlyARecordingAsksAndStopAndQuitStopsIt) {
     const QuitCase& c = GetParam();
     if (c.recording) {
-        addStored("Morning");
+        addRecordable("Morning");
         select(0);
         act(SRSessionsTable::kRecordNowTag);
         ASSERT_EQ(rec->currentState(), krec);

@@ -84,6 +84,10 @@ protected:
         const char* old = std::getenv("XDG_RUNTIME_DIR");
         saved_ = old ? std::optional<std::string>(old) : std::nullopt;
         ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        // Published sockets go to a caches folder of the test's own, never the user's.
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        savedCache_ = cache ? std::optional<std::string>(cache) : std::nullopt;
+        ::setenv("XDG_CACHE_HOME", (runtime_ + "/cache").c_str(), 1);
         app.devices = {{"USB Microphone", "usb-mic"}};
     }
     void TearDown() override {
@@ -92,6 +96,11 @@ protected:
             ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
         } else {
             ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        if (savedCache_) {
+            ::setenv("XDG_CACHE_HOME", savedCache_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
         }
         std::filesystem::remove_all(runtime_);
     }
@@ -119,8 +128,21 @@ protected:
         ::close(fd);
     }
 
+    // A connection that has sent the first bytes of a request and stalls; -1 when it cannot
+    // connect.
+    int connectAndStall() const {
+        int fd = connectSilently();
+        const std::uint8_t partOfLength = 0;
+        if (fd >= 0 && ::send(fd, &partOfLength, 1, MSG_NOSIGNAL) != 1) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
     std::string runtime_;
     std::optional<std::string> saved_;
+    std::optional<std::string> savedCache_;
     fake::SonarelPro app;
     std::unique_ptr<ScriptServer> server;
 };
@@ -329,16 +351,23 @@ TEST_F(ScriptServerTest, AFullServerAnswersBusyNotNotRunning) {
     ::close(holder);
 }
 
-// Silent connections that hold every place do not lock scripts out: a new client takes the
-// place of the one that has waited longest, and the others stay open.
-TEST_F(ScriptServerTest, ANewClientTakesThePlaceOfTheLongestIdleConnection) {
-    startServer({2, 30000, 50});
-    int oldest = connectSilently();
+// Connections that hold every place do not lock scripts out, whether they stay silent between
+// requests or stall in the middle of one: a new client takes the place of the one that has
+// waited longest, and the others stay open.
+class WaitingConnections : public ScriptServerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // A connection that waits silently, or has sent the first byte of a request and stalls.
+    int connectAndWait() const { return GetParam() ? connectAndStall() : connectSilently(); }
+};
+
+TEST_P(WaitingConnections, ANewClientTakesThePlaceOfTheOneThatWaitedLongest) {
+    startServer({2, 30000, 50, 50});
+    int oldest = connectAndWait();
     ASSERT_GE(oldest, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the oldest has waited longer
-    int younger = connectSilently();
+    int younger = connectAndWait();
     ASSERT_GE(younger, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // both idle long enough
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // both waited long enough
     whileMainLoopRuns([&] {
         ScriptError error;
         std::unique_ptr<ScriptConnection> connection =
@@ -353,6 +382,59 @@ TEST_F(ScriptServerTest, ANewClientTakesThePlaceOfTheLongestIdleConnection) {
     EXPECT_EQ(errno, EAGAIN);
     ::close(oldest);
     ::close(younger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaitingConnections, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Stalled" : "Silent"; });
+
+// A client whose runtime and temporary folders are not the application's finds the socket the
+// server published for the user's home, while the server runs and only then.
+TEST_F(ScriptServerTest, AClientOfAnotherEnvironmentFindsThePublishedSocket) {
+    startServer();
+    std::string problem;
+    ASSERT_TRUE(server->publish(&problem)) << problem;
+    EXPECT_EQ(PublishedScriptSocketPath("Sonarel Pro"), server->socketPath());
+    struct stat lock {};
+    ASSERT_EQ(::stat(ScriptSocketLockPath("Sonarel Pro").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 077, 0u);
+
+    // A second server of the application cannot take the published place.
+    const std::string other = runtime_ + "/other";
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    ScriptError error;
+    fake::SonarelPro second;
+    auto rival = ScriptServer::start("Sonarel Pro", second, &error);
+    ASSERT_NE(rival, nullptr) << error.message;
+    EXPECT_FALSE(rival->publish(&problem));
+    rival.reset();
+
+    // The client in the other runtime folder, and without one in another temporary folder.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::optional<std::string> savedTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+    for (bool runtimeFolder : {true, false}) {
+        if (!runtimeFolder) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("TMPDIR", other.c_str(), 1);
+        }
+        whileMainLoopRuns([&] {
+            std::unique_ptr<ScriptConnection> connection =
+                ScriptConnection::open("Sonarel Pro", 5, &error);
+            ASSERT_NE(connection, nullptr) << error.message;
+            EXPECT_TRUE(connection->handleCommand(fake::kSuite, fake::kStop, std::nullopt).ok());
+        });
+    }
+    EXPECT_EQ(app.stops, 2);
+
+    server.reset();
+    EXPECT_EQ(PublishedScriptSocketPath("Sonarel Pro"), std::nullopt);
+    EXPECT_EQ(ScriptConnection::open("Sonarel Pro", 5, &error), nullptr);
+    EXPECT_EQ(error.number, procNotFound);
+    if (savedTmp) {
+        ::setenv("TMPDIR", savedTmp->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 // Another user's process: the modes keep it from the socket, and even with the modes opened
