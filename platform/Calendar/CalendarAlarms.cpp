@@ -2,6 +2,7 @@
 
 #include "Calendar/CalendarApp.h"
 #include "Calendar/CalendarLog.h"
+#include "Calendar/CalendarRecurrence.h"
 #include "Calendar/CalendarTime.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
@@ -33,26 +34,63 @@ icaltimetype wallStartOf(const CalendarEvent& event, const icaltimezone* zone) {
     return event.wallStart ? floatingTimeOf(*event.wallStart) : wallClockIn(event.start, zone);
 }
 
+const icaltimezone* zoneOf(const CalendarEvent& event) {
+    return event.definedZone ? event.definedZone->zone() : zoneNamed(event.timeZone);
+}
+
+long long wallOf(Date date, const icaltimezone* zone) {
+    return wallSecondsOf(wallClockIn(date, zone));
+}
+
+// The rule expanded on the wall clock of the start's zone, each instance then read in that
+// zone. From (a rule without COUNT begins there) and upTo bound the periods walked.
+template <typename Visit>
+bool walkExpanded(const CalendarEvent& event, const RecurrenceRule& rule,
+                  const icaltimezone* zone, Visit visit, std::optional<Date> from,
+                  std::optional<Date> upTo) {
+    RuleWalk walk;
+    walk.start = wallSecondsOf(wallStartOf(event, zone));
+    if (zone && rule.until && rule.untilIsUTC) {
+        walk.untilOnWall = wallOf(Date::fromUnixTime(double(*rule.until)), zone);
+    }
+    if (from) {
+        walk.from = wallOf(*from, zone);
+    }
+    if (upTo) {
+        walk.upTo = wallOf(upTo->addingTimeInterval(86400), zone);
+    }
+    const RuleWalkEnd end = walkRecurrence(rule, walk, [&](WallSeconds t) {
+        const Date date = dateFromWallClock(floatingTimeAt(t), zone);
+        return isExcluded(event, date) || visit(date);
+    });
+    return end != RuleWalkEnd::Steps;
+}
+
 // Walks the occurrence starts in order until visit answers false or the rule ends; false when
 // the walk stopped at the step bound. The rule is walked on the wall clock of the start's zone
 // and each instance is then read in that zone, so an instance in a daylight-saving gap is moved
 // alone and an excluded date matches the instance of its wall-clock time. A rule without COUNT
 // starts its walk at from (when given) instead of at the event's first start, so old repeating
-// events cost no more than new ones.
+// events cost no more than new ones; upTo (when given) ends the walk once the rule's periods lie
+// beyond it. The rules the own expansion reads take it; libical walks the others.
 template <typename Visit>
 bool walkOccurrences(const CalendarEvent& event, Visit visit,
-                     std::optional<Date> from = std::nullopt) {
+                     std::optional<Date> from = std::nullopt,
+                     std::optional<Date> upTo = std::nullopt) {
     if (event.recurrence.empty()) {
         if (!isExcluded(event, event.start)) {
             visit(event.start);
         }
         return true;
     }
+    const icaltimezone* zone = zoneOf(event);
+    if (std::optional<RecurrenceRule> expanded = readRecurrenceRule(event.recurrence)) {
+        return walkExpanded(event, *expanded, zone, visit, from, upTo);
+    }
     struct icalrecurrencetype rule = icalrecurrencetype_from_string(event.recurrence.c_str());
     if (rule.freq == ICAL_NO_RECURRENCE) {
         return true;
     }
-    const icaltimezone* zone = zoneNamed(event.timeZone);
     // With a zoned start a UTC UNTIL bounds instants; on the wall clock the rule is walked on it
     // is its reading in the start's zone. (A floating start should have a floating UNTIL; a UTC
     // one is read as written, as libical reads it.)
@@ -102,7 +140,7 @@ std::vector<Date> occurrencesBetween(const CalendarEvent& event, Date after, Dat
             }
             return true;
         },
-        after);
+        after, upTo);
     return found;
 }
 

@@ -23,6 +23,8 @@
 
 namespace Calendars {
 
+class CalendarZone;
+
 // Bounds on what is read.
 inline constexpr std::size_t kMaxCalendarBytes = 8u << 20;
 inline constexpr std::size_t kMaxCalendarLines = 400000;
@@ -51,6 +53,9 @@ struct CalendarEvent {
     // the local parts of start.
     std::optional<Foundation::DateComponents> wallStart;
     std::string timeZone; // the start's TZID ("UTC" for UTC); empty: floating, the local zone
+    // The zone of that TZID as the file's own VTIMEZONE defines it, when the system has none of
+    // that name; a rule is then walked on that zone's wall clock.
+    std::shared_ptr<const CalendarZone> definedZone;
     std::optional<Foundation::Date> end; // none: the event has no length
     std::string recurrence; // the RRULE value, FREQ part first; empty when it does not repeat
     std::vector<Foundation::Date> excludedDates;

@@ -8,10 +8,8 @@ namespace Calendars {
 
 using Foundation::Date;
 
-namespace {
-
 // Seconds from the epoch of the wall-clock parts read as UTC (days from the civil date).
-long long wallSeconds(icaltimetype t) {
+long long wallSecondsOf(icaltimetype t) {
     long long y = t.year - (t.month <= 2 ? 1 : 0);
     long long era = (y >= 0 ? y : y - 399) / 400;
     long long yoe = y - era * 400;
@@ -21,6 +19,39 @@ long long wallSeconds(icaltimetype t) {
     long long days = era * 146097 + doe - 719468;
     return days * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
+
+icaltimetype floatingTimeAt(long long wallSeconds) {
+    icaltimetype t = icaltime_from_timet_with_zone(time_t(wallSeconds), 0,
+                                                   icaltimezone_get_utc_timezone());
+    t.zone = nullptr;
+    t.is_date = 0;
+    return t;
+}
+
+std::shared_ptr<const CalendarZone> CalendarZone::definedBy(icalcomponent* root, const char* tzid) {
+    if (!root || !tzid || !*tzid || zoneNamed(tzid)) {
+        return nullptr;
+    }
+    icaltimezone* defined = icalcomponent_get_timezone(root, tzid);
+    icalcomponent* definition = defined ? icaltimezone_get_component(defined) : nullptr;
+    if (!definition) {
+        return nullptr;
+    }
+    icaltimezone* zone = icaltimezone_new();
+    if (!zone || !icaltimezone_set_component(zone, icalcomponent_new_clone(definition))) {
+        if (zone) {
+            icaltimezone_free(zone, 1);
+        }
+        return nullptr;
+    }
+    return std::shared_ptr<const CalendarZone>(new CalendarZone(zone));
+}
+
+CalendarZone::~CalendarZone() {
+    icaltimezone_free(zone_, 1);
+}
+
+namespace {
 
 int offsetAt(const icaltimezone* zone, long long instant) {
     icaltimetype utc =
@@ -76,7 +107,7 @@ Date dateFromWallClock(icaltimetype wall, const icaltimezone* zone) {
     }
     // The offsets a day either side are the two a change between them can give; a candidate
     // whose own offset is the one it was made with is a real reading of the wall clock.
-    const long long w = wallSeconds(wall);
+    const long long w = wallSecondsOf(wall);
     const int before = offsetAt(zone, w - 86400);
     const int after = offsetAt(zone, w + 86400);
     const long long first = w - before, second = w - after;
@@ -110,9 +141,9 @@ Date dateFromTime(icaltimetype t, icalcomponent* root, const char* tzid) {
     }
     const icaltimezone* zone = t.zone;
     if (!zone && tzid) {
-        zone = root ? icalcomponent_get_timezone(root, tzid) : nullptr;
-        if (!zone) {
-            zone = icaltimezone_get_builtin_timezone(tzid);
+        zone = zoneNamed(tzid);
+        if (!zone && root) {
+            zone = icalcomponent_get_timezone(root, tzid);
         }
     }
     t.zone = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
-// The table of repeating events and their next occurrences that python3-dateutil computed
-// (data/make_dateutil_occurrences.py wrote data/dateutil_occurrences.tsv), and the calendar
-// text of a row's event, for the agent's and the recorder's tests alike.
+// The tables of repeating events and their next occurrences that python3-dateutil computed
+// (data/make_dateutil_occurrences.py wrote data/dateutil_occurrences.tsv: starts around the
+// daylight-saving changes; data/make_rule_occurrences.py wrote data/rule_occurrences.tsv:
+// random rules of every part the calendar expands, checked by a second expander), and the
+// calendar text of a row's event, for the agent's and the recorder's tests alike.
 
 #include <cstdlib>
 #include <fstream>
@@ -28,10 +30,14 @@ struct DateutilRow {
         }
         return out + " at " + std::to_string(long(at));
     }
-    // The calendar holding the row's event.
-    std::string calendarText() const {
-        const std::string tzid = floating ? "" : ";TZID=" + zone;
-        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:ROW\r\n"
+    // The calendar holding the row's event; a zoned row's start names tzid (default: its zone)
+    // and the calendar holds definition (a VTIMEZONE) when given.
+    std::string calendarText(const std::string& tzidName = {},
+                             const std::string& definition = {}) const {
+        const std::string tzid =
+            floating ? "" : ";TZID=" + (tzidName.empty() ? zone : tzidName);
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + definition +
+                           "BEGIN:VEVENT\r\nUID:ROW\r\n"
                            "DTSTART" + tzid + ":" + start + "\r\nRRULE:" + rule + "\r\n";
         for (const std::string& e : excluded) {
             text += "EXDATE" + tzid + ":" + e + "\r\n";
@@ -77,6 +83,33 @@ inline std::vector<DateutilRow> dateutilRows(const std::string& path) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// Zones as other calendar programs write them: a name of their own the system does not know,
+// defined by the file's VTIMEZONE alone, with the rules of the system zone named first.
+struct OwnZone {
+    std::string systemZone;
+    std::string name;
+    std::string definition;
+};
+inline const std::vector<OwnZone>& ownZones() {
+    static const std::vector<OwnZone> zones = {
+        {"Europe/Berlin", "W. Europe Standard Time",
+         "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\n"
+         "BEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:+0200\r\n"
+         "TZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+         "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\n"
+         "TZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\n"
+         "END:VTIMEZONE\r\n"},
+        {"America/New_York", "Eastern Standard Time",
+         "BEGIN:VTIMEZONE\r\nTZID:Eastern Standard Time\r\n"
+         "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\n"
+         "TZOFFSETTO:-0500\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+         "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\n"
+         "TZOFFSETTO:-0400\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\n"
+         "END:VTIMEZONE\r\n"},
+    };
+    return zones;
 }
 
 // The zones of the table, in the order it names them.
