@@ -136,7 +136,9 @@ std::string SRSessionsController::calendarPath() {
 
 void SRSessionsController::startCalendarWatch(const std::string& path, Foundation::RunLoop& loop) {
     mVCalParser = std::make_unique<VCalParser>(path);
-    mFileWatcher = std::make_unique<SRFileWatcher>(
+    // Woken by file notification: an edit is followed at once, and a calendar nobody touches
+    // costs nothing. Where the system has no notification the watcher polls.
+    mFileWatcher = SRFileWatcher::notified(
         path, [this] { checkCalendarForUpdate(); }, kCalendarPollInterval, loop);
 }
 

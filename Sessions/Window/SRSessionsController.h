@@ -26,7 +26,7 @@ class SRSessionsController {
 public:
     // Delay from activation to enabling the delete button, in seconds.
     static constexpr double kDeleteButtonDelay = 1.0;
-    // The poll interval of the calendar file, in seconds.
+    // The poll interval of the calendar file where the system gives no file notification.
     static constexpr double kCalendarPollInterval = 10.0;
     // The platform's terminate replies.
     static constexpr int kTerminateCancel = 0;
