@@ -60,6 +60,10 @@ bool walkExpanded(const CalendarEvent& event, const RecurrenceRule& rule,
         walk.upTo = wallOf(upTo->addingTimeInterval(86400), zone);
     }
     const RuleWalkEnd end = walkRecurrence(rule, walk, [&](WallSeconds t) {
+        // A wall-clock time a day before from is an instant before it, whatever the zone does.
+        if (walk.from && t < *walk.from - 86400) {
+            return true;
+        }
         const Date date = dateFromWallClock(floatingTimeAt(t), zone);
         return isExcluded(event, date) || visit(date);
     });

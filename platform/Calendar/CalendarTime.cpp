@@ -2,7 +2,12 @@
 
 #include "Foundation/Calendar.h"
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <map>
+#include <optional>
 
 namespace Calendars {
 
@@ -37,6 +42,15 @@ std::shared_ptr<const CalendarZone> CalendarZone::definedBy(icalcomponent* root,
     if (!definition) {
         return nullptr;
     }
+    // The same definition read again (the agent reads its calendars on every pass) is the zone
+    // made before, whose changes libical has already worked out.
+    char* text = icalcomponent_as_ical_string_r(definition);
+    const std::string key = std::string(tzid) + '\n' + (text ? text : "");
+    icalmemory_free_buffer(text);
+    thread_local std::map<std::string, std::shared_ptr<const CalendarZone>> made;
+    if (auto it = made.find(key); it != made.end()) {
+        return it->second;
+    }
     icaltimezone* zone = icaltimezone_new();
     if (!zone || !icaltimezone_set_component(zone, icalcomponent_new_clone(definition))) {
         if (zone) {
@@ -44,7 +58,13 @@ std::shared_ptr<const CalendarZone> CalendarZone::definedBy(icalcomponent* root,
         }
         return nullptr;
     }
-    return std::shared_ptr<const CalendarZone>(new CalendarZone(zone));
+    std::shared_ptr<const CalendarZone> result(new CalendarZone(zone));
+    constexpr std::size_t kZonesKept = 32;
+    if (made.size() >= kZonesKept) {
+        made.clear();
+    }
+    made.emplace(key, result);
+    return result;
 }
 
 CalendarZone::~CalendarZone() {
@@ -86,8 +106,84 @@ icaltimetype floatingTimeOf(const Foundation::DateComponents& c) {
     return t;
 }
 
+namespace {
+
+// The local zone's offsets east of UTC, a UTC day at a time: where the offset at a day's first
+// second is also the one at its last, it holds all day (zones change at most twice a year, and
+// never twice within a day), so the walk of a calendar of thousands of events reads the zone
+// once a day instead of once a date. The cache follows TZ. The calendar's own thread only.
+class LocalOffsets {
+public:
+    // The offset at the instant.
+    long at(long long instant) {
+        refresh();
+        const long long day = floorDay(instant);
+        Entry& e = entries_[std::size_t(((day % kEntries) + kEntries) % kEntries)];
+        if (!e.known || e.day != day) {
+            e = {day, offsetAt(day * 86400), offsetAt(day * 86400 + 86399), true};
+        }
+        return e.first == e.last ? e.first : offsetAt(instant);
+    }
+    // The one offset the wall-clock time can have, when the zone makes no change near it.
+    std::optional<long> steadyAround(long long wall) {
+        const long before = at(wall - 86400);
+        const long after = at(wall + 86400);
+        if (before != after || at(wall - before) != before) {
+            return std::nullopt;
+        }
+        return before;
+    }
+
+private:
+    struct Entry {
+        long long day = 0;
+        long first = 0;
+        long last = 0;
+        bool known = false;
+    };
+    static constexpr long long kEntries = 64;
+
+    static long long floorDay(long long t) {
+        return t / 86400 - (t % 86400 < 0 ? 1 : 0);
+    }
+    static long offsetAt(long long instant) {
+        const time_t t = time_t(instant);
+        std::tm parts{};
+        localtime_r(&t, &parts);
+        return parts.tm_gmtoff;
+    }
+    void refresh() {
+        const char* tz = std::getenv("TZ");
+        const bool set = tz != nullptr;
+        if (set != tzSet_ || (set && tz_ != tz)) {
+            tzSet_ = set;
+            tz_ = set ? tz : "";
+            for (Entry& e : entries_) {
+                e.known = false;
+            }
+        }
+    }
+
+    std::string tz_;
+    bool tzSet_ = false;
+    std::array<Entry, kEntries> entries_{};
+};
+
+LocalOffsets& localOffsets() {
+    thread_local LocalOffsets offsets;
+    return offsets;
+}
+
+} // namespace
+
 icaltimetype floatingTime(Date date) {
-    return floatingTimeOf(Foundation::Calendar::localComponents(date));
+    const double unix = date.unixTime();
+    if (!std::isfinite(unix) || std::abs(unix) > 1e13) {
+        return floatingTimeOf(Foundation::Calendar::localComponents(date));
+    }
+    // The wall clock keeps the date's fraction of a second out, as the calendar's parts do.
+    const long long instant = (long long)std::floor(unix);
+    return floatingTimeAt(instant + localOffsets().at(instant));
 }
 
 icaltimetype wallClockIn(Date date, const icaltimezone* zone) {
@@ -103,6 +199,10 @@ icaltimetype wallClockIn(Date date, const icaltimezone* zone) {
 
 Date dateFromWallClock(icaltimetype wall, const icaltimezone* zone) {
     if (!zone) {
+        const long long w = wallSecondsOf(wall);
+        if (std::optional<long> offset = localOffsets().steadyAround(w)) {
+            return Date::fromUnixTime(double(w - *offset));
+        }
         return Foundation::Calendar::dateFromLocalComponents(wallClockParts(wall)).value_or(Date());
     }
     // The offsets a day either side are the two a change between them can give; a candidate
