@@ -332,9 +332,7 @@ void SRSessionsController::checkForOverlappingSessions() {
         const std::string pair = overlapKey(first) + "|" + overlapKey(second);
         overlaps.insert(pair);
         if (!mToldOverlaps.contains(pair))
-            mChrome.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
-                                                       "the same time. \n The second one will be "
-                                                       "ignored.");
+            mChrome.logWarning("Overlapping Sessions", kOverlapWarning);
     }
     mToldOverlaps = std::move(overlaps);
 }

@@ -182,7 +182,24 @@ bool endedBefore(const CalendarEvent& event, Date date) {
     return complete && ended;
 }
 
+bool repeatsWithinADay(const CalendarEvent& event) {
+    if (event.recurrence.empty()) {
+        return false;
+    }
+    const icalrecurrencetype_frequency freq =
+        icalrecurrencetype_from_string(event.recurrence.c_str()).freq;
+    return freq == ICAL_SECONDLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE ||
+           freq == ICAL_HOURLY_RECURRENCE;
+}
+
 std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Date after, Date upTo) {
+    if (repeatsWithinADay(event)) {
+        // The recorder records no rule repeating within a day, and says so when the first
+        // alarm opens its file; the later ones would only open it again every few minutes.
+        CalendarEvent once = event;
+        once.recurrence.clear();
+        return dueAlarms(once, after, upTo);
+    }
     std::vector<DueAlarm> due;
     for (const OpenFileAlarm& alarm : event.alarms) {
         if (!std::isfinite(alarm.offset)) {
@@ -265,9 +282,14 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
     std::sort(names.begin(), names.end());
     std::size_t files = 0;
     for (const std::string& name : names) {
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".ics") != 0 ||
-            ++files > kMaxCalendarFiles) {
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".ics") != 0) {
             continue;
+        }
+        if (++files > kMaxCalendarFiles) {
+            teller_.tell("The calendars after the first " + std::to_string(kMaxCalendarFiles) +
+                         " of " + options_.calendarsFolder + " (in name order) are not read; " +
+                         name + " is the first of them");
+            break;
         }
         Foundation::Error error;
         const std::string path = options_.calendarsFolder + "/" + name;

@@ -462,6 +462,34 @@ Foundation::DateComponents localStartTime(const CalendarEvent& event) {
     return Foundation::Calendar::localComponents(event.start);
 }
 
+std::string definedZoneText(const CalendarEvent& event) {
+    return event.definedZone ? event.definedZone->definition() : std::string();
+}
+
+std::shared_ptr<const CalendarZone> zoneFromDefinition(const std::string& tzid,
+                                                       const std::string& text) {
+    constexpr std::size_t kMaxDefinitionBytes = 64u << 10;
+    if (tzid.empty() || text.empty() || text.size() > kMaxDefinitionBytes ||
+        text.find('\0') != std::string::npos) {
+        return nullptr;
+    }
+    quietLibrary();
+    icalcomponent* parsed = icalparser_parse_string(text.c_str());
+    if (!parsed) {
+        return nullptr;
+    }
+    std::shared_ptr<const CalendarZone> zone;
+    if (icalcomponent_isa(parsed) == ICAL_VTIMEZONE_COMPONENT) {
+        icalcomponent* root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+        icalcomponent_add_component(root, parsed);
+        zone = CalendarZone::definedBy(root, tzid.c_str());
+        icalcomponent_free(root);
+    } else {
+        icalcomponent_free(parsed);
+    }
+    return zone;
+}
+
 std::string makeEventUID() {
     unsigned char b[16] = {};
     if (getrandom(b, sizeof b, 0) != ssize_t(sizeof b)) {

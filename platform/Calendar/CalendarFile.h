@@ -107,6 +107,13 @@ private:
 // in a daylight-saving gap keeps the time its rule repeats); else its date's local parts.
 Foundation::DateComponents localStartTime(const CalendarEvent& event);
 
+// The VTIMEZONE text of the zone the event's file defines for its start (empty for none), and
+// the zone such a text defines for the TZID (none for text that defines no such zone, or a TZID
+// the system knows itself): so the zone travels with the event to a reader of its own.
+std::string definedZoneText(const CalendarEvent& event);
+std::shared_ptr<const CalendarZone> zoneFromDefinition(const std::string& tzid,
+                                                       const std::string& text);
+
 // The text of a regular file of at most maxBytes, opened without blocking; none with *error
 // (naming the file and the cause) for anything else.
 std::optional<std::string> readCalendarText(const std::string& path, std::size_t maxBytes,

@@ -45,8 +45,9 @@ std::shared_ptr<const CalendarZone> CalendarZone::definedBy(icalcomponent* root,
     // The same definition read again (the agent reads its calendars on every pass) is the zone
     // made before, whose changes libical has already worked out.
     char* text = icalcomponent_as_ical_string_r(definition);
-    const std::string key = std::string(tzid) + '\n' + (text ? text : "");
+    const std::string written = text ? text : "";
     icalmemory_free_buffer(text);
+    const std::string key = std::string(tzid) + '\n' + written;
     thread_local std::map<std::string, std::shared_ptr<const CalendarZone>> made;
     if (auto it = made.find(key); it != made.end()) {
         return it->second;
@@ -58,7 +59,7 @@ std::shared_ptr<const CalendarZone> CalendarZone::definedBy(icalcomponent* root,
         }
         return nullptr;
     }
-    std::shared_ptr<const CalendarZone> result(new CalendarZone(zone));
+    std::shared_ptr<const CalendarZone> result(new CalendarZone(zone, written));
     constexpr std::size_t kZonesKept = 32;
     if (made.size() >= kZonesKept) {
         made.clear();

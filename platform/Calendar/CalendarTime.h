@@ -37,10 +37,14 @@ public:
     CalendarZone(const CalendarZone&) = delete;
     CalendarZone& operator=(const CalendarZone&) = delete;
     const icaltimezone* zone() const { return zone_; }
+    // Its VTIMEZONE as iCalendar text.
+    const std::string& definition() const { return definition_; }
 
 private:
-    explicit CalendarZone(icaltimezone* zone) : zone_(zone) {}
+    CalendarZone(icaltimezone* zone, std::string definition)
+        : zone_(zone), definition_(std::move(definition)) {}
     icaltimezone* zone_;
+    std::string definition_;
 };
 
 // The zone of a TZID as an event keeps it: "UTC" is UTC, others are the built-in zones; none

@@ -66,22 +66,7 @@ if [ -z "$new" ] || [ "$case" = tomorrow ]; then
     exit 0
 fi
 
-# delivered LENGTH: the one recording is delivered and lasts LENGTH seconds (within 1 s).
-delivered() {
-    local file= _ d
-    e2e_wait_state idle 30
-    for _ in $(seq 1 100); do
-        file=$(find "$recordings" -type f 2>/dev/null | head -1)
-        [ -n "$file" ] && break
-        sleep 0.1
-    done
-    [ -n "$file" ] || e2e_fail "no recording was delivered"
-    [ "$(find "$recordings" -type f | wc -l)" -eq 1 ] || e2e_fail "more than one recording"
-    d=$(e2e_duration "$file")
-    echo "delivered $(basename "$file"): $d s"
-    e2e_within "$d" "$(awk -v l="$1" 'BEGIN { print l - 1 }')" \
-        "$(awk -v l="$1" 'BEGIN { print l + 1 }')" || e2e_fail "duration $d s, not $1 s"
-}
+delivered() { e2e_delivered_once "$recordings" "$1"; }
 since() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
 
 [ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"

@@ -419,8 +419,9 @@ TEST_P(OverlapTest, WarnsOncePerOverlappingNeighbours) {
     ASSERT_EQ(env.chrome.warnings.size(), GetParam().warnings);
     for (const auto& [title, message] : env.chrome.warnings) {
         EXPECT_EQ(title, "Overlapping Sessions");
-        EXPECT_EQ(message, "Two ore more sessions are set to record at the same time. \n The "
-                           "second one will be ignored.");
+        EXPECT_EQ(message, "Two or more sessions are set to record at the same time. \n The "
+                           "second one records only the part that remains once the first has "
+                           "ended.");
     }
 }
 

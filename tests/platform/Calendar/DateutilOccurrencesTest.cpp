@@ -27,28 +27,7 @@ std::string unixList(const std::vector<double>& times) {
     return out.empty() ? "-" : out;
 }
 
-struct TableCase {
-    const char* table;
-    // The last moment the table's rows know of (0: each row's own six years from its moment).
-    double horizon = 0;
-    std::string zone;
-    const caltest::OwnZone* ownZone = nullptr; // zoned rows only, the TZID renamed to it
-};
-
-std::vector<TableCase> tableCases() {
-    std::vector<TableCase> cases;
-    // The rule table holds every occurrence before 2040 (UTC, less two days for the zones).
-    for (const auto& [table, horizon] : {std::pair{DATEUTIL_TABLE, 0.0},
-                                         std::pair{RULE_TABLE, 2208988800.0 - 2 * 86400}}) {
-        for (const std::string& zone : caltest::dateutilZones()) {
-            cases.push_back({table, horizon, zone});
-        }
-        for (const caltest::OwnZone& own : caltest::ownZones()) {
-            cases.push_back({table, horizon, own.systemZone, &own});
-        }
-    }
-    return cases;
-}
+using caltest::TableCase;
 
 class DateutilAgentTest : public ::testing::TestWithParam<TableCase> {};
 
@@ -56,15 +35,13 @@ TEST_P(DateutilAgentTest, EveryRowAgrees) {
     const TableCase& param = GetParam();
     std::size_t rows = 0, disagreeing = 0;
     for (const caltest::DateutilRow& row : caltest::dateutilRows(param.table)) {
-        if (row.zone != param.zone || (param.ownZone && row.floating)) {
+        if (!param.takes(row)) {
             continue;
         }
         ++rows;
         caltest::ScopedTimeZone zone(row.floating ? row.zone.c_str()
                                                   : caltest::kZonedRowsLocalZone);
-        std::optional<CalendarDocument> calendar = CalendarDocument::parse(
-            param.ownZone ? row.calendarText(param.ownZone->name, param.ownZone->definition)
-                          : row.calendarText());
+        std::optional<CalendarDocument> calendar = CalendarDocument::parse(param.text(row));
         ASSERT_TRUE(calendar && calendar->events().size() == 1) << row.describe();
         const CalendarEvent event = calendar->events().front();
         const double upTo = param.horizon ? param.horizon : row.at + 6 * 366 * 86400.0;
@@ -92,17 +69,9 @@ TEST_P(DateutilAgentTest, EveryRowAgrees) {
     EXPECT_EQ(disagreeing, 0u) << "of " << rows << " rows";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, DateutilAgentTest, ::testing::ValuesIn(tableCases()),
-                         [](const auto& info) {
-                             const TableCase& c = info.param;
-                             std::string name = std::string(c.table) == RULE_TABLE ? "Rules_"
-                                                                                   : "Changes_";
-                             name += c.ownZone ? "Own_" + c.ownZone->name : c.zone;
-                             for (char& ch : name) {
-                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tables, DateutilAgentTest,
+                         ::testing::ValuesIn(caltest::tableCases(DATEUTIL_TABLE, RULE_TABLE)),
+                         [](const auto& info) { return info.param.name(); });
 
 // Rules that can never occur, and ones that occur rarely, are told apart within the walk's own
 // bounds, and quickly; a rule whose last day is named by a negative month day occurs monthly.

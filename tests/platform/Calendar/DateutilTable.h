@@ -5,10 +5,12 @@
 // random rules of every part the calendar expands, checked by a second expander), and the
 // calendar text of a row's event, for the agent's and the recorder's tests alike.
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace caltest {
@@ -118,6 +120,52 @@ inline const std::vector<std::string>& dateutilZones() {
                                                    "Australia/Sydney", "Europe/Berlin",
                                                    "Pacific/Auckland"};
     return zones;
+}
+
+// One run over a table: its rows of one zone, floating or zoned; zoned rows may have their
+// TZID renamed to a zone only the file defines.
+struct TableCase {
+    const char* table;
+    bool ruleTable = false;
+    // The last moment the table's rows know of (0: each row's own window).
+    double horizon = 0;
+    std::string zone;
+    bool floating = true;
+    const OwnZone* ownZone = nullptr;
+
+    bool takes(const DateutilRow& row) const {
+        return row.zone == zone && row.floating == floating;
+    }
+    std::string text(const DateutilRow& row) const {
+        return ownZone ? row.calendarText(ownZone->name, ownZone->definition)
+                       : row.calendarText();
+    }
+    std::string name() const {
+        std::string n = ruleTable ? "Rules_" : "Changes_";
+        n += ownZone ? "Own_" + ownZone->name : (floating ? "Floating_" : "Zoned_") + zone;
+        for (char& c : n) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return n;
+    }
+};
+
+// Every zone of both tables, floating and zoned, and the zones only a file defines. The rule
+// table holds every occurrence before 2040 (UTC, less two days for the zones).
+inline std::vector<TableCase> tableCases(const char* changesTable, const char* ruleTable) {
+    std::vector<TableCase> cases;
+    for (const auto& [table, rules, horizon] :
+         {std::tuple{changesTable, false, 0.0},
+          std::tuple{ruleTable, true, 2208988800.0 - 2 * 86400}}) {
+        for (const std::string& zone : dateutilZones()) {
+            cases.push_back({table, rules, horizon, zone, true});
+            cases.push_back({table, rules, horizon, zone, false});
+        }
+        for (const OwnZone& own : ownZones()) {
+            cases.push_back({table, rules, horizon, own.systemZone, false, &own});
+        }
+    }
+    return cases;
 }
 
 // The local zone of the process for rows whose start names its own zone: one without
