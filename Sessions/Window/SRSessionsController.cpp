@@ -210,6 +210,13 @@ bool SRSessionsController::openSessionFile(const std::string& path) {
         return true;
     }
 
+    // Its run is already armed or recording (the calendar opened the file again for a moved
+    // event): the refresh above has moved the run; queueing it behind itself would record
+    // nothing and later call it late.
+    if (session->busy()) {
+        mTable.resort();
+        return true;
+    }
     if (mRecording.currentState() != kidl) {
         mRecording.addQueuedSession(session);
         mChrome.logWarning("Another Recording is in Progress",

@@ -72,4 +72,6 @@ e2e_within "$(since "${began[0]}" "$new")" -2 2 ||
     e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$new" +%T)"
 
 e2e_delivered_once "$recordings" $length
+! grep -E "has been queued|session is late" "$E2E_HOME/app.log" ||
+    e2e_fail "the edited run was told queued or late"
 echo PASS
