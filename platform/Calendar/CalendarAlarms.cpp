@@ -70,6 +70,50 @@ bool walkExpanded(const CalendarEvent& event, const RecurrenceRule& rule,
     return end != RuleWalkEnd::Steps;
 }
 
+// Whether a rule repeating within a day falls on no day at all: the day its months, month days
+// and weekdays name never comes within the expansion's horizon (an ordinal weekday, which such
+// a rule cannot have, names none). libical looks for that day an hour or a minute at a time,
+// for seconds or minutes on end; the daily expansion of the same parts answers at once.
+bool fallsOnNoDay(const CalendarEvent& event, const icaltimezone* zone, std::optional<Date> from) {
+    std::string dayParts;
+    std::size_t start = 0;
+    while (start <= event.recurrence.size()) {
+        std::size_t semi = event.recurrence.find(';', start);
+        const std::string part = event.recurrence.substr(
+            start, semi == std::string::npos ? std::string::npos : semi - start);
+        for (const char* name : {"BYMONTH=", "BYMONTHDAY=", "BYDAY="}) {
+            if (part.rfind(name, 0) == 0) {
+                if (std::string(name) == "BYDAY=" &&
+                    part.find_first_of("0123456789") != std::string::npos) {
+                    return true;
+                }
+                dayParts += ";" + part;
+            }
+        }
+        if (semi == std::string::npos) {
+            break;
+        }
+        start = semi + 1;
+    }
+    std::optional<RecurrenceRule> days =
+        dayParts.empty() ? std::nullopt : readRecurrenceRule("FREQ=DAILY" + dayParts);
+    if (!days) {
+        return false;
+    }
+    RuleWalk walk;
+    walk.start = wallSecondsOf(wallStartOf(event, zone));
+    walk.start -= ((walk.start % 86400) + 86400) % 86400; // the start's whole day
+    if (from) {
+        walk.from = wallOf(*from, zone);
+    }
+    bool found = false;
+    const RuleWalkEnd end = walkRecurrence(*days, walk, [&](WallSeconds t) {
+        found = !walk.from || t >= *walk.from - 86400;
+        return !found;
+    });
+    return !found && end != RuleWalkEnd::Steps;
+}
+
 // Walks the occurrence starts in order until visit answers false or the rule ends; false when
 // the walk stopped at the step bound. The rule is walked on the wall clock of the start's zone
 // and each instance is then read in that zone, so an instance in a daylight-saving gap is moved
@@ -93,6 +137,9 @@ bool walkOccurrences(const CalendarEvent& event, Visit visit,
     }
     struct icalrecurrencetype rule = icalrecurrencetype_from_string(event.recurrence.c_str());
     if (rule.freq == ICAL_NO_RECURRENCE) {
+        return true;
+    }
+    if (repeatsWithinADay(event) && fallsOnNoDay(event, zone, from)) {
         return true;
     }
     // With a zoned start a UTC UNTIL bounds instants; on the wall clock the rule is walked on it

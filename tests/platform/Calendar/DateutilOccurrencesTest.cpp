@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         RareRule{"FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=31", "20270115T090000", std::nullopt},
         RareRule{"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-30", "20270115T090000", std::nullopt},
         RareRule{"FREQ=DAILY;INTERVAL=7;BYDAY=MO", "20270105T090000", std::nullopt},
+        // Within a day on days that never come: libical looks for them an hour at a time.
+        RareRule{"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30;COUNT=3", "20270115T090000", std::nullopt},
+        RareRule{"FREQ=MINUTELY;BYMONTH=4;BYMONTHDAY=31", "20270115T090000", std::nullopt},
+        RareRule{"FREQ=HOURLY;BYDAY=6TH;BYMONTH=6;COUNT=11", "20270617T023000", std::nullopt},
+        RareRule{"FREQ=HOURLY;INTERVAL=5;BYDAY=MO", "20270115T090000", "20270118T020000"},
         // Feb 29 on a Monday: 2044 after 2027.
         RareRule{"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO", "20270115T090000",
                  "20440229T090000"}));
