@@ -1,6 +1,7 @@
 #include "Utils/SRFileWatcher.h"
 
 #include "Foundation/FileManager.h"
+#include "Utils/SRFileNotifier.h"
 
 SRFileWatcher::SRFileWatcher(std::string path, Target target, double interval,
                              Foundation::RunLoop& loop)
@@ -9,7 +10,29 @@ SRFileWatcher::SRFileWatcher(std::string path, Target target, double interval,
                                 [this](Foundation::Timer&) { checkForFileChange(); });
 }
 
+SRFileWatcher::SRFileWatcher(std::string path, Target target, Foundation::RunLoop& loop, Notified)
+    : mTarget(std::move(target)), mLastChanged(loop.now()), mFilePath(std::move(path)) {}
+
+std::unique_ptr<SRFileWatcher> SRFileWatcher::notified(std::string path, Target target,
+                                                       double fallbackInterval,
+                                                       Foundation::RunLoop& loop) {
+    std::unique_ptr<SRFileWatcher> watcher(
+        new SRFileWatcher(path, std::move(target), loop, Notified{}));
+    SRFileWatcher* self = watcher.get();
+    watcher->mNotifier = SRFileNotifier::start(
+        std::move(path), [self] { self->checkForFileChange(); }, loop);
+    if (!watcher->mNotifier) {
+        watcher->mTimer =
+            loop.scheduleTimer(fallbackInterval, true, Foundation::RunLoopMode::Default,
+                               [self](Foundation::Timer&) { self->checkForFileChange(); });
+    }
+    return watcher;
+}
+
 SRFileWatcher::~SRFileWatcher() {
+    if (mNotifier) {
+        mNotifier->stop();
+    }
     if (mTimer) {
         mTimer->invalidate();
     }

@@ -254,6 +254,11 @@ SRiCalCommands::getStartTime(const std::optional<Descriptor>& event) {
     return wallClockFromOurASDateList(getEvent(event, 2));
 }
 
+SRiCalCommands::StartZone SRiCalCommands::getStartZone(const std::optional<Descriptor>& event) {
+    return {itemText(event, 8).value_or(""), itemText(event, 9).value_or(""),
+            wallClockFromOurASDateList(getEvent(event, 10))};
+}
+
 SRiCalCommands::OptionalDate
 SRiCalCommands::dateFromOurASDateList(const std::optional<Descriptor>& list) {
     std::optional<Foundation::DateComponents> c = wallClockFromOurASDateList(list);

@@ -111,6 +111,15 @@ public:
     wallClockFromOurASDateList(const std::optional<Descriptor>& list);
     static std::optional<Foundation::DateComponents>
     getStartTime(const std::optional<Descriptor>& event);
+    // The zone the event's start is written in (items 8 to 10, which a calendar may give
+    // beyond the seven): its TZID (empty: floating, the local zone), its VTIMEZONE text when
+    // only the calendar file defines that zone, and the start as written on its clock.
+    struct StartZone {
+        std::string tzid;
+        std::string definition;
+        std::optional<Foundation::DateComponents> wallStart;
+    };
+    static StartZone getStartZone(const std::optional<Descriptor>& event);
 
     // --- text forms sent to the script ---
     static std::string dateText(Foundation::Date date);
@@ -141,27 +150,33 @@ public:
     // Date::now() (excluded dates skipped), the start itself without a rule, none when the
     // rule gives none. The rule repeats the start's local wall-clock time (wallStart when
     // given, else the start's own), so only an instance in a daylight-saving gap is moved. The
-    // four evaluators take the parts after FREQ of their frequency.
+    // four evaluators take the parts after FREQ of their frequency. A start written in a zone
+    // of its own (startZone) repeats on that zone's clock instead.
     using WallClock = std::optional<Foundation::DateComponents>;
     static OptionalDate determineNextStartDate(Foundation::Date start, const OptionalString& rule,
                                                const DateList& excludeDates,
-                                               const WallClock& wallStart = std::nullopt);
+                                               const WallClock& wallStart = std::nullopt,
+                                               const StartZone& startZone = {});
     static OptionalDate nextStartDateDaily(Foundation::Date start,
                                            const std::vector<std::string>& parts,
                                            const DateList& excludeDates,
-                                           const WallClock& wallStart = std::nullopt);
+                                           const WallClock& wallStart = std::nullopt,
+                                           const StartZone& startZone = {});
     static OptionalDate nextStartDateWeekly(Foundation::Date start,
                                             const std::vector<std::string>& parts,
                                             const DateList& excludeDates,
-                                            const WallClock& wallStart = std::nullopt);
+                                            const WallClock& wallStart = std::nullopt,
+                                            const StartZone& startZone = {});
     static OptionalDate nextStartDateMonthly(Foundation::Date start,
                                              const std::vector<std::string>& parts,
                                              const DateList& excludeDates,
-                                             const WallClock& wallStart = std::nullopt);
+                                             const WallClock& wallStart = std::nullopt,
+                                             const StartZone& startZone = {});
     static OptionalDate nextStartDateYearly(Foundation::Date start,
                                             const std::vector<std::string>& parts,
                                             const DateList& excludeDates,
-                                            const WallClock& wallStart = std::nullopt);
+                                            const WallClock& wallStart = std::nullopt,
+                                            const StartZone& startZone = {});
 
     // --- readiness ---
     // Returns once the calendar answers ready, the panel was closed by the user, or the

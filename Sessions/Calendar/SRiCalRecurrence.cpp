@@ -17,6 +17,7 @@ using OptionalString = SRiCalCommands::OptionalString;
 using DateList = SRiCalCommands::DateList;
 using Parts = std::vector<std::string>;
 using WallClock = SRiCalCommands::WallClock;
+using StartZone = SRiCalCommands::StartZone;
 
 namespace {
 
@@ -52,10 +53,18 @@ std::string calendarRule(const char* frequency, const Parts& parts) {
 }
 
 OptionalDate nextOccurrence(const char* frequency, Date start, const Parts& parts,
-                            const DateList& excludeDates, const WallClock& wallStart) {
+                            const DateList& excludeDates, const WallClock& wallStart,
+                            const StartZone& startZone) {
     Calendars::CalendarEvent event;
     event.start = start;
     event.wallStart = wallStart;
+    if (!startZone.tzid.empty()) {
+        // The rule repeats the start's time on its own zone's clock: as written there, or else
+        // read from its instant.
+        event.timeZone = startZone.tzid;
+        event.definedZone = Calendars::zoneFromDefinition(startZone.tzid, startZone.definition);
+        event.wallStart = startZone.wallStart;
+    }
     event.recurrence = calendarRule(frequency, parts);
     event.excludedDates = excludeDates;
     return Calendars::firstOccurrenceFrom(event, Date::now().addingTimeInterval(-kLateTolerance));
@@ -91,7 +100,8 @@ void keepUnschedulingRule(SRSession& session, const EventSchedule& event) {
 
 OptionalDate SRiCalCommands::determineNextStartDate(Date start, const OptionalString& rule,
                                                     const DateList& excludeDates,
-                                                    const WallClock& wallStart) {
+                                                    const WallClock& wallStart,
+                                                    const StartZone& startZone) {
     if (!rule) {
         return start;
     }
@@ -102,16 +112,16 @@ OptionalDate SRiCalCommands::determineNextStartDate(Date start, const OptionalSt
     const std::string& freq = parts.front();
     Parts rest(parts.begin() + 1, parts.end());
     if (endsWith(freq, "DAILY")) {
-        return nextStartDateDaily(start, rest, excludeDates, wallStart);
+        return nextStartDateDaily(start, rest, excludeDates, wallStart, startZone);
     }
     if (endsWith(freq, "WEEKLY")) {
-        return nextStartDateWeekly(start, rest, excludeDates, wallStart);
+        return nextStartDateWeekly(start, rest, excludeDates, wallStart, startZone);
     }
     if (endsWith(freq, "MONTHLY")) {
-        return nextStartDateMonthly(start, rest, excludeDates, wallStart);
+        return nextStartDateMonthly(start, rest, excludeDates, wallStart, startZone);
     }
     if (endsWith(freq, "YEARLY")) {
-        return nextStartDateYearly(start, rest, excludeDates, wallStart);
+        return nextStartDateYearly(start, rest, excludeDates, wallStart, startZone);
     }
     return std::nullopt;
 }
@@ -131,26 +141,30 @@ bool SRiCalCommands::canEvaluateRule(const OptionalString& rule) {
 
 OptionalDate SRiCalCommands::nextStartDateDaily(Date start, const Parts& parts,
                                                 const DateList& excludeDates,
-                                                const WallClock& wallStart) {
-    return nextOccurrence("DAILY", start, parts, excludeDates, wallStart);
+                                                const WallClock& wallStart,
+                                        const StartZone& startZone) {
+    return nextOccurrence("DAILY", start, parts, excludeDates, wallStart, startZone);
 }
 
 OptionalDate SRiCalCommands::nextStartDateWeekly(Date start, const Parts& parts,
                                                  const DateList& excludeDates,
-                                                const WallClock& wallStart) {
-    return nextOccurrence("WEEKLY", start, parts, excludeDates, wallStart);
+                                                const WallClock& wallStart,
+                                        const StartZone& startZone) {
+    return nextOccurrence("WEEKLY", start, parts, excludeDates, wallStart, startZone);
 }
 
 OptionalDate SRiCalCommands::nextStartDateMonthly(Date start, const Parts& parts,
                                                   const DateList& excludeDates,
-                                                const WallClock& wallStart) {
-    return nextOccurrence("MONTHLY", start, parts, excludeDates, wallStart);
+                                                const WallClock& wallStart,
+                                        const StartZone& startZone) {
+    return nextOccurrence("MONTHLY", start, parts, excludeDates, wallStart, startZone);
 }
 
 OptionalDate SRiCalCommands::nextStartDateYearly(Date start, const Parts& parts,
                                                  const DateList& excludeDates,
-                                                const WallClock& wallStart) {
-    return nextOccurrence("YEARLY", start, parts, excludeDates, wallStart);
+                                                const WallClock& wallStart,
+                                        const StartZone& startZone) {
+    return nextOccurrence("YEARLY", start, parts, excludeDates, wallStart, startZone);
 }
 
 void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
@@ -178,7 +192,8 @@ void SRiCalCommands::updateSessionFromiCal(SRSession* session) {
         session->setScheduledEndDate(end);
         OptionalString rule = getRecurrence(event);
         DateList excluded = getExcludedDates(event);
-        OptionalDate next = determineNextStartDate(*start, rule, excluded, getStartTime(event));
+        OptionalDate next = determineNextStartDate(*start, rule, excluded, getStartTime(event),
+                                                   getStartZone(event));
         if (!next) {
             unscheduling = EventSchedule{rule, excluded, getUID(event), getDescription(event)};
             continue;

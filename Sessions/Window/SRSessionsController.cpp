@@ -136,7 +136,9 @@ std::string SRSessionsController::calendarPath() {
 
 void SRSessionsController::startCalendarWatch(const std::string& path, Foundation::RunLoop& loop) {
     mVCalParser = std::make_unique<VCalParser>(path);
-    mFileWatcher = std::make_unique<SRFileWatcher>(
+    // Woken by file notification: an edit is followed at once, and a calendar nobody touches
+    // costs nothing. Where the system has no notification the watcher polls.
+    mFileWatcher = SRFileWatcher::notified(
         path, [this] { checkCalendarForUpdate(); }, kCalendarPollInterval, loop);
 }
 
@@ -208,6 +210,13 @@ bool SRSessionsController::openSessionFile(const std::string& path) {
         return true;
     }
 
+    // Its run is already armed or recording (the calendar opened the file again for a moved
+    // event): the refresh above has moved the run; queueing it behind itself would record
+    // nothing and later call it late.
+    if (session->busy()) {
+        mTable.resort();
+        return true;
+    }
     if (mRecording.currentState() != kidl) {
         mRecording.addQueuedSession(session);
         mChrome.logWarning("Another Recording is in Progress",
@@ -330,9 +339,7 @@ void SRSessionsController::checkForOverlappingSessions() {
         const std::string pair = overlapKey(first) + "|" + overlapKey(second);
         overlaps.insert(pair);
         if (!mToldOverlaps.contains(pair))
-            mChrome.logWarning("Overlapping Sessions", "Two ore more sessions are set to record at "
-                                                       "the same time. \n The second one will be "
-                                                       "ignored.");
+            mChrome.logWarning("Overlapping Sessions", kOverlapWarning);
     }
     mToldOverlaps = std::move(overlaps);
 }

@@ -26,7 +26,12 @@ class SRSessionsController {
 public:
     // Delay from activation to enabling the delete button, in seconds.
     static constexpr double kDeleteButtonDelay = 1.0;
-    // The poll interval of the calendar file, in seconds.
+    // What an overlap of two sessions is told: the second records only what is left of its
+    // time once the first has ended.
+    static constexpr const char* kOverlapWarning =
+        "Two or more sessions are set to record at the same time. \n The second one records "
+        "only the part that remains once the first has ended.";
+    // The poll interval of the calendar file where the system gives no file notification.
     static constexpr double kCalendarPollInterval = 10.0;
     // The platform's terminate replies.
     static constexpr int kTerminateCancel = 0;

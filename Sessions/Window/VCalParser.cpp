@@ -3,6 +3,7 @@
 #include "Calendar/CalendarFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 namespace {
@@ -109,16 +110,85 @@ bool VCalParser::update() {
     return true;
 }
 
+namespace {
+
+// The content lines of the text, folded lines joined and line ends dropped.
+std::vector<std::string> unfolded(const VCalParser::Lines& lines) {
+    std::vector<std::string> out;
+    for (std::string line : lines) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !out.empty())
+            out.back() += line.substr(1);
+        else if (!line.empty())
+            out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::string nameOf(const std::string& line) {
+    std::string name = line.substr(0, line.find_first_of(":;"));
+    for (char& c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The properties of an event that decide when a session records.
+bool isScheduleProperty(const std::string& name) {
+    static const char* const kNames[] = {"DTSTART", "DTEND",  "DURATION",     "RRULE",
+                                         "RDATE",   "EXDATE", "RECURRENCE-ID"};
+    return std::any_of(std::begin(kNames), std::end(kNames),
+                       [&](const char* n) { return name == n; });
+}
+
+// One entry per event: its UID, a blank and its SEQUENCE (when it has one), then its schedule
+// lines in sorted order, each after a line feed.
+std::vector<std::string> eventEntries(const VCalParser::Lines& lines) {
+    std::vector<std::string> entries;
+    std::size_t depth = 0; // 1: in an event, more: in a component inside it
+    std::string uid, sequence;
+    std::vector<std::string> schedule;
+    for (const std::string& line : unfolded(lines)) {
+        const std::string name = nameOf(line);
+        const std::string value = line.find(':') == std::string::npos
+                                      ? std::string()
+                                      : trimmed(line.substr(line.find(':') + 1));
+        if (name == "BEGIN") {
+            if (depth > 0 || value == "VEVENT") {
+                ++depth;
+                if (depth == 1) {
+                    uid.clear();
+                    sequence.clear();
+                    schedule.clear();
+                }
+            }
+        } else if (name == "END" && depth > 0) {
+            if (--depth == 0) {
+                std::sort(schedule.begin(), schedule.end());
+                std::string entry = sequence.empty() ? uid : uid + " " + sequence;
+                for (const std::string& s : schedule)
+                    entry += "\n" + s;
+                entries.push_back(std::move(entry));
+            }
+        } else if (depth == 1 && name == "UID") {
+            uid = value;
+        } else if (depth == 1 && name == "SEQUENCE") {
+            sequence = value;
+        } else if (depth == 1 && isScheduleProperty(name)) {
+            schedule.push_back(trimmed(line));
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
 bool VCalParser::hasBeenUpdated() {
     if (!update())
         return false;
-    const std::vector<std::string> uids = getUIDsFromLines(mLines);
-    const std::vector<std::string> sequences = getSequencesFromLines(mLines);
-    std::vector<std::string> events;
-    const std::size_t paired = std::min(uids.size(), sequences.size());
-    events.reserve(paired);
-    for (std::size_t i = 0; i < paired; ++i)
-        events.push_back(uids[i] + " " + sequences[i]);
+    // Each event with everything that decides when it records: an edit of its start, end,
+    // rule or excluded dates counts whether or not the editor raised its SEQUENCE.
+    std::vector<std::string> events = eventEntries(mLines);
     std::sort(events.begin(), events.end());
     const bool changed = events != mSavedEventInfo;
     mSavedEventInfo = std::move(events);

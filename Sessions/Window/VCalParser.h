@@ -1,7 +1,9 @@
 #pragma once
 // Reads the application's calendar file (iCalendar text) and tells whether the set of its
-// events, each known by its UID and SEQUENCE values, differs from the set seen last. Only
-// those two properties are read. Main thread.
+// events differs from the set seen last: each event is known by its UID and SEQUENCE values and
+// by the lines that decide when it records (start, end or duration, rule, added and excluded
+// dates), so an edit that keeps SEQUENCE still counts; other properties (its name, its notes)
+// do not. Main thread.
 
 #include <optional>
 #include <string>
@@ -19,8 +21,9 @@ public:
 
     // Reads the file; false (previous text kept) when it is missing, too large or not UTF-8.
     bool update();
-    // Reads the file again; whether its sorted "UID SEQUENCE" list differs from the one seen
-    // last, which it then replaces. An unreadable file answers false and keeps the list.
+    // Reads the file again; whether its sorted list of events ("UID SEQUENCE", then each
+    // schedule line after a line feed) differs from the one seen last, which it then replaces.
+    // An unreadable file answers false and keeps the list.
     bool hasBeenUpdated();
 
     static std::vector<std::string> getUIDsFromLines(const Lines& lines);

@@ -2,6 +2,7 @@
 
 #include "Calendar/CalendarApp.h"
 #include "Calendar/CalendarLog.h"
+#include "Calendar/CalendarRecurrence.h"
 #include "Calendar/CalendarTime.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
@@ -33,26 +34,114 @@ icaltimetype wallStartOf(const CalendarEvent& event, const icaltimezone* zone) {
     return event.wallStart ? floatingTimeOf(*event.wallStart) : wallClockIn(event.start, zone);
 }
 
+const icaltimezone* zoneOf(const CalendarEvent& event) {
+    return event.definedZone ? event.definedZone->zone() : zoneNamed(event.timeZone);
+}
+
+long long wallOf(Date date, const icaltimezone* zone) {
+    return wallSecondsOf(wallClockIn(date, zone));
+}
+
+// The rule expanded on the wall clock of the start's zone, each instance then read in that
+// zone. From (a rule without COUNT begins there) and upTo bound the periods walked.
+template <typename Visit>
+bool walkExpanded(const CalendarEvent& event, const RecurrenceRule& rule,
+                  const icaltimezone* zone, Visit visit, std::optional<Date> from,
+                  std::optional<Date> upTo) {
+    RuleWalk walk;
+    walk.start = wallSecondsOf(wallStartOf(event, zone));
+    if (zone && rule.until && rule.untilIsUTC) {
+        walk.untilOnWall = wallOf(Date::fromUnixTime(double(*rule.until)), zone);
+    }
+    if (from) {
+        walk.from = wallOf(*from, zone);
+    }
+    if (upTo) {
+        walk.upTo = wallOf(upTo->addingTimeInterval(86400), zone);
+    }
+    const RuleWalkEnd end = walkRecurrence(rule, walk, [&](WallSeconds t) {
+        // A wall-clock time a day before from is an instant before it, whatever the zone does.
+        if (walk.from && t < *walk.from - 86400) {
+            return true;
+        }
+        const Date date = dateFromWallClock(floatingTimeAt(t), zone);
+        return isExcluded(event, date) || visit(date);
+    });
+    return end != RuleWalkEnd::Steps;
+}
+
+// Whether a rule repeating within a day falls on no day at all: the day its months, month days
+// and weekdays name never comes within the expansion's horizon (an ordinal weekday, which such
+// a rule cannot have, names none). libical looks for that day an hour or a minute at a time,
+// for seconds or minutes on end; the daily expansion of the same parts answers at once.
+bool fallsOnNoDay(const CalendarEvent& event, const icaltimezone* zone, std::optional<Date> from) {
+    std::string dayParts;
+    std::size_t start = 0;
+    while (start <= event.recurrence.size()) {
+        std::size_t semi = event.recurrence.find(';', start);
+        const std::string part = event.recurrence.substr(
+            start, semi == std::string::npos ? std::string::npos : semi - start);
+        for (const char* name : {"BYMONTH=", "BYMONTHDAY=", "BYDAY="}) {
+            if (part.rfind(name, 0) == 0) {
+                if (std::string(name) == "BYDAY=" &&
+                    part.find_first_of("0123456789") != std::string::npos) {
+                    return true;
+                }
+                dayParts += ";" + part;
+            }
+        }
+        if (semi == std::string::npos) {
+            break;
+        }
+        start = semi + 1;
+    }
+    std::optional<RecurrenceRule> days =
+        dayParts.empty() ? std::nullopt : readRecurrenceRule("FREQ=DAILY" + dayParts);
+    if (!days) {
+        return false;
+    }
+    RuleWalk walk;
+    walk.start = wallSecondsOf(wallStartOf(event, zone));
+    walk.start -= ((walk.start % 86400) + 86400) % 86400; // the start's whole day
+    if (from) {
+        walk.from = wallOf(*from, zone);
+    }
+    bool found = false;
+    const RuleWalkEnd end = walkRecurrence(*days, walk, [&](WallSeconds t) {
+        found = !walk.from || t >= *walk.from - 86400;
+        return !found;
+    });
+    return !found && end != RuleWalkEnd::Steps;
+}
+
 // Walks the occurrence starts in order until visit answers false or the rule ends; false when
 // the walk stopped at the step bound. The rule is walked on the wall clock of the start's zone
 // and each instance is then read in that zone, so an instance in a daylight-saving gap is moved
 // alone and an excluded date matches the instance of its wall-clock time. A rule without COUNT
 // starts its walk at from (when given) instead of at the event's first start, so old repeating
-// events cost no more than new ones.
+// events cost no more than new ones; upTo (when given) ends the walk once the rule's periods lie
+// beyond it. The rules the own expansion reads take it; libical walks the others.
 template <typename Visit>
 bool walkOccurrences(const CalendarEvent& event, Visit visit,
-                     std::optional<Date> from = std::nullopt) {
+                     std::optional<Date> from = std::nullopt,
+                     std::optional<Date> upTo = std::nullopt) {
     if (event.recurrence.empty()) {
         if (!isExcluded(event, event.start)) {
             visit(event.start);
         }
         return true;
     }
+    const icaltimezone* zone = zoneOf(event);
+    if (std::optional<RecurrenceRule> expanded = readRecurrenceRule(event.recurrence)) {
+        return walkExpanded(event, *expanded, zone, visit, from, upTo);
+    }
     struct icalrecurrencetype rule = icalrecurrencetype_from_string(event.recurrence.c_str());
     if (rule.freq == ICAL_NO_RECURRENCE) {
         return true;
     }
-    const icaltimezone* zone = zoneNamed(event.timeZone);
+    if (repeatsWithinADay(event) && fallsOnNoDay(event, zone, from)) {
+        return true;
+    }
     // With a zoned start a UTC UNTIL bounds instants; on the wall clock the rule is walked on it
     // is its reading in the start's zone. (A floating start should have a floating UNTIL; a UTC
     // one is read as written, as libical reads it.)
@@ -102,7 +191,7 @@ std::vector<Date> occurrencesBetween(const CalendarEvent& event, Date after, Dat
             }
             return true;
         },
-        after);
+        after, upTo);
     return found;
 }
 
@@ -140,7 +229,24 @@ bool endedBefore(const CalendarEvent& event, Date date) {
     return complete && ended;
 }
 
+bool repeatsWithinADay(const CalendarEvent& event) {
+    if (event.recurrence.empty()) {
+        return false;
+    }
+    const icalrecurrencetype_frequency freq =
+        icalrecurrencetype_from_string(event.recurrence.c_str()).freq;
+    return freq == ICAL_SECONDLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE ||
+           freq == ICAL_HOURLY_RECURRENCE;
+}
+
 std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Date after, Date upTo) {
+    if (repeatsWithinADay(event)) {
+        // The recorder records no rule repeating within a day, and says so when the first
+        // alarm opens its file; the later ones would only open it again every few minutes.
+        CalendarEvent once = event;
+        once.recurrence.clear();
+        return dueAlarms(once, after, upTo);
+    }
     std::vector<DueAlarm> due;
     for (const OpenFileAlarm& alarm : event.alarms) {
         if (!std::isfinite(alarm.offset)) {
@@ -223,9 +329,14 @@ std::size_t AlarmAgent::runOnce(Date now, std::optional<Date> since) {
     std::sort(names.begin(), names.end());
     std::size_t files = 0;
     for (const std::string& name : names) {
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".ics") != 0 ||
-            ++files > kMaxCalendarFiles) {
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".ics") != 0) {
             continue;
+        }
+        if (++files > kMaxCalendarFiles) {
+            teller_.tell("The calendars after the first " + std::to_string(kMaxCalendarFiles) +
+                         " of " + options_.calendarsFolder + " (in name order) are not read; " +
+                         name + " is the first of them");
+            break;
         }
         Foundation::Error error;
         const std::string path = options_.calendarsFolder + "/" + name;

@@ -41,7 +41,10 @@ struct DueAlarm {
     Foundation::Date alarmDate;
     Foundation::Date occurrence;
 };
-// Every open-file alarm of the event whose time lies in (after, upTo], in time order.
+// Whether the event's rule repeats more often than daily (hourly, by the minute or second).
+bool repeatsWithinADay(const CalendarEvent& event);
+// Every open-file alarm of the event whose time lies in (after, upTo], in time order; of an
+// event repeating within a day only its first start's alarms, once.
 std::vector<DueAlarm> dueAlarms(const CalendarEvent& event, Foundation::Date after,
                                 Foundation::Date upTo);
 

@@ -101,6 +101,16 @@ Descriptor eventDescriptor(const CalendarEvent& event) {
         excluded.insertDescriptor(dateListDescriptor(date), 0);
     }
     list.insertDescriptor(excluded, 0);
+    // Beyond the seven items every reader knows: the start's zone (empty for floating), that
+    // zone's VTIMEZONE when only the file defines it, and the start as written on that zone's
+    // clock (a start in a daylight-saving gap lies later by the gap, but its rule repeats the
+    // time written), so a reader repeats the rule there.
+    list.insertDescriptor(Descriptor::descriptorWithString(event.timeZone), 0);
+    list.insertDescriptor(Descriptor::descriptorWithString(definedZoneText(event)), 0);
+    list.insertDescriptor(!event.timeZone.empty() && event.wallStart
+                              ? dateListOf(*event.wallStart)
+                              : Descriptor::listDescriptor(),
+                          0);
     return list;
 }
 

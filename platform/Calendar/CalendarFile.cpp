@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
+#include <map>
 #include <sys/random.h>
 
 namespace Calendars {
@@ -102,7 +103,26 @@ std::optional<OpenFileAlarm> openFileAlarm(icalcomponent* alarm, icalcomponent* 
     return result;
 }
 
-std::optional<CalendarEvent> eventFrom(icalcomponent* e, icalcomponent* root) {
+// The zones a file defines, each made once however many events name it.
+class DefinedZones {
+public:
+    std::shared_ptr<const CalendarZone> definedBy(icalcomponent* root, const char* tzid) {
+        if (!tzid || !*tzid) {
+            return nullptr;
+        }
+        auto [it, made] = zones_.try_emplace(tzid);
+        if (made) {
+            it->second = CalendarZone::definedBy(root, tzid);
+        }
+        return it->second;
+    }
+
+private:
+    std::map<std::string, std::shared_ptr<const CalendarZone>> zones_;
+};
+
+std::optional<CalendarEvent> eventFrom(icalcomponent* e, icalcomponent* root,
+                                       DefinedZones& zones) {
     CalendarEvent event;
     event.uid = textOf(icalcomponent_get_uid(e));
     icalproperty* sequence = icalcomponent_get_first_property(e, ICAL_SEQUENCE_PROPERTY);
@@ -119,6 +139,9 @@ std::optional<CalendarEvent> eventFrom(icalcomponent* e, icalcomponent* root) {
         event.wallStart = wallClockParts(start);
     }
     event.timeZone = icaltime_is_utc(start) ? "UTC" : textOf(tzidOf(dtstart));
+    if (!icaltime_is_utc(start) && !start.is_date) {
+        event.definedZone = zones.definedBy(root, tzidOf(dtstart));
+    }
     icalproperty* dtend = icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY);
     icalproperty* duration = icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY);
     icaltimetype end = icalcomponent_get_dtend(e);
@@ -371,9 +394,10 @@ std::string CalendarDocument::name() const {
 
 std::vector<CalendarEvent> CalendarDocument::events() const {
     std::vector<CalendarEvent> events;
+    DefinedZones zones;
     for (icalcomponent* e = icalcomponent_get_first_component(tree_->root, ICAL_VEVENT_COMPONENT);
          e; e = icalcomponent_get_next_component(tree_->root, ICAL_VEVENT_COMPONENT)) {
-        if (std::optional<CalendarEvent> event = eventFrom(e, tree_->root)) {
+        if (std::optional<CalendarEvent> event = eventFrom(e, tree_->root, zones)) {
             events.push_back(std::move(*event));
         }
     }
@@ -415,9 +439,10 @@ bool CalendarDocument::replaceEvent(const CalendarEvent& event) {
 
 std::size_t CalendarDocument::removeEvents(const std::function<bool(const CalendarEvent&)>& pick) {
     std::vector<icalcomponent*> doomed;
+    DefinedZones zones;
     for (icalcomponent* e = icalcomponent_get_first_component(tree_->root, ICAL_VEVENT_COMPONENT);
          e; e = icalcomponent_get_next_component(tree_->root, ICAL_VEVENT_COMPONENT)) {
-        std::optional<CalendarEvent> event = eventFrom(e, tree_->root);
+        std::optional<CalendarEvent> event = eventFrom(e, tree_->root, zones);
         if (event && pick(*event)) {
             doomed.push_back(e);
         }
@@ -435,6 +460,34 @@ Foundation::DateComponents localStartTime(const CalendarEvent& event) {
         return *event.wallStart;
     }
     return Foundation::Calendar::localComponents(event.start);
+}
+
+std::string definedZoneText(const CalendarEvent& event) {
+    return event.definedZone ? event.definedZone->definition() : std::string();
+}
+
+std::shared_ptr<const CalendarZone> zoneFromDefinition(const std::string& tzid,
+                                                       const std::string& text) {
+    constexpr std::size_t kMaxDefinitionBytes = 64u << 10;
+    if (tzid.empty() || text.empty() || text.size() > kMaxDefinitionBytes ||
+        text.find('\0') != std::string::npos) {
+        return nullptr;
+    }
+    quietLibrary();
+    icalcomponent* parsed = icalparser_parse_string(text.c_str());
+    if (!parsed) {
+        return nullptr;
+    }
+    std::shared_ptr<const CalendarZone> zone;
+    if (icalcomponent_isa(parsed) == ICAL_VTIMEZONE_COMPONENT) {
+        icalcomponent* root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+        icalcomponent_add_component(root, parsed);
+        zone = CalendarZone::definedBy(root, tzid.c_str());
+        icalcomponent_free(root);
+    } else {
+        icalcomponent_free(parsed);
+    }
+    return zone;
 }
 
 std::string makeEventUID() {

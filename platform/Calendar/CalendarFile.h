@@ -23,6 +23,8 @@
 
 namespace Calendars {
 
+class CalendarZone;
+
 // Bounds on what is read.
 inline constexpr std::size_t kMaxCalendarBytes = 8u << 20;
 inline constexpr std::size_t kMaxCalendarLines = 400000;
@@ -51,6 +53,9 @@ struct CalendarEvent {
     // the local parts of start.
     std::optional<Foundation::DateComponents> wallStart;
     std::string timeZone; // the start's TZID ("UTC" for UTC); empty: floating, the local zone
+    // The zone of that TZID as the file's own VTIMEZONE defines it, when the system has none of
+    // that name; a rule is then walked on that zone's wall clock.
+    std::shared_ptr<const CalendarZone> definedZone;
     std::optional<Foundation::Date> end; // none: the event has no length
     std::string recurrence; // the RRULE value, FREQ part first; empty when it does not repeat
     std::vector<Foundation::Date> excludedDates;
@@ -101,6 +106,13 @@ private:
 // The start's local wall-clock parts as written, for a floating start they still give (a start
 // in a daylight-saving gap keeps the time its rule repeats); else its date's local parts.
 Foundation::DateComponents localStartTime(const CalendarEvent& event);
+
+// The VTIMEZONE text of the zone the event's file defines for its start (empty for none), and
+// the zone such a text defines for the TZID (none for text that defines no such zone, or a TZID
+// the system knows itself): so the zone travels with the event to a reader of its own.
+std::string definedZoneText(const CalendarEvent& event);
+std::shared_ptr<const CalendarZone> zoneFromDefinition(const std::string& tzid,
+                                                       const std::string& text);
 
 // The text of a regular file of at most maxBytes, opened without blocking; none with *error
 // (naming the file and the cause) for anything else.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -89,6 +90,72 @@ TEST_F(SRFileWatcherTest, PollsOnlyAtItsIntervalAndStopsWhenDestroyed) {
     touch(100);
     runFor(100);
     EXPECT_EQ(changes, 1);
+}
+
+// A notified watcher on the real clock: each change of the file is told soon after it is made,
+// whether the file is written in place, replaced by a rename or made with its folder later;
+// changes of other files beside it are not told, and nothing is told once it is destroyed.
+class SRFileWatcherNotifiedTest : public ::testing::Test {
+protected:
+    // Runs the main loop until the count of changes reaches wanted or 5 s have passed.
+    bool waitForChanges(int wanted) {
+        const auto deadline = Foundation::Date::now().addingTimeInterval(5);
+        while (changes < wanted && Foundation::Date::now() < deadline) {
+            Foundation::RunLoop::main().runMode(
+                Foundation::RunLoopMode::Default,
+                Foundation::Date::now().addingTimeInterval(0.02));
+        }
+        return changes >= wanted;
+    }
+    // Runs the main loop for a while, for a change that must not be told.
+    void settle() {
+        const auto until = Foundation::Date::now().addingTimeInterval(0.3);
+        while (Foundation::Date::now() < until) {
+            Foundation::RunLoop::main().runMode(
+                Foundation::RunLoopMode::Default,
+                Foundation::Date::now().addingTimeInterval(0.02));
+        }
+    }
+    // Sets the file's modification time seconds ahead of now, so each change has a later one.
+    void stamp(const std::string& file, double ahead) {
+        timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = time_t(Foundation::Date::now().unixTime() + ahead);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+
+    TempHome home;
+    int changes = 0;
+};
+
+TEST_F(SRFileWatcherNotifiedTest, TellsEachChangeOfItsFileAndNoOther) {
+    const std::string path = home.file("Calendars/sessions.ics");
+    auto watcher = SRFileWatcher::notified(path, [this] { ++changes; }, 10.0);
+    ASSERT_TRUE(watcher->isNotified());
+
+    home.writeText("Calendars/sessions.ics", "BEGIN:VCALENDAR"); // the folder made with it
+    stamp(path, 10);
+    EXPECT_TRUE(waitForChanges(1)) << "a file made with its folder after the watcher";
+
+    home.writeText("Calendars/other.ics", "BEGIN:VCALENDAR");
+    stamp(home.file("Calendars/other.ics"), 20);
+    settle();
+    EXPECT_EQ(changes, 1) << "another file in the folder";
+
+    home.writeText("Calendars/sessions.ics.new", "BEGIN:VCALENDAR\r\nEND:VCALENDAR");
+    stamp(home.file("Calendars/sessions.ics.new"), 30);
+    ASSERT_EQ(std::rename(home.file("Calendars/sessions.ics.new").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(waitForChanges(2)) << "a replacement by rename";
+
+    home.writeText("Calendars/sessions.ics", "BEGIN:VCALENDAR\r\n");
+    stamp(path, 40);
+    EXPECT_TRUE(waitForChanges(3)) << "a write in place";
+
+    watcher.reset();
+    home.writeText("Calendars/sessions.ics", "BEGIN:VCALENDAR\r\n\r\n");
+    stamp(path, 50);
+    settle();
+    EXPECT_EQ(changes, 3) << "after the watcher was destroyed";
 }
 
 } // namespace

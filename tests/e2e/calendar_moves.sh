@@ -4,10 +4,10 @@
 # 50 s ahead and last 10 s; the application starts, the calendar agent fires the alarm 30 s
 # before the start and the application arms the run (pending); then the event is changed:
 #   later      15 s later: recorded once, at the new time
-#   earlier    8 s earlier (the watch polls every 10 s): recorded once, at the new time
+#   earlier    8 s earlier: recorded once, at the new time
 #   tomorrow   a day later: nothing recorded today, the run stays armed
-#   past       to have begun 20 s ago and last 40 s: recorded from the refresh that follows (the
-#              watch polls every 10 s) to the new end, and the user told what was not recorded
+#   past       to have begun 20 s ago and last 40 s: recorded from the refresh that follows to
+#              the new end, and the user told what was not recorded
 #   minutely   to repeat by the minute (twice), a rule the recorder cannot evaluate: told once,
 #              nothing recorded at any time, not at the date of the rule the session had before
 # The recording's start is read from the application's state, polled, within 2 s.
@@ -66,22 +66,7 @@ if [ -z "$new" ] || [ "$case" = tomorrow ]; then
     exit 0
 fi
 
-# delivered LENGTH: the one recording is delivered and lasts LENGTH seconds (within 1 s).
-delivered() {
-    local file= _ d
-    e2e_wait_state idle 30
-    for _ in $(seq 1 100); do
-        file=$(find "$recordings" -type f 2>/dev/null | head -1)
-        [ -n "$file" ] && break
-        sleep 0.1
-    done
-    [ -n "$file" ] || e2e_fail "no recording was delivered"
-    [ "$(find "$recordings" -type f | wc -l)" -eq 1 ] || e2e_fail "more than one recording"
-    d=$(e2e_duration "$file")
-    echo "delivered $(basename "$file"): $d s"
-    e2e_within "$d" "$(awk -v l="$1" 'BEGIN { print l - 1 }')" \
-        "$(awk -v l="$1" 'BEGIN { print l + 1 }')" || e2e_fail "duration $d s, not $1 s"
-}
+delivered() { e2e_delivered_once "$recordings" "$1"; }
 since() { awk -v a="$1" -v b="$2" 'BEGIN { print a - b }'; }
 
 [ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"
@@ -100,4 +85,8 @@ fi
 e2e_within "$(since "${began[0]}" "$new")" -2 2 ||
     e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$new" +%T)"
 delivered 10
+# The alarm of the moved event opens the file again: the armed run is moved, not queued behind
+# itself.
+! grep -E "has been queued|session is late" "$E2E_HOME/app.log" ||
+    e2e_fail "the moved run was told queued or late"
 echo PASS

@@ -576,6 +576,24 @@ e2e_recording_starts() {
     return 0
 }
 
+# e2e_delivered_once FOLDER LENGTH: once the application is idle, the one recording in FOLDER
+# is delivered and lasts LENGTH seconds (within 1 s).
+e2e_delivered_once() {
+    local file= _ d
+    e2e_wait_state idle 30
+    for _ in $(seq 1 100); do
+        file=$(find "$1" -type f 2>/dev/null | head -1)
+        [ -n "$file" ] && break
+        sleep 0.1
+    done
+    [ -n "$file" ] || e2e_fail "no recording was delivered"
+    [ "$(find "$1" -type f | wc -l)" -eq 1 ] || e2e_fail "more than one recording"
+    d=$(e2e_duration "$file")
+    echo "delivered $(basename "$file"): $d s"
+    e2e_within "$d" "$(awk -v l="$2" 'BEGIN { print l - 1 }')" \
+        "$(awk -v l="$2" 'BEGIN { print l + 1 }')" || e2e_fail "duration $d s, not $2 s"
+}
+
 # e2e_stop_saved: stops the running recording, waits until it is delivered and prints the saved
 # path, which must name a file.
 e2e_stop_saved() {

@@ -1,8 +1,9 @@
 // The recorder's next start of a session against python3-dateutil's occurrences, row by row
-// (the floating rows of the table the agent's test reads too): the event goes the way it goes in
-// use, from the calendar file through the calendar's event description list to the bridge's
-// readers, and each next occurrence dateutil gives is asked for in turn, just after the one
-// before it has passed.
+// (the tables the agent's test reads too: floating rows, rows with a system zone of their own
+// while the machine is in another one, and rows whose zone only the file's VTIMEZONE defines):
+// the event goes the way it goes in use, from the calendar file through the calendar's event
+// description list to the bridge's readers, and each next occurrence dateutil gives is asked
+// for in turn, just after the one before it has passed.
 #include "Sessions/Calendar/SRiCalCommands.h"
 
 #include "Calendar/CalendarApp.h"
@@ -15,18 +16,22 @@ namespace {
 
 using Foundation::Date;
 
-class DateutilRecorderTest : public ::testing::TestWithParam<std::string> {};
+using caltest::TableCase;
+
+class DateutilRecorderTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(DateutilRecorderTest, EveryRowAgrees) {
+    const TableCase& param = GetParam();
     std::size_t rows = 0, disagreeing = 0;
-    for (const caltest::DateutilRow& row : caltest::dateutilRows(DATEUTIL_TABLE)) {
-        if (row.zone != GetParam() || !row.floating) {
+    for (const caltest::DateutilRow& row : caltest::dateutilRows(param.table)) {
+        if (!param.takes(row)) {
             continue;
         }
         ++rows;
-        caltest::ScopedTimeZone zone(row.zone.c_str());
+        caltest::ScopedTimeZone zone(row.floating ? row.zone.c_str()
+                                                  : caltest::kZonedRowsLocalZone);
         std::optional<Calendars::CalendarDocument> calendar =
-            Calendars::CalendarDocument::parse(row.calendarText());
+            Calendars::CalendarDocument::parse(param.text(row));
         ASSERT_TRUE(calendar && calendar->events().size() == 1) << row.describe();
         const std::optional<NSAppleEventDescriptor> event =
             Calendars::eventDescriptor(calendar->events().front());
@@ -35,19 +40,28 @@ TEST_P(DateutilRecorderTest, EveryRowAgrees) {
         // Each occurrence is asked for just after the one before it (the recorder takes one
         // that began at most 60 s ago); past the last one a rule that ended gives none, while
         // a table row of four may have more to come.
-        const bool ended = row.next.size() < 4;
-        for (std::size_t i = 0; i < row.next.size() + (ended ? 1 : 0); ++i) {
-            const double after = i == 0 ? row.at : row.next[i - 1];
-            // -1: none.
-            const double wanted = i < row.next.size() ? row.next[i] : -1;
+        std::vector<double> wanted;
+        for (double t : row.next) {
+            if (!param.horizon || t <= param.horizon) {
+                wanted.push_back(t);
+            }
+        }
+        const bool ended = row.next.size() < 4 && wanted.size() == row.next.size();
+        for (std::size_t i = 0; i < wanted.size() + (ended ? 1 : 0); ++i) {
+            const double after = i == 0 ? row.at : wanted[i - 1];
+            // -1: none (dateutil's none up to the table's horizon).
+            const double want = i < wanted.size() ? wanted[i] : -1;
             caltest::ScopedVirtualClock clock(Date::fromUnixTime(after + 61));
             const std::optional<Date> next = SRiCalCommands::determineNextStartDate(
                 *start, SRiCalCommands::getRecurrence(event),
-                SRiCalCommands::getExcludedDates(event), SRiCalCommands::getStartTime(event));
-            const double got = next ? next->unixTime() : -1;
-            if (got != wanted && ++disagreeing <= 10) {
+                SRiCalCommands::getExcludedDates(event), SRiCalCommands::getStartTime(event),
+                SRiCalCommands::getStartZone(event));
+            const double got = next && (!param.horizon || next->unixTime() <= param.horizon)
+                                   ? next->unixTime()
+                                   : -1;
+            if (got != want && ++disagreeing <= 10) {
                 ADD_FAILURE() << row.describe() << ", after " << long(after) << ": dateutil "
-                              << long(wanted) << ", the recorder " << long(got) << " (-1: none)";
+                              << long(want) << ", the recorder " << long(got) << " (-1: none)";
             }
         }
     }
@@ -55,13 +69,8 @@ TEST_P(DateutilRecorderTest, EveryRowAgrees) {
     EXPECT_EQ(disagreeing, 0u) << "of " << rows << " rows";
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, DateutilRecorderTest,
-                         ::testing::ValuesIn(caltest::dateutilZones()), [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tables, DateutilRecorderTest,
+                         ::testing::ValuesIn(caltest::tableCases(DATEUTIL_TABLE, RULE_TABLE)),
+                         [](const auto& info) { return info.param.name(); });
 
 } // namespace

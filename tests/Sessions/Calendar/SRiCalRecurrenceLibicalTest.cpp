@@ -73,7 +73,10 @@ std::vector<ExpansionCase> generatedCases() {
         "FREQ=WEEKLY;BYDAY=MO,WE,FR",
         "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE",
         "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA",
-        "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU",
+        // libical counts every second week from the Sunday that begins it whatever WKST says;
+        // with weeks that begin on Sunday it agrees with the standard (the rule table of the
+        // calendar's tests holds the Monday weeks).
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;WKST=SU",
         "FREQ=MONTHLY",
         "FREQ=MONTHLY;BYMONTHDAY=1",
         "FREQ=MONTHLY;BYMONTHDAY=15,28",

@@ -10,10 +10,14 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/RunLoop.h"
 #include "tests/platform/Foundation/TempHome.h"
+#include "Utils/SRFileWatcher.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -415,8 +419,9 @@ TEST_P(OverlapTest, WarnsOncePerOverlappingNeighbours) {
     ASSERT_EQ(env.chrome.warnings.size(), GetParam().warnings);
     for (const auto& [title, message] : env.chrome.warnings) {
         EXPECT_EQ(title, "Overlapping Sessions");
-        EXPECT_EQ(message, "Two ore more sessions are set to record at the same time. \n The "
-                           "second one will be ignored.");
+        EXPECT_EQ(message, "Two or more sessions are set to record at the same time. \n The "
+                           "second one records only the part that remains once the first has "
+                           "ended.");
     }
 }
 
@@ -546,7 +551,7 @@ TEST_F(SessionsControllerTest, TimedRecordingRecordsOnceBetweenTheChosenDates) {
     EXPECT_FALSE(session->sessionFilePath()); // nor written
 }
 
-// The watch: the calendar file polled on the main run loop under the virtual clock.
+// The watch: the calendar file watched by file notification, served on the main run loop.
 class CalendarWatchTest : public SessionsControllerTest {
 protected:
     void write(const std::string& text, double secondsFromStart) {
@@ -560,22 +565,41 @@ protected:
         Foundation::RunLoop::main().runMode(Foundation::RunLoopMode::Default,
                                             Date::now().addingTimeInterval(seconds));
     }
+    // Serves the main loop, the virtual clock standing still, until the watcher has seen the
+    // file's modification date of secondsFromStart (5 s of real time at most).
+    bool served(double secondsFromStart) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const Date wanted = at(secondsFromStart);
+        while (controller.fileWatcher()->lastChanged() != wanted &&
+               std::chrono::steady_clock::now() < deadline) {
+            Foundation::RunLoop::main().runMode(Foundation::RunLoopMode::Default, Date::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return controller.fileWatcher()->lastChanged() == wanted;
+    }
+    static std::string event(const std::string& lines) {
+        return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    }
 };
 
 TEST_F(CalendarWatchTest, RefreshesOnlyWhenEventsChange) {
     addSession("Morning");
-    write("UID:A\r\nSUMMARY:one\r\nSEQUENCE:1\r\n", -5);
+    write(event("UID:A\r\nSUMMARY:one\r\nSEQUENCE:1\r\nDTSTART:20231115T090000\r\n"), -5);
     controller.startCalendarWatch(home.file("cal.ics"));
+    ASSERT_TRUE(controller.fileWatcher()->isNotified());
 
-    write("UID:A\r\nSUMMARY:two\r\nSEQUENCE:1\r\n", 5);
-    runFor(10.5);
-    EXPECT_TRUE(env.calendar.refreshed.empty()); // rewritten, but the event kept its SEQUENCE
+    write(event("UID:A\r\nSUMMARY:two\r\nSEQUENCE:1\r\nDTSTART:20231115T090000\r\n"), 5);
+    ASSERT_TRUE(served(5));
+    EXPECT_TRUE(env.calendar.refreshed.empty()); // rewritten, but only its name changed
 
-    write("UID:A\r\nSUMMARY:two\r\nSEQUENCE:2\r\n", 15);
-    runFor(4.0);
-    EXPECT_TRUE(env.calendar.refreshed.empty()); // not polled yet
-    runFor(6.5);
+    write(event("UID:A\r\nSUMMARY:two\r\nSEQUENCE:2\r\nDTSTART:20231115T090000\r\n"), 15);
+    ASSERT_TRUE(served(15)); // at once: no poll waited for
     EXPECT_EQ(env.calendar.refreshed.size(), 1u);
+
+    // Moved earlier by an editor that keeps SEQUENCE.
+    write(event("UID:A\r\nSUMMARY:two\r\nSEQUENCE:2\r\nDTSTART:20231115T085950\r\n"), 25);
+    ASSERT_TRUE(served(25));
+    EXPECT_EQ(env.calendar.refreshed.size(), 2u);
     EXPECT_EQ(env.chrome.warnings.size(), 0u);
 }
 

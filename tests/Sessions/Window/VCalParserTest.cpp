@@ -44,10 +44,13 @@ TEST(VCalParserLines, KeepsCarriageReturnsAndTrimsValues) {
 }
 
 std::string event(const std::string& uid, const std::string& sequence,
-                  const std::string& summary = "Morning") {
-    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\nSEQUENCE:" + sequence +
-           "\r\nEND:VEVENT\r\n";
+                  const std::string& summary = "Morning", const std::string& schedule = "") {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\n" + schedule +
+           (sequence.empty() ? "" : "SEQUENCE:" + sequence + "\r\n") + "END:VEVENT\r\n";
 }
+
+const std::string kSchedule = "DTSTART:20270105T090000\r\nDTEND:20270105T100000\r\n"
+                              "RRULE:FREQ=DAILY\r\nEXDATE:20270107T090000\r\n";
 
 std::string calendar(const std::string& events) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n";
@@ -87,16 +90,63 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"EventAdded", calendar(event("A", "1") + event("B", "4") + event("C", "0")),
                     true},
         RewriteCase{"EventRemoved", calendar(event("A", "1")), true},
-        RewriteCase{"LineFeedsOnly", "BEGIN:VCALENDAR\nUID:A\nSEQUENCE:1\nUID:B\nSEQUENCE:4\n",
+        RewriteCase{"LineFeedsOnly",
+                    "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:A\nSEQUENCE:1\nEND:VEVENT\n"
+                    "BEGIN:VEVENT\nUID:B\nSEQUENCE:4\nEND:VEVENT\n",
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VCalParserEvents, AnEventWithoutSequenceShiftsThePairingOfLaterOnes) {
+// Edits of what decides when an event records count whether or not SEQUENCE was raised, and
+// whether or not the event has one at all; edits of anything else do not.
+const std::string kScheduled = calendar(event("A", "1", "Morning", kSchedule) + event("B", ""));
+
+class VCalScheduleEditTest : public VCalRewriteTest {};
+
+TEST_P(VCalScheduleEditTest, CountsEditsOfTheScheduleWithoutASequenceChange) {
+    home.writeText("cal.ics", kScheduled);
+    VCalParser parser(home.file("cal.ics"));
+    home.writeText("cal.ics", GetParam().text);
+    EXPECT_EQ(parser.hasBeenUpdated(), GetParam().changed);
+    EXPECT_FALSE(parser.hasBeenUpdated());
+}
+
+std::string edited(const std::string& from, const std::string& to) {
+    std::string text = kScheduled;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendars, VCalScheduleEditTest,
+    ::testing::Values(
+        RewriteCase{"StartEarlier", edited("DTSTART:20270105T090000", "DTSTART:20270105T085950"),
+                    true},
+        RewriteCase{"EndShorter", edited("DTEND:20270105T100000", "DTEND:20270105T091500"), true},
+        RewriteCase{"ZoneGiven", edited("DTSTART:", "DTSTART;TZID=Europe/Berlin:"), true},
+        RewriteCase{"RuleChanged", edited("FREQ=DAILY", "FREQ=WEEKLY"), true},
+        RewriteCase{"DateExcluded", edited("EXDATE:20270107T090000", "EXDATE:20270108T090000"),
+                    true},
+        RewriteCase{"EndFolded", edited("DTEND:20270105T100000", "DTEND:2027010\r\n 5T100000"),
+                    false},
+        RewriteCase{"ScheduleLinesReordered",
+                    edited("DTSTART:20270105T090000\r\nDTEND:20270105T100000",
+                           "DTEND:20270105T100000\r\nDTSTART:20270105T090000"),
+                    false},
+        RewriteCase{"SummaryEdited", edited("SUMMARY:Morning", "SUMMARY:Evening"), false},
+        RewriteCase{"AlarmAdded",
+                    edited("END:VEVENT", "BEGIN:VALARM\r\nTRIGGER:-PT1M\r\nUID:alarm\r\n"
+                                         "END:VALARM\r\nEND:VEVENT"),
+                    false},
+        RewriteCase{"EventWithoutSequenceRemoved",
+                    calendar(event("A", "1", "Morning", kSchedule)), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCalParserEvents, AnEventWithoutSequenceKeepsTheOthersApart) {
     TempHome home;
     home.writeText("cal.ics", calendar("BEGIN:VEVENT\r\nUID:A\r\nEND:VEVENT\r\n" + event("B", "4") +
                                        event("C", "7")));
     VCalParser parser(home.file("cal.ics"));
-    EXPECT_EQ(parser.savedEventInfo(), (std::vector<std::string>{"A 4", "B 7"}));
+    EXPECT_EQ(parser.savedEventInfo(), (std::vector<std::string>{"A", "B 4", "C 7"}));
 }
 
 // Files that cannot be read leave the list seen last in place.

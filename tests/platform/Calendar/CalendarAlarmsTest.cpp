@@ -51,6 +51,21 @@ INSTANTIATE_TEST_SUITE_P(Zones, AlarmTimesTest,
                                            ZoneCase{"NewYork", "America/New_York"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A rule repeating within a day opens its file at its first start only: the recorder records
+// no such rule and says so then, instead of being started again every few minutes.
+TEST(AlarmTimesTest, ARuleRepeatingWithinADayOpensItsFileOnce) {
+    caltest::ScopedTimeZone zone("Europe/Berlin");
+    for (const char* rule : {"FREQ=MINUTELY", "FREQ=HOURLY;INTERVAL=2", "FREQ=SECONDLY;COUNT=9"}) {
+        CalendarEvent e = weeklyShow("/s.snrl");
+        e.recurrence = rule;
+        std::vector<DueAlarm> due =
+            dueAlarms(e, local(2026, 3, 17), local(2026, 3, 19));
+        ASSERT_EQ(due.size(), 1u) << rule;
+        EXPECT_EQ(due[0].occurrence, e.start) << rule;
+        EXPECT_TRUE(dueAlarms(e, local(2026, 3, 18, 10, 0), local(2026, 3, 19)).empty()) << rule;
+    }
+}
+
 // A start with a zone of its own repeats on that zone's wall clock whatever the local zone, and
 // its UTC UNTIL ends it at that instant.
 TEST(OccurrenceTest, AZonedStartRepeatsInItsZoneUntilItsUtcEnd) {

@@ -113,7 +113,12 @@ TEST_F(CalendarAppTest, NewEventStartsAtTheNextHourWithAnAlarmThatOpensTheFile) 
     std::optional<D> reply =
         call("makenewevent", args({text("IMA 4:1"), text("Show"), text(session)}));
     ASSERT_TRUE(reply);
-    ASSERT_EQ(reply->numberOfItems(), 7u);
+    // The seven items of an event, then its start's zone, the zone's definition when only
+    // the file has one, and the start on that zone's clock: none of them for a floating start.
+    ASSERT_EQ(reply->numberOfItems(), 10u);
+    EXPECT_EQ(reply->descriptorAtIndex(8)->stringValue(), "");
+    EXPECT_EQ(reply->descriptorAtIndex(9)->stringValue(), "");
+    EXPECT_EQ(reply->descriptorAtIndex(10)->numberOfItems(), 0u);
     std::optional<CalendarEvent> e = onlyEvent();
     ASSERT_TRUE(e);
     EXPECT_EQ(reply->descriptorAtIndex(1)->stringValue(), e->uid);
