@@ -82,10 +82,12 @@ std::int64_t steadyNanoseconds() {
         .count();
 }
 
-void limitMessageTime(int fd) {
+// False when the limits could not be set: a peer that stalls would then hold its server
+// thread for ever, so the connection is not served.
+bool limitMessageTime(int fd) {
     timeval tv{kMessageSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
 // Tells a client that came while every place is taken why it is turned away, so that it does
@@ -307,7 +309,7 @@ bool ScriptServer::closeLongestIdle() {
 }
 
 void ScriptServer::serve(Connection& connection) {
-    limitMessageTime(connection.fd);
+    const bool limited = limitMessageTime(connection.fd);
     // Between requests the connection is Idle and may be closed to make room; a request that
     // arrives is served only when it turns Busy first.
     auto takeRequest = [&connection] {
@@ -319,8 +321,8 @@ void ScriptServer::serve(Connection& connection) {
         int busy = Busy;
         connection.state.compare_exchange_strong(busy, Idle);
     };
-    while (!stopping_.load() && messageArrives(connection.fd, limits_.idleMilliseconds) &&
-           takeRequest()) {
+    while (limited && !stopping_.load() &&
+           messageArrives(connection.fd, limits_.idleMilliseconds) && takeRequest()) {
         std::optional<ScriptBytes> message = ScriptReadMessage(connection.fd);
         if (!message) {
             break;
