@@ -104,10 +104,23 @@ SInt32 RoundToInt32(double value) {
     return static_cast<SInt32>(r);
 }
 
+namespace {
+
+SInt16 Float32SampleToInt16(float sample) {
+    return static_cast<SInt16>(RoundToInt32(sample * 2147483648.0 + 32768.0) >> 16);
+}
+
+// A sample of the shared ring, which the writer may be overwriting as it is read: a read that
+// overlapped a write is found out by the positions read after it, and is never a torn one.
+float LoadSharedSample(const float* at) {
+    return std::atomic_ref<float>(*const_cast<float*>(at)).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
 void Float32ToInt16(const float* source, SInt16* destination, UInt32 count) {
     for (UInt32 i = 0; i < count; ++i) {
-        destination[i] =
-            static_cast<SInt16>(RoundToInt32(source[i] * 2147483648.0 + 32768.0) >> 16);
+        destination[i] = Float32SampleToInt16(source[i]);
     }
 }
 
@@ -500,10 +513,15 @@ void AVCaptureSonarel::CopyBlock(UInt32 index, UInt8* to) const {
     const UInt64 samples = UInt64(mGeometry.blockFrames) * mGeometry.channels;
     const auto* from =
         reinterpret_cast<const float*>(mSampleBuffer) + UInt64(index) * mGeometry.channels;
-    if (mInfo->audioFormat.format == kAVCaptureFormatFloat32) {
-        std::memcpy(to, from, samples * sizeof(float));
-    } else {
-        Float32ToInt16(from, reinterpret_cast<SInt16*>(to), UInt32(samples));
+    const bool asFloat = mInfo->audioFormat.format == kAVCaptureFormatFloat32;
+    for (UInt64 i = 0; i < samples; ++i) {
+        const float sample = LoadSharedSample(from + i);
+        if (asFloat) {
+            std::memcpy(to + i * sizeof(float), &sample, sizeof sample);
+        } else {
+            const SInt16 converted = Float32SampleToInt16(sample);
+            std::memcpy(to + i * sizeof(SInt16), &converted, sizeof converted);
+        }
     }
 }
 
