@@ -7,7 +7,6 @@
 #include "net/FramedStream.h"
 #include "net/NetInternal.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -81,9 +80,7 @@ UInt16 Net_GetEndpointProtocol(const NetEndpoint* endpoint) {
 }
 
 UInt16 Net_GetEndpointState(NetEndpoint* endpoint) {
-    // Set on the notifier thread as well (SetState of the stream endpoint).
-    return FramedStream_AdjustState(
-        endpoint, std::atomic_ref<UInt16>(endpoint->state).load(std::memory_order_acquire));
+    return FramedStream_AdjustState(endpoint, NetInternal::EndpointState(endpoint));
 }
 
 void Net_GetEndpointCallback(NetEndpoint* endpoint, NetNotifyProc* callback, void** refcon) {

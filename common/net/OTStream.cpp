@@ -53,7 +53,7 @@ std::uint32_t* Flags(OTStream* s) {
 void Notifier(void* context, OTEventCode code, OTResult result, void* cookie);
 
 // The notifier thread moves the state on while the idle pass on the main thread reads it
-// (Net_GetEndpointState): both sides go through the atomic.
+// (EndpointState): both sides go through the atomic.
 void SetState(OTStream* s, UInt16 state, UInt32 event = 0xFFFFFFFF) {
     std::atomic_ref<UInt16>(s->head.state).store(state, std::memory_order_release);
     if (event != 0xFFFFFFFF) {
