@@ -1,25 +1,66 @@
 #include "AudioRing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
+// Held as words, so that the word copies are accesses of the words themselves.
 AudioRing::AudioRing(UInt32 capacity)
-    : mCapacity(capacity), mBytes(capacity ? new (std::nothrow) UInt8[capacity] : nullptr) {}
+    : mCapacity(capacity),
+      mBytes(capacity ? new (std::nothrow) UInt32[(capacity + 3) / 4] : nullptr) {}
 
-void AudioRing::copyIn(UInt64 position, const UInt8* from, UInt32 count) {
+namespace {
+
+// Copies `count` bytes into or out of the ring's storage as relaxed atomics: 32-bit words where
+// the storage is aligned for them (audio frames always are), single bytes for the rest.
+void StoreRun(UInt8* to, const UInt8* from, UInt32 count) {
+    UInt32 i = 0;
+    if (reinterpret_cast<std::uintptr_t>(to) % alignof(UInt32) == 0) {
+        for (; i + 4 <= count; i += 4) {
+            UInt32 word;
+            std::memcpy(&word, from + i, 4);
+            std::atomic_ref<UInt32>(*reinterpret_cast<UInt32*>(to + i))
+                .store(word, std::memory_order_relaxed);
+        }
+    }
+    for (; i < count; ++i)
+        std::atomic_ref<UInt8>(to[i]).store(from[i], std::memory_order_relaxed);
+}
+
+void LoadRun(UInt8* from, UInt8* to, UInt32 count) {
+    UInt32 i = 0;
+    if (reinterpret_cast<std::uintptr_t>(from) % alignof(UInt32) == 0) {
+        for (; i + 4 <= count; i += 4) {
+            const UInt32 word = std::atomic_ref<UInt32>(*reinterpret_cast<UInt32*>(from + i))
+                                    .load(std::memory_order_relaxed);
+            std::memcpy(to + i, &word, 4);
+        }
+    }
+    for (; i < count; ++i)
+        to[i] = std::atomic_ref<UInt8>(from[i]).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+template <typename Copy>
+void AudioRing::forEachRun(UInt64 position, UInt32 count, Copy copy) const {
     UInt32 at = UInt32(position % mCapacity);
-    for (UInt32 i = 0; i < count; ++i) {
-        std::atomic_ref<UInt8>(mBytes[at]).store(from[i], std::memory_order_relaxed);
-        at = at + 1 == mCapacity ? 0 : at + 1;
+    for (UInt32 done = 0; done < count; at = 0) {
+        const UInt32 run = std::min(count - done, mCapacity - at);
+        copy(bytes() + at, done, run);
+        done += run;
     }
 }
 
+void AudioRing::copyIn(UInt64 position, const UInt8* from, UInt32 count) {
+    forEachRun(position, count,
+               [from](UInt8* ring, UInt32 done, UInt32 run) { StoreRun(ring, from + done, run); });
+}
+
 void AudioRing::copyOut(UInt64 position, UInt8* to, UInt32 count) const {
-    UInt32 at = UInt32(position % mCapacity);
-    for (UInt32 i = 0; i < count; ++i) {
-        to[i] = std::atomic_ref<UInt8>(mBytes[at]).load(std::memory_order_relaxed);
-        at = at + 1 == mCapacity ? 0 : at + 1;
-    }
+    forEachRun(position, count,
+               [to](UInt8* ring, UInt32 done, UInt32 run) { LoadRun(ring, to + done, run); });
 }
 
 UInt64 AudioRing::advanceReadTo(UInt64 position) {

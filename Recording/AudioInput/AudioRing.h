@@ -37,13 +37,18 @@ public:
     UInt64 dropped() const { return mDropped.load(std::memory_order_relaxed); }
 
 private:
+    // Calls copy(ring bytes, offset into the caller's bytes, length) for the one or two runs of
+    // count bytes from the ring position, split where the storage wraps.
+    template <typename Copy> void forEachRun(UInt64 position, UInt32 count, Copy copy) const;
     void copyIn(UInt64 position, const UInt8* from, UInt32 count);
     void copyOut(UInt64 position, UInt8* to, UInt32 count) const;
     // Moves the read position on to at least `position`; the bytes passed over.
     UInt64 advanceReadTo(UInt64 position);
 
     const UInt32 mCapacity;
-    std::unique_ptr<UInt8[]> mBytes;
+    UInt8* bytes() const { return reinterpret_cast<UInt8*>(mBytes.get()); }
+
+    std::unique_ptr<UInt32[]> mBytes;
     alignas(64) std::atomic<UInt64> mWritten{0}; // the producer's; the count it has published
     alignas(64) std::atomic<UInt64> mRead{0};    // the consumer's, moved on by dropping writes
     std::atomic<UInt64> mDropped{0};
