@@ -400,7 +400,7 @@ void SRAudioInput::feederThread() {
 void SRAudioInput::awaitDelegate() {
     std::unique_lock<std::mutex> guard(mDelegateLock);
     mDelegateChanged.wait_for(guard, kFeederRetryInterval,
-                              [&] { return mDelegate || !mFeederThreadRunning.load(); });
+                              [&] { return delegate() || !mFeederThreadRunning.load(); });
 }
 
 OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frames) {
@@ -428,15 +428,18 @@ OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frame
 }
 
 std::shared_ptr<SRAudioInputDelegate> SRAudioInput::delegate() const {
-    std::lock_guard<std::mutex> guard(mDelegateLock);
-    return mDelegate;
+    const Foundation::SwappedList<std::shared_ptr<SRAudioInputDelegate>>::Reader reader(mDelegate);
+    return reader.items().empty() ? nullptr : reader.items().front();
 }
 
 void SRAudioInput::setDelegate(std::shared_ptr<SRAudioInputDelegate> delegate) {
-    {
-        std::lock_guard<std::mutex> guard(mDelegateLock);
-        mDelegate = std::move(delegate);
-    }
+    // The feeder reads the delegate on every pass without a lock.
+    mDelegate.change([&](std::vector<std::shared_ptr<SRAudioInputDelegate>>& list) {
+        list.assign(1, std::move(delegate));
+    });
+    // A feeder in awaitDelegate looks at the delegate under this lock: once it is taken here,
+    // one that saw none is already waiting and gets the notification.
+    { std::lock_guard<std::mutex> guard(mDelegateLock); }
     mDelegateChanged.notify_all();
 }
 

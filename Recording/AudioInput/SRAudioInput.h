@@ -16,6 +16,7 @@
 #include "SRMacAudioSingleton.h"
 
 #include "Foundation/SeqLocked.h"
+#include "Foundation/SwappedList.h"
 
 #include <array>
 #include <atomic>
@@ -204,9 +205,10 @@ private:
     OSStatus destroyRingBuffers();
     OSStatus destroyMixerBuffer();
 
-    mutable std::mutex mDelegateLock;         // held only to swap or copy the two pointers
+    // The delegate (one item, or none), which the feeder takes on every pass without a lock.
+    mutable Foundation::SwappedList<std::shared_ptr<SRAudioInputDelegate>> mDelegate;
+    mutable std::mutex mDelegateLock;         // the user info, and the wait for a delegate
     std::condition_variable mDelegateChanged; // a delegate came or the feeder was stopped
-    std::shared_ptr<SRAudioInputDelegate> mDelegate;
     std::shared_ptr<void> mUserInfo;
     std::atomic<bool> mFeederThreadRunning{false};
     std::unique_ptr<Foundation::Thread> mFeeder;
