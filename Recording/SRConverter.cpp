@@ -329,12 +329,16 @@ OSStatus Converter_WriteUncached(int fd, UInt32* count, const void* buffer) {
         // Half a write would leave the file's data disagreeing with what is counted.
         if (done > 0 && ::ftruncate(fd, start) != 0)
             error = errno;
-        ::lseek(fd, start, SEEK_SET);
+        if (::lseek(fd, start, SEEK_SET) != start)
+            error = EIO; // where the next write lands is unknown
         *count = 0;
         return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? dskFulErr : ioErr;
     }
     dropWrittenWindows(fd, start, start + off_t(done));
-    ::lseek(fd, start + off_t(done), SEEK_SET);
+    if (::lseek(fd, start + off_t(done), SEEK_SET) != start + off_t(done)) {
+        *count = 0;
+        return ioErr;
+    }
     return noErr;
 }
 

@@ -130,6 +130,9 @@ public:
     UnsignedFixed sampleRate() const { return 0; }
     // The status of the write or encoder call that ended the recording, else 0.
     OSStatus failure() const { return _failure.load(); }
+    // Ends the recording with the status of a write of its file that failed (0 counts as an
+    // I/O error); the first one stays. Any thread.
+    void fail(OSStatus status);
     // Whether the encoder stopped at its size limit.
     bool sizeLimitReached() const { return _limitReached.load(); }
     // processed / (processed + published unread), reported to the delegate.
@@ -159,7 +162,6 @@ private:
     void flushLame(std::uint8_t* mp3);
     void encodeWithQuickTime();
     bool storeQuickTimeOutput(unsigned long bytes, unsigned long frames);
-    void fail(OSStatus status);
     void callFinished();
     // Tells the delegate that the AIFF file grew, at most once per kHeaderRefreshSeconds.
     void refreshHeaderWhenDue();

@@ -1,8 +1,8 @@
 // Life, configuration, the common start, the feeder's buffers, pause, stop, the recording clock
 // and the finishing of the recorder.
 
-#include "Foundation/Notification.h"
 #include "SRRecorder.h"
+#include "Foundation/Notification.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/FileManager.h"
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,34 @@ OSStatus statusOfErrno(int error) {
     default:
         return ioErr;
     }
+}
+
+// The log's words for a recording whose file could not be written.
+void LogUnwritableFile() {
+    SRAppServices::shared().logError(
+        Foundation::localizedString("Recording Stopped"),
+        Foundation::localizedString("The recording file could not be written any further. What "
+                                    "was recorded until then is kept."));
+}
+
+// Makes the finished file and its entry in its folder durable before the recording is handed
+// on: a crash or power cut afterwards must not leave a delivered file empty or missing.
+OSStatus SyncFileAndFolder(const std::string& path) {
+    OSStatus status = noErr;
+    for (const std::string& name : {path, std::filesystem::path(path).parent_path().string()}) {
+        const int fd = ::open(name.empty() ? "." : name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            // A recording that left no file (too short to keep) has nothing to make durable.
+            if (errno != ENOENT && status == noErr)
+                status = statusOfErrno(errno);
+            continue;
+        }
+        // A folder on a file system that cannot sync folders says EINVAL: nothing to do there.
+        if (::fsync(fd) != 0 && errno != EINVAL && status == noErr)
+            status = statusOfErrno(errno);
+        ::close(fd);
+    }
+    return status;
 }
 
 } // namespace
@@ -378,59 +407,69 @@ void SRRecorder::updateConverterProgress(float fraction) {
     setProgress(mFileFormat == "mpeg4" ? fraction * 0.5f : fraction);
 }
 
-void SRRecorder::finishAIFF() {
+OSStatus SRRecorder::finishAIFF() {
     const off_t position = ::lseek(mAudioFileFRef, 0, SEEK_CUR);
-    if (position < 0 || position == mAudioFileHeaderSize)
-        return;
+    if (position < 0)
+        return statusOfErrno(errno);
+    if (position == mAudioFileHeaderSize)
+        return noErr;
     if ((position % 2) != 0 && ::ftruncate(mAudioFileFRef, position + 1) != 0)
-        return;
-    writeAIFFHeader();
+        return statusOfErrno(errno);
+    return writeAIFFHeader();
 }
 
-void SRRecorder::writeAIFFHeader() {
+OSStatus SRRecorder::writeAIFFHeader() {
     const off_t position = ::lseek(mAudioFileFRef, 0, SEEK_CUR);
     if (position < 0 || ::lseek(mAudioFileFRef, 0, SEEK_SET) != 0)
-        return;
-    SetupAIFFHeader(short(mAudioFileFRef), mDstFormat.numChannels, mOutputSampleRate,
-                    mDstFormat.sampleSize,
-                    mSoundIsUncompressed ? kSoundNotCompressed : mDstFormat.format,
-                    (unsigned long)(std::uint32_t(_converter->bytesConverted())),
-                    _converter->framesConverted());
-    ::lseek(mAudioFileFRef, position, SEEK_SET);
+        return statusOfErrno(errno);
+    const OSErr written = SetupAIFFHeader(
+        short(mAudioFileFRef), mDstFormat.numChannels, mOutputSampleRate, mDstFormat.sampleSize,
+        mSoundIsUncompressed ? kSoundNotCompressed : mDstFormat.format,
+        (unsigned long)(std::uint32_t(_converter->bytesConverted())),
+        _converter->framesConverted());
+    // The sound goes on where it stopped even when the header could not be written.
+    if (::lseek(mAudioFileFRef, position, SEEK_SET) != position)
+        return statusOfErrno(errno);
+    return written;
 }
 
 void SRRecorder::fileGrew() {
     if (mFileFormat == "aiff" && mAudioFileFRef >= 0 && _converter != nullptr)
-        writeAIFFHeader();
+        if (const OSStatus status = writeAIFFHeader())
+            _converter->fail(status);
 }
 
-void SRRecorder::closeAudioFile() {
+OSStatus SRRecorder::closeAudioFile() {
+    OSStatus status = noErr;
     if (mAudioFileFRef >= 0) {
+        if (::fsync(mAudioFileFRef) != 0)
+            status = statusOfErrno(errno);
         // The encoder's uncached writes leave the file's last window and its header cached.
         ::posix_fadvise(mAudioFileFRef, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(mAudioFileFRef);
+        if (::close(mAudioFileFRef) != 0 && status == noErr)
+            status = statusOfErrno(errno);
     }
     mAudioFileFRef = -1;
+    return status;
 }
 
 void SRRecorder::converterFinished() {
     auto self = shared_from_this(); // the controller may let the recorder go while it works
+    bool failureLogged = false;
     if (recording()) {
         const OSStatus failure = encoderFailure();
+        failureLogged = failure != noErr;
         Foundation::performOnMainThread(
             [this, failure] {
                 if (failure != noErr)
-                    SRAppServices::shared().logError(
-                        Foundation::localizedString("Recording Stopped"),
-                        Foundation::localizedString(
-                            "The recording file could not be written any further. What was "
-                            "recorded until then is kept."));
+                    LogUnwritableFile();
                 if (mDelegate != nullptr)
                     mDelegate->stopRecording(nullptr);
             },
             true);
     }
     std::optional<LogEntry> finishingError;
+    OSStatus finishWrite = noErr;
     if (_converter->useQuicktime()) {
         const OSStatus finished = finishMovie();
         releaseQuickTime();
@@ -441,16 +480,23 @@ void SRRecorder::converterFinished() {
     } else if (_converter->useLAME()) {
         finishLame();
     } else {
-        finishAIFF();
+        finishWrite = finishAIFF();
         releaseQuickTime();
     }
     if (!mExportFilePath.empty())
         ::unlink(mExportFilePath.c_str());
     setRecording(false);
-    closeAudioFile();
+    if (const OSStatus closed = closeAudioFile(); finishWrite == noErr)
+        finishWrite = closed;
+    if (const OSStatus synced = SyncFileAndFolder(mDestFilePath); finishWrite == noErr)
+        finishWrite = synced;
+    // A last write that failed after the encoder had stopped has not been told yet.
+    const bool logFinishWrite = finishWrite != noErr && !failureLogged && !finishingError;
     SRRecordingFinishedNotification notification{self, mUserInfo};
     Foundation::performOnMainThread(
-        [this, &notification, &finishingError] {
+        [this, &notification, &finishingError, logFinishWrite] {
+            if (logFinishWrite)
+                LogUnwritableFile();
             if (finishingError) {
                 std::string kept = finishingError->kept;
                 if (!kept.empty() && mDelegate != nullptr)

@@ -9,12 +9,12 @@
 // Main thread unless a function says otherwise. The recorder is shared (std::shared_ptr): the
 // audio input and the encoder thread hold it while they call it. A recorder records once.
 
-#include "Recording/AudioInput/SRAudioInput.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
 #include "QuickTime/AtomContainer.h"
 #include "QuickTime/Movies.h"
 #include "QuickTime/SoundConverter.h"
+#include "Recording/AudioInput/SRAudioInput.h"
 #include "Recording/RingBuffer/RingBufferFile.h"
 #include "SRConverter.h"
 #include "SRRecControllerNotifications.h"
@@ -200,12 +200,14 @@ private:
     // folder (so that no room is needed); its path afterwards.
     std::string keepExportMovie();
     void finishLame();
-    void finishAIFF();
+    // Pads the sound to an even length and writes the final header; the status of the writes.
+    OSStatus finishAIFF();
     // Writes the AIFF header for what the encoder has written so far at the file's start and
-    // leaves the file's position where it was.
-    void writeAIFFHeader();
+    // leaves the file's position where it was; the status of the seeks and the header's write.
+    OSStatus writeAIFFHeader();
     void releaseQuickTime();
-    void closeAudioFile();
+    // Syncs and closes the file; the status of the sync or the close.
+    OSStatus closeAudioFile();
     void cleanUpFailedStart();
 
     SoundDescriptionV1Handle hSoundDescription = nullptr;

@@ -17,6 +17,14 @@ if(SONAREL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(SONAREL_TSAN)
+    if(SONAREL_SANITIZE)
+        message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot share one build")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(SONAREL_FUZZ)
     # Coverage for the fuzzers in every library they link.
     add_compile_options(-fsanitize=fuzzer-no-link)
@@ -117,7 +125,7 @@ endfunction()
 # symbol it takes from one it does not link fails its own link rather than a program's start.
 # (The sanitizers' runtimes are linked into the programs only, so their builds are left out.)
 function(sonarel_complete_library target)
-    if(NOT SONAREL_SANITIZE AND NOT SONAREL_FUZZ)
+    if(NOT SONAREL_SANITIZE AND NOT SONAREL_TSAN AND NOT SONAREL_FUZZ)
         target_link_options(${target} PRIVATE LINKER:--no-undefined)
     endif()
 endfunction()

@@ -7,8 +7,11 @@
 
 #include "core/stddebug.h"
 
+#include "Foundation/WaitWord.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,23 +104,29 @@ SInt32 RoundToInt32(double value) {
     return static_cast<SInt32>(r);
 }
 
+namespace {
+
+SInt16 Float32SampleToInt16(float sample) {
+    return static_cast<SInt16>(RoundToInt32(sample * 2147483648.0 + 32768.0) >> 16);
+}
+
+// A sample of the shared ring, which the writer may be overwriting as it is read: a read that
+// overlapped a write is found out by the positions read after it, and is never a torn one.
+float LoadSharedSample(const float* at) {
+    return std::atomic_ref<float>(*const_cast<float*>(at)).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
 void Float32ToInt16(const float* source, SInt16* destination, UInt32 count) {
     for (UInt32 i = 0; i < count; ++i) {
-        destination[i] =
-            static_cast<SInt16>(RoundToInt32(source[i] * 2147483648.0 + 32768.0) >> 16);
+        destination[i] = Float32SampleToInt16(source[i]);
     }
 }
 
 AVCaptureSonarel::AVCaptureSonarel(AudioCallbackProc callback, void** refcon, AVCaptureInfo* info,
                                    const UInt32* flags)
-    : mFlags(flags), mInfo(info), mCallback(callback), mRefcon(refcon) {
-    pthread_mutex_init(&mMutex, nullptr);
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&mCondition, &attr);
-    pthread_condattr_destroy(&attr);
-}
+    : mFlags(flags), mInfo(info), mCallback(callback), mRefcon(refcon) {}
 
 AVCaptureSonarel::~AVCaptureSonarel() {
     if (mThreadRunning) {
@@ -132,8 +141,6 @@ AVCaptureSonarel::~AVCaptureSonarel() {
         munlock(mConsumerBuffer, mConsumerBufferSize);
     }
     Free(mConsumerBuffer, mConsumerBufferSize);
-    pthread_cond_destroy(&mCondition);
-    pthread_mutex_destroy(&mMutex);
 }
 
 OSStatus AVCaptureSonarel::CreateWithCallback(AVCaptureSonarel** tap, AudioCallbackProc callback,
@@ -349,15 +356,15 @@ OSStatus AVCaptureSonarel::Pause() {
                  kAVCaptureErrWrongState);
         return kAVCaptureErrWrongState;
     }
-    // The consumer sees the flag on its next pass even while it never waits; the signal under
-    // the mutex wakes it when it does.
+    // The consumer sees the flag on its next pass even while it never sleeps; the changed wake
+    // word rouses it when it does.
     mStop.store(true);
-    pthread_mutex_lock(&mMutex);
-    pthread_cond_signal(&mCondition);
-    pthread_mutex_unlock(&mMutex);
+    mWake.fetch_add(1);
+    Foundation::wakeWord(mWake);
     pthread_join(mThread, nullptr);
     mStop.store(false);
     DeliverWaiting();
+    ReportConsumerEvents();
     mThreadRunning = false;
     mRead = AVCaptureRingPosition{};
     return kLibNoErr;
@@ -365,12 +372,11 @@ OSStatus AVCaptureSonarel::Pause() {
 
 // The consumer sleeps until a quarter of the ring waits, so up to that much audio was captured
 // before the pause and never delivered: it belongs to what was recorded. Delivered on the
-// pausing thread, under the mutex as every delivery is; bounded by a ring's worth of passes
+// pausing thread once the consumer has ended; bounded by a ring's worth of passes
 // (a writer that runs flat out does not hold the pause), and not after a callback that failed.
 void AVCaptureSonarel::DeliverWaiting() {
     mRealTime = false; // the consumer's scheduling is not the caller's to drop
     const UInt64 passes = mGeometry.ringFrames / std::max<UInt32>(1, mGeometry.deliveryFrames) + 1;
-    pthread_mutex_lock(&mMutex);
     // Each pass checks the positions itself; one that moves nothing has nothing whole to take.
     for (UInt64 i = 0; i < passes && mDeliveryStatus.load() == 0; ++i) {
         const AVCaptureRingPosition before = mRead;
@@ -379,7 +385,22 @@ void AVCaptureSonarel::DeliverWaiting() {
             break;
         }
     }
-    pthread_mutex_unlock(&mMutex);
+}
+
+// What the consumer could not say on its own thread (writing to the log may wait on a lock or
+// the disk) is said on the owner's, once it has ended.
+void AVCaptureSonarel::ReportConsumerEvents() {
+    if (const UInt64 skips = mSkips.load(std::memory_order_relaxed); skips != mSkipsReported) {
+        mSkipsReported = skips;
+        SR_TRACE("audio consumer was late, that'll be a skip...", 0);
+    }
+    if (mWatchdogTripped.exchange(false)) {
+        std::fprintf(stderr,
+                     "AudioConsumer has been compute bound for >1s, breaking the cycle...\n");
+    }
+    if (const char* message = mFailMessage.exchange(nullptr)) {
+        Debug(message, mFailStatus, kFile, mFailLine, 1, 0);
+    }
 }
 
 void* AVCaptureSonarel::ConsumerThreadEntry(void* self) {
@@ -400,9 +421,11 @@ void AVCaptureSonarel::ConsumerThread() {
                               : (mGeometry.ringFrames / mGeometry.blockFrames) >> 2;
     // At least one block, so a small ring still waits between passes.
     const UInt64 threshold = (blocks == 0 ? 1 : blocks) * mGeometry.blockTime;
-    pthread_mutex_lock(&mMutex);
     mLastWake = NowNanos();
     while (!mStop.load() && mDeliveryStatus.load() == 0) {
+        // Read before the stop flag is looked at: a pause after it changes the word, and the
+        // sleep below then does not begin.
+        const std::uint32_t wake = mWake.load();
         UInt64 available = 0;
         while (!mStop.load() && mDeliveryStatus.load() == 0) {
             // Read first, so that the position read next is final once the output is gone.
@@ -431,16 +454,22 @@ void AVCaptureSonarel::ConsumerThread() {
         if (mStop.load() || mDeliveryStatus.load() != 0) {
             break;
         }
+        // Both clocks are CLOCK_MONOTONIC.
         const UInt64 deadline = NowNanos() + (threshold - available);
-        timespec until{time_t(deadline / 1000000000ull), long(deadline % 1000000000ull)};
-        pthread_cond_timedwait(&mCondition, &mMutex, &until);
+        Foundation::waitWordUntil(
+            mWake, wake, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)));
         mLastWake = NowNanos();
     }
-    pthread_mutex_unlock(&mMutex);
 }
 
+// Consumer thread (or the pausing one): the message is logged by ReportConsumerEvents.
 void AVCaptureSonarel::Fail(OSStatus status, const char* message, const char* line) {
-    Debug(message, status, kFile, line, 1, 0);
+    const char* none = nullptr;
+    if (mFailMessage.load() == nullptr) {
+        mFailStatus = status;
+        mFailLine = line;
+        mFailMessage.compare_exchange_strong(none, message);
+    }
     mDeliveryStatus.store(status);
 }
 
@@ -473,8 +502,7 @@ bool AVCaptureSonarel::GetRingPositions(RingPositions* positions) {
 
 void AVCaptureSonarel::Watchdog() {
     if (mRealTime && NowNanos() - mLastWake > kWatchdogNanos) {
-        std::fprintf(stderr,
-                     "AudioConsumer has been compute bound for >1s, breaking the cycle...\n");
+        mWatchdogTripped.store(true);
         SetStandardThreadPolicy();
         mRealTime = false;
     }
@@ -485,10 +513,15 @@ void AVCaptureSonarel::CopyBlock(UInt32 index, UInt8* to) const {
     const UInt64 samples = UInt64(mGeometry.blockFrames) * mGeometry.channels;
     const auto* from =
         reinterpret_cast<const float*>(mSampleBuffer) + UInt64(index) * mGeometry.channels;
-    if (mInfo->audioFormat.format == kAVCaptureFormatFloat32) {
-        std::memcpy(to, from, samples * sizeof(float));
-    } else {
-        Float32ToInt16(from, reinterpret_cast<SInt16*>(to), UInt32(samples));
+    const bool asFloat = mInfo->audioFormat.format == kAVCaptureFormatFloat32;
+    for (UInt64 i = 0; i < samples; ++i) {
+        const float sample = LoadSharedSample(from + i);
+        if (asFloat) {
+            std::memcpy(to + i * sizeof(float), &sample, sizeof sample);
+        } else {
+            const SInt16 converted = Float32SampleToInt16(sample);
+            std::memcpy(to + i * sizeof(SInt16), &converted, sizeof converted);
+        }
     }
 }
 
@@ -523,7 +556,6 @@ void AVCaptureSonarel::ConsumeBlocks() {
             break;
         }
         if (AVCaptureRing_Before(mRead, p.oldest)) {
-            SR_TRACE("audio consumer was late, that'll be a skip...", 0);
             const UInt64 skipped = AVCaptureRing_Distance(mGeometry, mRead, p.oldest);
             mTimeStamp += skipped;
             mRead = p.oldest;
@@ -585,8 +617,7 @@ void AVCaptureSonarel::DeliverBlocks(const void* data, UInt32 byteCount, UInt64 
     OSStatus status =
         mCallback(*mRefcon, data, byteCount, frames, timeStamp / 1000, &mInfo->audioFormat);
     if (status != 0) {
-        SR_THROW("--> AudioCallbackProc() failed", status);
-        mDeliveryStatus.store(status);
+        Fail(status, "--> AudioCallbackProc() failed", SR_DEBUG_STR(__LINE__));
     }
 }
 

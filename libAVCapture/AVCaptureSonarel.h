@@ -10,6 +10,7 @@
 #include "IOKit/IOKitLib.h"
 
 #include <atomic>
+#include <cstdint>
 #include <pthread.h>
 
 class AVCaptureStore;
@@ -84,6 +85,7 @@ private:
     void Advance();
     void Watchdog();
     void Fail(OSStatus status, const char* message, const char* line);
+    void ReportConsumerEvents();
     void DeliverBlocks(const void* data, UInt32 byteCount, UInt64 timeStamp);
 
     const UInt32* mFlags;
@@ -99,8 +101,8 @@ private:
     UInt32 mStateBufferSize = 0;
     UInt8* mStateBuffer = nullptr;
     AVCaptureRingGeometry mGeometry;
-    pthread_mutex_t mMutex;
-    pthread_cond_t mCondition;
+    // Changed by a pause to wake the consumer from its sleep; the consumer takes no lock.
+    std::atomic<std::uint32_t> mWake{0};
     pthread_t mThread{};
     bool mThreadRunning = false;
     bool mRealTime = false;
@@ -114,6 +116,12 @@ private:
     std::atomic<UInt64> mSkips{0};
     std::atomic<UInt64> mSkippedNanos{0};
     std::atomic<UInt64> mResyncs{0};
+    // Kept by the consumer for ReportConsumerEvents: the first failure, a watchdog that fired.
+    std::atomic<const char*> mFailMessage{nullptr};
+    OSStatus mFailStatus = 0;
+    const char* mFailLine = "";
+    std::atomic<bool> mWatchdogTripped{false};
+    UInt64 mSkipsReported = 0; // owner's thread
     std::atomic<UInt64> mSamples{0};
     std::atomic<UInt64> mTotalBytes{0};
 };

@@ -7,6 +7,8 @@
 #                                    (static, as a packager builds and installs it)
 #   scripts/build.sh sanitize        clang with AddressSanitizer, UBSan and the fuzzers, in
 #                                    build-sanitize/ (static, as the fuzzers are)
+#   scripts/build.sh tsan            clang with ThreadSanitizer, in build-tsan/ (shared libraries,
+#                                    optimised a little so that the audio threads keep their pace)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +44,12 @@ sanitize)
     cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DSONAREL_SANITIZE=ON -DSONAREL_FUZZ=ON -DSONAREL_BENCH=OFF >/dev/null
+    ;;
+tsan)
+    dir=build-tsan
+    cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAREL_SHARED_LIBS=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DSONAREL_TSAN=ON -DSONAREL_BENCH=OFF >/dev/null
     ;;
 *)
     echo "unknown build kind: $kind" >&2

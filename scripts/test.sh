@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the services the tests need, and runs every test:
 # the whole suite in the normal build, the installed release build, the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the unit and integration tests (the capture's
+# among them) under ThreadSanitizer, and each fuzz target for a few seconds.
 # The release and sanitizer builds are made while the normal suite runs, at a lower priority.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ scripts/build.sh normal
 others_log=build-others.log
 others_status=build-others.status
 rm -f "$others_status"
-setsid nice -n 10 bash -c 'scripts/build.sh release && scripts/build.sh sanitize; echo $? >"$1"' \
+setsid nice -n 10 bash -c 'scripts/build.sh release && scripts/build.sh sanitize && scripts/build.sh tsan; echo $? >"$1"' \
     others "$others_status" >"$others_log" 2>&1 </dev/null &
 others=$!
 
@@ -59,6 +60,14 @@ services_sound_switch pulseaudio
 # The release build as a packager makes it, installed into a temporary prefix and run from there.
 bash tests/e2e/installed_program.sh build-release ||
     { echo "FAILED the installed release build (above)" >>"$failures"; status=1; }
+
+# The threads of a recording share state through atomics and rings: ThreadSanitizer, not a
+# reviewer, says whether each hand-off is right. Every report fails its test. The system's
+# libraries are not built for it: what they copy inside themselves is not checked, while the
+# locks they take still count; the suppressions name third-party code only.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
+TSAN_OPTIONS+=" suppressions=$PWD/scripts/tsan.supp"
+TSAN_OPTIONS=$TSAN_OPTIONS step_ctest build-tsan -L '^(unit|integration)$' || status=1
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

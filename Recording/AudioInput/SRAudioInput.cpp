@@ -5,6 +5,8 @@
 
 #include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/Thread.h"
+#include "Foundation/WaitWord.h"
+#include "core/Status.h"
 
 #include <chrono>
 #include <cmath>
@@ -62,7 +64,7 @@ SRAudioInput::SRAudioInput() {
     macAudioSingleton = SRApplicationMacAudioSingleton();
     if (!macAudioSingleton)
         macAudioSingleton = std::make_shared<SRMacAudioSingleton>();
-    RingBufferData_Create(&mPlayThruBuffer, kSRAudioInputRingBytes);
+    mPlayThruBuffer = std::make_unique<AudioRing>(kSRAudioInputRingBytes);
     mRenderTimeStamp.mFlags = kAudioTimeStampSampleTimeValid;
 }
 
@@ -92,13 +94,12 @@ OSStatus SRAudioInput::destroyRecorders() {
     return first;
 }
 
+// Once every source, the feeder and play-through have stopped.
 OSStatus SRAudioInput::destroyRingBuffers() {
-    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
-        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-        RingBufferData_Dispose(&mRingBuffers[slot]);
-    }
-    std::lock_guard<std::mutex> guard(mPlayThruLock);
-    return RingBufferData_Dispose(&mPlayThruBuffer);
+    for (std::unique_ptr<AudioRing>& ring : mRingBuffers)
+        ring.reset();
+    mPlayThruBuffer.reset();
+    return noErr;
 }
 
 OSStatus SRAudioInput::destroyMixerBuffer() {
@@ -120,8 +121,10 @@ OSStatus SRAudioInput::addAudioInput(AudioDeviceID device, UInt32 source,
     if (free < 0 || (device == 0 && mMacAudioSlot.load() >= 0))
         return 1;
     const UInt32 s = UInt32(free);
-    if (const OSStatus status = RingBufferData_Create(&mRingBuffers[s], kSRAudioInputRingBytes))
-        return status;
+    auto ring = std::make_unique<AudioRing>(kSRAudioInputRingBytes);
+    if (!ring->valid())
+        return kLibErrNoMemory;
+    mRingBuffers[s] = std::move(ring);
     mCallbackMaps[s].mAudioInput = this;
     mCallbackMaps[s].mSlot = free;
     mCurrentReadRequests[s] = 0;
@@ -137,11 +140,8 @@ OSStatus SRAudioInput::addAudioInput(AudioDeviceID device, UInt32 source,
                 AudioRecord_SetFormatCallback(mRecorders[s], AudioInput_FormatChangedProc, this))
             return status;
     }
-    {
-        std::lock_guard<std::mutex> guard(mRingBufferLocks[s]);
-        mAudioDescs[s] = *format;
-        mAudioDescChanged[s] = false;
-    }
+    mAudioDescs[s].store(*format);
+    mAudioDescChanged[s] = false;
     *slot = free;
     return noErr;
 }
@@ -174,16 +174,14 @@ SInt32 SRAudioInput::getRecorderSlot(const AudioRecord* record) const {
 AudioStreamBasicDescription SRAudioInput::getAudioDescription(UInt32 slot) const {
     if (slot >= kSRAudioInputSlots)
         return {};
-    std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-    return mAudioDescs[slot];
+    return mAudioDescs[slot].load();
 }
 
 void SRAudioInput::changeFormat(AudioStreamBasicDescription format, UInt32 slot) {
     if (slot >= kSRAudioInputSlots)
         return;
-    std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-    mAudioDescs[slot] = format;
-    mAudioDescChanged[slot] = true;
+    mAudioDescs[slot].store(format);
+    mAudioDescChanged[slot].store(true, std::memory_order_release);
 }
 
 bool SRAudioInput::isMacAudioSlot(UInt32 slot) const {
@@ -259,31 +257,22 @@ bool SRAudioInput::isRunning() const {
 OSStatus SRAudioInput::writeRingBuffer(UInt32 slot, const void* bytes, UInt32 length) {
     if (!hasSource(slot))
         return 1;
-    UInt32 stored = 0;
-    UInt32 request = 0;
-    {
-        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-        if (const OSStatus status = RingBufferData_Write(mRingBuffers[slot], bytes, length))
-            return status;
-        RingBufferData_Available(mRingBuffers[slot], &stored);
-        request = mCurrentReadRequests[slot];
-    }
-    if (stored >= request)
+    AudioRing& ring = *mRingBuffers[slot];
+    if (const OSStatus status = ring.write(bytes, length))
+        return status;
+    if (ring.stored() >= mCurrentReadRequests[slot].load())
         mLocks[slot].raise();
     return noErr;
 }
 
 UInt32 SRAudioInput::awaitBytes(UInt32 slot, UInt32 want) {
-    UInt32 stored = 0;
+    mCurrentReadRequests[slot].store(want);
     for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-            mCurrentReadRequests[slot] = want;
-            RingBufferData_Available(mRingBuffers[slot], &stored);
-        }
         // A raised value may be left from a smaller request: look at the count again after it.
+        const UInt32 stored = mRingBuffers[slot]->stored();
         if (stored >= want || !mFeederThreadRunning.load())
             return stored;
+        tellFeederPassed(); // a drain sees the slot run dry
         mLocks[slot].waitAndLower(mFeederThreadRunning);
     }
 }
@@ -293,11 +282,7 @@ OSStatus SRAudioInput::readRingBuffer(UInt32 slot, void* destination, UInt32* am
         return 1;
     const UInt32 want = *amount;
     awaitBytes(slot, want);
-    UInt32 got = want;
-    {
-        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-        RingBufferData_Read(mRingBuffers[slot], destination, &got);
-    }
+    const UInt32 got = mRingBuffers[slot]->read(destination, want);
     if (got < want)
         std::memset(static_cast<UInt8*>(destination) + got, 0, want - got);
     *amount = got;
@@ -309,16 +294,9 @@ void SRAudioInput::applyFormatChanges() {
     for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
         if (!inputExists(slot))
             continue;
-        bool changed = false;
-        AudioStreamBasicDescription format{};
-        {
-            std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-            changed = mAudioDescChanged[slot];
-            mAudioDescChanged[slot] = false;
-            format = mAudioDescs[slot];
-        }
-        if (changed)
-            setConverter(slot, format);
+        // The flag is cleared before the format is read: a change stored meanwhile sets it again.
+        if (mAudioDescChanged[slot].exchange(false, std::memory_order_acq_rel))
+            setConverter(slot, mAudioDescs[slot].load());
     }
 }
 
@@ -330,8 +308,7 @@ OSStatus SRAudioInput::processAudioBuffer(const void* bytes, UInt32 size, UInt64
 UInt64 SRAudioInput::droppedBytes(UInt32 slot) const {
     if (slot >= kSRAudioInputSlots)
         return 0;
-    std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-    return mRingBuffers[slot] ? mRingBuffers[slot]->dropped : 0;
+    return mRingBuffers[slot] ? mRingBuffers[slot]->dropped() : 0;
 }
 
 // ---- the feeder ----
@@ -367,9 +344,19 @@ OSStatus SRAudioInput::stopOutput() {
 
 void SRAudioInput::drainOutput() {
     const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
-    while (mFeederThreadRunning.load() && delegate() && !feederStarved() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (;;) {
+        // Read before the look: a pass after it changes the word, and the sleep ends at once.
+        const std::uint32_t passes = mFeederPasses.load();
+        if (!mFeederThreadRunning.load() || !delegate() || feederStarved())
+            return;
+        if (!Foundation::waitWordUntil(mFeederPasses, passes, deadline))
+            return;
+    }
+}
+
+void SRAudioInput::tellFeederPassed() {
+    mFeederPasses.fetch_add(1);
+    Foundation::wakeWord(mFeederPasses);
 }
 
 bool SRAudioInput::feederStarved() const {
@@ -378,10 +365,8 @@ bool SRAudioInput::feederStarved() const {
         if (!hasSource(slot))
             continue;
         fed = true;
-        std::lock_guard<std::mutex> guard(mRingBufferLocks[slot]);
-        UInt32 stored = 0;
-        RingBufferData_Available(mRingBuffers[slot], &stored);
-        if (stored == 0 || stored < mCurrentReadRequests[slot])
+        const UInt32 stored = mRingBuffers[slot]->stored();
+        if (stored == 0 || stored < mCurrentReadRequests[slot].load())
             return true;
     }
     return !fed;
@@ -409,15 +394,17 @@ void SRAudioInput::feederThread() {
         if (status != noErr)
             break;
         target->processAudioBuffer(buffer.data(), length);
+        tellFeederPassed();
     }
     mFeederThreadRunning = false;
     mFeederId = std::thread::id();
+    tellFeederPassed();
 }
 
 void SRAudioInput::awaitDelegate() {
     std::unique_lock<std::mutex> guard(mDelegateLock);
     mDelegateChanged.wait_for(guard, kFeederRetryInterval,
-                              [&] { return mDelegate || !mFeederThreadRunning.load(); });
+                              [&] { return delegate() || !mFeederThreadRunning.load(); });
 }
 
 OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frames) {
@@ -438,25 +425,25 @@ OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frame
     if (bytes > *length)
         return 1;
     std::memcpy(destination, rendered.mData, bytes);
-    {
-        std::lock_guard<std::mutex> guard(mPlayThruLock);
-        if (const OSStatus status = RingBufferData_Write(mPlayThruBuffer, destination, bytes))
-            return status;
-    }
+    if (const OSStatus status = mPlayThruBuffer->write(destination, bytes))
+        return status;
     *length = bytes;
     return noErr;
 }
 
 std::shared_ptr<SRAudioInputDelegate> SRAudioInput::delegate() const {
-    std::lock_guard<std::mutex> guard(mDelegateLock);
-    return mDelegate;
+    const Foundation::SwappedList<std::shared_ptr<SRAudioInputDelegate>>::Reader reader(mDelegate);
+    return reader.items().empty() ? nullptr : reader.items().front();
 }
 
 void SRAudioInput::setDelegate(std::shared_ptr<SRAudioInputDelegate> delegate) {
-    {
-        std::lock_guard<std::mutex> guard(mDelegateLock);
-        mDelegate = std::move(delegate);
-    }
+    // The feeder reads the delegate on every pass without a lock.
+    mDelegate.change([&](std::vector<std::shared_ptr<SRAudioInputDelegate>>& list) {
+        list.assign(1, std::move(delegate));
+    });
+    // A feeder in awaitDelegate looks at the delegate under this lock: once it is taken here,
+    // one that saw none is already waiting and gets the notification.
+    { std::lock_guard<std::mutex> guard(mDelegateLock); }
     mDelegateChanged.notify_all();
 }
 

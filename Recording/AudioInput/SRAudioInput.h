@@ -11,9 +11,12 @@
 // failed platform call, 1 for a missing slot, input or component.
 
 #include "AudioRecord.h"
-#include "RingBufferData.h"
+#include "AudioRing.h"
 #include "SRDataReady.h"
 #include "SRMacAudioSingleton.h"
+
+#include "Foundation/SeqLocked.h"
+#include "Foundation/SwappedList.h"
 
 #include <array>
 #include <atomic>
@@ -110,7 +113,8 @@ public:
     OSStatus stopOutput();
     // Once the inputs have stopped: waits, for at most half a second, until the feeder has handed
     // the delegate what the slot rings hold, as far as a render can take it (a slot that runs
-    // dry ends it). What was captured before a stop then reaches the recording. Main thread.
+    // dry ends it). What was captured before a stop then reaches the recording. Main thread;
+    // sleeps until the feeder tells of a pass, never polls.
     void drainOutput();
     bool isFeeding() const { return mFeederThreadRunning.load(); }
     // Renders `frames` frames into destination (capacity *length bytes); *length becomes the
@@ -123,7 +127,7 @@ public:
 
     // ---- the slot rings ----
     // Appends to the slot's ring and wakes the feeder once enough is stored. Device I/O threads
-    // and the capture consumer thread; only a short lock, never a wait.
+    // and the capture consumer thread; takes no lock, never waits, never allocates.
     OSStatus writeRingBuffer(UInt32 slot, const void* bytes, UInt32 length);
     // Delivers exactly *amount bytes: waits until that many are stored (or the feeder stops),
     // then reads; bytes short of the request are zeros. Feeder thread.
@@ -165,8 +169,7 @@ public:
 
     // The play-through callback's refcon.
     struct PlayThruMap {
-        RingBufferData* ring = nullptr;
-        std::mutex* lock = nullptr;
+        AudioRing* ring = nullptr;
         UInt32 bytesPerFrame = 0;
     };
 
@@ -176,6 +179,8 @@ private:
     bool hasSource(UInt32 slot) const;
     // Whether some slot holds less than the feeder's next read of it: it can render no more.
     bool feederStarved() const;
+    // Tells a drain waiting in drainOutput that the feeder moved on. Feeder thread.
+    void tellFeederPassed();
     // Waits until the slot holds `want` bytes or the feeder stops; the stored count.
     UInt32 awaitBytes(UInt32 slot, UInt32 want);
     // Gives each slot converter whose format changed its new input format. Feeder thread.
@@ -202,25 +207,28 @@ private:
     OSStatus destroyRingBuffers();
     OSStatus destroyMixerBuffer();
 
-    mutable std::mutex mDelegateLock;         // held only to swap or copy the two pointers
+    // The delegate (one item, or none), which the feeder takes on every pass without a lock.
+    mutable Foundation::SwappedList<std::shared_ptr<SRAudioInputDelegate>> mDelegate;
+    mutable std::mutex mDelegateLock;         // the user info, and the wait for a delegate
     std::condition_variable mDelegateChanged; // a delegate came or the feeder was stopped
-    std::shared_ptr<SRAudioInputDelegate> mDelegate;
     std::shared_ptr<void> mUserInfo;
     std::atomic<bool> mFeederThreadRunning{false};
     std::unique_ptr<Foundation::Thread> mFeeder;
     std::atomic<std::thread::id> mFeederId{};
     std::shared_ptr<SRMacAudioSingleton> macAudioSingleton;
 
-    // Per slot. The ring lock guards the ring, the read request, the format and its flag.
-    mutable std::array<std::mutex, kSRAudioInputSlots> mRingBufferLocks;
-    std::array<RingBufferData*, kSRAudioInputSlots> mRingBuffers{};
-    std::array<AudioStreamBasicDescription, kSRAudioInputSlots> mAudioDescs{};
-    std::array<bool, kSRAudioInputSlots> mAudioDescChanged{};
+    // Per slot. The rings have one writer (the slot's source) and one reader (the feeder); the
+    // read request is the feeder's, the format is stored by the main and notification threads.
+    std::array<std::unique_ptr<AudioRing>, kSRAudioInputSlots> mRingBuffers;
+    std::array<Foundation::SeqLocked<AudioStreamBasicDescription>, kSRAudioInputSlots> mAudioDescs;
+    std::array<std::atomic<bool>, kSRAudioInputSlots> mAudioDescChanged{};
     std::array<AudioRecord*, kSRAudioInputSlots> mRecorders{};
     std::array<AURenderCallbackStruct, kSRAudioInputSlots> mCallbacks{};
     std::array<SRCallbackMap, kSRAudioInputSlots> mCallbackMaps{};
     std::array<SRDataReady, kSRAudioInputSlots> mLocks;
-    std::array<UInt32, kSRAudioInputSlots> mCurrentReadRequests{};
+    std::array<std::atomic<UInt32>, kSRAudioInputSlots> mCurrentReadRequests{};
+    // Counts the feeder's passes (and its waits and its end), so that a drain sleeps on it.
+    std::atomic<std::uint32_t> mFeederPasses{0};
     std::array<AUNode, kSRAudioInputSlots> mConverterNodes{};
     std::array<AudioUnit, kSRAudioInputSlots> mConverterUnits{};
 
@@ -237,7 +245,7 @@ private:
 
     AudioUnit mPlayThruOutputUnit = nullptr;
     PlayThruMap mPlayThruCallbackMap;
-    std::mutex mPlayThruLock; // feeder writes, play-through output reads, start resets
-    RingBufferData* mPlayThruBuffer = nullptr;
+    // The feeder writes, the play-through output reads; a start drops what it held.
+    std::unique_ptr<AudioRing> mPlayThruBuffer;
     std::atomic<bool> mIsPlayingThru{false};
 };

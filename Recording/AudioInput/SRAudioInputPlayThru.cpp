@@ -4,12 +4,11 @@
 #include "SRAudioInput.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace {
 
 // Plays `frames` frames from the ring once it holds more than that, else silence. Play-through
-// output's I/O thread; holds the ring's lock only to copy.
+// output's I/O thread; takes no lock.
 OSStatus AudioInput_PlayThruRenderProc(void* refcon, AudioUnitRenderActionFlags*,
                                        const AudioTimeStamp*, UInt32, UInt32 frames,
                                        AudioBufferList* data) {
@@ -20,22 +19,13 @@ OSStatus AudioInput_PlayThruRenderProc(void* refcon, AudioUnitRenderActionFlags*
     UInt32 needed = frames * map->bytesPerFrame;
     if (needed > out.mDataByteSize)
         needed = out.mDataByteSize;
-    OSStatus status = noErr;
-    bool played = false;
-    {
-        std::lock_guard<std::mutex> guard(*map->lock);
-        UInt32 stored = 0;
-        status = RingBufferData_Available(map->ring, &stored);
-        if (status == noErr && stored > needed) {
-            UInt32 count = needed;
-            status = RingBufferData_Read(map->ring, out.mData, &count);
-            played = status == noErr;
-        }
-    }
-    if (!played)
-        std::memset(out.mData, 0, needed);
+    UInt32 played = 0;
+    if (map->ring->stored() > needed)
+        played = map->ring->read(out.mData, needed);
+    if (played < needed)
+        std::memset(static_cast<UInt8*>(out.mData) + played, 0, needed - played);
     out.mDataByteSize = needed;
-    return status;
+    return noErr;
 }
 
 } // namespace
@@ -54,7 +44,7 @@ OSStatus SRAudioInput::initPlayThru(AudioDeviceID device, UInt32 source) {
             AudioUnitSetProperty(mPlayThruOutputUnit, kAudioUnitProperty_StreamFormat,
                                  kAudioUnitScope_Input, 0, &mOutputDesc, sizeof mOutputDesc))
         return status;
-    mPlayThruCallbackMap = {mPlayThruBuffer, &mPlayThruLock, mOutputDesc.mBytesPerFrame};
+    mPlayThruCallbackMap = {mPlayThruBuffer.get(), mOutputDesc.mBytesPerFrame};
     const AURenderCallbackStruct callback{AudioInput_PlayThruRenderProc, &mPlayThruCallbackMap};
     if (const OSStatus status =
             AudioUnitSetProperty(mPlayThruOutputUnit, kAudioUnitProperty_SetRenderCallback,
@@ -83,12 +73,10 @@ OSStatus SRAudioInput::setPlayThruDevice(AudioDeviceID device, UInt32 source) {
 
 OSStatus SRAudioInput::startPlayThru() {
     mIsPlayingThru = false;
-    {
-        // The feeder writes this ring all the time: empty it under the same lock.
-        std::lock_guard<std::mutex> guard(mPlayThruLock);
-        if (const OSStatus status = RingBufferData_Reset(mPlayThruBuffer))
-            return status;
-    }
+    if (!mPlayThruBuffer)
+        return 1;
+    // The feeder writes this ring all the time: play starts from what it writes next.
+    mPlayThruBuffer->discard();
     const OSStatus status = AudioOutputUnitStart(mPlayThruOutputUnit);
     if (status == noErr)
         mIsPlayingThru = true;

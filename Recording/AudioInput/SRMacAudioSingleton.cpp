@@ -60,11 +60,9 @@ AudioStreamBasicDescription SRMacAudioSingleton::outputDesc() {
 }
 
 bool SRMacAudioSingleton::addTarget(SRMacAudioTarget* target) {
-    {
-        std::lock_guard<std::mutex> guard(mTargetsLock);
-        if (target && std::find(mTargets.begin(), mTargets.end(), target) == mTargets.end())
-            mTargets.push_back(target);
-    }
+    if (target && !containsTarget(target))
+        mTargets.change(
+            [&](std::vector<SRMacAudioTarget*>& targets) { targets.push_back(target); });
     if (mCapture) {
         return true;
     }
@@ -87,48 +85,40 @@ bool SRMacAudioSingleton::addTarget(SRMacAudioTarget* target) {
 }
 
 bool SRMacAudioSingleton::removeTarget(SRMacAudioTarget* target) {
-    bool last = false;
-    {
-        std::lock_guard<std::mutex> guard(mTargetsLock);
-        last = std::all_of(mTargets.begin(), mTargets.end(),
-                           [&](const SRMacAudioTarget* t) { return t == target; });
-    }
+    const std::vector<SRMacAudioTarget*> targets = mTargets.snapshot();
+    const bool last = std::all_of(targets.begin(), targets.end(),
+                                  [&](const SRMacAudioTarget* t) { return t == target; });
     // The last listener still receives what was captured before it left: stopping delivers the
-    // capture's waiting blocks (outside the lock, which every delivery takes).
+    // capture's waiting blocks.
     if (last && mCapture) {
         mCapture->Stop();
         ReportSkips(mCapture->AudioSkips());
         delete mCapture;
         mCapture = nullptr;
     }
-    {
-        // Waits out a delivery in progress: afterwards the target is never called again.
-        std::lock_guard<std::mutex> guard(mTargetsLock);
-        mTargets.erase(std::remove(mTargets.begin(), mTargets.end(), target), mTargets.end());
-    }
+    // Returns once a delivery that still sees the target has ended.
+    mTargets.change([&](std::vector<SRMacAudioTarget*>& list) {
+        list.erase(std::remove(list.begin(), list.end(), target), list.end());
+    });
     return true;
 }
 
 bool SRMacAudioSingleton::removeAllTargets() {
-    std::vector<SRMacAudioTarget*> targets;
-    {
-        std::lock_guard<std::mutex> guard(mTargetsLock);
-        targets = mTargets;
-    }
-    for (SRMacAudioTarget* target : targets)
+    for (SRMacAudioTarget* target : mTargets.snapshot())
         if (!removeTarget(target))
             return false;
     return true;
 }
 
 bool SRMacAudioSingleton::containsTarget(const SRMacAudioTarget* target) const {
-    std::lock_guard<std::mutex> guard(mTargetsLock);
-    return std::find(mTargets.begin(), mTargets.end(), target) != mTargets.end();
+    const Foundation::SwappedList<SRMacAudioTarget*>::Reader reader(mTargets);
+    const std::vector<SRMacAudioTarget*>& targets = reader.items();
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
 }
 
 OSStatus SRMacAudioSingleton::processAudioBuffer(const void* bytes, UInt32 size, UInt64 timeStamp) {
-    std::lock_guard<std::mutex> guard(mTargetsLock);
-    for (SRMacAudioTarget* target : mTargets)
+    const Foundation::SwappedList<SRMacAudioTarget*>::Reader reader(mTargets);
+    for (SRMacAudioTarget* target : reader.items())
         target->processAudioBuffer(bytes, size, timeStamp);
     return noErr;
 }

@@ -7,10 +7,10 @@
 // Main thread, except processAudioBuffer, which the capture's consumer thread calls.
 
 #include "CoreAudio/CoreAudioTypes.h"
+#include "Foundation/SwappedList.h"
 #include "libAVCapture/AVCaptureTypes.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class AVCapture;
@@ -42,10 +42,10 @@ public:
     // the capture when there is none and the system-audio service is present. True; whether a
     // capture runs afterwards is isRunning(), and why not is captureStatus().
     bool addTarget(SRMacAudioTarget* target);
-    // Takes the target out; once this returns the target is not being called and never will be.
-    // The last one out first stops and deletes the capture (outside the target lock, since
-    // stopping waits for the consumer thread), so it still receives the blocks captured before
-    // it left. True.
+    // Takes the target out; once this returns the target is not being called and never will be
+    // (a delivery in progress is waited out here, on the main thread: the delivery never waits
+    // for the main thread). The last one out first stops and deletes the capture, so it still
+    // receives the blocks captured before it left. True.
     bool removeTarget(SRMacAudioTarget* target);
     // Removes every target of the list as it was at the start.
     bool removeAllTargets();
@@ -57,15 +57,14 @@ public:
     OSStatus captureStatus() const { return mCaptureStatus; }
 
     // Hands the block to every target in the order they were added; their statuses are not
-    // used. 0. Capture consumer thread.
+    // used. 0. Capture consumer thread; takes no lock, allocates nothing.
     OSStatus processAudioBuffer(const void* bytes, UInt32 size, UInt64 timeStamp);
 
 private:
     AVCapture* mCapture = nullptr;
     OSStatus mCaptureStatus = 0;
     const AVCaptureAudioFormat mAudioFormat;
-    mutable std::mutex mTargetsLock; // held while delivery walks the list
-    std::vector<SRMacAudioTarget*> mTargets;
+    mutable Foundation::SwappedList<SRMacAudioTarget*> mTargets;
 };
 
 // The application's one instance, which every audio input shares; an input made where none was

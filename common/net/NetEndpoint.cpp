@@ -80,7 +80,7 @@ UInt16 Net_GetEndpointProtocol(const NetEndpoint* endpoint) {
 }
 
 UInt16 Net_GetEndpointState(NetEndpoint* endpoint) {
-    return FramedStream_AdjustState(endpoint, endpoint->state);
+    return FramedStream_AdjustState(endpoint, NetInternal::EndpointState(endpoint));
 }
 
 void Net_GetEndpointCallback(NetEndpoint* endpoint, NetNotifyProc* callback, void** refcon) {

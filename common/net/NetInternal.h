@@ -7,6 +7,8 @@
 #include "core/Time.h"
 #include "net/NetEndpoint.h"
 
+#include <atomic>
+
 namespace NetInternal {
 
 // How long a close waits for unsent blocks, a notifier or an unbind before it goes on.
@@ -110,9 +112,14 @@ void DeliverReceived(NetEndpoint* head, void* block, OTFlags flags);
 // The idle step the datagram and stream kinds share: event 2 unless closed; then, with a
 // provider, the receive pass after a shortage once the pool has blocks again, and a deferred
 // send pass, each inside the client's bracket.
+// The endpoint's state as the main thread reads it while a notifier may move it on.
+inline UInt16 EndpointState(NetEndpoint* head) {
+    return std::atomic_ref<UInt16>(head->state).load(std::memory_order_acquire);
+}
+
 template <typename Receive, typename Send>
 void IdleDataEndpoint(NetEndpoint* head, bool hasProvider, Receive receive, Send send) {
-    if (head->state != kNetStateClosed) {
+    if (EndpointState(head) != kNetStateClosed) {
         Net_Tell(head, kNetEventIdle);
     }
     if (!hasProvider) {

@@ -9,6 +9,8 @@
 #include "net/NetInternal.h"
 #include "net/NetSendQueue.h"
 
+#include <atomic>
+
 using namespace NetInternal;
 
 namespace {
@@ -50,8 +52,10 @@ std::uint32_t* Flags(OTStream* s) {
 
 void Notifier(void* context, OTEventCode code, OTResult result, void* cookie);
 
+// The notifier thread moves the state on while the idle pass on the main thread reads it
+// (EndpointState): both sides go through the atomic.
 void SetState(OTStream* s, UInt16 state, UInt32 event = 0xFFFFFFFF) {
-    s->head.state = state;
+    std::atomic_ref<UInt16>(s->head.state).store(state, std::memory_order_release);
     if (event != 0xFFFFFFFF) {
         Net_Tell(&s->head, event);
     }

@@ -31,11 +31,12 @@ bool serverIsSameUser(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
-void setReceiveTimeout(int fd, double seconds) {
+// False when the limit could not be set: a reply that never came would then wait for ever.
+bool setReceiveTimeout(int fd, double seconds) {
     timeval tv{};
     tv.tv_sec = time_t(seconds);
     tv.tv_usec = suseconds_t((seconds - double(tv.tv_sec)) * 1e6);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
 }
 
 constexpr int kNotAnswered = -1;
@@ -97,7 +98,11 @@ bool ScriptConnection::connect(ScriptError* error) {
     if (fd < 0) {
         return fail(notRunning(name_));
     }
-    setReceiveTimeout(fd, std::max(timeout_, 0.0) + kReplyGrace);
+    if (!setReceiveTimeout(fd, std::max(timeout_, 0.0) + kReplyGrace)) {
+        const int error = errno;
+        ::close(fd);
+        return fail({errOSASystemError, std::strerror(error), 0});
+    }
     ScriptRequest request;
     request.kind = ScriptRequest::Kind::Vocabulary;
     request.timeoutMilliseconds = timeoutMilliseconds();

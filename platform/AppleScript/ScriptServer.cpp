@@ -84,10 +84,12 @@ std::int64_t steadyNanoseconds() {
         .count();
 }
 
-void limitMessageTime(int fd) {
+// False when the limits could not be set: a peer that stalls would then hold its server
+// thread for ever, so the connection is not served.
+bool limitMessageTime(int fd) {
     timeval tv{kMessageSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
 // Tells a client that came while every place is taken why it is turned away, so that it does
@@ -340,15 +342,15 @@ bool ScriptServer::closeLongestWaiting() {
 }
 
 void ScriptServer::serve(Connection& connection) {
-    limitMessageTime(connection.fd);
+    const bool limited = limitMessageTime(connection.fd);
     // Between requests the connection is Idle, and Reading while a request comes in: either
     // may be closed to make room. A request is served only when it turns Busy, once whole.
     auto moveTo = [&connection](int from, int to) {
         connection.since.store(steadyNanoseconds());
         return connection.state.compare_exchange_strong(from, to);
     };
-    while (!stopping_.load() && messageArrives(connection.fd, limits_.idleMilliseconds) &&
-           moveTo(Idle, Reading)) {
+    while (limited && !stopping_.load() &&
+           messageArrives(connection.fd, limits_.idleMilliseconds) && moveTo(Idle, Reading)) {
         std::optional<ScriptBytes> message = ScriptReadMessage(connection.fd);
         if (!message || !moveTo(Reading, Busy)) {
             break;

@@ -68,8 +68,11 @@ void AudioSupportRing::restart() {
 
 void AudioSupportRing::writeBlock(const float* interleaved) {
     const std::uint64_t samples = layout_.blockSamples();
-    std::memcpy(samples_ + std::uint64_t(index_) * layout_.config.channels, interleaved,
-                samples * sizeof(float));
+    // A late reader may be copying this block as it is overwritten (and finds out by the
+    // positions): each sample is stored whole, so that its read is never a torn one.
+    float* to = samples_ + std::uint64_t(index_) * layout_.config.channels;
+    for (std::uint64_t i = 0; i < samples; ++i)
+        std::atomic_ref<float>(to[i]).store(interleaved[i], std::memory_order_relaxed);
     index_ += layout_.geometry.blockFrames;
     if (index_ >= layout_.ringFrames) {
         index_ = 0;

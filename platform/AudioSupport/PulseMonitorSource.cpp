@@ -1,5 +1,6 @@
 #include "PulseMonitorSource.h"
 #include "AudioSupportMixer.h"
+#include "CoreAudio/PulseCallback.h"
 #include "CoreAudio/PulseDeadline.h"
 
 #include <pulse/pulseaudio.h>
@@ -90,7 +91,8 @@ void StreamStateChanged(pa_stream* stream, void* userdata) {
 }
 
 bool WaitContextReady(PulseMonitorSource::Connection* c) {
-    return CoreAudio::PulseWaitContextReady(c->loop, c->context, kAnswerLimit, [] { return false; });
+    return CoreAudio::PulseWaitContextReady(c->loop, c->context, kAnswerLimit,
+                                            [] { return false; });
 }
 
 void SinkMonitorAnswer(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
@@ -106,8 +108,8 @@ void SinkMonitorAnswer(pa_context*, const pa_sink_info* info, int eol, void* use
 // The monitor source of the sink with this name, or "" when there is none.
 std::string MonitorOf(PulseMonitorSource::Connection* c, const std::string& sink) {
     c->monitorName.clear();
-    pa_operation* op =
-        pa_context_get_sink_info_by_name(c->context, sink.c_str(), SinkMonitorAnswer, c);
+    pa_operation* op = pa_context_get_sink_info_by_name(
+        c->context, sink.c_str(), CoreAudio::PulseBoundary<SinkMonitorAnswer>::call, c);
     if (!CoreAudio::PulseWaitOperation(c->loop, c->context, kAnswerLimit, op,
                                        [] { return false; })) {
         c->monitorName.clear();
@@ -144,8 +146,8 @@ bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::
     if (*s == nullptr) {
         return false;
     }
-    pa_stream_set_state_callback(*s, StreamStateChanged, c);
-    pa_stream_set_read_callback(*s, ReadStream, c);
+    pa_stream_set_state_callback(*s, CoreAudio::PulseBoundary<StreamStateChanged>::call, c);
+    pa_stream_set_read_callback(*s, CoreAudio::PulseBoundary<ReadStream>::call, c);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(blockSamples * sizeof(float));
@@ -165,7 +167,8 @@ bool ConnectStream(PulseMonitorSource::Connection* c, pa_stream** s, const std::
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
     const std::uint64_t frameBytes = std::uint64_t(config.channels) * sizeof(float);
     if (granted != nullptr && granted->fragsize != static_cast<std::uint32_t>(-1)) {
-        c->fragmentFrames = std::max<std::uint64_t>(c->fragmentFrames, granted->fragsize / frameBytes);
+        c->fragmentFrames =
+            std::max<std::uint64_t>(c->fragmentFrames, granted->fragsize / frameBytes);
     }
     return true;
 }
@@ -191,7 +194,8 @@ std::unique_ptr<PulseMonitorSource::Connection> Connect(const AudioSupportConfig
     if (c->context == nullptr) {
         return nullptr;
     }
-    pa_context_set_state_callback(c->context, SignalOnState, c.get());
+    pa_context_set_state_callback(c->context, CoreAudio::PulseBoundary<SignalOnState>::call,
+                                  c.get());
     if (pa_context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         pa_threaded_mainloop_start(c->loop) < 0) {
         return nullptr;
@@ -303,7 +307,8 @@ bool PulseMonitorSource::ServerHasMonitor() {
                 break;
             }
             if (state == PA_CONTEXT_READY && !asked) {
-                pa_operation* op = pa_context_get_server_info(context, ProbeServerInfo, &probe);
+                pa_operation* op = pa_context_get_server_info(
+                    context, CoreAudio::PulseBoundary<ProbeServerInfo>::call, &probe);
                 if (op == nullptr) {
                     break;
                 }

@@ -1,5 +1,6 @@
 #include "PulseOutputKeeper.h"
 
+#include "CoreAudio/PulseCallback.h"
 #include "CoreAudio/PulseDeadline.h"
 
 #include <pulse/pulseaudio.h>
@@ -154,8 +155,8 @@ void ServerAnswer(pa_context* context, const pa_server_info* info, void* userdat
     }
     c->dropReader();
     if (!name.empty()) {
-        if (pa_operation* op =
-                pa_context_get_sink_info_by_name(context, name.c_str(), SinkAnswer, c)) {
+        if (pa_operation* op = pa_context_get_sink_info_by_name(
+                context, name.c_str(), CoreAudio::PulseBoundary<SinkAnswer>::call, c)) {
             pa_operation_unref(op);
         }
     }
@@ -177,7 +178,7 @@ void ContextState(pa_context* context, void* userdata) {
         return;
     }
     c->pauses.reset();
-    pa_context_set_subscribe_callback(context, ServerChanged, c);
+    pa_context_set_subscribe_callback(context, CoreAudio::PulseBoundary<ServerChanged>::call, c);
     if (pa_operation* op =
             pa_context_subscribe(context,
                                  static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
@@ -205,7 +206,7 @@ bool PulseOutputKeeper::Connection::connect() {
         return false;
     }
     context = made;
-    pa_context_set_state_callback(made, ContextState, this);
+    pa_context_set_state_callback(made, CoreAudio::PulseBoundary<ContextState>::call, this);
     if (pa_context_connect(made, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         serverGone(made); // nothing more when its state call-back has said so already
         return false;
@@ -226,12 +227,14 @@ void PulseOutputKeeper::Connection::serverGone(pa_context* gone) {
     context = nullptr;
     const pa_usec_t pause = pauses.next();
     if (pause != PA_USEC_INVALID && retry == nullptr) {
-        retry = pa_context_rttime_new(gone, pa_rtclock_now() + pause, RetryDue, this);
+        retry = pa_context_rttime_new(gone, pa_rtclock_now() + pause,
+                                      CoreAudio::PulseBoundary<RetryDue>::call, this);
     }
 }
 
 void PulseOutputKeeper::Connection::askDefaultOutput() {
-    if (pa_operation* op = pa_context_get_server_info(context, ServerAnswer, this)) {
+    if (pa_operation* op = pa_context_get_server_info(
+            context, CoreAudio::PulseBoundary<ServerAnswer>::call, this)) {
         pa_operation_unref(op);
     }
 }
@@ -245,8 +248,8 @@ void PulseOutputKeeper::Connection::readMonitorOf(const pa_sink_info& sink) {
     if (reader == nullptr) {
         return;
     }
-    pa_stream_set_state_callback(reader, ReaderState, this);
-    pa_stream_set_read_callback(reader, DropWhatArrives, this);
+    pa_stream_set_state_callback(reader, CoreAudio::PulseBoundary<ReaderState>::call, this);
+    pa_stream_set_read_callback(reader, CoreAudio::PulseBoundary<DropWhatArrives>::call, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kLatencyUsec, &sink.sample_spec));
@@ -274,8 +277,8 @@ void PulseOutputKeeper::Connection::setOutputBack() {
             pa_context_suspend_sink_by_name(context, reading.c_str(), 1, nullptr, nullptr)) {
         pa_operation_unref(op);
     }
-    if (pa_operation* op =
-            pa_context_suspend_sink_by_name(context, reading.c_str(), 0, ResumeAnswer, this)) {
+    if (pa_operation* op = pa_context_suspend_sink_by_name(
+            context, reading.c_str(), 0, CoreAudio::PulseBoundary<ResumeAnswer>::call, this)) {
         pa_operation_unref(op);
     } else {
         settingBack = false;

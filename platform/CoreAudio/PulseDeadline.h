@@ -5,6 +5,8 @@
 // the limit. Made, waited on and destroyed with the loop's lock held, never on its thread.
 // Also the pauses between attempts to connect again to a server that went away.
 
+#include "CoreAudio/PulseCallback.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -15,8 +17,9 @@ class PulseDeadline {
 public:
     // context: any context of the loop (its clock arms the timer).
     PulseDeadline(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t limit)
-        : mLoop(loop), mEvent(pa_context_rttime_new(context, pa_rtclock_now() + limit,
-                                                    &PulseDeadline::fired, this)),
+        : mLoop(loop),
+          mEvent(pa_context_rttime_new(context, pa_rtclock_now() + limit,
+                                       PulseBoundary<&PulseDeadline::fired>::call, this)),
           mPassed(mEvent == nullptr) {}
     ~PulseDeadline() {
         if (mEvent)

@@ -18,6 +18,7 @@
 
 #include "CoreAudio/CapturePacer.h"
 #include "CoreAudio/HALCore.h"
+#include "CoreAudio/PulseCallback.h"
 #include "CoreAudio/PulseDeadline.h"
 
 #include <pulse/ext-stream-restore.h>
@@ -175,11 +176,13 @@ public:
             if (channel == 0 || channel == c + 1)
                 volume.values[c] = VolumeOf(decibels);
         device->volume = volume;
-        pa_operation* op =
-            device->isSource ? pa_context_set_source_volume_by_index(
-                                   mContext, device->index, &volume, &PulseBackend::succeeded, this)
-                             : pa_context_set_sink_volume_by_index(mContext, device->index, &volume,
-                                                                   &PulseBackend::succeeded, this);
+        pa_operation* op = device->isSource
+                               ? pa_context_set_source_volume_by_index(
+                                     mContext, device->index, &volume,
+                                     PulseBoundary<&PulseBackend::succeeded>::call, this)
+                               : pa_context_set_sink_volume_by_index(
+                                     mContext, device->index, &volume,
+                                     PulseBoundary<&PulseBackend::succeeded>::call, this);
         return wait(op) ? noErr : kAudioHardwareUnspecifiedError;
     }
 
@@ -194,9 +197,11 @@ public:
         pa_operation* op =
             device->isSource
                 ? pa_context_set_source_port_by_index(mContext, device->index, port->second.c_str(),
-                                                      &PulseBackend::succeeded, this)
+                                                      PulseBoundary<&PulseBackend::succeeded>::call,
+                                                      this)
                 : pa_context_set_sink_port_by_index(mContext, device->index, port->second.c_str(),
-                                                    &PulseBackend::succeeded, this);
+                                                    PulseBoundary<&PulseBackend::succeeded>::call,
+                                                    this);
         return wait(op) ? noErr : kAudioHardwareUnspecifiedError;
     }
 
@@ -205,10 +210,12 @@ public:
         auto* device = find(id);
         if (!device || device->isSource != isInput)
             return kAudioHardwareBadDeviceError;
-        pa_operation* op = isInput ? pa_context_set_default_source(mContext, device->name.c_str(),
-                                                                   &PulseBackend::succeeded, this)
-                                   : pa_context_set_default_sink(mContext, device->name.c_str(),
-                                                                 &PulseBackend::succeeded, this);
+        pa_operation* op =
+            isInput
+                ? pa_context_set_default_source(mContext, device->name.c_str(),
+                                                PulseBoundary<&PulseBackend::succeeded>::call, this)
+                : pa_context_set_default_sink(mContext, device->name.c_str(),
+                                              PulseBoundary<&PulseBackend::succeeded>::call, this);
         return wait(op) ? noErr : kAudioHardwareUnspecifiedError;
     }
 
@@ -243,13 +250,14 @@ public:
         attr.prebuf = uint32_t(-1);
         // A stream stays on its device: when the device goes, so does the stream.
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        pa_stream_set_state_callback(stream, &PulseBackend::streamState, this);
+        pa_stream_set_state_callback(stream, PulseBoundary<&PulseBackend::streamState>::call, this);
         int connected;
         if (device->isSource) {
-            pa_stream_set_read_callback(stream, &PulseBackend::readable, this);
+            pa_stream_set_read_callback(stream, PulseBoundary<&PulseBackend::readable>::call, this);
             connected = pa_stream_connect_record(stream, device->name.c_str(), &attr, flags);
         } else {
-            pa_stream_set_write_callback(stream, &PulseBackend::writable, this);
+            pa_stream_set_write_callback(stream, PulseBoundary<&PulseBackend::writable>::call,
+                                         this);
             connected = pa_stream_connect_playback(stream, device->name.c_str(), &attr, flags,
                                                    nullptr, nullptr);
         }
@@ -259,8 +267,8 @@ public:
         }
         device->stream = stream;
         if (device->isSource)
-            device->pace =
-                pa_context_rttime_new(mContext, PA_USEC_INVALID, &PulseBackend::paceDue, this);
+            device->pace = pa_context_rttime_new(mContext, PA_USEC_INVALID,
+                                                 PulseBoundary<&PulseBackend::paceDue>::call, this);
         if (lock.inLoop())
             return noErr;
         // While the lock is given up the server may go away with the device and its stream:
@@ -344,23 +352,28 @@ private:
             return false;
         dropContext();
         mContext = made;
-        pa_context_set_state_callback(mContext, &PulseBackend::contextState, this);
+        pa_context_set_state_callback(mContext, PulseBoundary<&PulseBackend::contextState>::call,
+                                      this);
         if (pa_context_connect(mContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
         if (!PulseWaitContextReady(mLoop, mContext, kConnectTimeout, [this] { return mQuit; })) {
             pa_context_disconnect(mContext);
             return false;
         }
-        pa_context_set_subscribe_callback(mContext, &PulseBackend::subscribed, this);
+        pa_context_set_subscribe_callback(mContext, PulseBoundary<&PulseBackend::subscribed>::call,
+                                          this);
         const bool read =
             wait(pa_context_subscribe(mContext,
                                       pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK |
                                                              PA_SUBSCRIPTION_MASK_SOURCE |
                                                              PA_SUBSCRIPTION_MASK_SERVER),
-                                      &PulseBackend::succeeded, this)) &&
-            wait(pa_context_get_sink_info_list(mContext, &PulseBackend::sinkInfo, this)) &&
-            wait(pa_context_get_source_info_list(mContext, &PulseBackend::sourceInfo, this)) &&
-            wait(pa_context_get_server_info(mContext, &PulseBackend::serverInfo, this));
+                                      PulseBoundary<&PulseBackend::succeeded>::call, this)) &&
+            wait(pa_context_get_sink_info_list(
+                mContext, PulseBoundary<&PulseBackend::sinkInfo>::call, this)) &&
+            wait(pa_context_get_source_info_list(
+                mContext, PulseBoundary<&PulseBackend::sourceInfo>::call, this)) &&
+            wait(pa_context_get_server_info(mContext,
+                                            PulseBoundary<&PulseBackend::serverInfo>::call, this));
         if (!read) {
             pa_context_disconnect(mContext); // what was read goes with it
             return false;
@@ -410,13 +423,15 @@ private:
     // The output of the system's own sounds is the one the server's routing rule for event
     // sounds names, when it keeps such rules; the rule and its changes are read as they come.
     void followEventSounds() {
-        pa_ext_stream_restore_set_subscribe_cb(mContext, &PulseBackend::rulesChanged, this);
+        pa_ext_stream_restore_set_subscribe_cb(
+            mContext, PulseBoundary<&PulseBackend::rulesChanged>::call, this);
         if (pa_operation* op = pa_ext_stream_restore_subscribe(mContext, 1, nullptr, nullptr))
             pa_operation_unref(op);
         readEventSoundRule(mContext);
     }
     void readEventSoundRule(pa_context* context) {
-        if (pa_operation* op = pa_ext_stream_restore_read(context, &PulseBackend::ruleRead, this))
+        if (pa_operation* op = pa_ext_stream_restore_read(
+                context, PulseBoundary<&PulseBackend::ruleRead>::call, this))
             pa_operation_unref(op);
     }
 
@@ -664,18 +679,19 @@ private:
         const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
         pa_operation* op = nullptr;
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-            op = pa_context_get_server_info(context, &PulseBackend::serverInfo, self);
+            op = pa_context_get_server_info(context, PulseBoundary<&PulseBackend::serverInfo>::call,
+                                            self);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SINK ||
                    facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
             const bool isSource = facility == PA_SUBSCRIPTION_EVENT_SOURCE;
             if (type == PA_SUBSCRIPTION_EVENT_REMOVE)
                 backend->removed(isSource, index);
             else if (isSource)
-                op = pa_context_get_source_info_by_index(context, index, &PulseBackend::sourceInfo,
-                                                         self);
+                op = pa_context_get_source_info_by_index(
+                    context, index, PulseBoundary<&PulseBackend::sourceInfo>::call, self);
             else
-                op = pa_context_get_sink_info_by_index(context, index, &PulseBackend::sinkInfo,
-                                                       self);
+                op = pa_context_get_sink_info_by_index(
+                    context, index, PulseBoundary<&PulseBackend::sinkInfo>::call, self);
         }
         if (op)
             pa_operation_unref(op);

@@ -20,6 +20,13 @@ namespace OTInternal {
 
 namespace {
 
+// Makes the coming close of a stream socket abortive: the peer sees a reset. Where the system
+// refuses, the close stays an orderly one, which the peer sees as the end it also is.
+void ResetOnClose(int fd) {
+    linger hard{1, 0};
+    (void)setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
 constexpr int kListenBacklog = 8;
 constexpr std::size_t kMaxWaitingConnections = 16;
 
@@ -113,7 +120,8 @@ bool SocketEndpoint::ensureSocket() {
     }
     if (mStream) {
         int one = 1;
-        setsockopt(mFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // Without it a listener started again soon fails its bind, which reports the error.
+        (void)setsockopt(mFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
     if (!Watch(mFd, self())) {
         ::close(mFd);
@@ -128,8 +136,7 @@ void SocketEndpoint::closeSocket(bool abortive) {
         return;
     }
     if (abortive && mStream) {
-        linger hard{1, 0};
-        setsockopt(mFd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ResetOnClose(mFd);
     }
     Unwatch(mFd);
     ::close(mFd);
@@ -536,8 +543,7 @@ OSStatus SocketEndpoint::accept(Provider* worker, TCall* call) {
         if (worker == this) {
             // Accepting onto the listener itself: it stops listening and carries the connection.
             for (auto& waiting : mWaiting) {
-                linger hard{1, 0};
-                setsockopt(waiting.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                ResetOnClose(waiting.fd);
                 ::close(waiting.fd);
             }
             mWaiting.clear();
@@ -591,8 +597,7 @@ OSStatus SocketEndpoint::sndDisconnect(TCall* call) {
             if (found == mWaiting.end()) {
                 return kOTBadSequenceErr;
             }
-            linger hard{1, 0};
-            setsockopt(found->fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            ResetOnClose(found->fd);
             ::close(found->fd);
             mWaiting.erase(found);
             return kOTNoError;

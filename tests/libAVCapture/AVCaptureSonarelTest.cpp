@@ -116,6 +116,8 @@ TEST_F(TapDelivery, LateReaderSkipsToTheOldestBlockAndItsTime) {
     ::testing::internal::CaptureStderr();
     recorder.open();
     ASSERT_TRUE(recorder.waitFor(2));
+    // The consumer logs nothing on its own thread: what it saw is said once it has paused.
+    ASSERT_EQ(capture->Pause(), kLibNoErr);
     std::string err = ::testing::internal::GetCapturedStderr();
     auto d = recorder.deliveries();
     // Blocks 6 and 7 of the first pass and 0 to 4 of the second: all fit in the page-sized
@@ -266,6 +268,7 @@ TEST_F(TapDelivery, BadWritePositionStopsWithAnError) {
     ASSERT_EQ(capture->Resume(), kLibNoErr);
     ASSERT_TRUE(writer->pokeWord(AudioSupportState::kWritePosition + 4, 100));
     ASSERT_TRUE(Eventually([&] { return tap().DeliveryStatus() == kAVCaptureErrBadData; }));
+    ASSERT_EQ(capture->Pause(), kLibNoErr); // joins the consumer, which had ended
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 HasSubstr("bad ring position from the IOSonarel user client : -7003"));
     EXPECT_TRUE(recorder.deliveries().empty());
@@ -278,6 +281,7 @@ TEST_F(TapDelivery, BadOldestIndexStopsWithAnError) {
     ::testing::internal::CaptureStderr();
     recorder.open();
     ASSERT_TRUE(Eventually([&] { return tap().DeliveryStatus() == kAVCaptureErrBadData; }));
+    ASSERT_EQ(capture->Pause(), kLibNoErr); // joins the consumer, which had ended
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 HasSubstr("bad ring position from the IOSonarel user client : -7003"));
     EXPECT_EQ(recorder.deliveries().size(), 1u) << "nothing read past the bad position";

@@ -7,6 +7,7 @@
 
 #include <endian.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,10 +78,11 @@ struct AudioSupportTestClient {
         std::uint32_t none = 0;
         return IOConnectCallScalarMethod(connect, 1, in, 4, nullptr, &none);
     }
+    // The service's writer stores these words while the test reads them.
     std::uint32_t word(std::size_t offset) const {
-        std::uint32_t v;
-        std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(state.data()) + offset, 4);
-        return be32toh(v);
+        auto* at = reinterpret_cast<std::uint32_t*>(
+            reinterpret_cast<std::uint8_t*>(const_cast<std::uint64_t*>(state.data())) + offset);
+        return be32toh(std::atomic_ref<std::uint32_t>(*at).load(std::memory_order_acquire));
     }
     std::uint64_t wide(std::size_t offset) const {
         return (std::uint64_t(word(offset)) << 32) | word(offset + 4);
