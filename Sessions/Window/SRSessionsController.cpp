@@ -1,13 +1,13 @@
 #include "SRSessionsController.h"
 
-#include "Sessions/Calendar/SRiCalCommands.h"
-#include "Sessions/Files/SRPackagedSession.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"
+#include "Sessions/Calendar/SRiCalCommands.h"
+#include "Sessions/Files/SRPackagedSession.h"
 #include "Utils/SRFileWatcher.h"
 
-#include "Utils/SRUtilsPaths.h"
 #include "SRSessionsNotifications.h"
+#include "Utils/SRUtilsPaths.h"
 
 #include "Recording/SRRecControllerNotifications.h"
 
@@ -182,6 +182,15 @@ bool SRSessionsController::openFile(const std::string& path) {
     const std::string resolved = SRUtils::resolveAlias(path, false);
     if (resolved.empty())
         return false;
+    // A FIFO or a device handed over would hold the main thread at its first read: it is
+    // refused at once, and the user learns which file it was.
+    Foundation::Error error;
+    if (Foundation::FileManager::fileExists(resolved) &&
+        !Foundation::FileManager::isRegularFile(resolved, &error)) {
+        mChrome.logError("Unable to Open File",
+                         path == resolved ? error.message : path + ": " + error.message);
+        return false;
+    }
     const SRSessionFileKind kind = SRSessionFileKindOf(resolved);
     if (kind == SRSessionFileKind::None)
         return false;

@@ -237,7 +237,9 @@ template <class T> T KeyedUnarchiver::decodeChecked(const std::string& key, cons
     }
     auto n = value->number() ? checkedNumber<T>(*value) : std::nullopt;
     if (n) {
-        return *n;
+        // Through a double only when it must change: a 64-bit integer keeps every bit.
+        const NumberRule* rule = ruleFor(key);
+        return rule && !rule->inRange(double(*n)) ? T(withinRange(key, double(*n))) : *n;
     }
     if (auto fallback = replacementFor(key)) {
         return T(*fallback);
@@ -248,9 +250,13 @@ template <class T> T KeyedUnarchiver::decodeChecked(const std::string& key, cons
     return T(0);
 }
 
-std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key) {
-    const NumberRule* rule = numbers_ ? findNumberRule(numbers_->rules, key) : nullptr;
-    if (!rule) {
+const NumberRule* KeyedUnarchiver::ruleFor(const std::string& key) const {
+    return numbers_ ? findNumberRule(numbers_->rules, key) : nullptr;
+}
+
+std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key, Unfit why) {
+    const NumberRule* rule = ruleFor(key);
+    if (!rule || (why == Unfit::NotHeld && !numbers_->replaceUnfit)) {
         return std::nullopt;
     }
     auto& replaced = numbers_->replaced;
@@ -258,6 +264,14 @@ std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key) {
         replaced.push_back(key);
     }
     return rule->fallback;
+}
+
+double KeyedUnarchiver::withinRange(const std::string& key, double number) {
+    const NumberRule* rule = ruleFor(key);
+    if (!rule || rule->inRange(number)) {
+        return number;
+    }
+    return replacementFor(key, Unfit::OutOfRange).value_or(number);
 }
 
 std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key) {
