@@ -327,7 +327,8 @@ std::shared_ptr<SRSession> SRSession::sessionWithData(std::span<const std::uint8
     // A number no field can hold costs the whole session; one that its field holds but that
     // lies outside the field's range only falls back.
     Foundation::NumberReplacements numbers{numberRules(), {}, false};
-    auto session = KeyedUnarchiver::unarchive<SRSession>(bytes, error, &numbers);
+    auto session =
+        KeyedUnarchiver::unarchive<SRSession>(bytes, error, &numbers, kSRMaxSessionArchiveValues);
     if (session && replaced)
         *replaced = std::move(numbers.replaced);
     return session;
@@ -382,7 +383,8 @@ std::shared_ptr<SRSession> SRSession::defaultSession(Foundation::UserDefaults& d
         return nullptr;
     registerArchiveClass();
     Foundation::NumberReplacements numbers{numberRules(), {}};
-    auto session = KeyedUnarchiver::unarchive<SRSession>(*bytes, error, &numbers);
+    auto session =
+        KeyedUnarchiver::unarchive<SRSession>(*bytes, error, &numbers, kSRMaxSessionArchiveValues);
     if (session && replaced)
         *replaced = std::move(numbers.replaced);
     return session;

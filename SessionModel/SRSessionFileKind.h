@@ -19,6 +19,9 @@ inline constexpr const char* kSRPackageExtension = "snps";
 // thousand times that still holds every excluded date a calendar keeps. Beyond it the reading
 // would cost far more memory than the bytes themselves.
 inline constexpr std::size_t kSRMaxSessionFileBytes = 4u << 20;
+// Most values a session archive's property list holds: a session takes a few hundred, and each
+// excluded date three more. The bound keeps what reading a hostile archive costs to tens of MB.
+inline constexpr std::size_t kSRMaxSessionArchiveValues = 1u << 16;
 
 // Without codes and with codes, as the sessions controller opens files: any file with both
 // codes that is not a session file counts as a package.

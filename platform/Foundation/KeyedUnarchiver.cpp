@@ -112,12 +112,15 @@ KeyedUnarchiver::ClassSubstitution::~ClassSubstitution() {
     setClassForClassName(archivedName_, previous_);
 }
 
-bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
+bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes, std::size_t maxValues) {
     Error error;
     PropertyListFormat format = PropertyListFormat::Binary;
-    auto plist = PropertyList::fromBytes(bytes, &error, &format);
+    PropertyList::Limits limits;
+    limits.maxNodes = std::min(limits.maxNodes, maxValues);
+    auto plist = PropertyList::fromBytes(bytes, &error, &format, limits);
     if (!plist) {
-        failWith(Error::DamagedData, "Not a keyed archive: " + error.message);
+        failWith(error.code == Error::LimitExceeded ? Error::LimitExceeded : Error::DamagedData,
+                 "Not a keyed archive: " + error.message);
         return false;
     }
     if (format == PropertyListFormat::Xml) {
@@ -149,12 +152,12 @@ bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
 }
 
 std::shared_ptr<Coding> KeyedUnarchiver::unarchiveObject(std::span<const std::uint8_t> bytes,
-                                                         Error* error,
-                                                         NumberReplacements* numbers) {
+                                                         Error* error, NumberReplacements* numbers,
+                                                         std::size_t maxValues) {
     try {
         KeyedUnarchiver reader;
         reader.numbers_ = numbers;
-        if (!reader.open(bytes)) {
+        if (!reader.open(bytes, maxValues)) {
             if (error) {
                 *error = reader.error_;
             }
@@ -182,7 +185,7 @@ std::optional<Value> KeyedUnarchiver::unarchiveValue(std::span<const std::uint8_
     try {
         KeyedUnarchiver reader;
         std::optional<Value> value;
-        if (reader.open(bytes)) {
+        if (reader.open(bytes, PropertyList::kMaxNodes)) {
             value = reader.valueAt(reader.root_, 0);
         }
         if (reader.failed()) {

@@ -9,6 +9,7 @@
 #include "Foundation/Date.h"
 #include "Foundation/Error.h"
 #include "Foundation/NumberConversion.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/ValueFwd.h"
 
 #include <memory>
@@ -40,13 +41,17 @@ public:
     // The root object, built through the registry; none with *error on any failure, also
     // when the class's factory refused the record.
     // With numbers, unfit numbers under its keys are replaced (see NumberReplacements).
+    // maxValues bounds the values of the property list that holds the archive, before it is
+    // parsed: a reader of small records asks for fewer than the property lists' own bound.
     static std::shared_ptr<Coding> unarchiveObject(std::span<const std::uint8_t> bytes,
                                                    Error* error = nullptr,
-                                                   NumberReplacements* numbers = nullptr);
+                                                   NumberReplacements* numbers = nullptr,
+                                                   std::size_t maxValues = PropertyList::kMaxNodes);
     template <class T>
     static std::shared_ptr<T> unarchive(std::span<const std::uint8_t> bytes, Error* error = nullptr,
-                                        NumberReplacements* numbers = nullptr) {
-        auto object = unarchiveObject(bytes, error, numbers);
+                                        NumberReplacements* numbers = nullptr,
+                                        std::size_t maxValues = PropertyList::kMaxNodes) {
+        auto object = unarchiveObject(bytes, error, numbers, maxValues);
         auto typed = std::dynamic_pointer_cast<T>(object);
         if (object && !typed) {
             fail(error, Error::WrongType, "The archive's root object is of another class");
@@ -122,7 +127,7 @@ public:
 
 private:
     KeyedUnarchiver() = default;
-    bool open(std::span<const std::uint8_t> bytes);
+    bool open(std::span<const std::uint8_t> bytes, std::size_t maxValues);
     const Value* keyed(const std::string& key) const;
     std::optional<double> number(const std::string& key);
     const NumberRule* ruleFor(const std::string& key) const;

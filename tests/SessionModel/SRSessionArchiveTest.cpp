@@ -793,6 +793,27 @@ TEST_F(SessionArchive, AbsentOrReadableDefaultSessionIsNotRebuilt) {
     EXPECT_EQ(SRSession::defaultSession(defaults)->sessionDesc(), "mine");
 }
 
+// An archive within the byte bound that holds more values than a session can (here excluded
+// dates, three values each) is refused before it is parsed; a long list of dates is read.
+TEST_F(SessionArchive, ArchiveOfTooManyValuesIsRefusedUnparsed) {
+    SRSession many;
+    auto dates = std::make_shared<SRSession::DateList>();
+    for (int i = 0; i < 1000; ++i)
+        dates->push_back(Date(86400.0 * i));
+    many.setExcludedDates(dates);
+    auto r = read(many.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->excludedDates()->size(), 1000u);
+    for (int i = 1000; i < 30000; ++i)
+        dates->push_back(Date(86400.0 * i));
+    many.setExcludedDates(dates);
+    const Bytes bytes = many.data();
+    ASSERT_LT(bytes.size(), kSRMaxSessionFileBytes);
+    Error error;
+    EXPECT_FALSE(read(bytes, &error));
+    EXPECT_NE(error.message.find("too many values"), std::string::npos) << error.message;
+}
+
 // An archive beyond the bound is refused before it is parsed, whatever it holds.
 TEST_F(SessionArchive, ArchiveBeyondTheBoundIsRefusedUnread) {
     SRSession big;

@@ -274,6 +274,33 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "<key>a&#x00;b</key><true/></dict></plist>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A reader of small records asks for fewer values or less nesting than the property lists'
+// own bounds; beyond them the bytes are refused in either form, before they are parsed.
+TEST(PropertyList, LimitsOfAReadingRefuseMoreValuesOrDeeperNesting) {
+    Array items;
+    for (int i = 0; i < 100; ++i) {
+        items.emplace_back(std::int64_t(i));
+    }
+    // Ten arrays, each the only item of the one before.
+    std::vector<Array> levels(10);
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+        levels[i - 1].emplace_back(std::move(levels[i]));
+    }
+    const Value nested(std::move(levels[0]));
+    for (PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
+        const auto many = PropertyList::toBytes(Value(items), format);
+        const auto deep = PropertyList::toBytes(nested, format);
+        ASSERT_TRUE(many && deep);
+        EXPECT_TRUE(PropertyList::fromBytes(*many, nullptr, nullptr, {200, 256}));
+        EXPECT_TRUE(PropertyList::fromBytes(*deep, nullptr, nullptr, {200, 256}));
+        Error error;
+        EXPECT_FALSE(PropertyList::fromBytes(*many, &error, nullptr, {50, 256}));
+        EXPECT_NE(error.code, Error::None);
+        EXPECT_FALSE(PropertyList::fromBytes(*deep, &error, nullptr, {200, 5}));
+        EXPECT_NE(error.code, Error::None);
+    }
+}
+
 TEST(PropertyList, FileIsWrittenAtomicallyAndReadBack) {
     TempHome home;
     std::string path = home.file("settings.plist");
