@@ -6,12 +6,12 @@
 
 #include "SRSessionFiles.h"
 
+#include "SRSessionFolders.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
-#include "SRSessionFolders.h"
 #include "SessionModel/SRSessionFileKind.h"
 #include "SessionModel/SRSettingReset.h"
 #include "Utils/SRAppServices.h"
@@ -234,7 +234,9 @@ std::optional<std::string> SRSessionFiles::moveAside(const std::string& path) {
 void SRSessionFiles::reportDamagedFile(const std::string& path, const std::string& why,
                                        bool setAside) {
     std::string message = localizedString("The session file ") + path +
-                          localizedString(" cannot be read: ") + why + ".";
+                          localizedString(" cannot be read: ") + why;
+    if (!message.ends_with('.'))
+        message += ".";
     if (setAside) {
         const auto aside = moveAside(path);
         message += aside ? localizedString(" It was moved to ") + *aside + "."

@@ -1,13 +1,13 @@
 #include "SRSessionsController.h"
 
-#include "SessionModel/SRSession.h"
-#include "SessionModel/SRSessionFileKind.h"
 #include "Sessions/Calendar/SRiCalCommands.h"
 #include "Sessions/Files/SRPackagedSession.h"
+#include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionFileKind.h"
 #include "Utils/SRFileWatcher.h"
 
-#include "SRSessionsNotifications.h"
 #include "Utils/SRUtilsPaths.h"
+#include "SRSessionsNotifications.h"
 
 #include "Recording/SRRecControllerNotifications.h"
 
