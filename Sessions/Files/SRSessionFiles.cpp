@@ -343,6 +343,11 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
 }
 
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
+    // A launch saves every session after its calendar refresh: one whose file still holds it
+    // has nothing to write, and needs no folder looked at either.
+    if (session.sessionID() != 0 && session.sessionFilePath() &&
+        holdsUnchanged(*session.sessionFilePath(), session))
+        return 0;
     if (const std::int32_t status = checkSaveDir())
         return status;
     if (session.sessionID() == 0)

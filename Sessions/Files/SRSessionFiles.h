@@ -82,7 +82,7 @@ public:
     // takes the first ID whose file the folder does not hold. A file that already holds
     // exactly the session's archive, as it was read or written here and untouched since, is
     // left as it is; a session unchanged since that file was read or written is not even
-    // archived. 0 or checkSaveDir's status.
+    // archived, nor are the folders made for it. 0 or checkSaveDir's status.
     std::int32_t saveSession(SRSession& session);
     // Writes every session; the first non-zero status, else 0.
     std::int32_t saveSessions();
