@@ -8,6 +8,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
 command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
 export SONAREL_AUDIO_BACKEND=fake QT_QPA_PLATFORM=xcb
+# A script sent while the application starts must not start a copy of its own.
+export SONAREL_APP=/nonexistent
 e2e_window_manager
 
 settings=$XDG_CONFIG_HOME/com.kestrovasw.SonarelPro.plist

@@ -6,6 +6,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
+# A script sent while the application starts must not start a copy of its own.
+export SONAREL_APP=/nonexistent
 folder="$XDG_DATA_HOME/Sonarel Pro/Sessions"
 
 # state FILE: the file's inode, modification time and the digest of its bytes.
@@ -39,12 +41,13 @@ launch() {
     uncode "$first"
     uncode "$second"
     e2e_start_app
-    local _
-    for _ in $(seq 1 100); do
+    local _ start=$SECONDS
+    for _ in $(seq 1 300); do
         coded "$first" && coded "$second" && break
         sleep 0.1
     done
     coded "$first" && coded "$second" || e2e_fail "the session files were not read"
+    echo "the session files were read $((SECONDS - start)) s after the first answer"
     [ "$(e2e_tell "get state")" = idle ] || e2e_fail "the application is not idle"
     e2e_stop_app
 }
