@@ -23,9 +23,6 @@ constexpr std::uint32_t kFormatIMA4 = 0x696D6134;  // 'ima4'
 constexpr std::size_t kEqualizerBands = 10;
 constexpr double kUnscheduledDuration = 1000000000.0;
 
-constexpr float kFMLowest = 87.5f, kFMHighest = 108.0f;
-constexpr float kAMLowest = 530.0f, kAMHighest = 1710.0f;
-
 // The default save folder: the localized text with the music folder and the home folder put in
 // for their tilde forms.
 std::string defaultSaveFolder() {

@@ -59,20 +59,36 @@ public:
     // Makes the archive reader able to build sessions; sessionWithData calls it itself.
     static void registerArchiveClass();
 
-    // The checked conversions of the archive's numbers, each with the value a new session has
-    // as its fallback. FormatVersion has none: an archive of another version is not read.
+    // The checked conversions of the archive's numbers, each with the range a session's field
+    // can hold and the value a new session has as its fallback; the fields of the settings
+    // record ("AudioData.bitRate" ..., the sample rate in Hz) among them. FormatVersion has
+    // none: an archive of another version is not read.
     static std::span<const Foundation::NumberRule> numberRules();
+    // The session read from archive bytes, as sessionWithData; a number outside its rule's
+    // range reads as its fallback and its key is added to *replaced.
+    static std::shared_ptr<SRSession> sessionWithData(std::span<const std::uint8_t> bytes,
+                                                      Foundation::Error* error,
+                                                      std::vector<std::string>* replaced);
 
     // The default session in the user default "DefaultSession": a fresh object at each call,
     // nullptr (with *error) when the key is absent or holds no readable session. Unlike a
     // session file, a stored number that does not fit (NaN, an infinity, 1e308) does not cost
-    // the whole session: it reads as its fallback, and its key is added to *replaced.
+    // the whole session: it reads as its fallback, and its key is added to *replaced, as does a
+    // number outside its range.
     static std::shared_ptr<SRSession> defaultSession(Foundation::UserDefaults& defaults,
                                                      Foundation::Error* error = nullptr,
                                                      std::vector<std::string>* replaced = nullptr);
-    // Stores the default session again with its unfit numbers replaced, when it has any; answers
-    // their keys (empty when there were none or no session could be read).
-    static std::vector<std::string> repairDefaultSession(Foundation::UserDefaults& defaults);
+    // What repairing the stored default session did: the keys of the numbers replaced, or, for a
+    // "DefaultSession" that holds no readable session at all, that it was rebuilt and why.
+    struct DefaultSessionRepair {
+        std::vector<std::string> replaced;
+        std::optional<std::string> rebuiltBecause;
+        bool empty() const { return replaced.empty() && !rebuiltBecause; }
+    };
+    // Stores the default session again with its unfit numbers replaced, when it has any; a
+    // "DefaultSession" that is there but cannot be read as a session (garbage, a text, another
+    // version) is replaced by a new session's archive. Nothing is stored when nothing needed it.
+    static DefaultSessionRepair repairDefaultSession(Foundation::UserDefaults& defaults);
     static void storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults);
     // Stores a new session's archive under "DefaultSession" when the key is absent; true when
     // it stored one.
@@ -191,6 +207,13 @@ public:
     float gain() const { return mGain; }
     void setGain(float v) { mGain = v; changed(); }
     static constexpr float kMaxGain = 100.0f;
+    // The trim level is a level of the meters, whose scale ends a little above full scale.
+    static constexpr float kMaxTrimLevel = 1.16f;
+    static constexpr std::uint32_t kMaxTrimMethod = 4;
+    // The longest pre-processor lead time the editor offers, in seconds.
+    static constexpr std::uint32_t kMaxPreProcessTime = 1800;
+    // The equalizer's bands, in its sliders' units.
+    static constexpr float kMinEQBand = -5.0f, kMaxEQBand = 5.0f;
     // A gain of that scale as the level (0 to 1) the audio input sets its devices to on the sound
     // server's own volume scale: the default gain, half the scale, is a device's normal volume
     // and the whole scale its top. Values outside the scale are held at its ends.
@@ -269,6 +292,8 @@ public:
     // --- radio ---
     std::uint32_t band() const { return mBand; }
     void setBand(std::uint32_t v) { mBand = v; changed(); }
+    static constexpr float kFMLowest = 87.5f, kFMHighest = 108.0f;   // MHz
+    static constexpr float kAMLowest = 530.0f, kAMHighest = 1710.0f; // kHz
     // Stores an FM station (band 1, 87.5-108.0 MHz) or an AM station (band 2, 530-1710 kHz);
     // values outside the band's range and other bands are ignored.
     void setStation(float station);

@@ -4,6 +4,7 @@
 // type is checked by the reader and a record it cannot use gives no session.
 
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionFileKind.h"
 
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 using Foundation::Array;
 using Foundation::Bytes;
@@ -98,7 +100,7 @@ std::optional<std::vector<float>> decodeNumbers(KeyedUnarchiver& coder, const st
         coder, key,
         [&coder, &key](const Value& v) -> std::optional<float> {
             if (auto n = Foundation::checkedNumber<float>(v))
-                return n;
+                return float(coder.withinRange(key, *n));
             if (auto fallback = v.number() ? coder.replacementFor(key) : std::nullopt)
                 return float(*fallback);
             return std::nullopt;
@@ -110,6 +112,30 @@ std::shared_ptr<SRSession::DateList> decodeDates(KeyedUnarchiver& coder, const s
     auto dates = decodeList<Foundation::Date>(
         coder, key, [](const Value& v) { return v.date(); }, "dates");
     return dates ? std::make_shared<SRSession::DateList>(std::move(*dates)) : nullptr;
+}
+
+// Whether the archive is small enough to be read as a session at all.
+bool withinSessionBound(std::span<const std::uint8_t> bytes, Error* error) {
+    return bytes.size() <= kSRMaxSessionFileBytes ||
+           Foundation::fail(error, Error::LimitExceeded, "The session archive is too large");
+}
+
+// The settings record's fields held to their rules: one outside its range takes its fallback.
+void checkSettingsRecord(KeyedUnarchiver& coder, AudioSettings& record) {
+    const auto within = [&coder](const char* key, auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        field = Field(coder.withinRange(key, double(field)));
+    };
+    within("AudioData.numChannels", record.numChannels);
+    within("AudioData.sampleSize", record.sampleSize);
+    within("AudioData.bitRate", record.bitRate);
+    within("AudioData.encoderQuality", record.encoderQuality);
+    within("AudioData.encodingType", record.encodingType);
+    // Held as 16.16 fixed point, ruled in Hz.
+    const double hertz = double(record.sampleRate) / 65536.0;
+    const double ruled = coder.withinRange("AudioData.sampleRate", hertz);
+    if (ruled != hertz)
+        record.sampleRate = std::uint32_t(ruled * 65536.0);
 }
 
 // An absolute processor path where nothing exists any more becomes empty; URLs and script
@@ -247,7 +273,8 @@ bool SRSession::initWithCoder(KeyedUnarchiver& coder) {
     if (!mOpenWithApp)
         mOpenWithApp = std::string("com.apple.QuickTime Player");
 
-    // Stored as they stand: an archive is not held to the tuning ranges.
+    // Held to their rules: a station beyond its band falls back; one below it stands, as an
+    // archive without the radio's keys holds 0.
     mStation_FM = coder.decodeFloat("RadioSharkStationFM");
     mStation_AM = coder.decodeFloat("RadioSharkStationAM");
     setBand(std::uint32_t(coder.decodeInt32("RadioSharkBand")));
@@ -259,9 +286,10 @@ bool SRSession::initWithCoder(KeyedUnarchiver& coder) {
     mMPEG4Settings = decodeSettings(coder, "MPEG4Settings", kSRSettingsKindMPEG4);
     const auto cookie = coder.decodeData("Cookie");
     mCookie = newHandleWith(coder, cookie.value_or(Bytes()), "Cookie");
-    if (const auto audio = coder.decodeData("AudioData"))
+    if (const auto audio = coder.decodeData("AudioData")) {
         mAudioSettings = AudioSettings::fromImage(*audio);
-    else
+        checkSettingsRecord(coder, mAudioSettings);
+    } else
         mAudioSettings = AudioSettings();
 
     mDirty = false;
@@ -287,27 +315,54 @@ Bytes SRSession::data() const {
 
 std::shared_ptr<SRSession> SRSession::sessionWithData(std::span<const std::uint8_t> bytes,
                                                       Error* error) {
+    return sessionWithData(bytes, error, nullptr);
+}
+
+std::shared_ptr<SRSession> SRSession::sessionWithData(std::span<const std::uint8_t> bytes,
+                                                      Error* error,
+                                                      std::vector<std::string>* replaced) {
+    if (!withinSessionBound(bytes, error))
+        return nullptr;
     registerArchiveClass();
-    return KeyedUnarchiver::unarchive<SRSession>(bytes, error);
+    // A number no field can hold costs the whole session; one that its field holds but that
+    // lies outside the field's range only falls back.
+    Foundation::NumberReplacements numbers{numberRules(), {}, false};
+    auto session =
+        KeyedUnarchiver::unarchive<SRSession>(bytes, error, &numbers, kSRMaxSessionArchiveValues);
+    if (session && replaced)
+        *replaced = std::move(numbers.replaced);
+    return session;
 }
 
 std::span<const Foundation::NumberRule> SRSession::numberRules() {
     using Foundation::NumberKind;
     static const std::vector<Foundation::NumberRule> rules = [] {
         const SRSession fresh;
+        const AudioSettings& record = fresh.mAudioSettings;
         const auto integer = [](std::uint32_t v) { return double(std::int32_t(v)); };
+        // The encoder's own limits: LAME encodes 8 to 48 kHz, 8 to 320 kbit/s, qualities 0 to
+        // 9, the three rate modes, mono and stereo.
         return std::vector<Foundation::NumberRule>{
             {"SessionID", NumberKind::Int32, integer(fresh.mSessionID)},
             {"InputDeviceSourceID", NumberKind::Int32, integer(fresh.mInputDeviceSourceID)},
-            {"PreProcTime", NumberKind::Int32, integer(fresh.mSecondsBefore)},
+            {"PreProcTime", NumberKind::Int32, integer(fresh.mSecondsBefore), 0,
+             kMaxPreProcessTime},
             {"CreatorType", NumberKind::Int32, integer(fresh.mCreatorType)},
-            {"Gain", NumberKind::Float32, fresh.mGain},
-            {"TrimLevel", NumberKind::Float32, fresh.mTrimLevel},
-            {"TrimMethod", NumberKind::Int32, integer(fresh.mTrimMethod)},
-            {"ManualEQ", NumberKind::Float32, 0.0},
-            {"RadioSharkStationFM", NumberKind::Float32, fresh.mStation_FM},
-            {"RadioSharkStationAM", NumberKind::Float32, fresh.mStation_AM},
-            {"RadioSharkBand", NumberKind::Int32, integer(fresh.mBand)},
+            {"Gain", NumberKind::Float32, fresh.mGain, 0, kMaxGain},
+            {"TrimLevel", NumberKind::Float32, fresh.mTrimLevel, 0, kMaxTrimLevel},
+            {"TrimMethod", NumberKind::Int32, integer(fresh.mTrimMethod), 0, kMaxTrimMethod},
+            {"ManualEQ", NumberKind::Float32, 0.0, kMinEQBand, kMaxEQBand},
+            // 0 is what an archive without the radio's keys reads as: no station chosen yet.
+            {"RadioSharkStationFM", NumberKind::Float32, fresh.mStation_FM, 0, kFMHighest},
+            {"RadioSharkStationAM", NumberKind::Float32, fresh.mStation_AM, 0, kAMHighest},
+            {"RadioSharkBand", NumberKind::Int32, integer(fresh.mBand), 0, 2},
+            {"AudioData.numChannels", NumberKind::Int32, double(record.numChannels), 1, 2},
+            {"AudioData.sampleSize", NumberKind::Int32, double(record.sampleSize), 0, 32},
+            {"AudioData.sampleRate", NumberKind::Double, double(record.sampleRate) / 65536.0, 8000,
+             48000},
+            {"AudioData.bitRate", NumberKind::Int32, double(record.bitRate), 8, 320},
+            {"AudioData.encoderQuality", NumberKind::Int32, double(record.encoderQuality), 0, 9},
+            {"AudioData.encodingType", NumberKind::Int32, double(record.encodingType), 0, 2},
         };
     }();
     return rules;
@@ -318,23 +373,39 @@ std::shared_ptr<SRSession> SRSession::defaultSession(Foundation::UserDefaults& d
                                                      std::vector<std::string>* replaced) {
     const auto bytes = defaults.dataForKey(kSRDefaultSessionKey);
     if (!bytes) {
-        Foundation::fail(error, Error::FileNotFound, "No default session is stored");
+        if (defaults.objectForKey(kSRDefaultSessionKey))
+            Foundation::fail(error, Error::WrongType, "It holds no archive");
+        else
+            Foundation::fail(error, Error::FileNotFound, "No default session is stored");
         return nullptr;
     }
+    if (!withinSessionBound(*bytes, error))
+        return nullptr;
     registerArchiveClass();
     Foundation::NumberReplacements numbers{numberRules(), {}};
-    auto session = KeyedUnarchiver::unarchive<SRSession>(*bytes, error, &numbers);
+    auto session =
+        KeyedUnarchiver::unarchive<SRSession>(*bytes, error, &numbers, kSRMaxSessionArchiveValues);
     if (session && replaced)
         *replaced = std::move(numbers.replaced);
     return session;
 }
 
-std::vector<std::string> SRSession::repairDefaultSession(Foundation::UserDefaults& defaults) {
-    std::vector<std::string> replaced;
-    const auto session = defaultSession(defaults, nullptr, &replaced);
-    if (session && !replaced.empty())
+SRSession::DefaultSessionRepair
+SRSession::repairDefaultSession(Foundation::UserDefaults& defaults) {
+    DefaultSessionRepair repair;
+    if (!defaults.objectForKey(kSRDefaultSessionKey))
+        return repair;
+    Error error;
+    const auto session = defaultSession(defaults, &error, &repair.replaced);
+    if (!session) {
+        // What the user chose is lost either way; a new session at least records, and the
+        // user learns it once instead of finding the source and format gone.
+        repair.rebuiltBecause = error ? error.message : std::string("it holds no session");
+        storeDefaultSession(SRSession(), defaults);
+    } else if (!repair.replaced.empty()) {
         storeDefaultSession(*session, defaults);
-    return replaced;
+    }
+    return repair;
 }
 
 void SRSession::storeDefaultSession(const SRSession& session, Foundation::UserDefaults& defaults) {

@@ -27,6 +27,16 @@ bool SRHasSessionFileCodes(const std::string& path) {
     return codes && codes->creator == kSRSessionFileCreator && codes->type == kSRSessionFileType;
 }
 
+bool SRHasOtherFileCodes(const std::string& path) {
+    const auto codes = Foundation::FileManager::typeAndCreator(path);
+    return codes && codes->type != 0 && codes->creator != 0 &&
+           !(codes->creator == kSRSessionFileCreator && codes->type == kSRSessionFileType);
+}
+
+bool SRHasSessionExtension(const std::string& path) {
+    return hasExtension(path, kSRSessionExtension);
+}
+
 SRSessionFileKind SRSessionFileKindOf(const std::string& path) {
     const auto codes = Foundation::FileManager::typeAndCreator(path);
     if (codes && codes->type != 0 && codes->creator != 0) {

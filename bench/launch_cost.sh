@@ -2,9 +2,11 @@
 # What a launch costs with many saved sessions and a long history: the real application started
 # in a temporary home on the test display (or the caller's), with its own sound server; the time
 # from its start until it answers its first script, and its resident memory then (and at its
-# peak). Each row is launched once to settle (the sessions' files get their codes and are
-# rewritten in this build's form), then RUNS times; the median is printed. A final check: the
-# settled launches left every session file as it was (same file, same time).
+# peak). Each row is launched once first, as after a backup is restored or a folder synced (the
+# session files, made by another writer without their codes, get them), and that launch's time
+# and how many session files it wrote again (another inode, time or size) are printed; then it
+# is launched RUNS times and the median is printed. A final check: those later launches left
+# every session file as it was (same file, same time).
 #   bench/launch_cost.sh BUILD_DIR [RUNS]
 # Rows: 0, 1000 and 10000 sessions with the sessions window closed, 10000 with it open, and
 # 50000 stored history entries (files that exist, so that every entry is one to keep).
@@ -73,11 +75,14 @@ row() {
         [ "$sessions" -gt 0 ] && make_sessions "$sessions"
         [ "$history" -gt 0 ] && make_history "$history"
         [ $# -gt 0 ] && e2e_set_defaults "$@"
+        local made before times=() rss=() peak=()
+        made=$(session_files_state)
         bench_launch
         local first=$BENCH_LAUNCH
         e2e_stop_app
-        local before times=() rss=() peak=()
         before=$(session_files_state)
+        local rewritten
+        rewritten=$(comm -13 <(echo "$made") <(echo "$before") | grep -c . || true)
         for _ in $(seq 1 "$RUNS"); do
             bench_launch
             times+=("$BENCH_LAUNCH")
@@ -87,14 +92,14 @@ row() {
         done
         local untouched=yes
         [ "$(session_files_state)" = "$before" ] || untouched=NO
-        printf '%-34s %9s %10s %9s %9s %10s\n' "$title" "$first" \
+        printf '%-34s %9s %13s %10s %9s %9s %10s\n' "$title" "$first" "$rewritten" \
             "$(bench_median "${times[@]}")" "$(bench_median "${rss[@]}")" \
             "$(bench_median "${peak[@]}")" "$untouched"
     )
 }
 
-printf '%-34s %9s %10s %9s %9s %10s\n' "launch" "first s" "median s" "RSS MiB" "peak MiB" \
-    "files kept"
+printf '%-34s %9s %13s %10s %9s %9s %10s\n' "launch" "first s" "first rewrote" "median s" \
+    "RSS MiB" "peak MiB" "files kept"
 row "empty home" 0 0
 row "1000 sessions" 1000 0
 row "10000 sessions" 10000 0

@@ -1,11 +1,9 @@
 #include "SRSettingsNumbers.h"
 
 #include "Application/Dialogs/SRPrefsModel.h"
-#include "Sessions/Files/SRSessionFiles.h"
-#include "Foundation/LocalizedString.h"
 #include "SessionModel/SRSession.h"
-
-#include <cstdio>
+#include "SessionModel/SRSettingReset.h"
+#include "Sessions/Files/SRSessionFiles.h"
 
 namespace SRSettingsNumbers {
 
@@ -31,11 +29,15 @@ std::span<const Foundation::NumberRule> rules() {
 std::vector<Replaced> repair(Foundation::UserDefaults& defaults) {
     std::vector<Replaced> replaced;
     for (const std::string& key : defaults.replaceUnfitNumbers(rules())) {
-        replaced.push_back({key, ruleOf(rules(), key)->fallback});
+        replaced.push_back({key, ruleOf(rules(), key)->fallback, std::nullopt});
     }
-    for (const std::string& key : SRSession::repairDefaultSession(defaults)) {
+    const SRSession::DefaultSessionRepair session = SRSession::repairDefaultSession(defaults);
+    for (const std::string& key : session.replaced) {
         replaced.push_back({std::string(kSRDefaultSessionKey) + "." + key,
-                            ruleOf(SRSession::numberRules(), key)->fallback});
+                            ruleOf(SRSession::numberRules(), key)->fallback, std::nullopt});
+    }
+    if (session.rebuiltBecause) {
+        replaced.push_back({kSRDefaultSessionKey, 0.0, session.rebuiltBecause});
     }
     if (!replaced.empty()) {
         defaults.synchronize();
@@ -44,11 +46,10 @@ std::vector<Replaced> repair(Foundation::UserDefaults& defaults) {
 }
 
 std::string describe(const Replaced& replaced) {
-    char fallback[32];
-    std::snprintf(fallback, sizeof fallback, "%g", replaced.fallback);
-    return Foundation::localizedString("The setting ") + "\"" + replaced.key + "\" " +
-           Foundation::localizedString("held no number it can have, and is back to its default ") +
-           fallback + ".";
+    if (replaced.rebuiltBecause) {
+        return SRSessionRebuiltText(replaced.key, *replaced.rebuiltBecause);
+    }
+    return SRNumberResetText(replaced.key, replaced.fallback);
 }
 
 } // namespace SRSettingsNumbers

@@ -32,6 +32,7 @@
 #include "SRPrefsEditorAdapter.h"
 #include "SRSettingsNumbers.h"
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSettingReset.h"
 #include "Sessions/Calendar/SRiCalCommands.h"
 #include "Sessions/Views/SRTimedRecordingWindow.h"
 #include "Sessions/Window/SRSessionsAppDelegate.h"
@@ -367,7 +368,7 @@ void SonarelApp::makeLogRouting() {
 // could not be read is put back to its default and told once, the other settings stay.
 void SonarelApp::reportDamagedSettings() {
     for (const SRSettingsNumbers::Replaced& replaced : SRSettingsNumbers::repair(*mDefaults)) {
-        logWarning(Foundation::localizedString("Setting Reset"),
+        logWarning(Foundation::localizedString(kSRSettingResetTitle),
                    SRSettingsNumbers::describe(replaced));
     }
     auto copy = mDefaults->damagedCopyPath();

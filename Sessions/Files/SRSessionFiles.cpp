@@ -10,13 +10,15 @@
 #include "Foundation/FileManager.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/NumberConversion.h"
 #include "Foundation/PropertyList.h"
 #include "SessionModel/SRSessionFileKind.h"
+#include "SessionModel/SRSettingReset.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtilsPaths.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
@@ -28,11 +30,6 @@ using Foundation::FileManager::expandTilde;
 namespace {
 
 constexpr int kMaxDamagedCopies = 100;
-// Marks a session file whose bytes (of the digest it holds) are the archive this program writes
-// for the session they hold: reading such a file and writing its session again would change
-// nothing, so a launch need not archive its session to know. A file changed or copied without
-// its attributes loses the mark and is compared in full once.
-constexpr const char* kArchiveMarkAttribute = "user.com.kestrovasw.SonarelPro.archive";
 constexpr const char* kImportWarning = "Error Unarchiving Shared Session";
 constexpr const char* kAppletSignature = "aplt";
 
@@ -61,6 +58,11 @@ std::string pathExtension(const std::string& path) {
 std::string deletingExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool holdsBinaryPropertyList(const Foundation::Bytes& bytes) {
+    static constexpr std::string_view kMagic = "bplist";
+    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
 bool isAppletBundle(const std::string& path) {
@@ -153,36 +155,65 @@ std::int32_t SRSessionFiles::loadSessions() {
                                            folderAt->second + "/" + at.filename().string(), false);
         if (path.empty())
             return 1;
-        loadEntry(path);
+        loadEntry(entry, path);
     }
     mHost.updateSessionsMenus();
     mLoaded = true;
     return 0;
 }
 
-void SRSessionFiles::loadEntry(const std::string& path) {
-    if (!Foundation::FileManager::attributesOfItem(path, false))
+void SRSessionFiles::loadEntry(const std::string& entry, const std::string& path) {
+    const auto attributes = Foundation::FileManager::attributesOfItem(path, false);
+    if (!attributes || attributes->type == Foundation::FileType::Directory)
         return;
     const bool coded = SRHasSessionFileCodes(path);
-    if (!coded && SRSessionFileKindOf(path) != SRSessionFileKind::Session)
+    // Without codes, a file is a session file by its name (the link's, or what it leads to)
+    // and its content; a file with the codes of another kind is none.
+    if (!coded && (!(SRHasSessionExtension(entry) || SRHasSessionExtension(path)) ||
+                   SRHasOtherFileCodes(path)))
         return;
     Foundation::Error error;
     const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes, &error);
-    const auto session = bytes ? SRSession::sessionWithData(*bytes, &error) : nullptr;
+    if (!bytes) {
+        // Something that is no file (a FIFO, a device) is named and left where it is; a file
+        // too large to be a session is set aside like a damaged one, so that it is not met at
+        // every launch. One that could not even be read (no permission) stays too; one that
+        // went away meanwhile is no longer there to tell of.
+        if (error.code == Foundation::Error::LimitExceeded)
+            reportDamagedFile(path, error.message, true);
+        else if (error.code != Foundation::Error::FileNotFound &&
+                 (coded || !Foundation::FileManager::isRegularFile(path)))
+            reportDamagedFile(entry, error.message, false);
+        return;
+    }
+    std::vector<std::string> replaced;
+    const auto session = SRSession::sessionWithData(*bytes, &error, &replaced);
     if (!session) {
-        // A file that could not even be read (no permission) is left where it is; one too
-        // large to read is set aside like a damaged one, so that it is not met at every launch.
-        const bool readable = bytes.has_value() || error.code == Foundation::Error::LimitExceeded;
-        reportDamagedFile(path, error ? error.message : std::string("it holds no session"),
-                          readable);
+        // A copy without codes that does not even claim to be an archive is someone else's.
+        if (coded || holdsBinaryPropertyList(*bytes))
+            reportDamagedFile(path, error ? error.message : std::string("it holds no session"),
+                              true);
         return;
     }
     if (!coded)
         Foundation::FileManager::setTypeAndCreator(path, {kSessionFileType, kSessionFileCreator});
     session->setSessionFilePath(path);
-    const std::size_t digest = digestOf(*bytes);
-    rememberCopy(path, digest, holdsMarkedArchive(path, digest) ? session.get() : nullptr);
     mSessions.push_back(session);
+    if (!replaced.empty()) {
+        // Told once: the file is written at once with the numbers put back.
+        for (const std::string& key : replaced)
+            SRAppServices::shared().logWarning(
+                localizedString(kSRSettingResetTitle),
+                SRNumberResetText(
+                    key, Foundation::findNumberRule(SRSession::numberRules(), key)->fallback,
+                    path));
+        writeSessionFile(*session, path);
+        return;
+    }
+    // The file holds the session as it was read: it is written again only when the session
+    // changes, whatever key order or sharing of equal values its bytes have. A file in another
+    // form than this program writes (XML) is stored in the program's form at the first save.
+    rememberCopy(path, digestOf(*bytes), holdsBinaryPropertyList(*bytes) ? session.get() : nullptr);
 }
 
 std::optional<std::string> SRSessionFiles::moveAside(const std::string& path) {
@@ -203,7 +234,9 @@ std::optional<std::string> SRSessionFiles::moveAside(const std::string& path) {
 void SRSessionFiles::reportDamagedFile(const std::string& path, const std::string& why,
                                        bool setAside) {
     std::string message = localizedString("The session file ") + path +
-                          localizedString(" cannot be read: ") + why + ".";
+                          localizedString(" cannot be read: ") + why;
+    if (!message.ends_with('.'))
+        message += ".";
     if (setAside) {
         const auto aside = moveAside(path);
         message += aside ? localizedString(" It was moved to ") + *aside + "."
@@ -236,22 +269,6 @@ void SRSessionFiles::writeArchive(const Foundation::Coding& root, const std::str
 std::size_t SRSessionFiles::digestOf(const Foundation::Bytes& bytes) {
     return std::hash<std::string_view>{}(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-bool SRSessionFiles::holdsMarkedArchive(const std::string& path, std::size_t digest) {
-    const auto mark = Foundation::FileManager::extendedAttribute(path, kArchiveMarkAttribute,
-                                                                 sizeof digest);
-    return mark && mark->size() == sizeof digest &&
-           std::memcmp(mark->data(), &digest, sizeof digest) == 0;
-}
-
-void SRSessionFiles::markArchive(const std::string& path, std::size_t digest) {
-    if (holdsMarkedArchive(path, digest))
-        return;
-    const auto* start = reinterpret_cast<const std::uint8_t*>(&digest);
-    // Without the mark the next launch only compares the file in full again.
-    Foundation::FileManager::setExtendedAttribute(path, kArchiveMarkAttribute,
-                                                  Foundation::Bytes(start, start + sizeof digest));
 }
 
 std::optional<SRSessionFiles::DiskCopy> SRSessionFiles::diskCopy(const std::string& path,
@@ -288,12 +305,16 @@ bool SRSessionFiles::holdsUnchanged(const std::string& path, const SRSession& se
 }
 
 bool SRSessionFiles::holdsArchive(const std::string& path, const Foundation::Bytes& archive) {
-    // The property-list writer may store two equal values once or twice: equal archives need
-    // not be equal bytes.
+    // Another writer may order the keys otherwise and store two equal values once or twice:
+    // the file holds the archive when the session it holds archives to it.
     const auto bytes = Foundation::FileManager::readFile(path, kMaxSessionFileBytes);
-    if (!bytes)
+    if (!bytes || !holdsBinaryPropertyList(*bytes))
         return false;
-    return Foundation::PropertyList::sameContents(*bytes, archive);
+    if (Foundation::PropertyList::sameContents(*bytes, archive))
+        return true;
+    std::vector<std::string> replaced;
+    const auto held = SRSession::sessionWithData(*bytes, nullptr, &replaced);
+    return held && replaced.empty() && Foundation::KeyedArchiver::archivedData(*held) == archive;
 }
 
 void SRSessionFiles::writeSessionFile(const SRSession& session, const std::string& path) {
@@ -309,7 +330,6 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
         const auto now = diskCopy(path, digest);
         if (now && now->sameFile(known->second) &&
             (digest == known->second.digest || holdsArchive(path, bytes))) {
-            markArchive(path, known->second.digest);
             rememberCopy(path, known->second.digest, &session);
             return;
         }
@@ -318,13 +338,16 @@ void SRSessionFiles::writeSessionFile(const SRSession& session, const std::strin
     // A failed write leaves no message; the next change of the session writes it again. The
     // codes are on the file before it takes its name.
     if (Foundation::FileManager::writeFileAtomically(path, bytes,
-                                                     {kSessionFileType, kSessionFileCreator})) {
-        markArchive(path, digest);
+                                                     {kSessionFileType, kSessionFileCreator}))
         rememberCopy(path, digest, &session);
-    }
 }
 
 std::int32_t SRSessionFiles::saveSession(SRSession& session) {
+    // A launch saves every session after its calendar refresh: one whose file still holds it
+    // has nothing to write, and needs no folder looked at either.
+    if (session.sessionID() != 0 && session.sessionFilePath() &&
+        holdsUnchanged(*session.sessionFilePath(), session))
+        return 0;
     if (const std::int32_t status = checkSaveDir())
         return status;
     if (session.sessionID() == 0)

@@ -5,9 +5,9 @@
 // processors. The sessions controller owns one and reaches the window, the menus and the
 // calendar through the two small interfaces below. Main thread.
 
+#include "Foundation/UserDefaults.h"
 #include "SRPackagedSession.h"
 #include "SRSavePackageAccessory.h"
-#include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"
 #include "SessionModel/SRSessionFileKind.h"
 
@@ -71,14 +71,18 @@ public:
     // Makes the save, support, sessions and processors folders; always 0.
     std::int32_t checkSaveDir();
     // Reads every session file of the sessions folder once; 1 when a path cannot be resolved.
-    // A session file that gives no session is moved aside as <name>.damaged, without its
-    // codes, and the error log names it and what is wrong with it.
+    // A session file that gives no session (also a ".snrl" file without codes that is too
+    // large or a damaged binary property list) is moved aside as <name>.damaged, without its
+    // codes, and the error log names it and what is wrong with it; something named as a
+    // session file that is no regular file (a FIFO, a device) is named there and left alone.
+    // A number outside its field's range is put back to its default, told once, and the file
+    // written with it. A file is not written again while its session stays as it was read.
     std::int32_t loadSessions();
     // Gives the session an ID when it has none and writes its file; a session without a file
     // takes the first ID whose file the folder does not hold. A file that already holds
     // exactly the session's archive, as it was read or written here and untouched since, is
     // left as it is; a session unchanged since that file was read or written is not even
-    // archived. 0 or checkSaveDir's status.
+    // archived, nor are the folders made for it. 0 or checkSaveDir's status.
     std::int32_t saveSession(SRSession& session);
     // Writes every session; the first non-zero status, else 0.
     std::int32_t saveSessions();
@@ -127,20 +131,17 @@ private:
     // Keeps the file's copy record: it holds the archive of the session as it stands, or, for
     // no session, what it holds has not been seen to be that archive.
     void rememberCopy(const std::string& path, std::size_t digest, const SRSession* session);
-    // Whether the file bears the mark of holding, as the bytes with this digest, the archive
-    // this program writes for the session they hold.
-    static bool holdsMarkedArchive(const std::string& path, std::size_t digest);
-    static void markArchive(const std::string& path, std::size_t digest);
     // Whether the file is untouched since it was read or written with the session, and the
     // session unchanged since: it then holds the session without the session being archived.
     bool holdsUnchanged(const std::string& path, const SRSession& session) const;
     // Writes the archive unless the file already holds it.
     void writeSessionFile(const SRSession& session, const std::string& path);
-    // Whether the file holds the archive's objects, however its bytes lay them out.
+    // Whether the file holds the archive's session, however its bytes lay it out.
     static bool holdsArchive(const std::string& path, const Foundation::Bytes& archive);
 
     std::uint32_t nextSessionID();
-    void loadEntry(const std::string& path);
+    // Loads the entry of the sessions folder at path (the entry with its aliases resolved).
+    void loadEntry(const std::string& entry, const std::string& path);
     // Logs what is wrong with a session file and, when setAside, moves it aside.
     void reportDamagedFile(const std::string& path, const std::string& why, bool setAside);
     // The first free <path>.damaged (then <path>.2.damaged ...); none when it cannot be moved.

@@ -184,6 +184,15 @@ bool SRSessionsController::openFile(const std::string& path) {
     const std::string resolved = SRUtils::resolveAlias(path, false);
     if (resolved.empty())
         return false;
+    // A FIFO or a device handed over would hold the main thread at its first read: it is
+    // refused at once, and the user learns which file it was.
+    Foundation::Error error;
+    if (Foundation::FileManager::fileExists(resolved) &&
+        !Foundation::FileManager::isRegularFile(resolved, &error)) {
+        mChrome.logError("Unable to Open File",
+                         path == resolved ? error.message : path + ": " + error.message);
+        return false;
+    }
     const SRSessionFileKind kind = SRSessionFileKindOf(resolved);
     if (kind == SRSessionFileKind::None)
         return false;

@@ -303,44 +303,10 @@ std::optional<CalendarDocument> CalendarDocument::parse(std::string_view text, E
 
 std::optional<std::string> readCalendarText(const std::string& path, std::size_t maxBytes,
                                             Error* error) {
-    // Without blocking: a FIFO or a device named like a calendar must not hold the reader; only
-    // a regular file is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        Foundation::fail(error, Error::FileReadFailed,
-                         "\"" + path + "\" cannot be opened: " + std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Foundation::fail(error, Error::FileReadFailed, "\"" + path + "\" is not a regular file.");
-    } else if (std::uint64_t(st.st_size) > maxBytes) {
-        Foundation::fail(error, Error::LimitExceeded, "\"" + path + "\" is too large.");
-    } else {
-        text.emplace();
-        char chunk[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0 || text->size() + std::size_t(n) > maxBytes) {
-                Foundation::fail(error, n < 0 ? Error::FileReadFailed : Error::LimitExceeded,
-                                 "\"" + path + "\" cannot be read" +
-                                     (n < 0 ? std::string(": ") + std::strerror(errno)
-                                            : std::string(": it is too large.")));
-                text.reset();
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            text->append(chunk, std::size_t(n));
-        }
-    }
-    ::close(fd);
-    return text;
+    // A FIFO or a device named like a calendar is refused at once instead of holding the reader.
+    const auto bytes = Foundation::FileManager::readFile(path, maxBytes, error);
+    return bytes ? std::optional<std::string>(std::in_place, bytes->begin(), bytes->end())
+                 : std::nullopt;
 }
 
 std::optional<CalendarDocument> CalendarDocument::read(const std::string& path, Error* error) {

@@ -355,10 +355,56 @@ std::optional<std::uint64_t> freeSpace(const std::string& path, Error* error) {
     return std::uint64_t(st.f_bavail) * std::uint64_t(st.f_frsize);
 }
 
-std::optional<Bytes> readFile(const std::string& path, std::size_t maxBytes, Error* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+bool refuseSpecialFile(Error* error, const std::string& path) {
+    return fail(error, Error::FileReadFailed, "\"" + path + "\" is not a regular file.");
+}
+
+bool refuseLargeFile(Error* error, const std::string& path) {
+    return fail(error, Error::LimitExceeded, "The file \"" + path + "\" is too large");
+}
+
+} // namespace
+
+bool isRegularFile(const std::string& path, Error* error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return failErrno(error, Error::FileReadFailed, "Cannot read the attributes of", path,
+                         errno);
+    }
+    return S_ISREG(info.st_mode) || refuseSpecialFile(error, path);
+}
+
+int openRegularFile(const std::string& path, std::size_t maxBytes, Error* error) {
+    // Opening a FIFO for reading waits for a writer, and a device may never end: the open
+    // does not wait, and only a regular file is kept.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         failErrno(error, Error::FileReadFailed, "Cannot open", path, errno);
+        return -1;
+    }
+    struct stat info {};
+    bool kept = false;
+    if (::fstat(fd, &info) != 0) {
+        failErrno(error, Error::FileReadFailed, "Cannot read the attributes of", path, errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        refuseSpecialFile(error, path);
+    } else if (std::uint64_t(info.st_size) > maxBytes) {
+        refuseLargeFile(error, path);
+    } else {
+        kept = true;
+    }
+    if (!kept) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<Bytes> readFile(const std::string& path, std::size_t maxBytes, Error* error) {
+    const int fd = openRegularFile(path, maxBytes, error);
+    if (fd < 0) {
         return std::nullopt;
     }
     Bytes contents;
@@ -377,9 +423,10 @@ std::optional<Bytes> readFile(const std::string& path, std::size_t maxBytes, Err
         if (n == 0) {
             break;
         }
+        // The file may have grown since it was opened.
         if (contents.size() + std::size_t(n) > maxBytes) {
             ::close(fd);
-            fail(error, Error::LimitExceeded, "The file \"" + path + "\" is too large");
+            refuseLargeFile(error, path);
             return std::nullopt;
         }
         contents.insert(contents.end(), chunk, chunk + n);

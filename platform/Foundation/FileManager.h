@@ -84,8 +84,18 @@ std::optional<std::uint64_t> freeSpace(const std::string& path, Error* error = n
 // errno set.
 bool writeAll(int fd, const void* data, std::size_t size);
 
-// Whole-file reads and writes. The write goes to a temporary file in the same folder that is
-// flushed and renamed over path, so readers see the old or the new contents, never a mixture.
+// Every read of a file that a user, a script, a calendar or a folder names goes through these:
+// the file is opened without waiting (a FIFO without a writer, a device), and only a regular
+// file within maxBytes is read. Anything else is refused at once with an error that names the
+// file and says it is not a regular file (FileReadFailed) or too large (LimitExceeded).
+// Whether path (links followed) is a regular file, without opening it.
+bool isRegularFile(const std::string& path, Error* error = nullptr);
+// A read-only descriptor of the regular file, which the caller closes; -1 with the error.
+int openRegularFile(const std::string& path, std::size_t maxBytes, Error* error = nullptr);
+
+// Whole-file reads and writes. The read is openRegularFile's. The write goes to a temporary file in
+// the same folder that is flushed and renamed over path, so readers see the old or the new
+// contents, never a mixture.
 std::optional<Bytes> readFile(const std::string& path, std::size_t maxBytes,
                               Error* error = nullptr);
 bool writeFileAtomically(const std::string& path, const Bytes& contents, Error* error = nullptr);

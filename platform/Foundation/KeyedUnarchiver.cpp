@@ -112,12 +112,15 @@ KeyedUnarchiver::ClassSubstitution::~ClassSubstitution() {
     setClassForClassName(archivedName_, previous_);
 }
 
-bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
+bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes, std::size_t maxValues) {
     Error error;
     PropertyListFormat format = PropertyListFormat::Binary;
-    auto plist = PropertyList::fromBytes(bytes, &error, &format);
+    PropertyList::Limits limits;
+    limits.maxNodes = std::min(limits.maxNodes, maxValues);
+    auto plist = PropertyList::fromBytes(bytes, &error, &format, limits);
     if (!plist) {
-        failWith(Error::DamagedData, "Not a keyed archive: " + error.message);
+        failWith(error.code == Error::LimitExceeded ? Error::LimitExceeded : Error::DamagedData,
+                 "Not a keyed archive: " + error.message);
         return false;
     }
     if (format == PropertyListFormat::Xml) {
@@ -149,12 +152,12 @@ bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
 }
 
 std::shared_ptr<Coding> KeyedUnarchiver::unarchiveObject(std::span<const std::uint8_t> bytes,
-                                                         Error* error,
-                                                         NumberReplacements* numbers) {
+                                                         Error* error, NumberReplacements* numbers,
+                                                         std::size_t maxValues) {
     try {
         KeyedUnarchiver reader;
         reader.numbers_ = numbers;
-        if (!reader.open(bytes)) {
+        if (!reader.open(bytes, maxValues)) {
             if (error) {
                 *error = reader.error_;
             }
@@ -182,7 +185,7 @@ std::optional<Value> KeyedUnarchiver::unarchiveValue(std::span<const std::uint8_
     try {
         KeyedUnarchiver reader;
         std::optional<Value> value;
-        if (reader.open(bytes)) {
+        if (reader.open(bytes, PropertyList::kMaxNodes)) {
             value = reader.valueAt(reader.root_, 0);
         }
         if (reader.failed()) {
@@ -237,7 +240,9 @@ template <class T> T KeyedUnarchiver::decodeChecked(const std::string& key, cons
     }
     auto n = value->number() ? checkedNumber<T>(*value) : std::nullopt;
     if (n) {
-        return *n;
+        // Through a double only when it must change: a 64-bit integer keeps every bit.
+        const NumberRule* rule = ruleFor(key);
+        return rule && !rule->inRange(double(*n)) ? T(withinRange(key, double(*n))) : *n;
     }
     if (auto fallback = replacementFor(key)) {
         return T(*fallback);
@@ -248,9 +253,13 @@ template <class T> T KeyedUnarchiver::decodeChecked(const std::string& key, cons
     return T(0);
 }
 
-std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key) {
-    const NumberRule* rule = numbers_ ? findNumberRule(numbers_->rules, key) : nullptr;
-    if (!rule) {
+const NumberRule* KeyedUnarchiver::ruleFor(const std::string& key) const {
+    return numbers_ ? findNumberRule(numbers_->rules, key) : nullptr;
+}
+
+std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key, Unfit why) {
+    const NumberRule* rule = ruleFor(key);
+    if (!rule || (why == Unfit::NotHeld && !numbers_->replaceUnfit)) {
         return std::nullopt;
     }
     auto& replaced = numbers_->replaced;
@@ -258,6 +267,14 @@ std::optional<double> KeyedUnarchiver::replacementFor(const std::string& key) {
         replaced.push_back(key);
     }
     return rule->fallback;
+}
+
+double KeyedUnarchiver::withinRange(const std::string& key, double number) {
+    const NumberRule* rule = ruleFor(key);
+    if (!rule || rule->inRange(number)) {
+        return number;
+    }
+    return replacementFor(key, Unfit::OutOfRange).value_or(number);
 }
 
 std::int32_t KeyedUnarchiver::decodeInt32(const std::string& key) {

@@ -9,6 +9,7 @@
 #include "Foundation/Date.h"
 #include "Foundation/Error.h"
 #include "Foundation/NumberConversion.h"
+#include "Foundation/PropertyList.h"
 #include "Foundation/ValueFwd.h"
 
 #include <memory>
@@ -23,10 +24,13 @@ namespace Foundation {
 
 // How a reading treats a keyed number that is not one its type can hold: by default the whole
 // archive fails. With replacements, a value under a key of the rules takes the rule's fallback
-// instead (the conversion is the same), and the key is noted once.
+// instead (the conversion is the same), and the key is noted once. A number its type holds but
+// outside its rule's range takes the fallback too, also when replaceUnfit is false (the reading
+// then fails only for numbers its types cannot hold).
 struct NumberReplacements {
     std::span<const NumberRule> rules;
     std::vector<std::string> replaced; // in reading order
+    bool replaceUnfit = true;
 };
 
 class KeyedUnarchiver {
@@ -37,13 +41,17 @@ public:
     // The root object, built through the registry; none with *error on any failure, also
     // when the class's factory refused the record.
     // With numbers, unfit numbers under its keys are replaced (see NumberReplacements).
+    // maxValues bounds the values of the property list that holds the archive, before it is
+    // parsed: a reader of small records asks for fewer than the property lists' own bound.
     static std::shared_ptr<Coding> unarchiveObject(std::span<const std::uint8_t> bytes,
                                                    Error* error = nullptr,
-                                                   NumberReplacements* numbers = nullptr);
+                                                   NumberReplacements* numbers = nullptr,
+                                                   std::size_t maxValues = PropertyList::kMaxNodes);
     template <class T>
     static std::shared_ptr<T> unarchive(std::span<const std::uint8_t> bytes, Error* error = nullptr,
-                                        NumberReplacements* numbers = nullptr) {
-        auto object = unarchiveObject(bytes, error, numbers);
+                                        NumberReplacements* numbers = nullptr,
+                                        std::size_t maxValues = PropertyList::kMaxNodes) {
+        auto object = unarchiveObject(bytes, error, numbers, maxValues);
         auto typed = std::dynamic_pointer_cast<T>(object);
         if (object && !typed) {
             fail(error, Error::WrongType, "The archive's root object is of another class");
@@ -102,9 +110,16 @@ public:
     // An array of registered objects.
     std::vector<std::shared_ptr<Coding>> decodeObjects(const std::string& key);
 
-    // The fallback that stands in for the key's unfit number when this reading replaces
-    // numbers and the key has a rule (the key is noted); none otherwise.
-    std::optional<double> replacementFor(const std::string& key);
+    // How a keyed number falls short of its rule.
+    enum class Unfit { NotHeld, OutOfRange };
+    // The fallback that stands in for the key's number when this reading replaces numbers and
+    // the key has a rule: for a number outside the rule's range, and for a number its type
+    // cannot hold (or no number) when the reading replaces those too. The key is noted; none
+    // otherwise.
+    std::optional<double> replacementFor(const std::string& key, Unfit why = Unfit::NotHeld);
+    // A number its type holds, as the key's rule lets it stand: itself within the rule's range
+    // (or when no rule applies), else the fallback (see replacementFor).
+    double withinRange(const std::string& key, double number);
 
     // Fails the whole archive (a factory that finds its record unusable).
     void failWith(Error::Code code, const std::string& message);
@@ -112,9 +127,10 @@ public:
 
 private:
     KeyedUnarchiver() = default;
-    bool open(std::span<const std::uint8_t> bytes);
+    bool open(std::span<const std::uint8_t> bytes, std::size_t maxValues);
     const Value* keyed(const std::string& key) const;
     std::optional<double> number(const std::string& key);
+    const NumberRule* ruleFor(const std::string& key) const;
     template <class T> T decodeChecked(const std::string& key, const char* kind);
     std::optional<std::size_t> reference(const std::string& key);
     std::optional<std::string> className(const Dictionary& record);

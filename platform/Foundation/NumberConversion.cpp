@@ -4,7 +4,9 @@
 
 namespace Foundation {
 
-std::optional<double> checkedNumber(const NumberRule& rule, const Value& value) {
+namespace {
+
+std::optional<double> numberOfKind(const NumberRule& rule, const Value& value) {
     switch (rule.kind) {
     case NumberKind::Int32:
         return checkedNumber<std::int32_t>(value);
@@ -21,6 +23,13 @@ std::optional<double> checkedNumber(const NumberRule& rule, const Value& value) 
         return checkedNumber<double>(value);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> checkedNumber(const NumberRule& rule, const Value& value) {
+    const auto number = numberOfKind(rule, value);
+    return number && rule.inRange(*number) ? number : std::nullopt;
 }
 
 } // namespace Foundation

@@ -71,17 +71,22 @@ template <class T, std::same_as<Value> V> std::optional<T> checkedNumber(const V
 // The kind of number a value from outside must fit.
 enum class NumberKind { Int32, UInt32, Int64, Float32, Double };
 
-// The checked conversion of one keyed number: the kind it must fit and the value that stands
-// in for it when it does not (its default). Tables of rules serve the session archives and the
-// settings alike.
+// The checked conversion of one keyed number: the kind it must fit, the range it must lie in
+// (both ends included) and the value that stands in for it when it does not (its default).
+// Tables of rules serve the session archives and the settings alike.
 struct NumberRule {
     std::string_view key;
     NumberKind kind;
     double fallback;
+    double minimum = -std::numeric_limits<double>::infinity();
+    double maximum = std::numeric_limits<double>::infinity();
+
+    // Whether a number its kind holds lies in the rule's range.
+    bool inRange(double number) const { return number >= minimum && number <= maximum; }
 };
 
-// The value as the rule's kind (widened back to a double); none for a value that is no number
-// or does not fit.
+// The value as the rule's kind (widened back to a double); none for a value that is no number,
+// does not fit the kind or lies outside the rule's range.
 std::optional<double> checkedNumber(const NumberRule& rule, const Value& value);
 
 // The rule for the key in the table, or nullptr.

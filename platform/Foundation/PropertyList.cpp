@@ -21,10 +21,11 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // A binary property list's objects can share sub-trees, so a few hundred bytes can stand for
 // an exponentially large tree. Before libplist expands it, walk the object table and refuse
-// cycles, too much nesting and trees beyond kMaxNodes.
+// cycles, too much nesting and trees beyond the limit of values.
 class BinaryShape {
 public:
-    BinaryShape(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    BinaryShape(const std::uint8_t* data, std::size_t size, const Limits& limits)
+        : data_(data), size_(size), maxNodes_(limits.maxNodes), maxDepth_(limits.maxDepth) {}
 
     bool check(std::string& why) {
         if (size_ < 8 + 32) {
@@ -41,8 +42,12 @@ public:
             why = "bad trailer";
             return false;
         }
-        if (count == 0 || count > kMaxNodes || top >= count || tableAt < 8 ||
-            tableAt >= size_ - 32 || (size_ - 32 - tableAt) / offsetSize_ < count) {
+        if (count > maxNodes_) {
+            why = "too many values";
+            return false;
+        }
+        if (count == 0 || top >= count || tableAt < 8 || tableAt >= size_ - 32 ||
+            (size_ - 32 - tableAt) / offsetSize_ < count) {
             why = "bad object table";
             return false;
         }
@@ -106,13 +111,13 @@ private:
             return false;
         }
         if (kind == 0xD) {
-            if (n > kMaxNodes) {
+            if (n > maxNodes_) {
                 why = "too many entries";
                 return false;
             }
             n *= 2;
         }
-        if (n > kMaxNodes || (tableAt_ - p) / refSize_ < n) {
+        if (n > maxNodes_ || (tableAt_ - p) / refSize_ < n) {
             why = "references outside the file";
             return false;
         }
@@ -162,13 +167,13 @@ private:
     bool weigh(std::size_t object, std::size_t depth, std::uint64_t& total, std::string& why) {
         if (state_[object] == 2) {
             total += weight_[object];
-            return total <= kMaxNodes || (why = "too many values", false);
+            return total <= maxNodes_ || (why = "too many values", false);
         }
         if (state_[object] == 1) {
             why = "an object contains itself";
             return false;
         }
-        if (depth > kMaxDepth) {
+        if (depth > maxDepth_) {
             why = "nested too deeply";
             return false;
         }
@@ -186,7 +191,7 @@ private:
         weight_[object] = own;
         state_[object] = 2;
         total += own;
-        if (total > kMaxNodes) {
+        if (total > maxNodes_) {
             why = "too many values";
             return false;
         }
@@ -195,6 +200,7 @@ private:
 
     const std::uint8_t* data_;
     std::size_t size_;
+    std::size_t maxNodes_, maxDepth_;
     std::size_t offsetSize_ = 0, refSize_ = 0, count_ = 0, tableAt_ = 0;
     const std::uint8_t* table_ = nullptr;
     std::vector<std::uint64_t> weight_;
@@ -223,15 +229,19 @@ bool hasNulEntity(std::string_view text) {
     return false;
 }
 
-// libplist's XML reader recurses per nesting level; refuse what would nest too deeply.
-bool xmlNestingWithinBounds(std::string_view text) {
-    std::size_t depth = 0;
+// libplist's XML reader recurses per nesting level; refuse what would nest too deeply, and
+// what holds more elements than the values (and their keys) the limit allows.
+bool xmlNestingWithinBounds(std::string_view text, const Limits& limits) {
+    std::size_t depth = 0, elements = 0;
     for (std::size_t at = text.find('<'); at != std::string_view::npos;
          at = text.find('<', at + 1)) {
         std::string_view tag = text.substr(at + 1, 7);
         bool closing = !tag.empty() && tag[0] == '/';
         if (closing) {
             tag.remove_prefix(1);
+        } else if (!tag.empty() && tag[0] != '?' && tag[0] != '!' &&
+                   ++elements > 2 * limits.maxNodes + 1) {
+            return false;
         }
         if (tag.substr(0, 5) != "array" && tag.substr(0, 4) != "dict") {
             continue;
@@ -240,7 +250,7 @@ bool xmlNestingWithinBounds(std::string_view text) {
         bool empty = end != std::string_view::npos && end > at && text[end - 1] == '/';
         if (closing) {
             depth = depth ? depth - 1 : 0;
-        } else if (!empty && ++depth > kMaxDepth) {
+        } else if (!empty && ++depth > limits.maxDepth) {
             return false;
         }
     }
@@ -299,11 +309,12 @@ plist_t newDate(double seconds) {
     return node;
 }
 
-bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Error* error) {
-    if (++nodes > kMaxNodes) {
+bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Error* error,
+             const Limits& limits) {
+    if (++nodes > limits.maxNodes) {
         return fail(error, Error::LimitExceeded, "The property list holds too many values");
     }
-    if (depth > kMaxDepth) {
+    if (depth > limits.maxDepth) {
         return fail(error, Error::LimitExceeded, "The property list is nested too deeply");
     }
     switch (plist_get_node_type(node)) {
@@ -366,7 +377,7 @@ bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Er
                 break;
             }
             Value value;
-            if (!toValue(item, depth + 1, nodes, value, error)) {
+            if (!toValue(item, depth + 1, nodes, value, error, limits)) {
                 return false;
             }
             items.push_back(std::move(value));
@@ -387,7 +398,7 @@ bool toValue(plist_t node, std::size_t depth, std::size_t& nodes, Value& out, Er
                 break;
             }
             Value value;
-            bool ok = toValue(item, depth + 1, nodes, value, error);
+            bool ok = toValue(item, depth + 1, nodes, value, error, limits);
             if (ok) {
                 dict.set(key ? key : "", std::move(value));
             }
@@ -472,6 +483,11 @@ plist_t fromValue(const Value& value, PropertyListFormat format, std::size_t dep
 
 std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error,
                                PropertyListFormat* format) {
+    return fromBytes(bytes, error, format, Limits{});
+}
+
+std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error,
+                               PropertyListFormat* format, const Limits& limits) {
     if (bytes.empty()) {
         fail(error, Error::DamagedData, "The property list is empty");
         return std::nullopt;
@@ -486,7 +502,7 @@ std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error
     plist_t root = nullptr;
     if (binary) {
         std::string why;
-        if (!BinaryShape(bytes.data(), bytes.size()).check(why)) {
+        if (!BinaryShape(bytes.data(), bytes.size(), limits).check(why)) {
             fail(error, Error::DamagedData, "The binary property list is damaged: " + why);
             return std::nullopt;
         }
@@ -497,8 +513,9 @@ std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error
             fail(error, Error::DamagedData, "The property list is not XML");
             return std::nullopt;
         }
-        if (!xmlNestingWithinBounds(text)) {
-            fail(error, Error::LimitExceeded, "The property list is nested too deeply");
+        if (!xmlNestingWithinBounds(text, limits)) {
+            fail(error, Error::LimitExceeded,
+                 "The property list is nested too deeply or holds too many values");
             return std::nullopt;
         }
         plist_from_xml(chars, length, &root);
@@ -510,7 +527,7 @@ std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error
     }
     Value value;
     std::size_t nodes = 0;
-    if (!toValue(root, 0, nodes, value, error)) {
+    if (!toValue(root, 0, nodes, value, error, limits)) {
         return std::nullopt;
     }
     if (format) {

@@ -23,10 +23,20 @@ inline constexpr std::size_t kMaxDepth = 256;       // nesting of arrays and dic
 // Dates an XML property list holds: about 31,000 years either side of 2001.
 inline constexpr double kMaxXmlDateSeconds = 1e12;
 
+// The bounds of one reading; by default those above. A reader of small records (a session)
+// asks for fewer values, so that a few MB cannot stand for a tree that costs a hundred.
+struct Limits {
+    std::size_t maxNodes = kMaxNodes;
+    std::size_t maxDepth = kMaxDepth;
+};
+
 // Parses XML or binary (told apart by the first bytes); *format says which it was. Arrays
-// and dictionaries are read in time linear in their length.
+// and dictionaries are read in time linear in their length. Input beyond the limits is
+// refused before it is parsed.
 std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error = nullptr,
                                PropertyListFormat* format = nullptr);
+std::optional<Value> fromBytes(std::span<const std::uint8_t> bytes, Error* error,
+                               PropertyListFormat* format, const Limits& limits);
 // Null values cannot be stored in a property list and give an error. A binary property list
 // keeps every date exactly; an XML one refuses dates beyond kMaxXmlDateSeconds of 2001.
 std::optional<Bytes> toBytes(const Value& value, PropertyListFormat format, Error* error = nullptr);

@@ -35,39 +35,61 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     }
 }
 
+std::size_t Dictionary::positionOf(std::string_view key) const {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].first == key) {
+                return i;
+            }
+        }
+        return entries_.size();
+    }
+    auto it = index_.find(key);
+    return it == index_.end() ? entries_.size() : it->second;
+}
+
+void Dictionary::buildIndex() {
+    index_.clear();
+    if (entries_.size() < kIndexedFrom) {
+        return;
+    }
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_.emplace(entries_[i].first, i);
+    }
+}
+
 const Value* Dictionary::find(std::string_view key) const {
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const std::size_t at = positionOf(key);
+    return at == entries_.size() ? nullptr : &entries_[at].second;
 }
 
 Value* Dictionary::find(std::string_view key) {
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const std::size_t at = positionOf(key);
+    return at == entries_.size() ? nullptr : &entries_[at].second;
 }
 
 void Dictionary::set(std::string key, Value value) {
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-        entries_[it->second].second = std::move(value);
+    const std::size_t at = positionOf(key);
+    if (at != entries_.size()) {
+        entries_[at].second = std::move(value);
         return;
     }
-    index_.emplace(key, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
+    if (!index_.empty()) {
+        index_.emplace(entries_.back().first, entries_.size() - 1);
+    } else if (entries_.size() == kIndexedFrom) {
+        buildIndex();
+    }
 }
 
 bool Dictionary::remove(std::string_view key) {
-    auto it = index_.find(std::string(key));
-    if (it == index_.end()) {
+    const std::size_t at = positionOf(key);
+    if (at == entries_.size()) {
         return false;
     }
-    std::size_t position = it->second;
-    entries_.erase(entries_.begin() + std::ptrdiff_t(position));
-    index_.erase(it);
-    for (auto& slot : index_) {
-        if (slot.second > position) {
-            --slot.second;
-        }
-    }
+    entries_.erase(entries_.begin() + std::ptrdiff_t(at));
+    buildIndex();
     return true;
 }
 

@@ -129,8 +129,20 @@ public:
     bool operator==(const Dictionary& other) const;
 
 private:
+    // Keys are looked up as views, without making a string of each.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    // Up to this many keys a dictionary is searched in order; from then on through the index.
+    static constexpr std::size_t kIndexedFrom = 8;
+    std::size_t positionOf(std::string_view key) const; // size() when absent
+    void buildIndex();
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 inline Value::Value(Foundation::Dictionary d) : v_(DictionaryBox(std::move(d))) {}

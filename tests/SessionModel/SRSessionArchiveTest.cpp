@@ -1,17 +1,19 @@
 #include "SessionModel/SRSession.h"
+#include "SessionModel/SRSessionFileKind.h"
 
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionTestSupport.h"
-#include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtils.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 using Foundation::Bytes;
 using Foundation::Date;
@@ -103,7 +105,7 @@ protected:
         s->setPreProcessorApp(std::string("org.example.pre"));
         s->setPostProcessorApp(std::string("org.example.post"));
         s->setEQEnabled(true);
-        s->setManualEQ(std::vector<float>{1, -2, 3.5f, -4, 5, -6, 7, -8, 9, -10});
+        s->setManualEQ(std::vector<float>{1, -2, 3.5f, -4, 5, -4.5f, 2, -3, 4, -5});
         s->setEQ(std::string("Rock"));
         s->setScheduledDate(Date(86400));
         s->setScheduledEndDate(Date(90000));
@@ -112,7 +114,7 @@ protected:
             std::make_shared<SRSession::DateList>(SRSession::DateList{Date(172800), Date(259200)}));
         s->setCreatorType(0xA96D7033); // a code with its high bit set
         s->setGain(33.25f);
-        s->setTrimLevel(-40.5f);
+        s->setTrimLevel(0.405f);
         s->setTrimMethod(2);
         s->setEventID(std::string("EVENT-1"));
         s->setSpecifyFileName(false);
@@ -175,7 +177,7 @@ TEST_F(SessionArchive, EveryArchivedFieldSurvivesARoundTrip) {
     EXPECT_EQ(*r->excludedDates(), *s->excludedDates());
     EXPECT_EQ(r->creatorType(), 0xA96D7033u);
     EXPECT_EQ(r->gain(), 33.25f);
-    EXPECT_EQ(r->trimLevel(), -40.5f);
+    EXPECT_EQ(r->trimLevel(), 0.405f);
     EXPECT_EQ(r->trimMethod(), 2u);
     EXPECT_EQ(r->eventID(), "EVENT-1");
     EXPECT_FALSE(r->specifyFileName());
@@ -363,11 +365,13 @@ TEST_F(SessionArchive, MissingMicKeyWithMacAudioOnReadsAsMacAudioOnly) {
     EXPECT_FALSE(r->recFromMicAudio());
 }
 
+// The fields the bytes do not reach read as zero; of those, a zero no encoder can take (a rate
+// of 0 Hz, 0 kbit/s) reads as a new session's.
 TEST_F(SessionArchive, ShortAudioDataFillsOnlyTheFirstFields) {
     auto r = read(withObject(filledSession()->data(), "AudioData",
                              Value(Bytes{0x69, 0x6D, 0x61, 0x34, 0x00, 0x01})));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->audioSettingsRecord(), (AudioSettings{0x696D6134, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(r->audioSettingsRecord(), (AudioSettings{0x696D6134, 1, 0, 44100u << 16, 128, 0, 0}));
 }
 
 // --- processors that have gone ---
@@ -481,14 +485,20 @@ TEST_F(SessionArchive, EqualizerOrDatesOfTheWrongKindAreRefused) {
     }
 }
 
-TEST_F(SessionArchive, ValuesOutsideTheirRangesAreStoredUnchanged) {
+// A station beyond its band takes the band's default; a station below it (an archive without
+// the radio's keys holds 0) and a format name outside the four are stored unchanged.
+TEST_F(SessionArchive, StationsBeyondTheirBandsFallBackOtherValuesAreStoredUnchanged) {
     auto r =
         read(withObject(withValue(filledSession()->data(), "RadioSharkStationFM", Value(200.0)),
                         "FileFormat", Value("wav")));
     ASSERT_TRUE(r);
     r->setBand(1);
-    EXPECT_EQ(r->station(), 200.0f);
+    EXPECT_EQ(r->station(), 87.5f);
     EXPECT_EQ(r->fileFormat(), "wav");
+    r = read(withValue(filledSession()->data(), "RadioSharkStationFM", Value(50.0)));
+    ASSERT_TRUE(r);
+    r->setBand(1);
+    EXPECT_EQ(r->station(), 50.0f);
 }
 
 // --- the default session ---
@@ -540,16 +550,36 @@ TEST_F(SessionArchive, EveryArchivedNumberHasARuleWhoseFallbackIsTheNewSessionsV
                                               "ManualEQ",
                                               "RadioSharkStationFM",
                                               "RadioSharkStationAM",
-                                              "RadioSharkBand"};
+                                              "RadioSharkBand",
+                                              "AudioData.numChannels",
+                                              "AudioData.sampleSize",
+                                              "AudioData.sampleRate",
+                                              "AudioData.bitRate",
+                                              "AudioData.encoderQuality",
+                                              "AudioData.encodingType"};
     std::vector<std::string> ruled;
     for (const Foundation::NumberRule& rule : SRSession::numberRules())
         ruled.emplace_back(rule.key);
     EXPECT_EQ(ruled, numbers);
     EXPECT_EQ(Foundation::findNumberRule(SRSession::numberRules(), "FormatVersion"), nullptr);
+    const AudioSettings record = SRSession().audioSettingsRecord();
+    const std::map<std::string, double> fields = {
+        {"AudioData.numChannels", record.numChannels},
+        {"AudioData.sampleSize", record.sampleSize},
+        {"AudioData.sampleRate", record.sampleRate / 65536.0},
+        {"AudioData.bitRate", record.bitRate},
+        {"AudioData.encoderQuality", record.encoderQuality},
+        {"AudioData.encodingType", record.encodingType}};
     for (const Foundation::NumberRule& rule : SRSession::numberRules()) {
         const std::string key(rule.key);
+        // Every fallback lies in its own range.
+        EXPECT_TRUE(rule.inRange(rule.fallback)) << key;
         if (key == "ManualEQ")
             continue; // a list: each element falls back to a flat band
+        if (fields.count(key)) {
+            EXPECT_EQ(fields.at(key), rule.fallback) << key;
+            continue;
+        }
         const auto stored = newSessionValue(key);
         ASSERT_TRUE(stored && stored->number()) << key;
         EXPECT_EQ(*stored->number(), rule.fallback) << key;
@@ -572,7 +602,7 @@ protected:
         chosen.setRecFromMicAudio(true);
         chosen.setInputDeviceUID(std::string("usb-mic"));
         chosen.setGain(20.0f);
-        chosen.setTrimLevel(-30.0f);
+        chosen.setTrimLevel(0.3f);
         // A list is written by the archiver itself (a float list holds 1e308 as an infinity).
         if (key == "ManualEQ") {
             chosen.setManualEQ(std::vector<float>{1.0f, float(bad), 2.0f});
@@ -587,6 +617,8 @@ protected:
 TEST_P(SessionArchiveUnfitNumber, RefusesTheFileAndRepairsOnlyThatNumberOfTheDefaultSession) {
     for (const Foundation::NumberRule& rule : SRSession::numberRules()) {
         const std::string key(rule.key);
+        if (key.find('.') != std::string::npos)
+            continue; // a field of the settings record, whose bytes hold no NaN
         const Bytes damaged = chosenWithDamaged(key, GetParam().value);
         Error error;
         EXPECT_FALSE(read(damaged, &error)) << key;
@@ -603,14 +635,15 @@ TEST_P(SessionArchiveUnfitNumber, RefusesTheFileAndRepairsOnlyThatNumberOfTheDef
         EXPECT_FALSE(session->recFromMacAudio()) << key;
         EXPECT_EQ(session->inputDeviceUID(), "usb-mic") << key;
         EXPECT_EQ(session->gain(), key == "Gain" ? float(rule.fallback) : 20.0f) << key;
-        EXPECT_EQ(session->trimLevel(), key == "TrimLevel" ? float(rule.fallback) : -30.0f) << key;
+        EXPECT_EQ(session->trimLevel(), key == "TrimLevel" ? float(rule.fallback) : 0.3f) << key;
         if (key == "ManualEQ") {
             ASSERT_GE(session->manualEQ().size(), 2u);
             EXPECT_EQ(session->manualEQ()[1], 0.0f);
         }
 
         // Repaired once and stored: nothing is left to repair, nor to tell again.
-        EXPECT_EQ(SRSession::repairDefaultSession(defaults), std::vector<std::string>{key});
+        EXPECT_EQ(SRSession::repairDefaultSession(defaults).replaced,
+                  std::vector<std::string>{key});
         EXPECT_TRUE(SRSession::repairDefaultSession(defaults).empty()) << key;
         ASSERT_TRUE(read(*defaults.dataForKey("DefaultSession"))) << key;
     }
@@ -622,5 +655,172 @@ INSTANTIATE_TEST_SUITE_P(Values, SessionArchiveUnfitNumber,
                                            UnfitCase{"MinusInfinity", -HUGE_VAL},
                                            UnfitCase{"Huge", 1e308}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A number its field holds but outside the field's range: the session file keeps everything
+// else and reads that number as its fallback, the key noted; the default session the same, and
+// repaired once.
+struct RangeCase {
+    const char* name;
+    const char* key;
+    double value;
+};
+
+class SessionArchiveOutOfRange : public SessionArchive,
+                                 public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(SessionArchiveOutOfRange, FallsBackAndIsNoted) {
+    const std::string key = GetParam().key;
+    SRSession chosen;
+    chosen.setDesc(std::string("mine"));
+    chosen.setFileFormat(std::string("mp3"));
+    const Bytes bytes = withValue(chosen.data(), key, Value(GetParam().value));
+    const Foundation::NumberRule* rule = Foundation::findNumberRule(SRSession::numberRules(), key);
+    ASSERT_NE(rule, nullptr);
+
+    std::vector<std::string> replaced;
+    auto session = SRSession::sessionWithData(bytes, nullptr, &replaced);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(replaced, std::vector<std::string>{key});
+    EXPECT_EQ(session->sessionDesc(), "mine");
+    EXPECT_EQ(session->fileFormat(), "mp3");
+    // The fallback is what a new session archives, and what this one now archives.
+    sessiontest::editedArchive(session->data(), [&](Foundation::Dictionary& root) {
+        EXPECT_EQ(root.find(key)->number(), std::optional<double>(rule->fallback)) << key;
+    });
+
+    Foundation::UserDefaults defaults("org.sonarel.range");
+    defaults.setObject("DefaultSession", Value(bytes));
+    EXPECT_EQ(SRSession::repairDefaultSession(defaults).replaced, std::vector<std::string>{key});
+    EXPECT_TRUE(SRSession::repairDefaultSession(defaults).empty());
+    EXPECT_EQ(SRSession::defaultSession(defaults)->sessionDesc(), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SessionArchiveOutOfRange,
+    ::testing::Values(RangeCase{"GainBelowZero", "Gain", -1.0},
+                      RangeCase{"GainFarBelowZero", "Gain", -1e6},
+                      RangeCase{"GainAbove100", "Gain", 200.0},
+                      RangeCase{"GainOfTheLargestInteger", "Gain", 9.223372036854775807e18},
+                      RangeCase{"TrimLevelBelowZero", "TrimLevel", -0.5},
+                      RangeCase{"TrimLevelAboveTheMeters", "TrimLevel", 2.0},
+                      RangeCase{"TrimMethodUnknown", "TrimMethod", 5},
+                      RangeCase{"LeadTimeNegative", "PreProcTime", -1},
+                      RangeCase{"LeadTimeOfADay", "PreProcTime", 86400},
+                      RangeCase{"FMAboveTheBand", "RadioSharkStationFM", 200.0},
+                      RangeCase{"FMNegative", "RadioSharkStationFM", -5.0},
+                      RangeCase{"AMAboveTheBand", "RadioSharkStationAM", 3000.0},
+                      RangeCase{"BandUnknown", "RadioSharkBand", 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The settings record's fields are held to their rules too: an MP3 encoder given 0 channels,
+// 1 Hz or 10,000 kbit/s would fail or record noise.
+TEST_F(SessionArchive, SettingsRecordFieldsOutsideTheirRangesFallBack) {
+    SRSession chosen;
+    chosen.setAudioSettings(AudioSettings{0x2E6D7033, 7, 64, 1u << 16, 10000, 12, 9});
+    std::vector<std::string> replaced;
+    auto session = SRSession::sessionWithData(chosen.data(), nullptr, &replaced);
+    ASSERT_TRUE(session);
+    const AudioSettings fresh = SRSession().audioSettingsRecord();
+    const AudioSettings read = session->audioSettingsRecord();
+    EXPECT_EQ(read.format, 0x2E6D7033u);
+    EXPECT_EQ(read.numChannels, fresh.numChannels);
+    EXPECT_EQ(read.sampleSize, fresh.sampleSize);
+    EXPECT_EQ(read.sampleRate, fresh.sampleRate);
+    EXPECT_EQ(read.bitRate, fresh.bitRate);
+    EXPECT_EQ(read.encoderQuality, fresh.encoderQuality);
+    EXPECT_EQ(read.encodingType, fresh.encodingType);
+    EXPECT_EQ(replaced.size(), 6u);
+    // Values at the ends of the ranges stand.
+    const AudioSettings edges{0x2E6D7033, 1, 8, 8000u << 16, 320, 0, 0};
+    chosen.setAudioSettings(edges);
+    replaced.clear();
+    EXPECT_EQ(SRSession::sessionWithData(chosen.data(), nullptr, &replaced)->audioSettingsRecord(),
+              edges);
+    EXPECT_TRUE(replaced.empty());
+}
+
+// A "DefaultSession" that is there but gives no session is rebuilt from a new session and
+// stored, and says why; one that reads is left alone.
+struct DamagedDefaultCase {
+    const char* name;
+    std::function<Value()> stored;
+};
+
+class DamagedDefaultSession : public SessionArchive,
+                              public ::testing::WithParamInterface<DamagedDefaultCase> {};
+
+TEST_P(DamagedDefaultSession, IsRebuiltOnceAndStored) {
+    Foundation::UserDefaults defaults("org.sonarel.damageddefault");
+    defaults.setObject("DefaultSession", GetParam().stored());
+    const SRSession::DefaultSessionRepair repair = SRSession::repairDefaultSession(defaults);
+    ASSERT_TRUE(repair.rebuiltBecause);
+    EXPECT_FALSE(repair.rebuiltBecause->empty());
+    const auto stored = defaults.dataForKey("DefaultSession");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, SRSession().data());
+    EXPECT_TRUE(SRSession::repairDefaultSession(defaults).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedDefaultSession,
+    ::testing::Values(
+        DamagedDefaultCase{"Garbage",
+                           [] {
+                               return Value(Bytes{'g', 'a', 'r', 'b', 'a', 'g'});
+                           }},
+        DamagedDefaultCase{"Text", [] { return Value("a session"); }},
+        DamagedDefaultCase{"EmptyData", [] { return Value(Bytes()); }},
+        DamagedDefaultCase{"FormatVersionOfABillion",
+                           [] {
+                               return Value(withValue(SRSession().data(), "FormatVersion",
+                                                      Value(std::int64_t(1000000000))));
+                           }},
+        DamagedDefaultCase{
+            "FileFormatAsNumber",
+            [] { return Value(withValue(SRSession().data(), "FileFormat", Value(5))); }},
+        DamagedDefaultCase{"BeyondTheBound",
+                           [] { return Value(Bytes(kSRMaxSessionFileBytes + 1, 'x')); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionArchive, AbsentOrReadableDefaultSessionIsNotRebuilt) {
+    Foundation::UserDefaults defaults("org.sonarel.gooddefault");
+    EXPECT_TRUE(SRSession::repairDefaultSession(defaults).empty());
+    EXPECT_FALSE(defaults.objectForKey("DefaultSession"));
+    SRSession chosen;
+    chosen.setDesc(std::string("mine"));
+    defaults.setObject("DefaultSession", Value(chosen.data()));
+    EXPECT_TRUE(SRSession::repairDefaultSession(defaults).empty());
+    EXPECT_EQ(SRSession::defaultSession(defaults)->sessionDesc(), "mine");
+}
+
+// An archive within the byte bound that holds more values than a session can (here excluded
+// dates, three values each) is refused before it is parsed; a long list of dates is read.
+TEST_F(SessionArchive, ArchiveOfTooManyValuesIsRefusedUnparsed) {
+    SRSession many;
+    auto dates = std::make_shared<SRSession::DateList>();
+    for (int i = 0; i < 1000; ++i)
+        dates->push_back(Date(86400.0 * i));
+    many.setExcludedDates(dates);
+    auto r = read(many.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->excludedDates()->size(), 1000u);
+    for (int i = 1000; i < 30000; ++i)
+        dates->push_back(Date(86400.0 * i));
+    many.setExcludedDates(dates);
+    const Bytes bytes = many.data();
+    ASSERT_LT(bytes.size(), kSRMaxSessionFileBytes);
+    Error error;
+    EXPECT_FALSE(read(bytes, &error));
+    EXPECT_NE(error.message.find("too many values"), std::string::npos) << error.message;
+}
+
+// An archive beyond the bound is refused before it is parsed, whatever it holds.
+TEST_F(SessionArchive, ArchiveBeyondTheBoundIsRefusedUnread) {
+    SRSession big;
+    big.setDesc(std::string(kSRMaxSessionFileBytes, 'd'));
+    Error error;
+    EXPECT_FALSE(read(big.data(), &error));
+    EXPECT_EQ(error.code, Error::LimitExceeded);
+}
 
 } // namespace

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A number of the default session in the settings file that no setting can hold (NaN, an
-# infinity, 1e308 as Gain or TrimLevel): the application says so once in its error log, with
-# the key, puts that number back to its default and keeps everything else the user chose: the
-# source and the format answer what was chosen, and a recording is made from that source in
-# that format. The next launch has nothing to tell.
-#   bad_settings.sh APP OSASCRIPT KEY VALUE      KEY Gain or TrimLevel, VALUE nan, inf, -inf, 1e308
+# infinity, 1e308 as Gain or TrimLevel) or that lies outside its range (a Gain of -1, which would
+# record silence, or of 200, which would clip): the application says so once in its error log,
+# with the key, puts that number back to its default and keeps everything else the user chose:
+# the source and the format answer what was chosen, and a recording is made from that source in
+# that format, at the input's own level. The next launch has nothing to tell.
+#   bad_settings.sh APP OSASCRIPT KEY VALUE      KEY Gain or TrimLevel, VALUE a number, nan, inf
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 [ -n "${PULSE_SERVER:-}" ] || { echo "no sound server (PULSE_SERVER unset)"; exit 77; }
@@ -12,6 +13,10 @@ e2e_home "$1" "$2"
 key=$3 bad=$4
 export QT_QPA_PLATFORM=offscreen SONAREL_APP=/nonexistent
 unset SONAREL_AUDIO_BACKEND
+
+# The input's own RMS: one second of the source read directly, after a second to settle.
+input_rms=$(e2e_input_rms)
+e2e_within "$input_rms" 0.05 1 || e2e_fail "the input itself is silent (RMS $input_rms)"
 
 # The user's choice: MP3 from the test's input.
 e2e_start_app
@@ -55,6 +60,10 @@ codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of
 rms=$(e2e_rms "$saved" 0.5 1.0)
 echo "$saved: $codec, RMS $rms"
 e2e_within "$rms" 0.001 1.0 || e2e_fail "the recording is silent (RMS $rms)"
+# At the default gain the recording holds the input at its own level: neither silenced nor
+# driven into clipping.
+awk -v r="$rms" -v i="$input_rms" 'BEGIN { exit !(r >= i / 2 && r <= i * 1.5) }' ||
+    e2e_fail "the recording is at RMS $rms, not near the input's $input_rms"
 
 # Told once: the repaired setting was stored, the next launch says nothing.
 e2e_stop_app

@@ -8,6 +8,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
 command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
 export SONAREL_AUDIO_BACKEND=fake QT_QPA_PLATFORM=xcb
+# A script sent while the application starts must not start a copy of its own.
+export SONAREL_APP=/nonexistent
 e2e_window_manager
 
 settings=$XDG_CONFIG_HOME/com.kestrovasw.SonarelPro.plist
@@ -37,8 +39,13 @@ e2e_start_app
 state=$(e2e_tell "get state")
 [ "$state" = idle ] || e2e_fail "state is '$state', not idle"
 
-# The session file is set aside as it was; the settings' damaged copy is kept as it was.
-for _ in $(seq 1 100); do [ -e "$session.damaged" ] && break; sleep 0.1; done
+# The session file is set aside as it was; the settings' damaged copy is kept as it was. The
+# file is moved before the log can say where it went: the log line is waited for.
+for _ in $(seq 1 100); do
+    grep -qF "It was moved to $session.damaged." "$E2E_HOME/app.log" &&
+        grep -qF "It was moved to $big.damaged." "$E2E_HOME/app.log" && break
+    sleep 0.1
+done
 [ -e "$session.damaged" ] || e2e_fail "the damaged session file was not moved aside"
 [ ! -e "$session" ] || e2e_fail "the damaged session file is still in place"
 cmp -s "$session.damaged" "$E2E_HOME/session.original" || e2e_fail "the session file's copy differs"

@@ -23,11 +23,7 @@ trap restore EXIT
 
 # The input's own RMS: one second of the source read directly, after a second to settle.
 pactl set-source-volume sonarel_sine 100%
-raw=$E2E_HOME/input.raw
-parec -d sonarel_sine --raw --format=float32le --channels=1 --rate=44100 2>/dev/null |
-    head -c $((44100 * 4 * 2)) >"$raw" || true
-input_rms=$(sox -t raw -e floating-point -b 32 -r 44100 -c 1 "$raw" -n trim 1 stat 2>&1 |
-    sed -n 's/^RMS[[:space:]]*amplitude:[[:space:]]*//p')
+input_rms=$(e2e_input_rms)
 e2e_within "$input_rms" 0.05 1 || e2e_fail "the input itself is silent (RMS $input_rms)"
 echo "the input's own RMS: $input_rms"
 

@@ -359,6 +359,17 @@ e2e_rms() {
     rm -f "$wav"
 }
 
+# e2e_input_rms: the RMS amplitude of the test input itself (the sine source read directly for
+# two seconds, the first left to settle).
+e2e_input_rms() {
+    local raw=$E2E_HOME/input.$$.raw
+    parec -d sonarel_sine --raw --format=float32le --channels=1 --rate=44100 2>/dev/null |
+        head -c $((44100 * 4 * 2)) >"$raw" || true
+    sox -t raw -e floating-point -b 32 -r 44100 -c 1 "$raw" -n trim 1 stat 2>&1 |
+        sed -n 's/^RMS[[:space:]]*amplitude:[[:space:]]*//p'
+    rm -f "$raw"
+}
+
 # e2e_duration FILE: the duration ffprobe reads from the file's container, in seconds.
 e2e_duration() {
     ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"

@@ -82,12 +82,13 @@ TEST_P(SessionGain, PlayThroughStartSetsTheDeviceToItsShareOfTheRange) {
 
 // Below half the scale the mixer shows twice the gain in percent of the normal volume, whose
 // amplitude is the cube of it: 25 is 50 % (-18 dB), 40 is 80 % (-5.8 dB), 10 is 20 % (-41.9 dB,
-// below the range).
+// below the range). A stored gain outside the scale (250, -5) reads as the default, 50: the
+// device's normal volume, not silence.
 INSTANTIATE_TEST_SUITE_P(Scale, SessionGain,
                          ::testing::Values(GainCase{0.0f, -40.0f}, GainCase{10.0f, -40.0f},
                                            GainCase{25.0f, -18.0618f}, GainCase{40.0f, -5.8146f},
                                            GainCase{50.0f, 0.0f}, GainCase{100.0f, 0.0f},
-                                           GainCase{250.0f, 0.0f}, GainCase{-5.0f, -40.0f}));
+                                           GainCase{250.0f, 0.0f}, GainCase{-5.0f, 0.0f}));
 
 TEST_F(GainTest, StoppedRecordingGivesTheUserLevelBack) {
     prepare(50.0f);

@@ -1,14 +1,14 @@
 #include "Sessions/Files/SRSessionFiles.h"
 
-#include "Sessions/Files/SRSessionFolders.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/Folders.h"
 #include "Foundation/KeyedArchiver.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/Value.h"
 #include "SessionFilesTestSupport.h"
-#include "tests/platform/Foundation/TempHome.h"
+#include "Sessions/Files/SRSessionFolders.h"
 #include "Utils/SRAppServices.h"
+#include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using filestest::HostCall;
@@ -363,6 +364,115 @@ TEST_F(SessionFilesTest, AFileTooLargeToBeASessionIsSetAsideAndToldOnce) {
     EXPECT_TRUE(services.entries.empty());
 }
 
+// Something named as a session file that is no regular file: loading neither waits for a
+// FIFO's writer nor reads a device without end; the entry is named once in the error log and
+// left where it is (a device is never moved), and the other sessions load.
+struct SpecialEntryCase {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+class SpecialSessionEntryTest : public SessionFilesTest,
+                                public testing::WithParamInterface<SpecialEntryCase> {};
+
+TEST_P(SpecialSessionEntryTest, IsNamedAndLeftAlone) {
+    storedSession("good");
+    const std::string entry = sessionsFolder() + "/Special.snrl";
+    GetParam().make(entry);
+
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_EQ(files.sessions()[0]->sessionDesc(), "good");
+    EXPECT_TRUE(fileExists(entry, false));
+    EXPECT_FALSE(fileExists(entry + ".damaged", false));
+    ASSERT_EQ(services.entries.size(), 1u);
+    const std::string& told = services.entries[0];
+    EXPECT_EQ(told.rfind(
+                  "error Damaged Session File: The session file " + entry + " cannot be read: ", 0),
+              0u)
+        << told;
+    EXPECT_NE(told.find("is not a regular file."), std::string::npos) << told;
+    EXPECT_EQ(told.find("moved"), std::string::npos) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialSessionEntryTest,
+    testing::Values(SpecialEntryCase{"Fifo",
+                                     [](const std::string& path) {
+                                         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                     }},
+                    SpecialEntryCase{"LinkToDevice",
+                                     [](const std::string& path) {
+                                         ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that lost its codes is still told by its name: one far too large, or a binary property
+// list that gives no session, is a damaged session and set aside once; a file of that name
+// that is no property list at all is someone else's and left alone, untold.
+TEST_F(SessionFilesTest, AnUncodedCopyThatIsDamagedIsSetAsideOnce) {
+    storedSession("good");
+    const std::string big = sessionsFolder() + "/Big.snrl";
+    writeFile(big, "bplist00");
+    std::filesystem::resize_file(big, 100u << 20);
+    const std::string cut = sessionsFolder() + "/Cut.snrl";
+    const Bytes truncated = truncatedSession();
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(cut, truncated));
+    const std::string notes = sessionsFolder() + "/Notes.snrl";
+    writeFile(notes, "my notes");
+
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_FALSE(fileExists(big));
+    EXPECT_EQ(std::filesystem::file_size(big + ".damaged"), 100u << 20);
+    EXPECT_FALSE(fileExists(cut));
+    EXPECT_EQ(Foundation::FileManager::readFile(cut + ".damaged", 1 << 20), truncated);
+    EXPECT_TRUE(fileExists(notes));
+    ASSERT_EQ(services.entries.size(), 2u);
+    for (const std::string& told : services.entries)
+        EXPECT_NE(told.find("It was moved to "), std::string::npos) << told;
+
+    services.entries.clear();
+    SRSessionFiles again(defaults, host, &scheduler);
+    EXPECT_EQ(again.loadSessions(), 0);
+    EXPECT_EQ(again.sessions().size(), 1u);
+    EXPECT_TRUE(services.entries.empty());
+}
+
+// A number its field holds but outside the field's range (a gain of -1 records silence, 200
+// clips): the session loads with that number back at its default, the user is told once with
+// the file and the key, and the file is written with it, so the next launch tells nothing.
+TEST_F(SessionFilesTest, ANumberOutsideItsRangeIsPutBackToldOnceAndWritten) {
+    const std::string path = sessionsFolder() + "/Sonarel_9.snrl";
+    ASSERT_TRUE(Foundation::FileManager::createDirectory(sessionsFolder(), true));
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(
+        path, editedSession([](Array&, Dictionary& root) {
+            root.set("Gain", Value(-1.0));
+            root.set("TrimMethod", Value(9));
+        }),
+        kSessionCodes));
+
+    EXPECT_EQ(files.loadSessions(), 0);
+    ASSERT_EQ(files.sessions().size(), 1u);
+    EXPECT_EQ(files.sessions()[0]->gain(), SRSession().gain());
+    EXPECT_EQ(files.sessions()[0]->trimMethod(), 0u);
+    ASSERT_EQ(services.entries.size(), 2u);
+    EXPECT_EQ(services.entries[0],
+              "warning Setting Reset: The setting \"Gain\" of " + path +
+                  " held no number it can have, and is back to its default 50.");
+    EXPECT_NE(services.entries[1].find("\"TrimMethod\""), std::string::npos);
+    auto written = SRSession::sessionWithData(
+        *Foundation::FileManager::readFile(path, SRSessionFiles::kMaxSessionFileBytes));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->gain(), SRSession().gain());
+
+    services.entries.clear();
+    SRSessionFiles again(defaults, host, &scheduler);
+    EXPECT_EQ(again.loadSessions(), 0);
+    EXPECT_EQ(again.sessions().size(), 1u);
+    EXPECT_TRUE(services.entries.empty());
+}
+
 TEST_F(SessionFilesTest, DamagedFileBesideAnEarlierDamagedCopyKeepsBoth) {
     const std::string bad = sessionsFolder() + "/Sonarel_2.snrl";
     EXPECT_EQ(files.checkSaveDir(), 0);
@@ -401,8 +511,7 @@ FileState fileState(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return FileState{info.st_ino,
-                     std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                     bytes};
+                     std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, bytes};
 }
 
 TEST_F(SessionFilesTest, OnlyAChangedSessionIsWrittenAgain) {
@@ -481,6 +590,42 @@ TEST_F(SessionFilesTest, AFileRewrittenInPlaceIsComparedInFullOnce) {
     EXPECT_EQ(fileState(path), stored) << "a file written in the program's form was written again";
 }
 
+// A file that holds the session in another layout than this program writes (another writer's
+// key order, equal values stored twice, an object nothing refers to), as a restored backup or
+// a synced folder brings it: the first launch that reads it does not write it, nor do later
+// ones, until the session changes.
+TEST_F(SessionFilesTest, AFileInAnotherLayoutIsNotWrittenUntilItsSessionChanges) {
+    const std::string path = storedSession("from a backup");
+    auto plist = Foundation::PropertyList::fromBytes(
+        *Foundation::FileManager::readFile(path, SRSessionFiles::kMaxSessionFileBytes));
+    plist->dictionary()->find("$objects")->array()->push_back(Value("unused"));
+    const Bytes other =
+        *Foundation::PropertyList::toBytes(*plist, Foundation::PropertyListFormat::Binary);
+    // Copied without its attributes, as a backup restores it.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_TRUE(Foundation::FileManager::writeFileAtomically(path, other));
+    const FileState before = fileState(path);
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SRSessionFiles launched(defaults, host, &scheduler);
+        EXPECT_EQ(launched.loadSessions(), 0);
+        ASSERT_EQ(launched.sessions().size(), 1u);
+        EXPECT_EQ(launched.saveSessions(), 0);
+        // A change that leaves the archive as it was writes nothing either.
+        launched.sessions()[0]->setDesc(std::string("from a backup"));
+        EXPECT_EQ(launched.saveSessions(), 0);
+    }
+    FileState after = fileState(path);
+    EXPECT_EQ(after.inode, before.inode) << "a file holding its session was written again";
+    EXPECT_EQ(after.bytes, before.bytes);
+
+    SRSessionFiles changed(defaults, host, &scheduler);
+    EXPECT_EQ(changed.loadSessions(), 0);
+    changed.sessions()[0]->setDesc(std::string("changed"));
+    EXPECT_EQ(changed.saveSessions(), 0);
+    EXPECT_NE(fileState(path).bytes, before.bytes);
+}
+
 // A handle holding the bytes, for a setter that takes one.
 Handle handleWith(const std::string& bytes) {
     Handle h = NewHandle(Size(bytes.size()));
@@ -530,11 +675,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Text", [](SRSession& s) { s.setDesc(std::string("edited again")); }},
         ChangeCase{"Flag", [](SRSession& s) { s.setEnabled(!s.enabled()); }},
         ChangeCase{"Number", [](SRSession& s) { s.setGain(s.gain() + 1.0f); }},
-        ChangeCase{"Date",
-                   [](SRSession& s) { s.setScheduledDate(Foundation::Date(86400.0)); }},
+        ChangeCase{"Date", [](SRSession& s) { s.setScheduledDate(Foundation::Date(86400.0)); }},
         ChangeCase{"Station", [](SRSession& s) { s.setStation(100.5f); }},
-        ChangeCase{"Equalizer",
-                   [](SRSession& s) { s.setManualEQ(std::vector<float>(10, 3.0f)); }},
+        ChangeCase{"Equalizer", [](SRSession& s) { s.setManualEQ(std::vector<float>(10, 3.0f)); }},
         ChangeCase{"SettingsRecord",
                    [](SRSession& s) {
                        AudioSettings settings = s.audioSettingsRecord();

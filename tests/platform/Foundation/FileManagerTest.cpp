@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -141,6 +142,79 @@ TEST(FileManager, FreeSpaceAndAtomicWrite) {
     EXPECT_EQ(error.code, Error::FileNotFound);
     EXPECT_FALSE(fm::readFile(home.file("out"), 2, &error));
     EXPECT_EQ(error.code, Error::LimitExceeded);
+}
+
+// Whatever a name leads to, a read answers at once: only a regular file within its bound is
+// read, and anything else is refused with an error that names the file and says what it is.
+struct SpecialFileCase {
+    const char* name;
+    std::string (*make)(TempHome&); // the path to read
+    Error::Code code;
+    const char* says;
+};
+
+std::string fifo(TempHome& home) {
+    const std::string path = home.file("Fifo.snrl");
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
+std::string linkToDevice(TempHome& home) {
+    const std::string path = home.file("Zero.snrl");
+    EXPECT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    return path;
+}
+
+std::string folder(TempHome& home) {
+    fm::createDirectory(home.file("Folder.snrl"), true);
+    return home.file("Folder.snrl");
+}
+
+std::string beyondBound(TempHome& home) {
+    home.writeText("big", std::string(4097, 'x'));
+    return home.file("big");
+}
+
+class SpecialFileRead : public testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(SpecialFileRead, IsRefusedAtOnceNamingTheFile) {
+    TempHome home;
+    const std::string path = GetParam().make(home);
+    Error error;
+    EXPECT_FALSE(fm::readFile(path, 4096, &error));
+    EXPECT_EQ(error.code, GetParam().code);
+    EXPECT_NE(error.message.find("\"" + path + "\""), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(GetParam().says), std::string::npos) << error.message;
+    Error opened;
+    EXPECT_EQ(fm::openRegularFile(path, 4096, &opened), -1);
+    EXPECT_EQ(opened.message, error.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFileRead,
+    testing::Values(
+        SpecialFileCase{"Fifo", fifo, Error::FileReadFailed, "is not a regular file."},
+        SpecialFileCase{"LinkToDevice", linkToDevice, Error::FileReadFailed,
+                        "is not a regular file."},
+        SpecialFileCase{"Folder", folder, Error::FileReadFailed, "is not a regular file."},
+        SpecialFileCase{"BeyondItsBound", beyondBound, Error::LimitExceeded, "is too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileManager, RegularFileTellsFifosAndDevicesWithoutOpeningThem) {
+    TempHome home;
+    home.writeText("plain", "x");
+    EXPECT_TRUE(fm::isRegularFile(home.file("plain")));
+    Error error;
+    EXPECT_FALSE(fm::isRegularFile(fifo(home), &error));
+    EXPECT_NE(error.message.find("is not a regular file."), std::string::npos) << error.message;
+    EXPECT_FALSE(fm::isRegularFile("/dev/zero", &error));
+    EXPECT_NE(error.message.find("\"/dev/zero\" is not a regular file."), std::string::npos)
+        << error.message;
+    EXPECT_FALSE(fm::isRegularFile(home.file("none"), &error));
+    EXPECT_EQ(error.code, Error::FileNotFound);
+    // A file of exactly its bound is read whole.
+    home.writeText("four", "abcd");
+    EXPECT_EQ(fm::readFile(home.file("four"), 4), (Bytes{'a', 'b', 'c', 'd'}));
 }
 
 TEST(Folders, FollowTheEnvironmentAtEachCall) {

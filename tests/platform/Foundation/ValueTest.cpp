@@ -274,6 +274,61 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "<key>a&#x00;b</key><true/></dict></plist>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Small dictionaries are searched in order and larger ones through an index: across that
+// threshold, and back below it by removals, every key is found, replaced in place and kept in
+// the order it was first set.
+TEST(Dictionary, KeysAreFoundAndOrderedWhateverTheSize) {
+    Dictionary dict;
+    for (int i = 0; i < 20; ++i) {
+        dict.set("k" + std::to_string(i), Value(std::int64_t(i)));
+        for (int j = 0; j <= i; ++j) {
+            ASSERT_EQ(dict.find("k" + std::to_string(j))->integer(), j) << i << " " << j;
+        }
+        EXPECT_EQ(dict.find("k" + std::to_string(i + 1)), nullptr);
+    }
+    dict.set("k3", Value("three"));
+    EXPECT_EQ(dict.size(), 20u);
+    EXPECT_EQ(dict.keys()[3], "k3");
+    EXPECT_EQ(*dict.find("k3")->string(), "three");
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_TRUE(dict.remove("k" + std::to_string(i)));
+        EXPECT_FALSE(dict.contains("k" + std::to_string(i)));
+        for (int j = i + 1; j < 20; ++j) {
+            ASSERT_TRUE(dict.contains("k" + std::to_string(j))) << i << " " << j;
+        }
+    }
+    EXPECT_EQ(dict.keys(), (std::vector<std::string>{"k15", "k16", "k17", "k18", "k19"}));
+    dict.set("k0", Value(true));
+    EXPECT_EQ(dict.keys().back(), "k0");
+}
+
+// A reader of small records asks for fewer values or less nesting than the property lists'
+// own bounds; beyond them the bytes are refused in either form, before they are parsed.
+TEST(PropertyList, LimitsOfAReadingRefuseMoreValuesOrDeeperNesting) {
+    Array items;
+    for (int i = 0; i < 100; ++i) {
+        items.emplace_back(std::int64_t(i));
+    }
+    // Ten arrays, each the only item of the one before.
+    std::vector<Array> levels(10);
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+        levels[i - 1].emplace_back(std::move(levels[i]));
+    }
+    const Value nested(std::move(levels[0]));
+    for (PropertyListFormat format : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
+        const auto many = PropertyList::toBytes(Value(items), format);
+        const auto deep = PropertyList::toBytes(nested, format);
+        ASSERT_TRUE(many && deep);
+        EXPECT_TRUE(PropertyList::fromBytes(*many, nullptr, nullptr, {200, 256}));
+        EXPECT_TRUE(PropertyList::fromBytes(*deep, nullptr, nullptr, {200, 256}));
+        Error error;
+        EXPECT_FALSE(PropertyList::fromBytes(*many, &error, nullptr, {50, 256}));
+        EXPECT_NE(error.code, Error::None);
+        EXPECT_FALSE(PropertyList::fromBytes(*deep, &error, nullptr, {200, 5}));
+        EXPECT_NE(error.code, Error::None);
+    }
+}
+
 TEST(PropertyList, FileIsWrittenAtomicallyAndReadBack) {
     TempHome home;
     std::string path = home.file("settings.plist");
