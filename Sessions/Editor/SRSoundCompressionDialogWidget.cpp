@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,6 +35,10 @@ void fill(QComboBox* popUp, const std::vector<T>& values, T current, Title title
     }
 }
 
+// Room a title bar takes beside its title: the window menu, minimise, maximise and close
+// buttons and the margins between them.
+constexpr int kTitleBarButtons = 160;
+
 } // namespace
 
 SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionDialogModel& model,
@@ -53,6 +58,10 @@ SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionD
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(mForm);
     layout->addWidget(buttons);
+    // Wide enough for the window manager to show the whole title beside its buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarButtons);
 
     for (const auto& option : mModel.compressors())
         mCompressor->addItem(QString::fromStdString(option.name),
