@@ -674,6 +674,11 @@ void SonarelApp::showApplicationIcon(const std::string& name) {
     setApplicationIconImage(AppKit::Image::named(name));
 }
 
+// The tray shows the blink; the windows keep the icon the last state change gave them.
+void SonarelApp::blinkApplicationIcon(const std::string& name) {
+    setDockIconImage(AppKit::Image::named(name));
+}
+
 SRRecState SonarelApp::currentState() const {
     return mRecordingStatus.state();
 }

@@ -167,6 +167,7 @@ TEST_F(MainControllerTest, RecordingShowsTimeAndAmountEverySecondAndBlinksTheIco
     runFor(2.0);
     EXPECT_EQ(icons, (Strings{"SRP-icon", "appicon_recording_active", "SRP-icon",
                               "appicon_recording_active"}));
+    EXPECT_EQ(icon.blinks, 4) << "the windows' icon was set anew every second";
     enter(kpas);
     runFor(2.0);
     EXPECT_EQ(icons.size(), 4u) << "the status timer ran while paused";
@@ -295,6 +296,32 @@ TEST_F(MainControllerTest, AModalSessionDisablesTheControlsUntilItEnds) {
     EXPECT_TRUE(main.stopButton().buttonEnabled());
     EXPECT_TRUE(main.pauseButton().buttonEnabled());
     EXPECT_EQ(statusTexts().at(0), "00:00:05") << "the status display was not restarted";
+}
+
+// A dialog run from a modal window (the sound settings from the preferences) ends first: the
+// controls stay off until the outer run ends too, also when the state changes meanwhile.
+TEST_F(MainControllerTest, TheControlsComeBackOnlyWhenTheLastNestedModalRunEnds) {
+    SRMainController& main = controller();
+    enter(kidl);
+    post(kSRAppBeginModal); // the preferences
+    post(kSRAppBeginModal); // the sound settings
+    post(kSRAppEndModal);
+    EXPECT_FALSE(main.recordButton().buttonEnabled()) << "while the preferences run";
+    EXPECT_FALSE(main.toggleButton().buttonEnabled());
+    EXPECT_FALSE(main.prefsButton().isEnabled());
+    enter(kidl);
+    EXPECT_FALSE(main.recordButton().buttonEnabled()) << "a state change while modal";
+    EXPECT_FALSE(main.prefsButton().isEnabled());
+    post(kSRAppEndModal);
+    EXPECT_TRUE(main.recordButton().buttonEnabled());
+    EXPECT_TRUE(main.toggleButton().buttonEnabled());
+    EXPECT_TRUE(main.prefsButton().isEnabled());
+    // A stop without a run (ended twice) ends nothing more: the next run disables again.
+    post(kSRAppEndModal);
+    post(kSRAppBeginModal);
+    EXPECT_FALSE(main.recordButton().buttonEnabled());
+    post(kSRAppEndModal);
+    EXPECT_TRUE(main.recordButton().buttonEnabled());
 }
 
 TEST_F(MainControllerTest, PlayThroughFollowsTheRecorderUntilThePreferencesWereShown) {
