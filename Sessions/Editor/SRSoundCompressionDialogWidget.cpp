@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,6 +42,17 @@ constexpr int kTitleBarButtons = 160;
 
 } // namespace
 
+int SRSoundCompressionDialogWidget::titleBarWidth(const QWidget& window) {
+    // The title as the window manager gets it: with the application's name after it.
+    QString shown = window.windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !shown.contains(application))
+        shown += QString::fromUtf8(" \u2014 ") + application;
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(shown) + kTitleBarButtons;
+}
+
 SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionDialogModel& model,
                                                                QWidget* parent)
     : QDialog(parent), mModel(model), mCompressor(new QComboBox), mRate(new QComboBox),
@@ -58,10 +70,7 @@ SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionD
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(mForm);
     layout->addWidget(buttons);
-    // Wide enough for the window manager to show the whole title beside its buttons.
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarButtons);
+    setMinimumWidth(titleBarWidth(*this));
 
     for (const auto& option : mModel.compressors())
         mCompressor->addItem(QString::fromStdString(option.name),
