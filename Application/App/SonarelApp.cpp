@@ -323,6 +323,11 @@ void SonarelApp::makeSessionsController() {
                                     mMenuController->mainItemWithTag(kSRTagToggleToolbar));
     mSessionsToolbarView = std::make_unique<SRToolbarView>(*mSessionsToolbar);
     window.setToolbar(mSessionsToolbarView.get());
+    // A way to the menus that hiding the controller and the toolbar does not take away: a right
+    // click in the sessions window outside its list opens the main menu, as on the controller.
+    if (mainMenu() != nullptr) {
+        window.window().setMenu(mainMenu());
+    }
 
     mSessionsController->awakeFromNib();
     mSessionsDelegate = std::make_unique<SRSessionsAppDelegate>(*mSessionsController);

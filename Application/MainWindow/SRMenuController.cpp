@@ -29,7 +29,9 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 // The desktop may show no tray icon: what brings a hidden controller back.
 constexpr const char* kShowControllerAgainHint =
-    "To show the controller again, start Sonarel Pro again from the launcher";
+    "To show the controller again: right-click the Sessions window (beside its list) and choose "
+    "Recording > Show Controller, use the tray icon's menu, or start Sonarel Pro again from the "
+    "launcher";
 
 bool isRecordingOrPaused(std::uint32_t state) {
     return state == krec || state == kpas;

@@ -318,11 +318,19 @@ e2e_gone() { ! e2e_shown "$1"; }
 # up, the keys walk it and Return chooses. After a Right the rest waits until its submenu is up.
 # The controller is looked up each time: a change of its floating makes a new native window.
 e2e_open_from_menu() {
-    local controller windows key
+    local controller
     controller=$(e2e_window "^Sonarel Pro$")
+    e2e_menu_at "$controller" 150 30 "$@"
+}
+
+# e2e_menu_at WINDOW X Y KEY...: a right click at the point of the window opens a menu; the keys
+# walk it as e2e_open_from_menu's do and Return chooses.
+e2e_menu_at() {
+    local windows key
     windows=$(e2e_app_windows)
-    e2e_click "$controller" 150 30 1 3
-    e2e_until 5 "a right click on the controller opened no menu" e2e_more_windows "$windows"
+    e2e_click "$1" "$2" "$3" 1 3
+    e2e_until 5 "a right click at $2,$3 of window $1 opened no menu" e2e_more_windows "$windows"
+    shift 3
     for key in "$@"; do
         if [ "$key" != Right ]; then
             xdotool key "$key"
