@@ -113,14 +113,14 @@ TEST_F(TextFitTest, EveryTabOfThePreferencesAndTheSoundSettingsFit) {
         whenModal([&](QWidget* dialog) {
             soundSettings = cutTexts(*dialog);
             if (dialog->windowTitle().toStdString() != "Sound Settings") {
-                soundSettings.push_back("the dialog is titled " +
+                soundSettings.push_back(std::string("the dialog is titled ") +
                                         dialog->windowTitle().toStdString());
             }
             // The window manager cuts a title wider than the bar leaves it.
             const int title = SRSoundCompressionDialogWidget::titleBarWidth(*dialog);
             if (dialog->width() < title) {
-                soundSettings.push_back("the title needs " + std::to_string(title) + ", has " +
-                                        std::to_string(dialog->width()));
+                soundSettings.push_back(std::string("the title needs ") + std::to_string(title) +
+                                        ", has " + std::to_string(dialog->width()));
             }
             QMetaObject::invokeMethod(dialog, "reject");
         });
