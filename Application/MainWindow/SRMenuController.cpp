@@ -43,8 +43,6 @@ SRMenuController::SRMenuController(SRMenuRoles roles) : roles_(std::move(roles))
     roles_.platform = roles_.platform.withPlatformDefaults();
     buildMainMenu();
     buildDockMenu();
-    observers_.observe(kSRAppEndModal, [this] { enableDockMenuItems(); });
-    observers_.observe(kSRAppBeginModal, [this] { disableDockMenuItems(); });
     showHideObserver_ = Foundation::NotificationCenter::defaultCenter().addObserver(
         SRNote::kShowHideControllerChanged, nullptr,
         [this](const Foundation::Notification& n) { controllerShowHideChanged(n.userInfo()); });
@@ -344,7 +342,7 @@ bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
         break;
     }
     // While a modal window runs the dock's items stay off, whatever validation would say.
-    if (dockLocked_ && inDockMenu(item)) {
+    if (mModalRuns.running() && inDockMenu(item)) {
         return false;
     }
     return enabled;
@@ -365,14 +363,12 @@ bool SRMenuController::validateSessionMenuItem(AppKit::MenuItem& item) {
 // ---- modal runs and the show/hide title ----
 
 void SRMenuController::disableDockMenuItems() {
-    dockLocked_ = true;
     for (const auto& item : mDockMenu->items()) {
         item->setEnabled(false);
     }
 }
 
 void SRMenuController::enableDockMenuItems() {
-    dockLocked_ = false;
     for (int i = 0; i < mDockMenu->numberOfItems(); ++i) {
         if (i == 0 || i >= 5) {
             mDockMenu->itemAtIndex(i)->setEnabled(true);
