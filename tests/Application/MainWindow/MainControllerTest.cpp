@@ -249,6 +249,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"SRRecorderStopPlayThru"}}),
     SR_CASE_NAMES);
 
+// Texts wider than the status display are shown smaller, not cut at its edge or run into the
+// next text as they cycle; a text that fits keeps its size, and one too long even at the
+// smallest size scrolls sideways as the display does with wide texts.
+TEST_F(MainControllerTest, TheIdleTextsFitTheStatusDisplay) {
+    SRMainRoles wide = roles();
+    wide.status->defaultSession = [] {
+        SRStatusSessionInfo info;
+        info.recFromMicAudio = true;
+        info.inputDeviceName = "Built-in Audio Analog Stereo Input Device";
+        info.fileFormat = "aiff";
+        info.compressorName = "IMA 4:1";
+        info.settingsString = "44.100 kHz, stereo, 16 bit";
+        return std::optional(info);
+    };
+    made = std::make_unique<SRMainController>(std::move(wide));
+    SRStatusCycle& cycle = made->statusIndicator().cycle();
+    const float room = cycle.bounds().width - 2.0f * SRStatusCycle::kLeftMargin;
+    ASSERT_GT(room, 0.0f);
+    auto group = cycle.getGroup();
+    ASSERT_TRUE(group);
+    Strings texts;
+    for (const auto& message : *group) {
+        texts.push_back(message->message());
+        if (message->attributes()->font.pointSize > 8.0f) {
+            EXPECT_LE(message->size().width, room) << message->message();
+        }
+    }
+    EXPECT_LE(group->back()->size().width, room) << "the settings are cut";
+    EXPECT_EQ(texts, (Strings{"Built-in Audio Analog Stereo Input Device", "Hard Drive", "AIFF",
+                              "IMA 4:1", "44.100 kHz, stereo, 16 bit"}))
+        << "the texts are shown whole";
+    EXPECT_FLOAT_EQ((*group)[2]->attributes()->font.pointSize,
+                    SRStatusController::defaultAttributes()->font.pointSize)
+        << "a text that fits was made smaller";
+}
+
 TEST_F(MainControllerTest, RecordClearsTheStatusTextsAndAsksForARecording) {
     SRMainController& main = controller();
     takePosted();
