@@ -1,13 +1,16 @@
 // Every text of the windows a new user meets fits its field: the controller, each tab of the
 // preferences (the session editor's tabs among them), the sound settings dialog and the
-// timed-recording dialog. A text wider than the control that shows it is cut on screen.
+// timed-recording dialog. A text wider than the control that shows it is cut on screen. With
+// SONAREL_TEXT_FIT_SHOTS set to a folder, each window checked is kept there as a picture.
 #include "AppFixture.h"
 
 #include "Application/Dialogs/SRPrefsController.h"
 #include "Application/MainWindow/SRMainController.h"
 #include "Application/Views/SRMainWindow.h"
+#include "Application/Views/SRStatusIndicator.h"
 #include "QuickTime/SoundCompressionDialog.h"
 #include "Sessions/Editor/SRFormatTab.h"
+#include "Sessions/Editor/SRPathLabel.h"
 #include "Sessions/Editor/SRSoundCompressionDialogWidget.h"
 
 #include <QAbstractButton>
@@ -21,6 +24,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -55,7 +60,11 @@ Strings cutTexts(const QWidget& root) {
                 cut.push_back(describe(*widget, text, needed, width));
             }
         };
-        if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (auto* path = dynamic_cast<const SRPathLabel*>(widget)) {
+            // A path leaves its middle out where it is too wide: what it draws must fit.
+            check(path->shownText(), metrics.horizontalAdvance(path->shownText()),
+                  path->contentsRect().width());
+        } else if (auto* label = qobject_cast<const QLabel*>(widget)) {
             if (!label->wordWrap() && label->pixmap().isNull() &&
                 !Qt::mightBeRichText(label->text())) {
                 check(label->text(), metrics.horizontalAdvance(label->text()),
@@ -80,6 +89,33 @@ Strings cutTexts(const QWidget& root) {
     return cut;
 }
 
+// The texts of the controller's status display that are wider than its resting line, but for
+// those already at the smallest size, which scroll sideways instead.
+Strings cutStatusTexts(SRStatusIndicator& indicator) {
+    Strings cut;
+    SRStatusCycle& cycle = indicator.cycle();
+    const float room = cycle.bounds().width - 2.0f * SRStatusCycle::kLeftMargin;
+    if (const auto& group = cycle.getGroup()) {
+        for (const auto& message : *group) {
+            const float width = message->size().width;
+            if (width > room && message->attributes()->font.pointSize > 8.0f) {
+                cut.push_back("status \"" + message->message() + "\" needs " +
+                              std::to_string(width) + ", has " + std::to_string(room));
+            }
+        }
+    }
+    return cut;
+}
+
+// Keeps a picture of the window as NAME.png in the folder SONAREL_TEXT_FIT_SHOTS names.
+void keepPicture(QWidget& window, const std::string& name) {
+    const char* folder = std::getenv("SONAREL_TEXT_FIT_SHOTS");
+    if (folder == nullptr || *folder == '\0') {
+        return;
+    }
+    window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
 class TextFitTest : public AppFixture {
 protected:
     TextFitTest() {
@@ -93,6 +129,8 @@ TEST_F(TextFitTest, TheControllersTextsFit) {
     SRMainController* controller = app->mainWindowController();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(cutTexts(*controller->window().widget()), Strings{});
+    EXPECT_EQ(cutStatusTexts(controller->statusIndicator()), Strings{});
+    keepPicture(*controller->window().widget(), "fit_controller");
 }
 
 TEST_F(TextFitTest, EveryTabOfThePreferencesAndTheSoundSettingsFit) {
@@ -106,12 +144,14 @@ TEST_F(TextFitTest, EveryTabOfThePreferencesAndTheSoundSettingsFit) {
         for (int i = 0; i < tabs->numberOfTabs(); ++i) {
             tabs->selectTabAtIndex(i);
             found.emplace_back(tabs->identifierAtIndex(i), cutTexts(*prefs.window().widget()));
+            keepPicture(*prefs.window().widget(), "fit_prefs_" + tabs->identifierAtIndex(i));
         }
         tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier("FORMAT"));
         auto* settings = tabs->qtTabs()->findChild<QPushButton*>("settingsButton");
         ASSERT_NE(settings, nullptr);
         whenModal([&](QWidget* dialog) {
             soundSettings = cutTexts(*dialog);
+            keepPicture(*dialog, "fit_sound_settings");
             if (dialog->windowTitle().toStdString() != "Sound Settings") {
                 soundSettings.push_back(std::string("the dialog is titled ") +
                                         dialog->windowTitle().toStdString());
@@ -140,6 +180,7 @@ TEST_F(TextFitTest, TheTimedRecordingDialogFits) {
     Strings cut{"not shown"};
     whenModal([&](QWidget* dialog) {
         cut = cutTexts(*dialog);
+        keepPicture(*dialog, "fit_timed_recording");
         auto* cancel = dialog->findChild<QPushButton*>("cancel");
         ASSERT_NE(cancel, nullptr);
         cancel->click();
