@@ -28,6 +28,7 @@ void SRErrorLogController::awakeFromNib() {
         Rect(0, 0, 480, 300), AppKit::kTitledWindowMask | AppKit::kClosableWindowMask |
                                   AppKit::kMiniaturizableWindowMask | AppKit::kResizableWindowMask);
     mErrorLogWindow->setTitle(Foundation::localizedString("Error Log"));
+    mErrorLogWindow->setClosesOnEscape(true);
     AppKit::View* content = mErrorLogWindow->contentView();
 
     mTableView = new AppKit::TableView(Rect(0, 44, 480, 256));

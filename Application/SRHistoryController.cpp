@@ -1,5 +1,6 @@
 #include "SRHistoryController.h"
 
+#include "AppKit/Alert.h"
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Notification.h"
@@ -44,6 +45,7 @@ void SRHistoryController::awakeFromNib() {
         AppKit::kTitledWindowMask | AppKit::kClosableWindowMask | AppKit::kResizableWindowMask,
         AppKit::Window::Kind::Panel);
     mWindow->setTitle(Foundation::localizedString("History"));
+    mWindow->setClosesOnEscape(true);
     AppKit::View* content = mWindow->contentView();
 
     mTableView = new AppKit::TableView(Rect(0, 44, 360, 276));
@@ -174,9 +176,32 @@ void SRHistoryController::open() {
         return;
     }
     for (int row : mTableView->selectedRowIndexes()) {
-        mModel.open(std::size_t(row));
+        const SRHistoryModel::OpenResult result = mModel.open(std::size_t(row));
+        if (result != SRHistoryModel::OpenResult::Opened) {
+            cannotOpen(std::size_t(row), result);
+            return; // one message at a time; the rest stay selected
+        }
     }
 }
+
+void SRHistoryController::cannotOpen(std::size_t row, SRHistoryModel::OpenResult result) {
+    const Foundation::Value* stored = mModel.entryAtIndex(row).find(SR_File_Path);
+    const std::string path = stored && stored->string() ? *stored->string() : std::string();
+    const std::string name = path.substr(path.rfind('/') + 1);
+    auto alert = std::make_shared<AppKit::Alert>();
+    alert->setMessageText(Foundation::localizedString("The Recording Could Not Be Opened"));
+    const std::string reason =
+        result == SRHistoryModel::OpenResult::FileMissing
+            ? Foundation::localizedString("The file is no longer where it was saved:")
+            : Foundation::localizedString(
+                  "No application on this computer opens files of its type. The file is at");
+    alert->setInformativeText("\u201C" + name + "\u201D \u2014 " + reason + " " + path);
+    alert->addButton(Foundation::localizedString("OK"));
+    mOpenAlert = alert;
+    mWindow->makeKeyAndOrderFront();
+    alert->beginSheetModalForWindow(*mWindow, [](int) {});
+}
+
 
 void SRHistoryController::remove() {
     if (mTableView == nullptr) {

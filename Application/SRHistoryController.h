@@ -5,6 +5,7 @@
 // "SRHistoryVisible", its frame under "SRHistoryLogWindow". The history is written to disk
 // whenever it changes, so a crash loses nothing. Main thread.
 
+#include "AppKit/Alert.h"
 #include "AppKit/Button.h"
 #include "AppKit/Menu.h"
 #include "AppKit/TableView.h"
@@ -57,16 +58,21 @@ public:
     AppKit::Window* window() const { return mWindow.get(); }
     AppKit::TableView* tableView() const { return mTableView; }
     AppKit::Menu* menu() const { return mMenu.get(); }
+    // The last message of a file that did not open; nullptr before the first.
+    AppKit::Alert* openAlert() const { return mOpenAlert.get(); }
 
 private:
     void reload();
     void showNewest();
+    // Tells the user why the entry's file did not open.
+    void cannotOpen(std::size_t row, SRHistoryModel::OpenResult result);
 
     Foundation::UserDefaults& mDefaults;
     SRHistoryModel mModel;
     std::unique_ptr<AppKit::Window> mWindow;
     std::unique_ptr<AppKit::Menu> mMenu;
     AppKit::TableView* mTableView = nullptr;
+    std::shared_ptr<AppKit::Alert> mOpenAlert; // the last such message, kept while it is shown
     Foundation::ObserverToken mLaunchObserver;
     Foundation::ObserverToken mQuitObserver;
     Foundation::ObserverToken mShowObserver;

@@ -1,6 +1,7 @@
 #include "SRHistoryEnvironment.h"
 
 #include "AppKit/Workspace.h"
+#include "Carbon/LaunchServices.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
@@ -66,8 +67,11 @@ void SRHistoryEnvironment::reveal(const std::string& path) {
     AppKit::Workspace::selectFile(path);
 }
 
-void SRHistoryEnvironment::open(const std::string& resolvedPath) {
-    AppKit::Workspace::openFile(resolvedPath);
+bool SRHistoryEnvironment::open(const std::string& resolvedPath) {
+    // Asked of the desktop's own table and launched from here, so that a type no application
+    // opens is known here instead of ending in a helper's message nobody sees.
+    return LaunchServices::openURLs({LaunchServices::fileURLFromPath(resolvedPath)}, {})
+        .has_value();
 }
 
 void SRHistoryEnvironment::playTrack(std::int64_t databaseID) {

@@ -30,7 +30,9 @@ public:
     // The user's short date and time.
     virtual std::string formatDate(Foundation::Date date);
     virtual void reveal(const std::string& path);
-    virtual void open(const std::string& resolvedPath);
+    // Opens the file in the application the desktop gives its type; false when there is none
+    // or it could not be started.
+    virtual bool open(const std::string& resolvedPath);
     // Plays the track with this database ID in iTunes, through a bridge made for it.
     virtual void playTrack(std::int64_t databaseID);
 

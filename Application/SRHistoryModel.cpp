@@ -233,16 +233,18 @@ void SRHistoryModel::showInFinder(std::size_t index) {
     }
 }
 
-void SRHistoryModel::open(std::size_t index) {
+SRHistoryModel::OpenResult SRHistoryModel::open(std::size_t index) {
     if (index >= mEntries.size()) {
-        return;
+        return OpenResult::Opened;
     }
     const auto& entry = mEntries[index];
     if (isTrack(entry)) {
         playTrack(entry);
-        return;
+        return OpenResult::Opened;
     }
-    if (auto resolved = resolvedFile(entry)) {
-        mEnvironment.open(*resolved);
+    auto resolved = resolvedFile(entry);
+    if (!resolved) {
+        return OpenResult::FileMissing;
     }
+    return mEnvironment.open(*resolved) ? OpenResult::Opened : OpenResult::NoApplication;
 }

@@ -41,8 +41,10 @@ public:
     void clear();
     // A track plays in iTunes; a file is shown in the file manager.
     void showInFinder(std::size_t index);
-    // A track plays; a file opens in its default application.
-    void open(std::size_t index);
+    enum class OpenResult { Opened, FileMissing, NoApplication };
+    // A track plays; a file opens in its default application, when it is still there and an
+    // application opens its type.
+    OpenResult open(std::size_t index);
 
     std::size_t count() const;
     const Foundation::Dictionary& entryAtIndex(std::size_t index) const;

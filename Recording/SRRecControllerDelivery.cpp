@@ -16,8 +16,10 @@
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
+#include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 namespace FM = Foundation::FileManager;
@@ -191,6 +193,42 @@ void logError(const char* title, const std::string& message) {
     SRAppServices::shared().logError(localizedString(title), message);
 }
 
+// Why the move of a file to a place failed, as the user can act on it: the file system's
+// refusal by its usual causes, any other by the system's own words. A copy that ran out of room
+// may report only an input/output error: a disk with less room than the file is called full.
+std::string moveFailureReason(const Foundation::Error& error, const std::string& file,
+                              const std::string& destination) {
+    const auto attributes = FM::attributesOfItem(file, false);
+    if (!attributes) {
+        return localizedString("the recording's file is no longer where it was written");
+    }
+    const std::string folder = folderOf(destination);
+    if (FM::isDirectory(folder)) {
+        OSStatus measured = noErr;
+        const UInt64 room = SRUtils::freeSpaceOnVolumeWithPath(folder, &measured);
+        if (measured == noErr && room < attributes->size) {
+            return localizedString("the disk is full");
+        }
+    }
+    switch (error.posixError) {
+    case ENOENT:
+    case ENOTDIR:
+        return localizedString("its folder does not exist (any more)");
+    case EROFS:
+        return localizedString("the disk is read-only");
+    case EACCES:
+    case EPERM:
+        return localizedString("the folder does not let you write into it");
+    case ENOSPC:
+    case EDQUOT:
+        return localizedString("the disk is full");
+    case 0:
+        return error.message.empty() ? localizedString("the move failed") : error.message;
+    default:
+        return std::generic_category().message(error.posixError);
+    }
+}
+
 // The file a script's save location names for the temporary file: in the folder it names under
 // the default name, else the file it names, with the temporary file's extension.
 std::string scriptDestination(const std::string& temporary, const std::string& destination) {
@@ -342,12 +380,15 @@ std::optional<std::string> SRRecController::moveTemp(const std::string& temporar
     if (FM::fileExists(destination, false) && !FM::isDirectory(destination, false)) {
         FM::removeItem(destination);
     }
-    if (SRUtils::movePath(temporary, destination) || FM::moveItem(temporary, destination)) {
+    Foundation::Error error;
+    if (SRUtils::movePath(temporary, destination) ||
+        FM::moveItem(temporary, destination, &error)) {
         mLastMovedPath = destination;
         return destination;
     }
-    // Said once the recording has a place, by the route that finds it one.
-    mRefusedMove = destination;
+    // Said once the recording has a place, by the route that finds it one: the place and why
+    // it refused, as the user reads them.
+    mRefusedMove = destination + ": " + moveFailureReason(error, temporary, destination);
     return std::nullopt;
 }
 
@@ -505,7 +546,7 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
         return result;
     }
     if (result) {
-        return std::nullopt; // cancelled: the recording is kept below
+        return result; // empty: the panel was cancelled; the recording is kept by the caller
     }
     // The route failed. The recording is where the last move left it (a failed add to the
     // music library leaves it moved), else still the temporary file.
@@ -744,6 +785,19 @@ SRRecController::deliverRecording(const std::string& temporary, SRSession& sessi
     if (delivered && !delivered->empty()) {
         SRAppServices::shared().addRecordingToHistory(*delivered);
         return delivered;
+    }
+    if (delivered && FM::fileExists(t)) {
+        // Nobody named the recording (the panel was cancelled, or ended with the application):
+        // nothing failed, so a note says where it is, unless it could not leave the cache.
+        const std::string kept = keepWhereTheUserFindsIt(t, &session);
+        if (kept != t) {
+            SRAppServices::shared().logMessage(
+                localizedString("Recording Kept"),
+                localizedString("No name was chosen for the recording. It is in ") + kept + ".");
+            return std::nullopt;
+        }
+        logError("The recording was not delivered.", kept);
+        return std::nullopt;
     }
     keepUndelivered(t, session);
     return std::nullopt;

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the application need.
+# Installs the Debian packages that are missing.
+#   scripts/install-deps.sh        everything the build, the tests, the benchmarks and the
+#                                  application need (the test command's list)
+#   scripts/install-deps.sh run    only what building and running the application needs
 # A quick no-op when everything is already there.
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
     # build
-    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3
+    cmake ninja-build g++ pkg-config python3
     # libraries
     zlib1g-dev libmp3lame-dev qt6-base-dev qt6-svg-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     libsoxr-dev libsndfile1-dev libplist-dev libical-dev libhidapi-dev libudev-dev
     libpulse-dev libglib2.0-dev libcanberra-dev libcanberra-pulse
     libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libpixman-1-dev
+    # opening recordings and folders with the desktop's programs
+    xdg-utils
+)
+TEST_PACKAGES=(
+    # the other compiler, its sanitizers, and the compiler cache of the repeated builds
+    clang libclang-rt-14-dev ccache
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio pulseaudio-utils xvfb xauth x11-utils ffmpeg sox unicode-data
@@ -21,10 +30,19 @@ PACKAGES=(
     # the suite run again and again under load (scripts/stress-suite.sh)
     stress-ng
     # the installed desktop entry and file types are checked with the desktop's own tools
-    desktop-file-utils libxml2-utils shared-mime-info xdg-utils libglib2.0-bin
+    desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
     # benchmarks compare against the command-line encoders
     lame
 )
+
+case ${1:-all} in
+run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+all) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+    echo "usage: $0 [run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

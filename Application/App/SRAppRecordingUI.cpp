@@ -5,20 +5,29 @@
 #include "Application/Dialogs/SREqualizerController.h"
 #include "Application/Dialogs/SRiTunesSavePanel.h"
 #include "Foundation/FileManager.h"
+#include "SessionModel/SRSession.h"
 
 #include <cstdio>
 
 namespace {
 
 // The recording equalizer: one equalizer window whose delegate is the recording controller.
+// What the user sets in it is the default session's equalizer, the one the preferences' Effects
+// tab edits: it is stored there at once, so the next recording, the next readying of the input
+// and the preferences all find it.
 class SRRecordingEqualizer final : public SREqualizerWindow, private SREqualizerDelegate {
 public:
     SRRecordingEqualizer(Foundation::UserDefaults& defaults, SREqualizerController::Images images,
                          std::shared_ptr<SRRecController* const> controller)
-        : mController(std::move(controller)), mWindow(defaults, std::move(images)) {
+        : mDefaults(defaults), mController(std::move(controller)),
+          mWindow(defaults, std::move(images)) {
         mWindow.setDelegate(this);
+        mWindow.model().setOnEdited([this] { storeInDefaultSession(); });
     }
-    ~SRRecordingEqualizer() override { mWindow.setDelegate(nullptr); }
+    ~SRRecordingEqualizer() override {
+        mWindow.model().setOnEdited({});
+        mWindow.setDelegate(nullptr);
+    }
 
     void setManualEQ(const std::vector<float>& gains) override { mWindow.setManualEQ(gains); }
     // A session without a preset name records with its manual settings.
@@ -31,6 +40,18 @@ public:
     void show() override { mWindow.show(); }
 
 private:
+    void storeInDefaultSession() {
+        std::shared_ptr<SRSession> session = SRSession::defaultSession(mDefaults);
+        if (!session) {
+            return;
+        }
+        session->setManualEQ(mWindow.manualEQ());
+        session->setEQ(mWindow.selectedPreset());
+        session->setEQEnabled(mWindow.eqEnabled());
+        SRSession::storeDefaultSession(*session, mDefaults);
+        mDefaults.synchronize();
+    }
+
     void eqUpdated(const Foundation::Dictionary& update) override {
         if (*mController) {
             (*mController)->eqUpdated(&update);
@@ -47,6 +68,7 @@ private:
         }
     }
 
+    Foundation::UserDefaults& mDefaults;
     std::shared_ptr<SRRecController* const> mController;
     SREqualizerController mWindow;
 };

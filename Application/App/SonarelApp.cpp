@@ -325,6 +325,11 @@ void SonarelApp::makeSessionsController() {
                                     mMenuController->mainItemWithTag(kSRTagToggleToolbar));
     mSessionsToolbarView = std::make_unique<SRToolbarView>(*mSessionsToolbar);
     window.setToolbar(mSessionsToolbarView.get());
+    // A way to the menus that hiding the controller and the toolbar does not take away: a right
+    // click in the sessions window outside its list opens the main menu, as on the controller.
+    if (mainMenu() != nullptr) {
+        window.window().setMenu(mainMenu());
+    }
 
     mSessionsController->awakeFromNib();
     mSessionsDelegate = std::make_unique<SRSessionsAppDelegate>(*mSessionsController);
@@ -681,6 +686,11 @@ std::function<std::shared_ptr<AppKit::Image>(const std::string&)> SonarelApp::im
 // The icons are the platform's named images, not the repository's.
 void SonarelApp::showApplicationIcon(const std::string& name) {
     setApplicationIconImage(AppKit::Image::named(name));
+}
+
+// The tray shows the blink; the windows keep the icon the last state change gave them.
+void SonarelApp::blinkApplicationIcon(const std::string& name) {
+    setDockIconImage(AppKit::Image::named(name));
 }
 
 SRRecState SonarelApp::currentState() const {

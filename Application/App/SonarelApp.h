@@ -185,6 +185,7 @@ public:
         return getImage(name);
     }
     void showApplicationIcon(const std::string& name) override;
+    void blinkApplicationIcon(const std::string& name) override;
     Foundation::UserDefaults& defaults() const { return *mDefaults; }
     ScriptServer* scriptServer() const { return mScriptServer.get(); }
 

@@ -22,6 +22,7 @@ SRAboutBoxController::SRAboutBoxController(Foundation::Dictionary info, SRURLFie
     mWindow = std::make_unique<AppKit::Window>(content, AppKit::kTitledWindowMask |
                                                             AppKit::kClosableWindowMask);
     mWindow->setTitle(Foundation::localizedString("About Sonarel Pro"));
+    mWindow->setClosesOnEscape(true);
     auto* view = new AppKit::View(content);
     mTitleField = label(AppKit::Rect(20, 220, 360, 24), kSRApplicationName);
     mTitleField->setFont(AppKit::Font::boldSystem(16));

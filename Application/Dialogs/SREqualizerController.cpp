@@ -29,6 +29,7 @@ SREqualizerController::SREqualizerController(Foundation::UserDefaults& defaults,
         content, AppKit::kTitledWindowMask | AppKit::kClosableWindowMask,
         AppKit::Window::Kind::Panel);
     mOwnWindow->setTitle(Foundation::localizedString("Equalizer"));
+    mOwnWindow->setClosesOnEscape(true);
     mWindow = mOwnWindow.get();
     mMainView = new AppKit::View(content);
     mMainViewAlive = mMainView;
@@ -156,6 +157,7 @@ AppKit::Window& SREqualizerController::window() const {
 void SREqualizerController::show() {
     if (!mWindow->isVisible() && mMainView->window() != mWindow) {
         mMainView->removeFromSuperview();
+        mMainView->setFrameOrigin(AppKit::Point{0, 0}); // another window may have placed it
         mWindow->contentView()->addSubview(mMainView);
     }
     if (mFirstShow) {

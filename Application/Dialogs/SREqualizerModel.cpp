@@ -177,6 +177,11 @@ void SREqualizerModel::setEQEnabled(bool enabled) {
     changed();
 }
 
+void SREqualizerModel::enabledChanged(bool checked) {
+    setEQEnabled(checked);
+    edited();
+}
+
 void SREqualizerModel::setPlayingThru(bool on) {
     mPlayingThru = on;
     changed();
@@ -220,6 +225,7 @@ void SREqualizerModel::adjustSlider(std::size_t band, float value) {
     settings[band] = value;
     updateDelegate();
     changed();
+    edited();
 }
 
 void SREqualizerModel::selectPreset(int index) {
@@ -227,6 +233,7 @@ void SREqualizerModel::selectPreset(int index) {
         loadPresetWithName(std::nullopt, true);
         mSelectedItem = 0;
         changed();
+        edited();
         return;
     }
     if (index < 0 || index >= int(mPopupItems.size()) ||
@@ -234,6 +241,7 @@ void SREqualizerModel::selectPreset(int index) {
         return;
     }
     loadPresetWithName(mPopupItems[std::size_t(index)].title, true);
+    edited();
 }
 
 void SREqualizerModel::playThru(bool on) {
@@ -272,6 +280,7 @@ void SREqualizerModel::newPresetSheetEnded(int returnCode, const std::string& na
     if (returnCode == kSheetOK) {
         if (newPresetWithName(name)) {
             loadPresetWithName(name, false);
+            edited();
         }
     } else {
         loadPresetWithName(mCurrentSettingsKey, false);
@@ -287,6 +296,7 @@ void SREqualizerModel::deletePresetConfirmed(int returnCode) {
     updatePresetsMenu();
     loadPresetWithName(flatName(), false);
     postPresetsChanged();
+    edited();
 }
 
 void SREqualizerModel::updateDelegate() {
@@ -380,5 +390,11 @@ void SREqualizerModel::updatePresets(const Foundation::Notification& notificatio
 void SREqualizerModel::changed() {
     if (mOnChange) {
         mOnChange();
+    }
+}
+
+void SREqualizerModel::edited() {
+    if (mOnEdited) {
+        mOnEdited();
     }
 }

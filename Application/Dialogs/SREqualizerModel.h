@@ -60,6 +60,10 @@ public:
     void setDelegate(SREqualizerDelegate* delegate) { mDelegate = delegate; }
     // Called after every change of what the view shows.
     void setOnChange(std::function<void()> onChange) { mOnChange = std::move(onChange); }
+    // Called after the user changed the settings in the panel (the box, a band, the pop-up, a
+    // preset added or deleted), not after a load or a change by the panel's owner: where the
+    // owner keeps the settings, this is when to store them.
+    void setOnEdited(std::function<void()> onEdited) { mOnEdited = std::move(onEdited); }
 
     // Built-in presets, the custom presets from the defaults, the pop-up, then the preset named
     // by "SREqualizer_Preset_Name" ("Flat" when absent) without animation.
@@ -89,7 +93,7 @@ public:
     void updateDelegate();
 
     // What the user does.
-    void enabledChanged(bool checked) { setEQEnabled(checked); }
+    void enabledChanged(bool checked);
     void selectPreset(int index);
     void adjustSlider(std::size_t band, float value);
     void playThru(bool on);
@@ -123,6 +127,7 @@ private:
     void updatePresets(const Foundation::Notification& notification);
     void stopAnimation();
     void changed();
+    void edited();
 
     Foundation::UserDefaults& mDefaults;
     bool mEQEnabled = false;
@@ -142,5 +147,6 @@ private:
     std::shared_ptr<Foundation::Timer> mAnimateTimer;
     SREqualizerDelegate* mDelegate = nullptr;
     std::function<void()> mOnChange;
+    std::function<void()> mOnEdited;
     Foundation::ObserverToken mPresetsObserver;
 };

@@ -103,4 +103,7 @@ public:
     virtual ~SRApplicationIcon() = default;
     // Shows the platform's named image as the application's icon.
     virtual void showApplicationIcon(const std::string& name) = 0;
+    // The same for one step of a blink: where the desktop has a tray, its icon alone changes,
+    // not every window's.
+    virtual void blinkApplicationIcon(const std::string& name) { showApplicationIcon(name); }
 };

@@ -143,8 +143,6 @@ void SRMainController::awakeFromNib() {
     observers_.observe(kSRDefaultAudioSettingsChangedName, [this] { defaultsUpdated(); });
     observers_.observe(kSR_State_Changed, [this] { stateChanged(); });
     observers_.observe(kSR_Recording_Stopped, [this] { recordingEnded(); });
-    observers_.observe(kSRAppBeginModal, [this] { disableButtons(); });
-    observers_.observe(kSRAppEndModal, [this] { stateChanged(); });
     observers_.observe(AppKit::kApplicationDidFinishLaunchingNotification,
                        [this] { finishedLoading(); });
     observers_.observe(kSRRecorderPlayThruStopped, [this] { playThruStopped(); });
@@ -177,6 +175,14 @@ void SRMainController::showApplicationIcon(const std::string& name) {
         roles_.icon->showApplicationIcon(name);
     } else if (auto* app = AppKit::Application::shared()) {
         app->setApplicationIconImage(AppKit::Image::named(name));
+    }
+}
+
+void SRMainController::blinkApplicationIcon(const std::string& name) {
+    if (roles_.icon) {
+        roles_.icon->blinkApplicationIcon(name);
+    } else if (auto* app = AppKit::Application::shared()) {
+        app->setDockIconImage(AppKit::Image::named(name));
     }
 }
 
@@ -281,9 +287,10 @@ void SRMainController::stateChanged() {
     mSecondsRunning = 0;
     if (auto look = lookForState(currentState())) {
         showStatusFor(*look);
-        mRecordButton->setButtonEnabled(look->record);
-        mStopButton->setButtonEnabled(look->stop);
-        mPauseButton->setButtonEnabled(look->pause);
+        const bool free = !mModalRuns.running();
+        mRecordButton->setButtonEnabled(look->record && free);
+        mStopButton->setButtonEnabled(look->stop && free);
+        mPauseButton->setButtonEnabled(look->pause && free);
         if (look->unpressPause) {
             mPauseButton->setState(AppKit::kOffState);
         }
@@ -296,8 +303,8 @@ void SRMainController::stateChanged() {
         } else {
             mDot->stopAnimation();
         }
-        prefsButton().setControlEnabled(look->prefs);
-        toggleButton().setButtonEnabled(look->toggle);
+        prefsButton().setControlEnabled(look->prefs && free);
+        toggleButton().setButtonEnabled(look->toggle && free);
     }
     updateStatus();
 }
@@ -356,7 +363,7 @@ void SRMainController::updateRecordStatus() {
     std::uint32_t bytes = roles_.recording ? roles_.recording->amountRecorded() : 0;
     std::uint32_t seconds = roles_.recording ? roles_.recording->timeRecorded() : 0;
     mStatusController->setRecordingMessage(timeText(seconds), amountText(bytes));
-    showApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
+    blinkApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
     ++mSecondsRunning;
 }
 

@@ -10,6 +10,7 @@
 #include "Foundation/UserDefaults.h"
 #include "SRAppRoles.h"
 #include "SRPlatformQueries.h"
+#include "Application/Views/SRModalRuns.h"
 #include "Application/Views/SRObserverList.h"
 #include "Application/Views/SRRepeatingTimer.h"
 #include "Application/Views/SRStatusController.h"
@@ -120,6 +121,7 @@ private:
     std::shared_ptr<AppKit::Image> image(const std::string& name) const;
     std::uint32_t currentState() const;
     void showApplicationIcon(const std::string& name);
+    void blinkApplicationIcon(const std::string& name);
     Foundation::UserDefaults& defaults() const;
     bool kextAvailable() const;
     void setRecordImages(const char* lit, const char* dim);
@@ -147,4 +149,7 @@ private:
     std::uint32_t mSecondsRunning = 0;
     bool mOptionDown = false;
     SRObserverList observers_;
+    // While any modal run goes on, the transport buttons stay off whatever the state is; the
+    // end of the last run shows the state again.
+    SRModalRuns mModalRuns{[this] { disableButtons(); }, [this] { stateChanged(); }};
 };

@@ -29,7 +29,9 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 // The desktop may show no tray icon: what brings a hidden controller back.
 constexpr const char* kShowControllerAgainHint =
-    "To show the controller again, start Sonarel Pro again from the launcher";
+    "To show the controller again: right-click the Sessions window (beside its list) and choose "
+    "Recording > Show Controller, use the tray icon's menu, or start Sonarel Pro again from the "
+    "launcher";
 
 bool isRecordingOrPaused(std::uint32_t state) {
     return state == krec || state == kpas;
@@ -41,8 +43,6 @@ SRMenuController::SRMenuController(SRMenuRoles roles) : roles_(std::move(roles))
     roles_.platform = roles_.platform.withPlatformDefaults();
     buildMainMenu();
     buildDockMenu();
-    observers_.observe(kSRAppEndModal, [this] { enableDockMenuItems(); });
-    observers_.observe(kSRAppBeginModal, [this] { disableDockMenuItems(); });
     showHideObserver_ = Foundation::NotificationCenter::defaultCenter().addObserver(
         SRNote::kShowHideControllerChanged, nullptr,
         [this](const Foundation::Notification& n) { controllerShowHideChanged(n.userInfo()); });
@@ -342,7 +342,7 @@ bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
         break;
     }
     // While a modal window runs the dock's items stay off, whatever validation would say.
-    if (dockLocked_ && inDockMenu(item)) {
+    if (mModalRuns.running() && inDockMenu(item)) {
         return false;
     }
     return enabled;
@@ -363,14 +363,12 @@ bool SRMenuController::validateSessionMenuItem(AppKit::MenuItem& item) {
 // ---- modal runs and the show/hide title ----
 
 void SRMenuController::disableDockMenuItems() {
-    dockLocked_ = true;
     for (const auto& item : mDockMenu->items()) {
         item->setEnabled(false);
     }
 }
 
 void SRMenuController::enableDockMenuItems() {
-    dockLocked_ = false;
     for (int i = 0; i < mDockMenu->numberOfItems(); ++i) {
         if (i == 0 || i >= 5) {
             mDockMenu->itemAtIndex(i)->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "Foundation/UserDefaults.h"
 #include "SRAppRoles.h"
 #include "SRPlatformQueries.h"
+#include "Application/Views/SRModalRuns.h"
 #include "Application/Views/SRObserverList.h"
 
 #include <cstdint>
@@ -135,7 +136,9 @@ private:
     AppKit::MenuItem* mMainShowHide = nullptr;
     AppKit::MenuItem* mDockShowHide = nullptr;
     AppKit::Application* installedIn_ = nullptr;
-    bool dockLocked_ = false; // a modal run keeps the dock items off
     SRObserverList observers_;
+    // A modal run keeps the dock items off. Runs nest (the preferences run the sound
+    // settings): the items come back only when the outermost run ends.
+    SRModalRuns mModalRuns{[this] { disableDockMenuItems(); }, [this] { enableDockMenuItems(); }};
     Foundation::ObserverToken showHideObserver_;
 };

@@ -13,6 +13,7 @@ const char* const kSessionsTip = "Sessions Button Tooltip";
 const char* const kPrefsTip = "Preferences Button Tooltip";
 const char* const kSettingsTip = "Audio Settings Button Tooltip";
 const char* const kPlayThruTip = "Playthrough Button Tooltip";
+const char* const kInputTip = "Input Button Tooltip";
 
 AppKit::Button* makeButton(AppKit::View& parent, const AppKit::Rect& frame,
                            AppKit::Button::Type type, const char* tip) {
@@ -37,7 +38,7 @@ SRDrawerView::SRDrawerView(const AppKit::Rect& frame, ImageLookup images)
       prefsButton_(makeButton(*this, AppKit::Rect(40, 22, 24, 24),
                               AppKit::Button::Type::MomentaryPush, "Preferences")),
       settingsButton_(makeButton(*this, AppKit::Rect(70, 22, 24, 24),
-                                 AppKit::Button::Type::MomentaryPush, "Audio settings")),
+                                 AppKit::Button::Type::MomentaryPush, "Equalizer")),
       sessionsButton_(makeButton(*this, AppKit::Rect(10, 22, 24, 24),
                                  AppKit::Button::Type::MomentaryPush, "Sessions")),
       micButton_(new SRMultiStateButton(AppKit::Rect(137, 22, 24, 24))),
@@ -46,6 +47,7 @@ SRDrawerView::SRDrawerView(const AppKit::Rect& frame, ImageLookup images)
       playThruCheckBox_(makeButton(*this, AppKit::Rect(106, 24, 20, 20),
                                    AppKit::Button::Type::Toggle, "Play through")),
       macFlash_{macAudioLabel_, {}, {}}, micFlash_{micAudioLabel_, {}, {}} {
+    micButton_->setToolTipText("Record the Mac audio, the input device or both");
     addSubview(micButton_);
     macAudioLabel_->setVisible(false);
     micAudioLabel_->setVisible(false);
@@ -71,13 +73,12 @@ void SRDrawerView::awakeFromNib(float windowHeight) {
     toolTips_ = {{kSessionsTip, sessionsButton_->toolTipText()},
                  {kPrefsTip, prefsButton_->toolTipText()},
                  {kSettingsTip, settingsButton_->toolTipText()},
-                 {kPlayThruTip, playThruCheckBox_->toolTipText()}};
+                 {kPlayThruTip, playThruCheckBox_->toolTipText()},
+                 {kInputTip, micButton_->toolTipText()}};
     setToolTipsEnabled(windowHeight != kCollapsedWindowHeight);
     setNeedsDisplay();
     observers_.observe(AppKit::kApplicationDidFinishLaunchingNotification,
                        [this] { finishedLoading(); });
-    observers_.observe(kSRAppBeginModal, [this] { setDrawerEnabled(false); });
-    observers_.observe(kSRAppEndModal, [this] { setDrawerEnabled(true); });
     macFlash_.timer.stop();
     micFlash_.timer.stop();
 }
@@ -97,7 +98,8 @@ void SRDrawerView::setToolTipsEnabled(bool enabled) {
     const std::pair<AppKit::View*, const char*> controls[] = {{sessionsButton_, kSessionsTip},
                                                               {prefsButton_, kPrefsTip},
                                                               {settingsButton_, kSettingsTip},
-                                                              {playThruCheckBox_, kPlayThruTip}};
+                                                              {playThruCheckBox_, kPlayThruTip},
+                                                              {micButton_, kInputTip}};
     for (const auto& [control, key] : controls) {
         control->setToolTipText(enabled ? toolTips_[key] : std::string());
     }

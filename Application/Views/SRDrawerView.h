@@ -13,6 +13,7 @@
 #include "AppKit/View.h"
 #include "SRLabelFade.h"
 #include "SRLitBackground.h"
+#include "SRModalRuns.h"
 #include "SRMultiStateButton.h"
 #include "SRObserverList.h"
 #include "SRRepeatingTimer.h"
@@ -80,4 +81,6 @@ private:
     Flash macFlash_;
     Flash micFlash_;
     SRObserverList observers_;
+    // The buttons come back when the last modal run ends, not when a run inside it does.
+    SRModalRuns modalRuns_{[this] { setDrawerEnabled(false); }, [this] { setDrawerEnabled(true); }};
 };

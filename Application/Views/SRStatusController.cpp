@@ -5,6 +5,8 @@
 #include "Foundation/UserDefaults.h"
 #include "SRViewNotifications.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -24,6 +26,30 @@ std::shared_ptr<SRMessageSpecs> makeMessage(const std::string& text,
                                             const SRScrollSpecs (&specs)[4]) {
     return SRMessageSpecs::messageSpecsWithString(text, std::move(attributes), specs[0], specs[1],
                                                   specs[2], specs[3]);
+}
+
+// The smallest size a text of the display is shrunk to so that it fits.
+constexpr float kSmallestFittedPointSize = 8.0f;
+
+// The message of a text, in a smaller size of its face when it is wider than room: a text
+// cut at the display's edge, or running into the next one as they cycle, reads as another.
+std::shared_ptr<SRMessageSpecs> fittedMessage(const std::string& text,
+                                              std::shared_ptr<const SRTextAttributes> attributes,
+                                              const SRScrollSpecs (&specs)[4], float room) {
+    auto message = makeMessage(text, attributes, specs);
+    const float width = message->size().width;
+    if (width <= room || room <= 0) {
+        return message;
+    }
+    auto smaller = std::make_shared<SRTextAttributes>(*attributes);
+    float& size = smaller->font.pointSize;
+    size = std::max(kSmallestFittedPointSize, std::floor(size * room / width));
+    message = makeMessage(text, smaller, specs);
+    while (message->size().width > room && size > kSmallestFittedPointSize) {
+        size -= 0.5f;
+        message = makeMessage(text, smaller, specs);
+    }
+    return message;
 }
 
 std::shared_ptr<const SRTextAttributes> attributesWithAlpha(float alpha) {
@@ -208,6 +234,10 @@ SRStatusController::idleTexts(const std::optional<SRStatusSessionInfo>& session)
     return texts;
 }
 
+float SRStatusController::room() const {
+    return indicator_.bounds().width - 2.0f * SRStatusCycle::kLeftMargin;
+}
+
 std::shared_ptr<SRMessageGroup> SRStatusController::idleGroup() const {
     std::vector<std::string> texts =
         idleTexts(env_.defaultSession ? env_.defaultSession() : std::nullopt);
@@ -215,7 +245,8 @@ std::shared_ptr<SRMessageGroup> SRStatusController::idleGroup() const {
     auto attributes = defaultAttributes();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         bool settings = i + 1 == texts.size();
-        group->push_back(makeMessage(texts[i], attributes, settings ? kSettings : kStandard));
+        group->push_back(fittedMessage(texts[i], attributes, settings ? kSettings : kStandard,
+                                       room()));
     }
     return group;
 }

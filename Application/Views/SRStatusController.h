@@ -82,6 +82,8 @@ private:
     std::string localized(const std::string& key) const;
     std::string destinationText(const SRStatusSessionInfo& session) const;
     bool animateSetting() const;
+    // The width a resting line of the display has.
+    float room() const;
 
     SRStatusCycle& indicator_;
     SRStatusEnvironment env_;

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr float kLeftMargin = 3.0f;
 constexpr float kJustifiedInset = 15.0f;
 // Quiet spells shorter than this are stepped through.
 constexpr double kShortestRest = 2 * SRStatusCycle::kStepInterval;

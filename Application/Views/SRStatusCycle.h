@@ -52,6 +52,8 @@ public:
     static constexpr double kStepInterval = 0.07;
     // Where a resting line's bottom is: one point below the view.
     static constexpr float kBaseline = -1.0f;
+    // The least distance of a resting line from the left edge, and so from the right one.
+    static constexpr float kLeftMargin = 3.0f;
 
     using Measure = std::function<AppKit::Size(const SRMessageSpecs&)>;
 

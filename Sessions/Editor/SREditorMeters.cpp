@@ -164,6 +164,10 @@ OSStatus SREditorMeters::runGainMeters() {
         remembered = addDevice(&format, &deviceSlot);
         if (deviceSlot < 0)
             return remembered;
+        // The meters show what a recording of the session would take: the device at the
+        // session's gain, as the recording sets it, before its first frame is metered.
+        if (mGainSupported)
+            setGain(mSession->gain());
     }
     if (OSStatus status = mAudioInput->createGraph(format, false); status != noErr)
         return status;

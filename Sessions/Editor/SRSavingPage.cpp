@@ -1,5 +1,7 @@
 #include "SRSavingPage.h"
 
+#include "SRPathLabel.h"
+
 #include "Foundation/LocalizedString.h"
 
 #include <QCheckBox>
@@ -95,7 +97,7 @@ void SRSavingPage::makeLocationControls() {
     auto* folderRow = new QWidget;
     auto* row = new QHBoxLayout(folderRow);
     row->setContentsMargins(0, 0, 0, 0);
-    mFolder = new QLabel;
+    mFolder = new SRPathLabel;
     mFolder->setObjectName("saveFolderField");
     auto* choose = new QPushButton(loc("Choose..."));
     choose->setObjectName("chooseSaveFolderButton");
@@ -188,7 +190,7 @@ void SRSavingPage::showNaming(const SRSession& session, const SRSavingTab::Displ
 void SRSavingPage::showLocation(const SRSession& session, const SRSavingTab::Display& shown) {
     showLocationItems(shown);
     selectLocation(shown.locationIndex);
-    mFolder->setText(text(session.saveFilePath()));
+    mFolder->setPath(text(session.saveFilePath()));
 }
 
 void SRSavingPage::showLocationMenu() {

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class SRPathLabel;
 class QLineEdit;
 
 class SRSavingPage : public SREditorPage {
@@ -46,7 +47,7 @@ private:
     QLabel* mSampleLabel = nullptr;
     QLabel* mSample = nullptr;
     QComboBox* mLocation = nullptr;
-    QLabel* mFolder = nullptr;
+    SRPathLabel* mFolder = nullptr;
     QWidget* mChooseFolder = nullptr;
     AppKit::View* mChooserView = nullptr;
     QCheckBox* mOpenFile = nullptr;

@@ -5,6 +5,7 @@
 #include "Utils/SRUtils.h"
 
 #include <algorithm>
+#include <cerrno> // program_invocation_short_name
 #include <array>
 
 namespace {
@@ -100,8 +101,12 @@ SRSavingTab::Display SRSavingTab::updateSavingTab(std::time_t now) const {
     shown.namingControlsEnabled = shown.autoSaveChecked;
     shown.openWithEnabled = mSession->saveLocation().value_or("").empty();
     // A recording started now takes the name of the application in front, this one while the
-    // editor is: the sample shows that name, not an example of another.
-    shown.sample = sampleFileName(*mSession, now, SRUtils::frontMostApplicationName());
+    // editor is: the sample shows that name, not an example of another. Before the editor's
+    // window is up no window may be active yet; the one the user then records from is ours.
+    std::string front = SRUtils::frontMostApplicationName();
+    if (front.empty())
+        front = program_invocation_short_name;
+    shown.sample = sampleFileName(*mSession, now, front);
     return shown;
 }
 

@@ -149,6 +149,7 @@ AppKit::View* SRSessionEditorWindow::makeContent() {
     mCancel = buttons->addButton(loc("Cancel"), QDialogButtonBox::RejectRole);
     mOk = buttons->addButton(loc("OK"), QDialogButtonBox::AcceptRole);
     mOk->setDefault(true);
+    mCancel->setShortcut(QKeySequence(Qt::Key_Escape)); // Escape is the dialog's Cancel
     QObject::connect(mOk, &QPushButton::clicked, mOk, [this] { mEditor.okay(); });
     QObject::connect(mCancel, &QPushButton::clicked, mCancel, [this] { mEditor.cancel(); });
     layout->addLayout(top);
@@ -184,6 +185,11 @@ AppKit::View* SRSessionEditorWindow::makeEffectsPage() {
         if (AppKit::View* view = mServices.equalizer->mainView()) {
             if (view->superview() != nullptr)
                 view->removeFromSuperview();
+            // At the top of the tab, however tall the window makes it: the space a taller tab
+            // gains goes below the panel, not above it.
+            const AppKit::Size size = view->frame().size;
+            view->setFrameOrigin(AppKit::Point{0, page->frame().size.height - size.height});
+            view->setAutoresizingMask(AppKit::kViewMinYMargin);
             page->addSubview(view);
         }
     return page;

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,7 +36,22 @@ void fill(QComboBox* popUp, const std::vector<T>& values, T current, Title title
     }
 }
 
+// Room a title bar takes beside its title: the window menu, minimise, maximise and close
+// buttons and the margins between them.
+constexpr int kTitleBarButtons = 160;
+
 } // namespace
+
+int SRSoundCompressionDialogWidget::titleBarWidth(const QWidget& window) {
+    // The title as the window manager gets it: with the application's name after it.
+    QString shown = window.windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !shown.contains(application))
+        shown += QString::fromUtf8(" \u2014 ") + application;
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(shown) + kTitleBarButtons;
+}
 
 SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionDialogModel& model,
                                                                QWidget* parent)
@@ -53,6 +70,7 @@ SRSoundCompressionDialogWidget::SRSoundCompressionDialogWidget(SoundCompressionD
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(mForm);
     layout->addWidget(buttons);
+    setMinimumWidth(titleBarWidth(*this));
 
     for (const auto& option : mModel.compressors())
         mCompressor->addItem(QString::fromStdString(option.name),

@@ -19,6 +19,9 @@ public:
     explicit SRSoundCompressionDialogWidget(SoundCompressionDialogModel& model,
                                             QWidget* parent = nullptr);
 
+    // The width at which a window manager shows the window's whole title beside its buttons.
+    static int titleBarWidth(const QWidget& window);
+
     QComboBox* compressorPopUp() const { return mCompressor; }
     QComboBox* ratePopUp() const { return mRate; }
     QComboBox* sizePopUp() const { return mSize; }

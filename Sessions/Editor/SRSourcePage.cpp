@@ -83,6 +83,12 @@ QWidget* SRSourcePage::makeDeviceView() {
     mGain = new QSlider(Qt::Horizontal);
     mGain->setObjectName("gainSlider");
     mGain->setRange(0, int(SRSession::kMaxGain));
+    // Marks at the ends and at the middle, where the input is at its normal level; to the right
+    // of it the device is turned up toward its top, to the left down toward silence.
+    mGain->setTickPosition(QSlider::TicksBelow);
+    mGain->setTickInterval(int(SRSession::kMaxGain / 2));
+    mGain->setToolTip(loc("The middle mark is the input's normal level: to the right it is turned "
+                          "up, to the left down"));
     connect(mGain, &QSlider::valueChanged, this, [this](int value) {
         if (!filling())
             mEditor.sourceTab().adjustGain(float(value));

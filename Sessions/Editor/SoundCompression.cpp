@@ -24,8 +24,20 @@ bool appendSubtype(Handle list, OSType subtype) {
     return true;
 }
 
+bool listsSubtype(Handle list, OSType subtype) {
+    const Size count = GetHandleSize(list) / Size(sizeof subtype);
+    for (Size i = 0; i < count; ++i) {
+        OSType listed = 0;
+        std::memcpy(&listed, *list + i * Size(sizeof subtype), sizeof listed);
+        if (listed == subtype)
+            return true;
+    }
+    return false;
+}
+
 // Walks the registered sound compressors in the registry's order and appends each that
-// `takes` accepts, after the subtypes given first.
+// `takes` accepts, after the subtypes given first; a subtype given first and registered too
+// (the uncompressed one) is listed once.
 template <typename Rule>
 Handle buildCompressorList(std::initializer_list<OSType> first, Rule takes) {
     Handle list = NewHandle(0);
@@ -39,7 +51,7 @@ Handle buildCompressorList(std::initializer_list<OSType> first, Rule takes) {
         ComponentDescription cd{};
         if (GetComponentInfo(c, &cd, nullptr, nullptr, nullptr) != noErr)
             continue;
-        if (takes(cd.componentSubType))
+        if (takes(cd.componentSubType) && !listsSubtype(list, cd.componentSubType))
             appendSubtype(list, cd.componentSubType);
     }
     return list;

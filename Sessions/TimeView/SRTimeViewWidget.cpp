@@ -71,10 +71,13 @@ QWidget* SRTimeViewWidget::makeDurationPage() {
     duration_ = makeField("duration", SRTimeView::Field::Duration, 5);
     stepUp_ = makeStepButton("stepUp", Qt::UpArrow, +1);
     stepDown_ = makeStepButton("stepDown", Qt::DownArrow, -1);
+    // The two arrows stay together beside the field however tall the row is.
     auto* stepper = new QVBoxLayout;
     stepper->setSpacing(0);
+    stepper->addStretch();
     stepper->addWidget(stepUp_);
     stepper->addWidget(stepDown_);
+    stepper->addStretch();
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(duration_);

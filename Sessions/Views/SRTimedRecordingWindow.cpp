@@ -32,6 +32,7 @@ SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& contr
     auto* buttons = new QHBoxLayout;
     cancel_ = new QPushButton("Cancel", widget_);
     cancel_->setObjectName("cancel");
+    cancel_->setShortcut(QKeySequence(Qt::Key_Escape)); // Escape is the dialog's Cancel
     okay_ = new QPushButton("OK", widget_);
     okay_->setObjectName("okay");
     okay_->setDefault(true);

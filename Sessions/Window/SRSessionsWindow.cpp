@@ -64,6 +64,7 @@ SRSessionsWindow::SRSessionsWindow(SRSessionsTable& table) {
 
     window_ = std::make_unique<AppKit::Window>(widget, AppKit::Window::Kind::Window);
     window_->setFrame(kDefaultFrame, false);
+    window_->setClosesOnEscape(true);
 }
 
 SRSessionsWindow::~SRSessionsWindow() = default;

@@ -398,22 +398,36 @@ void Application::setDockMenu(Menu* menu) {
     tray_->setContextMenu(menu ? menu->qtMenu() : nullptr);
 }
 
+const QIcon& Application::qiconOf(const std::shared_ptr<Image>& image) {
+    constexpr std::size_t kKeptIcons = 4;
+    auto it = icons_.find(image);
+    if (it == icons_.end()) {
+        if (icons_.size() >= kKeptIcons) {
+            icons_.clear();
+        }
+        it = icons_.emplace(image, QIcon(QPixmap::fromImage(image->bitmap()))).first;
+    }
+    return it->second;
+}
+
 void Application::setApplicationIconImage(std::shared_ptr<Image> image) {
     icon_ = std::move(image);
     if (icon_ && icon_->hasPixels()) {
-        constexpr std::size_t kKeptIcons = 4;
-        auto it = icons_.find(icon_);
-        if (it == icons_.end()) {
-            if (icons_.size() >= kKeptIcons) {
-                icons_.clear();
-            }
-            it = icons_.emplace(icon_, QIcon(QPixmap::fromImage(icon_->bitmap()))).first;
+        const QIcon& qicon = qiconOf(icon_);
+        // Every window's icon property is rewritten for a new one: only when it changes.
+        if (icon_ != windowIcon_) {
+            QApplication::setWindowIcon(qicon);
+            windowIcon_ = icon_;
         }
-        const QIcon& qicon = it->second;
-        QApplication::setWindowIcon(qicon);
         if (tray_ != nullptr) {
             tray_->setIcon(qicon);
         }
+    }
+}
+
+void Application::setDockIconImage(std::shared_ptr<Image> image) {
+    if (tray_ != nullptr && image && image->hasPixels()) {
+        tray_->setIcon(qiconOf(image));
     }
 }
 

@@ -116,6 +116,9 @@ public:
     Menu* dockMenu() const { return dockMenu_; }
     bool hasTrayIcon() const { return tray_ != nullptr; }
     void setApplicationIconImage(std::shared_ptr<Image> image);
+    // The tray icon alone (the dock icon's place here) shows the image; the windows keep the
+    // application's icon, which the window manager would redraw for every change.
+    void setDockIconImage(std::shared_ptr<Image> image);
     const std::shared_ptr<Image>& applicationIconImage() const { return icon_; }
 
     // Items that nobody else validates are enabled.
@@ -176,6 +179,9 @@ private:
     // The icons made of the images last shown as the application icon, so that switching
     // between a few (as a blinking icon does) converts none of them again.
     std::map<std::shared_ptr<Image>, QIcon> icons_;
+    std::shared_ptr<Image> windowIcon_; // the image the windows show
+    // The icon of the image, made once for the few images an application shows.
+    const QIcon& qiconOf(const std::shared_ptr<Image>& image);
     std::unique_ptr<SingleInstance> instance_;
     int signalFds_[2] = {-1, -1};
     bool launched_ = false;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -365,6 +366,22 @@ void Window::performClose() {
         return;
     }
     close();
+}
+
+void Window::setClosesOnEscape(bool closes) {
+    if (closes == closesOnEscape()) {
+        return;
+    }
+    if (!closes) {
+        delete escapeShortcut_;
+        escapeShortcut_ = nullptr;
+        return;
+    }
+    // Bound to this window alone: a sheet or a dialog above it keeps its own Escape.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), widget_);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, widget_, [this] { performClose(); });
+    escapeShortcut_ = shortcut;
 }
 
 void Window::close() {

@@ -117,6 +117,10 @@ public:
     void performClose();
     // Closes (orders out) without asking.
     void close();
+    // Escape in the window closes it as performClose() does: the habit of utility windows. A
+    // window with a Cancel button gives that button the key instead.
+    void setClosesOnEscape(bool closes);
+    bool closesOnEscape() const { return escapeShortcut_ != nullptr; }
 
 private:
     friend class WindowWidget;
@@ -128,6 +132,7 @@ private:
     void abortIfModal();
 
     QWidget* widget_ = nullptr;
+    QObject* escapeShortcut_ = nullptr; // owned by the widget
     Menu* menu_ = nullptr;
     View* contentView_ = nullptr;
     Kind kind_;

@@ -10,6 +10,7 @@
 #include "Utils/SRiTunesCommands.h"
 
 #include <QTableView>
+#include <filesystem>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -28,7 +29,11 @@ public:
     std::vector<std::string> revealed, opened;
     std::vector<std::int64_t> played;
     void reveal(const std::string& path) override { revealed.push_back(path); }
-    void open(const std::string& path) override { opened.push_back(path); }
+    bool open(const std::string& path) override {
+        opened.push_back(path);
+        return opens;
+    }
+    bool opens = true; // false: no application opens the type
     void playTrack(std::int64_t id) override { played.push_back(id); }
     std::string formatDate(Foundation::Date) override { return "12/19/26 01:00 AM"; }
     std::optional<std::string> resolvePath(const std::string& path) override {
@@ -291,6 +296,35 @@ TEST_F(HistoryTest, AFileEntryIsShownAndDoubleClickingItsIconOpensTheSelection) 
     EXPECT_FALSE(controller->shouldEdit(*controller->tableView(), "DESCRIPTION", 0));
     EXPECT_EQ(environment.opened,
               (std::vector<std::string>{home.file("Music/one.aiff"), home.file("Music/two.aiff")}));
+}
+
+// A file that nothing opens, or that is gone, says so with its path instead of doing nothing.
+TEST_F(HistoryTest, AFileThatDoesNotOpenIsToldWithItsPath) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("one.aiff"));
+    controller->addRecordingToHistory(fileEntry("two.aiff"));
+    controller->tableView()->selectRowIndexes({1}, false);
+    controller->open();
+    EXPECT_EQ(controller->openAlert(), nullptr);
+    environment.opens = false;
+    controller->open();
+    ASSERT_NE(controller->openAlert(), nullptr);
+    const std::string told = controller->openAlert()->box()->informativeText().toStdString();
+    EXPECT_NE(told.find("No application"), std::string::npos) << told;
+    EXPECT_NE(told.find(home.file("Music/two.aiff")), std::string::npos) << told;
+    EXPECT_EQ(controller->openAlert()->box()->text().toStdString(),
+              "The Recording Could Not Be Opened");
+}
+
+TEST_F(HistoryTest, AFileThatIsGoneIsToldWithItsPath) {
+    launch();
+    controller->addRecordingToHistory(fileEntry("one.aiff"));
+    std::filesystem::remove(home.file("Music/one.aiff"));
+    controller->tableView()->selectRowIndexes({0}, false);
+    controller->open();
+    const std::string gone = controller->openAlert()->box()->informativeText().toStdString();
+    EXPECT_NE(gone.find("no longer"), std::string::npos) << gone;
+    EXPECT_NE(gone.find(home.file("Music/one.aiff")), std::string::npos) << gone;
 }
 
 TEST_F(HistoryTest, TheDescriptionIsTheNameOverDateAndSize) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Records through scripts into a folder that cannot take the file: a read-only disk, then a full
-# one (tmpfs mounts of the test's own, so it needs root; it skips elsewhere). Each recording must
-# end whole on the Desktop, the saved path must name it, and the folder must hold no part of it.
+# one (tmpfs mounts of the test's own, so it needs root; it skips elsewhere), then with the
+# session into its save folder, removed while it records. Each recording must end whole on the
+# Desktop, the saved path must name it, the folder must hold no part of it, and the log must say
+# why the folder refused it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -42,6 +44,7 @@ e2e_tell "set srcs to available sources" \
 
 names=("Sonarel Pro Recording.aifc" "Sonarel Pro Recording 1.aifc")
 folders=("$readonly_folder" "$full_folder")
+reasons=("the disk is read-only" "the disk is full")
 for i in 0 1; do
     folder=${folders[$i]}
     expected=$HOME/Desktop/${names[$i]}
@@ -62,8 +65,34 @@ for i in 0 1; do
     [ -z "$decode" ] || e2e_fail "the file does not decode to its end: $decode"
     left=$(find "$folder" -mindepth 1 ! -name .filler)
     [ -z "$left" ] || e2e_fail "left in $(basename "$folder"): $left"
-    # The log says in a sentence where the recording could not go and where it is now.
-    said="The recording could not be saved as $folder/${names[0]}. It is on the Desktop as $expected."
+    # The log says in a sentence where the recording could not go, why, and where it is now.
+    said="The recording could not be saved as $folder/${names[0]}: ${reasons[$i]}."
+    said+=" It is on the Desktop as $expected."
     grep -qF "$said" "$E2E_HOME/app.log" || e2e_fail "the log does not say: $said"
 done
+
+# The session names its recordings itself into a folder that is gone when the recording ends.
+e2e_stop_app
+gone=$E2E_HOME/gone
+mkdir -p "$gone"
+e2e_set_defaults session.SavePath="$gone" session.SpecifyFileName=false
+e2e_start_app
+e2e_tell "start recording" >/dev/null
+e2e_wait_state recording 10
+rmdir "$gone"
+sleep 2 # the length of the recording
+e2e_tell "stop recording" >/dev/null
+e2e_wait_state idle 30
+expected="$HOME/Desktop/Sonarel Pro Recording 2.aifc"
+saved=$(e2e_tell "get saved path")
+echo "removed folder: saved path $saved"
+[ "$saved" = "$expected" ] || e2e_fail "saved path is '$saved', not '$expected'"
+e2e_within "$(e2e_duration "$saved")" 1.5 3.5 || e2e_fail "the rescued recording is not whole"
+[ ! -e "$gone" ] || e2e_fail "the removed folder was made again"
+said=$(grep -F "Error Moving File: The recording could not be saved as $gone/" "$E2E_HOME/app.log") ||
+    e2e_fail "the log does not name the removed folder"
+case $said in
+*": its folder does not exist (any more). It is on the Desktop as $expected.") ;;
+*) e2e_fail "the log does not say why and where: $said" ;;
+esac
 echo "PASS"

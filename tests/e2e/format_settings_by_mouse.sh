@@ -6,10 +6,7 @@
 # one the saved file carries. Screenshots go to the folder given as the third argument.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-e2e_home "$1" "$2"
-E2E_SHOTS=${3:-}
-export SONAREL_APP=/nonexistent
-e2e_desktop
+e2e_desktop_home "$@"
 # A tone the computer plays, recorded from "Mac Audio Output": loud enough to fill a bit rate.
 e2e_tone sonarel_null 440
 e2e_wait_tone
@@ -19,57 +16,17 @@ e2e_tell "set srcs to available sources" \
     "if unique id of s is \"Mac Audio Output\" then set current source to s" \
     "end repeat" >/dev/null
 
-# open_preferences: the menu button (right of the strip above the status display), then the
-# application menu's Preferences item; prints the preferences window. A change of the
-# controller's floating makes a new native window: it is looked up each time.
-open_preferences() {
-    local windows controller
-    controller=$(e2e_window "^Sonarel Pro$")
-    windows=$(e2e_app_windows)
-    e2e_click "$controller" 152 52
-    e2e_until 3 "the menu button opened no menu" e2e_more_windows "$windows"
-    e2e_screenshot menu_button_menu
-    xdotool key --delay 150 Down Right Down Return
-    e2e_window "^Preferences"
-}
-
-# choose POPUP_X POPUP_Y TEXT WINDOW: opens the pop-up at the point of the window with a click
-# and picks the first item that starts with TEXT (no space: a space takes the item under the
-# pointer).
-choose() {
-    local windows
-    windows=$(e2e_app_windows)
-    e2e_click "$4" "$1" "$2"
-    e2e_until 3 "a click at $1,$2 opened no pop-up" e2e_more_windows "$windows"
-    xdotool type --delay 30 "$3"
-    xdotool key Return
-    popup_closed() { ! e2e_more_windows "$windows"; }
-    e2e_until 3 "the pop-up at $1,$2 stayed open" popup_closed
-    e2e_settled "$4"
-}
-
-# format_tab: a click on the preferences' Format tab, and a wait until it is drawn.
-format_tab() {
-    local x y w h before
-    read -r x y w h < <(e2e_geometry "$prefs")
-    before=$(e2e_region_sum "$x" $((y + 40)) "$w" 200)
-    e2e_click "$prefs" 245 23
-    tab_drawn() { [ "$(e2e_region_sum "$x" $((y + 40)) "$w" 200)" != "$before" ]; }
-    e2e_until 3 "the Format tab did not come up" tab_drawn
-    e2e_settled "$prefs"
-}
+choose() { e2e_choose "$@"; }
 
 # sound_settings [FORMAT]: the preferences by the menu button, their Format tab, the format
 # chosen there (when given; Return picks the item of the open pop-up and leaves the preferences
 # open), then Settings...; sets prefs, dialog and its width dw.
 sound_settings() {
-    prefs=$(open_preferences)
+    prefs=$(e2e_open_preferences)
     e2e_settled "$prefs"
-    format_tab
+    e2e_prefs_tab "$prefs" Format
     [ -n "${1:-}" ] && choose 320 55 "$1" "$prefs"
-    e2e_click "$prefs" 278 123
-    dialog=$(e2e_window "^Sound Settings" 10)
-    e2e_settled "$dialog"
+    dialog=$(e2e_sound_settings "$prefs")
     read -r _ _ dw _ < <(e2e_geometry "$dialog")
 }
 

@@ -222,6 +222,15 @@ e2e_desktop() {
     e2e_window_manager
 }
 
+# e2e_desktop_home APP OSASCRIPT [SHOTS]: e2e_home, then what a test driven by X input needs
+# (e2e_desktop), with no music-library program to start and its screenshots going to SHOTS.
+e2e_desktop_home() {
+    e2e_home "$1" "$2"
+    E2E_SHOTS=${3:-}
+    export SONAREL_APP=/nonexistent
+    e2e_desktop
+}
+
 # e2e_screenshot NAME: the whole test display as NAME.png in $E2E_SHOTS (when it is set), for
 # a person to look at; nothing compares it.
 e2e_screenshot() {
@@ -309,11 +318,19 @@ e2e_gone() { ! e2e_shown "$1"; }
 # up, the keys walk it and Return chooses. After a Right the rest waits until its submenu is up.
 # The controller is looked up each time: a change of its floating makes a new native window.
 e2e_open_from_menu() {
-    local controller windows key
+    local controller
     controller=$(e2e_window "^Sonarel Pro$")
+    e2e_menu_at "$controller" 150 30 "$@"
+}
+
+# e2e_menu_at WINDOW X Y KEY...: a right click at the point of the window opens a menu; the keys
+# walk it as e2e_open_from_menu's do and Return chooses.
+e2e_menu_at() {
+    local windows key
     windows=$(e2e_app_windows)
-    e2e_click "$controller" 150 30 1 3
-    e2e_until 5 "a right click on the controller opened no menu" e2e_more_windows "$windows"
+    e2e_click "$1" "$2" "$3" 1 3
+    e2e_until 5 "a right click at $2,$3 of window $1 opened no menu" e2e_more_windows "$windows"
+    shift 3
     for key in "$@"; do
         if [ "$key" != Right ]; then
             xdotool key "$key"
@@ -324,6 +341,61 @@ e2e_open_from_menu() {
         e2e_until 5 "Right opened no submenu" e2e_more_windows "$windows"
     done
     xdotool key Return
+}
+
+# e2e_open_preferences: the controller's menu button (right of the strip above the status
+# display), then the application menu's Preferences item; prints the preferences window. A
+# change of the controller's floating makes a new native window: it is looked up each time.
+e2e_open_preferences() {
+    local windows controller
+    controller=$(e2e_window "^Sonarel Pro$")
+    windows=$(e2e_app_windows)
+    e2e_click "$controller" 152 52
+    e2e_until 3 "the menu button opened no menu" e2e_more_windows "$windows"
+    e2e_screenshot menu_button_menu
+    xdotool key --delay 150 Down Right Down Return
+    e2e_window "^Preferences"
+}
+
+# e2e_prefs_tab PREFS TAB: a click on a tab of the preferences (General, Source, Saving,
+# Format, Effects), and a wait until it is drawn.
+e2e_prefs_tab() {
+    local x y w h before at
+    case $2 in
+    General) at=30 ;; Source) at=95 ;; Saving) at=170 ;; Format) at=245 ;;
+    Effects) at=320 ;;
+    *) e2e_fail "no preferences tab $2" ;;
+    esac
+    read -r x y w h < <(e2e_geometry "$1")
+    before=$(e2e_region_sum "$x" $((y + 40)) "$w" 200)
+    e2e_click "$1" "$at" 23
+    tab_drawn() { [ "$(e2e_region_sum "$x" $((y + 40)) "$w" 200)" != "$before" ]; }
+    e2e_until 3 "the $2 tab did not come up" tab_drawn
+    e2e_settled "$1"
+}
+
+# e2e_sound_settings PREFS: the Format tab's Settings... button; prints the sound settings.
+e2e_sound_settings() {
+    e2e_click "$1" 278 123
+    local dialog
+    dialog=$(e2e_window "^Sound Settings" 10)
+    e2e_settled "$dialog"
+    echo "$dialog"
+}
+
+# e2e_choose POPUP_X POPUP_Y TEXT WINDOW: opens the pop-up at the point of the window with a
+# click and picks the first item that starts with TEXT (no space: a space takes the item under
+# the pointer).
+e2e_choose() {
+    local windows
+    windows=$(e2e_app_windows)
+    e2e_click "$4" "$1" "$2"
+    e2e_until 3 "a click at $1,$2 opened no pop-up" e2e_more_windows "$windows"
+    xdotool type --delay 30 "$3"
+    xdotool key Return
+    popup_closed() { ! e2e_more_windows "$windows"; }
+    e2e_until 3 "the pop-up at $1,$2 stayed open" popup_closed
+    e2e_settled "$4"
 }
 
 # e2e_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the display.

@@ -380,3 +380,29 @@ TEST(SREqualizerPresetsTest, TheResourceFileHoldsTheEightBuiltInPresets) {
 }
 
 } // namespace
+
+namespace {
+
+// The owner hears of what the user changed in the panel, and of nothing it did itself.
+TEST_F(SREqualizerModelTest, OnlyTheUsersChangesCountAsEdits) {
+    auto model = make();
+    int edits = 0;
+    model->setOnEdited([&] { ++edits; });
+    model->setManualEQ(kLoudness);
+    model->loadPresetWithName(std::nullopt, false);
+    model->setEQEnabled(true);
+    model->setEQEnabled(false);
+    EXPECT_EQ(edits, 0) << "the owner's loads are no edits";
+    model->adjustSlider(5, -5.0f);
+    EXPECT_EQ(edits, 1);
+    model->enabledChanged(true);
+    EXPECT_EQ(edits, 2);
+    // The box ticked keeps the bands the user set: still manual, the moved band down.
+    EXPECT_EQ(model->selectedPreset(), std::nullopt);
+    EXPECT_FLOAT_EQ(model->currentSettings().at(5), -5.0f);
+    EXPECT_FLOAT_EQ(model->sliderValues().at(5), -5.0f);
+    model->selectPreset(model->selectedItem()); // the same item again still counts
+    EXPECT_EQ(edits, 3);
+}
+
+} // namespace

@@ -85,5 +85,11 @@ struct FakeToolbar : SRSessionsToolbar {
 // The names of the icons the application was asked to show, in order.
 struct FakeIcon : SRApplicationIcon {
     void showApplicationIcon(const std::string& name) override { shown.push_back(name); }
+    void blinkApplicationIcon(const std::string& name) override {
+        shown.push_back(name);
+        ++blinks;
+    }
     std::vector<std::string> shown;
+    int blinks = 0; // of the shown, how many were steps of a blink
+
 };

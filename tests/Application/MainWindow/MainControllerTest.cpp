@@ -167,6 +167,7 @@ TEST_F(MainControllerTest, RecordingShowsTimeAndAmountEverySecondAndBlinksTheIco
     runFor(2.0);
     EXPECT_EQ(icons, (Strings{"SRP-icon", "appicon_recording_active", "SRP-icon",
                               "appicon_recording_active"}));
+    EXPECT_EQ(icon.blinks, 4) << "the windows' icon was set anew every second";
     enter(kpas);
     runFor(2.0);
     EXPECT_EQ(icons.size(), 4u) << "the status timer ran while paused";
@@ -248,6 +249,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"SRRecorderStopPlayThru"}}),
     SR_CASE_NAMES);
 
+// Texts wider than the status display are shown smaller, not cut at its edge or run into the
+// next text as they cycle; a text that fits keeps its size, and one too long even at the
+// smallest size scrolls sideways as the display does with wide texts.
+TEST_F(MainControllerTest, TheIdleTextsFitTheStatusDisplay) {
+    SRMainRoles wide = roles();
+    wide.status->defaultSession = [] {
+        SRStatusSessionInfo info;
+        info.recFromMicAudio = true;
+        info.inputDeviceName = "Built-in Audio Analog Stereo Input Device";
+        info.fileFormat = "aiff";
+        info.compressorName = "IMA 4:1";
+        info.settingsString = "44.100 kHz, stereo, 16 bit";
+        return std::optional(info);
+    };
+    made = std::make_unique<SRMainController>(std::move(wide));
+    SRStatusCycle& cycle = made->statusIndicator().cycle();
+    const float room = cycle.bounds().width - 2.0f * SRStatusCycle::kLeftMargin;
+    ASSERT_GT(room, 0.0f);
+    auto group = cycle.getGroup();
+    ASSERT_TRUE(group);
+    Strings texts;
+    for (const auto& message : *group) {
+        texts.push_back(message->message());
+        if (message->attributes()->font.pointSize > 8.0f) {
+            EXPECT_LE(message->size().width, room) << message->message();
+        }
+    }
+    EXPECT_LE(group->back()->size().width, room) << "the settings are cut";
+    EXPECT_EQ(texts, (Strings{"Built-in Audio Analog Stereo Input Device", "Hard Drive", "AIFF",
+                              "IMA 4:1", "44.100 kHz, stereo, 16 bit"}))
+        << "the texts are shown whole";
+    EXPECT_FLOAT_EQ((*group)[2]->attributes()->font.pointSize,
+                    SRStatusController::defaultAttributes()->font.pointSize)
+        << "a text that fits was made smaller";
+}
+
 TEST_F(MainControllerTest, RecordClearsTheStatusTextsAndAsksForARecording) {
     SRMainController& main = controller();
     takePosted();
@@ -295,6 +332,32 @@ TEST_F(MainControllerTest, AModalSessionDisablesTheControlsUntilItEnds) {
     EXPECT_TRUE(main.stopButton().buttonEnabled());
     EXPECT_TRUE(main.pauseButton().buttonEnabled());
     EXPECT_EQ(statusTexts().at(0), "00:00:05") << "the status display was not restarted";
+}
+
+// A dialog run from a modal window (the sound settings from the preferences) ends first: the
+// controls stay off until the outer run ends too, also when the state changes meanwhile.
+TEST_F(MainControllerTest, TheControlsComeBackOnlyWhenTheLastNestedModalRunEnds) {
+    SRMainController& main = controller();
+    enter(kidl);
+    post(kSRAppBeginModal); // the preferences
+    post(kSRAppBeginModal); // the sound settings
+    post(kSRAppEndModal);
+    EXPECT_FALSE(main.recordButton().buttonEnabled()) << "while the preferences run";
+    EXPECT_FALSE(main.toggleButton().buttonEnabled());
+    EXPECT_FALSE(main.prefsButton().isEnabled());
+    enter(kidl);
+    EXPECT_FALSE(main.recordButton().buttonEnabled()) << "a state change while modal";
+    EXPECT_FALSE(main.prefsButton().isEnabled());
+    post(kSRAppEndModal);
+    EXPECT_TRUE(main.recordButton().buttonEnabled());
+    EXPECT_TRUE(main.toggleButton().buttonEnabled());
+    EXPECT_TRUE(main.prefsButton().isEnabled());
+    // A stop without a run (ended twice) ends nothing more: the next run disables again.
+    post(kSRAppEndModal);
+    post(kSRAppBeginModal);
+    EXPECT_FALSE(main.recordButton().buttonEnabled());
+    post(kSRAppEndModal);
+    EXPECT_TRUE(main.recordButton().buttonEnabled());
 }
 
 TEST_F(MainControllerTest, PlayThroughFollowsTheRecorderUntilThePreferencesWereShown) {

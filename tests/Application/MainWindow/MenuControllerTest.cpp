@@ -270,6 +270,19 @@ TEST_F(MenuControllerTest, AModalRunTurnsTheDockOffAndItsEndLeavesTheRecordingIt
         << "validation did not decide the record item again";
 }
 
+TEST_F(MenuControllerTest, TheDockStaysOffUntilTheOutermostModalRunEnds) {
+    AppKit::Menu& dock = menus().dockMenu();
+    AppKit::MenuItem& record = *dock.itemAtIndex(1);
+    post(kSRAppBeginModal); // the preferences
+    post(kSRAppBeginModal); // their sound settings
+    post(kSRAppEndModal);
+    EXPECT_FALSE(record.validate()) << "the dock's Record came back while the preferences run";
+    EXPECT_FALSE(dock.itemAtIndex(0)->isEnabled());
+    post(kSRAppEndModal);
+    EXPECT_TRUE(record.validate());
+    EXPECT_TRUE(dock.itemAtIndex(0)->isEnabled());
+}
+
 TEST_F(MenuControllerTest, BothShowHideItemsTakeTheControllersTitle) {
     menus();
     Foundation::NotificationCenter::defaultCenter().post(

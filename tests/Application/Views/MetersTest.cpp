@@ -5,6 +5,7 @@
 #include "Application/Views/SRMeter.h"
 
 #include <QImage>
+#include <cmath>
 
 using namespace AppKit;
 
@@ -123,6 +124,27 @@ TEST(LedMeterModel, TopLedsAreRedAndTheLowMarkDimsWhatLiesLeftOfIt) {
     for (int i = 0; i < 15; ++i) {
         Led expected = i < 5 ? Led::BelowMark : (i > 12 ? Led::RedLit : Led::Lit);
         EXPECT_EQ(leds[i].led, expected) << "LED " << i;
+    }
+}
+
+// The session editor's meters: 225 points, the scale 0 to 1.16, fed the average power of the
+// input as an amplitude. A sine's average power is 3 dB below its peak, and the scale is linear.
+TEST(LedMeterModel, TheEditorsScaleLightsASinesLevelLinearly) {
+    struct Case {
+        float peakDecibels;
+        unsigned lit;
+    };
+    for (Case c : {Case{-19.0f, 2}, Case{-10.0f, 3}, Case{-3.0f, 7}, Case{0.0f, 10}}) {
+        SRLedMeterModel meter;
+        meter.setMinValue(0.0f);
+        meter.setMaxValue(1.16f);
+        meter.setLevel(std::pow(10.0f, (c.peakDecibels - 3.01f) / 20.0f));
+        auto leds = meter.draw(225);
+        unsigned lit = 0;
+        for (const auto& slot : leds) {
+            lit += slot.led == Led::Lit || slot.led == Led::RedLit ? 1 : 0;
+        }
+        EXPECT_EQ(lit, c.lit) << "a sine of " << c.peakDecibels << " dBFS peak";
     }
 }
 

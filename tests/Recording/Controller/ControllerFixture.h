@@ -47,13 +47,16 @@ public:
     void logWarning(const std::string& title, const std::string& message) override {
         warnings.push_back({title, message});
     }
+    void logMessage(const std::string& title, const std::string& message) override {
+        notes.push_back({title, message});
+    }
     void showLog() override {}
     void addRecordingToHistory(const std::string& path) override { history.push_back(path); }
     bool terminate() override {
         ++terminations;
         return true;
     }
-    std::vector<Logged> errors, warnings;
+    std::vector<Logged> errors, warnings, notes;
     std::vector<std::string> history;
     int terminations = 0;
 };

@@ -32,9 +32,11 @@ struct DeliveryCase {
     std::vector<std::string> errors; // the error log's titles, in order
     std::vector<std::string> warnings; // its warnings' titles, in order
     // The last error's message: "kept in" ends with the place of the recording; a refused move
-    // says in a sentence where the recording could not go and where it is now.
+    // says in a sentence where the recording could not go, why, and where it is now.
     enum { kNone, kKeptIn, kRefusedMove } says;
-    const char* keptIn; // the message before the place of the recording
+    // kKeptIn: the message before the place of the recording; kRefusedMove: why the folder
+    // refused it.
+    const char* keptIn;
 };
 
 void PrintTo(const DeliveryCase& c, std::ostream* os) {
@@ -218,6 +220,7 @@ TEST_P(DeliveryTable, TheRecordingEndsUpWholeInOnePlaceAndTheLogSaysWhatHappened
     if (c.says == DeliveryCase::kRefusedMove && !services.errors.empty()) {
         EXPECT_EQ(services.errors.back().message, "The recording could not be saved as " +
                                                       saveFolder() + "/take." + c.extension +
+                                                      ": " + c.keptIn +
                                                       ". It is on the Desktop as " + expected + ".")
             << "the log says where the recording could not go and where it is now";
     }
@@ -259,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "aifc", kNone, kNone, DeliveryCase::kNone, nullptr},
         DeliveryCase{"ReadOnlySaveFolder", "aiff", 2.0, Folder::ReadOnly, false, false,
                      Lands::Desktop, "aifc", kMoveFailed, kNone, DeliveryCase::kRefusedMove,
-                     nullptr},
+                     "the disk is read-only"},
         DeliveryCase{"FullSaveFolder", "aiff", 2.0, Folder::Full, false, false, Lands::Desktop,
-                     "aifc", kMoveFailed, kNone, DeliveryCase::kRefusedMove, nullptr},
+                     "aifc", kMoveFailed, kNone, DeliveryCase::kRefusedMove, "the disk is full"},
         DeliveryCase{"FullTemporaryFolder",
                      "mpeg4",
                      0,

@@ -195,8 +195,9 @@ TEST_F(Delivery, ScriptFolderThatRefusesTheFileGoesToTheDesktop) {
     ASSERT_EQ(services.errors.size(), 1u);
     EXPECT_EQ(services.errors[0].title, "Error Moving File");
     EXPECT_EQ(services.errors[0].message, "The recording could not be saved as " + readOnly.path() +
-                                              "/Sonarel Pro Recording.aifc. " +
-                                              "It is on the Desktop as " + kept + ".");
+                                              "/Sonarel Pro Recording.aifc: the disk is "
+                                              "read-only. It is on the Desktop as " +
+                                              kept + ".");
 }
 
 TEST_F(Delivery, TypeAndCreatorCodes) {
@@ -251,8 +252,12 @@ TEST_F(Delivery, CancelledPanelKeepsTheRecordingOnTheDesktop) {
     EXPECT_TRUE(services.history.empty());
     const std::string kept = desktop() + "/Sonarel Pro Recording.aifc";
     EXPECT_EQ(contents(kept), "FORM recorded audio") << "a recording is never thrown away";
-    ASSERT_FALSE(services.errors.empty());
-    EXPECT_EQ(services.errors.back().message, kept) << "the log says where it is";
+    EXPECT_EQ(services.errors, std::vector<Logged>{}) << "a cancelled panel is no failure";
+    EXPECT_EQ(services.notes,
+              (std::vector<Logged>{{"Recording Kept",
+                                    "No name was chosen for the recording. It is in " + kept +
+                                        "."}}))
+        << "a note says where it is";
 }
 
 TEST_F(Delivery, CancelledPanelWithoutADesktopKeepsTheRecordingInTheSaveFolder) {
@@ -264,8 +269,10 @@ TEST_F(Delivery, CancelledPanelWithoutADesktopKeepsTheRecordingInTheSaveFolder) 
     fs::remove(desktop());
     const std::string kept = recordings() + "/Sonarel Pro Recording.aifc";
     EXPECT_EQ(contents(kept), "FORM recorded audio");
-    ASSERT_FALSE(services.errors.empty());
-    EXPECT_EQ(services.errors.back().message, kept) << "the log says where it is";
+    EXPECT_EQ(services.errors, std::vector<Logged>{});
+    ASSERT_EQ(services.notes.size(), 1u);
+    EXPECT_EQ(services.notes[0].message, "No name was chosen for the recording. It is in " + kept + ".")
+        << "the note says where it is";
 }
 
 TEST_F(Delivery, RecordingThatCannotLeaveTheCacheSurvivesClearing) {
@@ -294,6 +301,25 @@ TEST_F(Delivery, TheNextRecordingDoesNotWriteOverOneKeptInPlace) {
     std::ofstream(next) << "FORM the next one";
     fs::remove(desktop());
     EXPECT_EQ(contents(kept), "FORM recorded audio");
+}
+
+// A save folder removed while the recording ran: the log says which file could not be made
+// there, why, and where the recording is instead.
+TEST_F(Delivery, RemovedSaveFolderSaysWhyAndWhereTheRecordingIs) {
+    s->setSpecifyFileName(false);
+    s->setSaveFilePath(base() + "/removed");
+    const std::string kept = desktop() + "/Sonarel Pro Recording.aifc";
+    EXPECT_EQ(deliver(), kept);
+    EXPECT_EQ(contents(kept), "FORM recorded audio");
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].title, "Error Moving File");
+    const std::string& said = services.errors[0].message;
+    const std::string refused = "The recording could not be saved as " + base() + "/removed/";
+    EXPECT_EQ(said.substr(0, refused.size()), refused) << said;
+    EXPECT_NE(said.find(": its folder does not exist (any more). It is on the Desktop as " + kept +
+                        "."),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(Delivery, UnknownSaveLocationFallsBackToTheDesktop) {

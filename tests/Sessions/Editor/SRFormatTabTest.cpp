@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -259,8 +261,12 @@ TEST(CompressorLists, EachFormatOffersWhatSuitsIt) {
     EXPECT_NE(std::count(movie.begin(), movie.end(), FOUR_CHAR("mp4a")), 0);
     EXPECT_EQ(mpeg4, std::vector<OSType>{FOUR_CHAR("mp4a")});
     std::vector<OSType> expectedAiff{FOUR_CHAR("raw ")};
-    expectedAiff.insert(expectedAiff.end(), movie.begin(), movie.end());
-    EXPECT_EQ(aiff, expectedAiff) << "raw first, then the movie's list";
+    std::copy_if(movie.begin(), movie.end(), std::back_inserter(expectedAiff),
+                 [](OSType t) { return t != FOUR_CHAR("raw "); });
+    EXPECT_EQ(aiff, expectedAiff) << "raw first, then the rest of the movie's list";
+    for (const auto* list : {&movie, &aiff})
+        for (OSType t : *list)
+            EXPECT_EQ(std::count(list->begin(), list->end(), t), 1) << "listed twice: " << t;
 }
 
 TEST_F(FormatTabTest, RequestAnswersCancelledAndKeepsTheContainer) {

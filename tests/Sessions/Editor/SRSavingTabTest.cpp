@@ -5,6 +5,7 @@
 #include "tests/platform/Foundation/TempHome.h"
 #include "Utils/SRUtilsApplications.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,8 +106,11 @@ TEST_F(SavingTabTest, TheSampleCarriesTheNameARecordingWouldTake) {
     session.setPrefixEnabled(false);
     session.setFileSuffixType(std::string("INCREMENT"));
     session.setFileFormat(std::string("mp3"));
-    const std::string app = SRUtils::frontMostApplicationName();
-    EXPECT_EQ(tab.updateSavingTab(sampleMoment()).sample, (app.empty() ? "" : app + " ") + "2.mp3");
+    std::string app = SRUtils::frontMostApplicationName();
+    if (app.empty()) // no window active: the one recorded from is this program's
+        app = program_invocation_short_name;
+    ASSERT_FALSE(app.empty());
+    EXPECT_EQ(tab.updateSavingTab(sampleMoment()).sample, app + " 2.mp3");
     EXPECT_EQ(tab.updateSavingTab(sampleMoment()).sample.find("iTunes"), std::string::npos);
 }
 

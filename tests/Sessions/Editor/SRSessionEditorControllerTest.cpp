@@ -13,6 +13,8 @@
 #include "Foundation/Value.h"
 #include "Utils/SRUtils.h"
 
+#include <cmath>
+
 namespace {
 
 using editor_test::FakeCatalog;
@@ -92,6 +94,18 @@ protected:
     void deliverNotifications() {
         CoreAudio::HALFlushNotifications();
         Foundation::RunLoop::main().runDue();
+    }
+
+    // The input volume of the "usb" device in decibels; NaN when it cannot be read.
+    static Float32 usbDecibels() {
+        AudioDeviceID usb = 0;
+        Float32 decibels = std::nanf("");
+        UInt32 size = sizeof decibels;
+        if (AI_GetDeviceWithUID("usb", &usb) != noErr ||
+            AudioDeviceGetProperty(usb, 1, true, kAudioDevicePropertyVolumeDecibels, &size,
+                                   &decibels) != noErr)
+            return std::nanf("");
+        return decibels;
     }
 
     std::optional<std::size_t> deviceItem(const std::string& title) const {
@@ -343,21 +357,19 @@ TEST_F(EditorTest, GainSliderSetsTheMeteredDeviceToItsShareOfTheRange) {
     editor->editSession(session);
     ASSERT_EQ(editor->meters().runGainMeters(), noErr);
     editor->sourceTab().adjustGain(25.0f);
-    AudioDeviceID usb = 0;
-    ASSERT_EQ(AI_GetDeviceWithUID("usb", &usb), noErr);
-    Float32 decibels = 1.0f;
-    UInt32 size = sizeof decibels;
-    ASSERT_EQ(
-        AudioDeviceGetProperty(usb, 1, true, kAudioDevicePropertyVolumeDecibels, &size, &decibels),
-        noErr);
     // A quarter of the scale is half the normal volume in the mixer's percent, whose amplitude
     // is its cube: -18 dB.
-    EXPECT_NEAR(decibels, -18.06f, 0.01f);
+    EXPECT_NEAR(usbDecibels(), -18.06f, 0.01f);
     editor->meters().stopGainMeters();
-    ASSERT_EQ(
-        AudioDeviceGetProperty(usb, 1, true, kAudioDevicePropertyVolumeDecibels, &size, &decibels),
-        noErr);
-    EXPECT_FLOAT_EQ(decibels, 0.0f) << "the meters give the device its own volume back";
+    EXPECT_FLOAT_EQ(usbDecibels(), 0.0f) << "the meters give the device its own volume back";
+}
+
+TEST_F(EditorTest, MetersStartWithTheDeviceAtTheSessionsGain) {
+    session->setGain(25.0f);
+    editor->editSession(session);
+    ASSERT_EQ(editor->meters().runGainMeters(), noErr);
+    EXPECT_NEAR(usbDecibels(), -18.06f, 0.01f)
+        << "the meters show the input at a level other than the one a recording takes";
 }
 
 TEST_F(EditorTest, GoneOutputDeviceLeavesTheMetersOnTheDefaultOutputAndSaysSo) {

@@ -7,10 +7,12 @@
 #include "tests/platform/Automator/QtTestApplication.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,19 @@ TEST_F(TimeViewWidget, StepperClickShowsInTheField) {
     EXPECT_EQ(widget->durationField()->text(), "1");
     EXPECT_EQ(model.duration(), 60.0);
     EXPECT_EQ(told, 3);
+}
+
+// The dialog gives the view more height than it needs: the arrows still sit together beside
+// the field, not at its top and bottom edges.
+TEST_F(TimeViewWidget, TheStepperArrowsStayTogetherInATallRow) {
+    widget->resize(widget->sizeHint().width(), 90);
+    QApplication::processEvents();
+    const QRect up = widget->stepUpButton()->geometry();
+    const QRect down = widget->stepDownButton()->geometry();
+    EXPECT_EQ(up.bottom() + 1, down.top());
+    const QRect field = widget->durationField()->geometry();
+    EXPECT_LE(std::abs(field.center().y() - (up.top() + down.bottom()) / 2), 2)
+        << "the arrows beside the field's middle";
 }
 
 TEST_F(TimeViewWidget, ModelChangesShowAtOnce) {

@@ -4,6 +4,7 @@
 
 #include "EditorWindowFixture.h"
 
+#include "Sessions/Editor/SRPathLabel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,7 +65,18 @@ const ChooserCase kChoosers[] = {
          const auto recent = t.defaults.stringArrayForKey("RecentSaveLocations").value();
          ASSERT_FALSE(recent.empty());
          EXPECT_EQ(recent.back(), path);
-         EXPECT_EQ(t.control<QLabel>("saveFolderField")->text().toStdString(), path);
+         auto* field = t.control<QLabel>("saveFolderField");
+         EXPECT_EQ(field->text().toStdString(), path);
+         EXPECT_EQ(field->toolTip().toStdString(), path) << "the whole path is its tool tip";
+         // Narrower than the path, the field leaves the path's middle out, keeping its ends.
+         field->resize(field->fontMetrics().horizontalAdvance(field->text()) / 2,
+                       field->height());
+         auto* shown = dynamic_cast<SRPathLabel*>(field);
+         ASSERT_NE(shown, nullptr);
+         const QString drawn = shown->shownText();
+         EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+         EXPECT_TRUE(drawn.endsWith(QStringLiteral("takes"))) << drawn.toStdString();
+         EXPECT_LE(field->fontMetrics().horizontalAdvance(drawn), field->contentsRect().width());
      }},
     {"PreProcessorFileTakesItsDefaultApplication", "PROCESSING", "preProcessorChooseButton",
      nullptr, "scripts/before.sh", false,
