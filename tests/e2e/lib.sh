@@ -534,20 +534,26 @@ e2e_ical() {
     "$E2E_OSA" -e "tell application \"iCal\" to $1"
 }
 
-# e2e_date_text SECONDS: the Unix time as the calendar's script reads dates.
+# e2e_date_text SECONDS [ZONE]: the Unix time as the calendar's script reads dates, on the
+# clock of ZONE (default the machine's own).
 e2e_date_text() {
-    LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'
+    if [ -n "${2:-}" ]; then
+        TZ=$2 e2e_date_text "$1"
+    else
+        LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'
+    fi
 }
 
-# e2e_schedule_event SESSION START END [RULE]: an event of the sessions calendar from START to
-# END (Unix times) whose alarm opens the session file, made through the calendar's script
-# interface, and the session file told its event, as scheduling from the sessions window leaves
-# it; prints the event's UID.
+# e2e_schedule_event SESSION START END [RULE [ZONE]]: an event of the sessions calendar from
+# START to END (Unix times, typed on ZONE's clock) whose alarm opens the session file, made
+# through the calendar's script interface, and the session file told its event, as scheduling
+# from the sessions window leaves it; prints the event's UID.
 e2e_schedule_event() {
     local uid
     e2e_ical "createsonarelcalendar" >/dev/null
     uid=$(e2e_ical "makeneweventextra {\"$(basename "$1")\", \"$(basename "$1")\", \"$1\", \
-\"$(e2e_date_text "$2")\", \"$(e2e_date_text "$3")\", {}, \"${4:-}\"}" | sed 's/,.*//')
+\"$(e2e_date_text "$2" "${5:-}")\", \"$(e2e_date_text "$3" "${5:-}")\", {}, \"${4:-}\"}" |
+        sed 's/,.*//')
     [ -n "$uid" ] || e2e_fail "the calendar made no event for $1"
     python3 - "$1" "$uid" <<'PY'
 import plistlib, sys
