@@ -26,18 +26,12 @@ start=$(($(date +%s) + 60))
 [ "$(date -d "@$start" +%H%M%S)" != "$(TZ=UTC date -d "@$start" +%H%M%S)" ] ||
     e2e_fail "the zone has no gap here"
 # Typed on the clock before the change (UTC), in the hour the change skipped.
-uid=$(e2e_schedule_event "$session" $start $((start + 10)) FREQ=DAILY UTC)
+e2e_schedule_event "$session" $start $((start + 10)) FREQ=DAILY UTC >/dev/null
 wall=$(TZ=UTC date -d "@$start" +%Y%m%dT%H%M%S)
 grep -q "^DTSTART:$wall" "$calendar" ||
     e2e_fail "the file does not keep the start typed ($wall): $(grep DTSTART "$calendar")"
 echo "typed $(TZ=UTC date -d "@$start" +%T), due at $(date -d "@$start" +%T) after the change"
 
 e2e_start_app
-mapfile -t began < <(e2e_recording_starts $((start + 14)) idle)
-echo "recordings began at: ${began[*]:-none}"
-[ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"
-early=$(awk -v a="${began[0]}" -v b="$start" 'BEGIN { print a - b }')
-e2e_within "$early" -2 2 ||
-    e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$start" +%T)"
-e2e_delivered_once "$recordings" 10
+e2e_records_once_from "$start" 10 "$recordings"
 echo PASS

@@ -582,6 +582,20 @@ e2e_recording_starts() {
     return 0
 }
 
+# e2e_records_once_from START LENGTH FOLDER: the application, started and idle, records once,
+# beginning within 2 s of the Unix time START, and delivers one recording of LENGTH seconds to
+# FOLDER.
+e2e_records_once_from() {
+    local began early
+    mapfile -t began < <(e2e_recording_starts $(($1 + $2 + 4)) idle)
+    echo "recordings began at: ${began[*]:-none}"
+    [ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"
+    early=$(awk -v a="${began[0]}" -v b="$1" 'BEGIN { print a - b }')
+    e2e_within "$early" -2 2 ||
+        e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$1" +%T)"
+    e2e_delivered_once "$3" "$2"
+}
+
 # e2e_delivered_once FOLDER LENGTH: once the application is idle, the one recording in FOLDER
 # is delivered and lasts LENGTH seconds (within 1 s).
 e2e_delivered_once() {
