@@ -20,7 +20,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_scheduling_home "$1" "$2"
 recordings=$E2E_RECORDINGS
 session=$(e2e_session_file)
-calendar="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
+calendar=$E2E_CALENDAR
 
 start=$(($(date +%s) + 60))
 [ "$(date -d "@$start" +%H%M%S)" != "$(TZ=UTC date -d "@$start" +%H%M%S)" ] ||

@@ -10,14 +10,10 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_scheduling_home "$1" "$2"
-case=$3
-recordings=$E2E_RECORDINGS
 session=$(e2e_session_file)
-calendar="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
-
 start=$(($(date +%s) + 60))
 uid=$(e2e_schedule_event "$session" $start $((start + 10)) FREQ=DAILY)
-python3 - "$calendar" "$uid" "$case" <<'PY'
+python3 - "$E2E_CALENDAR" "$uid" "$3" <<'PY'
 import re, sys
 path, uid, case = sys.argv[1:]
 with open(path, "rb") as f:
@@ -35,12 +31,12 @@ else:
 with open(path, "wb") as f:
     f.write(text)
 PY
-echo "calendar file of $(stat -c %s "$calendar") bytes"
+echo "calendar file of $(stat -c %s "$E2E_CALENDAR") bytes"
 
 e2e_start_app
-e2e_records_once_from "$start" 10 "$recordings"
+e2e_records_once_from "$start" 10 "$E2E_RECORDINGS"
 log="${XDG_STATE_HOME:-$HOME/.local/state}/sonarel/calendar.log"
-case $case in
+case $3 in
 byte) told="The event $uid holds bytes that are not UTF-8 text" ;;
 *) told="holds more than 10000 events: only the first 10000 were read" ;;
 esac

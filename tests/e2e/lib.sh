@@ -519,12 +519,13 @@ PY
 
 # e2e_scheduling_home APP OSASCRIPT: e2e_home with a tone playing and the default session stored
 # by a first start of the application, which has ended again; E2E_RECORDINGS is where the
-# default session delivers.
+# default session delivers, E2E_CALENDAR the file of the sessions calendar.
 e2e_scheduling_home() {
     e2e_home "$1" "$2"
     export SONAREL_APP=/nonexistent
     e2e_tone
     E2E_RECORDINGS="$HOME/Music/Sonarel Pro Recordings"
+    E2E_CALENDAR="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
     e2e_start_app
     e2e_stop_app
 }
