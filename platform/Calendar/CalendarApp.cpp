@@ -33,6 +33,15 @@ std::optional<Date> dateArgument(const std::optional<std::string>& text) {
     return text ? Foundation::Calendar::parse(*text, kDateTextFormat) : std::nullopt;
 }
 
+// Gives the event the start a date text names: its instant, and the wall-clock time as written,
+// which the file keeps and a rule repeats (a time inside a daylight-saving gap records at the
+// instant after the gap, but the following days keep the time the user asked for).
+void setStart(CalendarEvent& event, Date start, const std::optional<std::string>& text) {
+    event.start = start;
+    event.wallStart = text ? Foundation::Calendar::parseComponents(*text, kDateTextFormat)
+                           : std::nullopt;
+}
+
 Descriptor listOf(const std::vector<CalendarEvent>& events) {
     Descriptor list = Descriptor::listDescriptor();
     for (const CalendarEvent& event : events) {
@@ -375,7 +384,8 @@ CalendarApp::Reply CalendarApp::makeEventExtra(const Descriptor& args, Dictionar
     std::optional<std::string> title = textArgument(args, 1);
     std::optional<std::string> summary = textArgument(args, 2);
     std::optional<std::string> path = textArgument(args, 3);
-    std::optional<Date> start = dateArgument(textArgument(args, 4));
+    std::optional<std::string> startText = textArgument(args, 4);
+    std::optional<Date> start = dateArgument(startText);
     std::optional<Date> end = dateArgument(textArgument(args, 5));
     std::optional<Descriptor> excluded = args.descriptorAtIndex(6);
     std::optional<std::string> rule = textArgument(args, 7);
@@ -388,7 +398,7 @@ CalendarApp::Reply CalendarApp::makeEventExtra(const Descriptor& args, Dictionar
     CalendarEvent event;
     event.summary = *summary;
     event.description = *title;
-    event.start = *start;
+    setStart(event, *start, startText);
     event.end = *end;
     for (std::size_t i = 1; excluded && i <= excluded->numberOfItems(); ++i) {
         std::optional<Date> date = dateArgument(excluded->descriptorAtIndex(i)->stringValue());
@@ -488,7 +498,8 @@ CalendarApp::Reply CalendarApp::editEvent(const std::optional<std::string>& uid,
 }
 
 CalendarApp::Reply CalendarApp::changeEvent(const Descriptor& args, Dictionary* errorInfo) {
-    std::optional<Date> start = dateArgument(textArgument(args, 2));
+    std::optional<std::string> startText = textArgument(args, 2);
+    std::optional<Date> start = dateArgument(startText);
     std::optional<Date> end = dateArgument(textArgument(args, 3));
     std::optional<std::string> rule = textArgument(args, 4);
     return editEvent(
@@ -500,7 +511,7 @@ CalendarApp::Reply CalendarApp::changeEvent(const Descriptor& args, Dictionary* 
             if (rule && !rule->empty() && !isRecurrenceRule(*rule)) {
                 return AppleScriptFail(errorInfo, kParameterError, "Invalid recurrence rule.");
             }
-            event.start = *start;
+            setStart(event, *start, startText);
             event.end = *end;
             event.recurrence = rule.value_or("");
             return Descriptor::nullDescriptor();

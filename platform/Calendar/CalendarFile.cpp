@@ -310,7 +310,7 @@ std::optional<std::string> readCalendarText(const std::string& path, std::size_t
 }
 
 std::optional<CalendarDocument> CalendarDocument::read(const std::string& path, Error* error) {
-    std::optional<std::string> text = readCalendarText(path, kMaxCalendarBytes, error);
+    std::optional<std::string> text = readCalendarText(path, kMaxCalendarFileBytes, error);
     return text ? parse(*text, error) : std::nullopt;
 }
 

@@ -3,9 +3,10 @@
 // The file comes from outside: only a regular file is read, without blocking, and its size, line
 // count, nesting depth and components are bounded before libical parses it; a file that breaks
 // one of those is refused whole (never rewritten). Within it each event is judged alone: one
-// that is not UTF-8 text, has an overlong line, too many excluded dates or alarms, or is one
-// event too many is left out with a message (and written back as it was), and a file cut short
-// keeps its complete events and says so. Properties the model does not know are kept when the
+// that has an overlong line, or too many excluded dates or alarms is left out with a message
+// (and written back as it was); one with bytes that are not UTF-8 text is read, and told, with
+// each of them as U+FFFD; and a file cut short keeps its complete events and says so. Of a calendar with more than kMaxEvents events the first ones are read
+// and the rest, told once, are kept unread to be written back. Properties the model does not know are kept when the
 // file is written again. Dates are written as floating local times, so a repeating event keeps
 // its wall-clock time across daylight-saving changes. Main thread.
 
@@ -25,7 +26,9 @@ namespace Calendars {
 
 class CalendarZone;
 
-// Bounds on what is read.
+// Bounds on what is read: of a file of at most kMaxCalendarFileBytes, the part up to the
+// events beyond kMaxEvents is held to the other bounds.
+inline constexpr std::size_t kMaxCalendarFileBytes = 64u << 20;
 inline constexpr std::size_t kMaxCalendarBytes = 8u << 20;
 inline constexpr std::size_t kMaxCalendarLines = 400000;
 inline constexpr std::size_t kMaxCalendarLineBytes = 64u << 10; // an unfolded content line

@@ -15,30 +15,48 @@ namespace {
 // Messages past this many are counted in the last one.
 constexpr std::size_t kMaxProblems = 20;
 
+// The length of the UTF-8 character at i; 0 for a byte that does not begin one (NUL included).
+std::size_t characterAt(std::string_view text, std::size_t i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0) {
+        return 0;
+    }
+    std::size_t extra = c < 0x80   ? 0
+                        : c < 0xC2 ? 9
+                        : c < 0xE0 ? 1
+                        : c < 0xF0 ? 2
+                        : c < 0xF5 ? 3
+                                   : 9;
+    if (extra == 9 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return extra + 1;
+}
+
 bool validUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0) {
+    for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
+        if ((n = characterAt(text, i)) == 0) {
             return false;
         }
-        std::size_t extra = c < 0x80   ? 0
-                            : c < 0xC2 ? 9
-                            : c < 0xE0 ? 1
-                            : c < 0xF0 ? 2
-                            : c < 0xF5 ? 3
-                                       : 9;
-        if (extra == 9 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += extra + 1;
     }
     return true;
+}
+
+// The text with each byte that begins no UTF-8 character replaced by U+FFFD.
+std::string mendedUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = characterAt(text, i);
+        out.append(n ? text.substr(i, n) : std::string_view("\xEF\xBF\xBD"));
+        i += n ? n : 1;
+    }
+    return out;
 }
 
 // One content line with its continuation lines, as it stands in the file.
@@ -97,6 +115,7 @@ struct EventBlock {
     std::size_t begin = 0;
     std::string uid;
     std::string fault;
+    bool mended = false; // holds bytes that are not UTF-8 text, read as U+FFFD
     std::size_t excluded = 0;
     std::size_t alarms = 0;
 };
@@ -108,7 +127,11 @@ public:
     bool run(Error* error) {
         std::size_t pos = 0;
         Line line;
-        while (nextLine(text_, pos, &line)) {
+        while (!cut_ && nextLine(text_, pos, &line)) {
+            if (pos > kMaxCalendarBytes) {
+                return Foundation::fail(error, Error::LimitExceeded,
+                                        "The calendar file is too large.");
+            }
             if (++lines_ > kMaxCalendarLines) {
                 return Foundation::fail(error, Error::LimitExceeded,
                                         "The calendar file has too many lines.");
@@ -131,6 +154,10 @@ private:
             return false;
         }
         if (!event_ && begins && depth_ == 1 && startsWith(line.head, "BEGIN:VEVENT")) {
+            if (events_ == kMaxEvents) {
+                cutAt(line);
+                return true;
+            }
             event_ = EventBlock{};
             event_->begin = std::size_t(line.raw.data() - text_.data());
         }
@@ -149,21 +176,26 @@ private:
         return true;
     }
 
-    static std::string faultOf(const Line& line) {
+    // What makes the line unreadable; a byte that is not UTF-8 text does not when it can be
+    // mended.
+    static std::string faultOf(const Line& line, bool mendable = false) {
         if (line.length > kMaxCalendarLineBytes) {
             return "is longer than a calendar line may be";
         }
-        if (!validUTF8(line.raw)) {
+        if (!mendable && !validUTF8(line.raw)) {
             return "holds bytes that are not UTF-8 text";
         }
         return {};
     }
 
+    // A byte that is not UTF-8 text costs an event no more than that character: its schedule
+    // is what the user relies on, and a calendar written as the standard asks is UTF-8 anyway.
     void judge(const Line& line) {
         EventBlock& e = *event_;
         if (e.fault.empty()) {
-            e.fault = faultOf(line);
+            e.fault = faultOf(line, true);
         }
+        e.mended = e.mended || !validUTF8(line.raw);
         if (depth_ == 2 && isProperty(line, "UID") && line.value.size() < 128) {
             e.uid = line.value;
         }
@@ -182,10 +214,13 @@ private:
     void endEvent(std::size_t end) {
         std::string_view raw = text_.substr(event_->begin, end - event_->begin);
         std::string fault = event_->fault;
-        if (fault.empty() && ++events_ > kMaxEvents) {
-            fault = "is beyond the " + std::to_string(kMaxEvents) + " events a calendar may hold";
-        }
-        if (fault.empty()) {
+        if (fault.empty() && event_->mended) {
+            ++events_;
+            out_->text.append(mendedUTF8(raw));
+            problem(eventName() +
+                    " holds bytes that are not UTF-8 text: each was read as U+FFFD.");
+        } else if (fault.empty()) {
+            ++events_;
             out_->text.append(raw);
         } else {
             out_->left.emplace_back(raw);
@@ -194,8 +229,24 @@ private:
         event_.reset();
     }
 
+    // The events from this line on are not read: they are kept as they stand, up to the end of
+    // the calendar, to be written back, and told once.
+    void cutAt(const Line& line) {
+        cut_ = true;
+        std::string_view rest = text_.substr(std::size_t(line.raw.data() - text_.data()));
+        std::size_t end = rest.rfind("\nEND:VCALENDAR");
+        if (end == std::string_view::npos) {
+            out_->cutShort = true;
+        }
+        out_->left.emplace_back(rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1));
+        out_->problems.push_back("The calendar file holds more than " +
+                                 std::to_string(kMaxEvents) + " events: only the first " +
+                                 std::to_string(kMaxEvents) + " were read.");
+        out_->text.append("END:VCALENDAR\r\n");
+    }
+
     void finish() {
-        if (depth_ == 0) {
+        if (cut_ || depth_ == 0) {
             return;
         }
         out_->cutShort = true;
@@ -225,6 +276,7 @@ private:
     std::string_view text_;
     ScreenedCalendar* out_;
     std::size_t lines_ = 0, depth_ = 0, components_ = 0, events_ = 0, problems_ = 0;
+    bool cut_ = false;
     std::optional<EventBlock> event_;
 };
 
@@ -232,10 +284,7 @@ private:
 
 bool screenCalendar(std::string_view text, ScreenedCalendar* out, Error* error) {
     *out = ScreenedCalendar{};
-    if (text.size() > kMaxCalendarBytes) {
-        return Foundation::fail(error, Error::LimitExceeded, "The calendar file is too large.");
-    }
-    out->text.reserve(text.size() + 32);
+    out->text.reserve(std::min(text.size(), kMaxCalendarBytes) + 32);
     return Screen(text, out).run(error);
 }
 

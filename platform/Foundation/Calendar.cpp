@@ -60,6 +60,18 @@ std::optional<tm> localParts(double unix) {
     return parts;
 }
 
+// The wall-clock parts of a tm, down to the second.
+DateComponents componentsOf(const tm& parts) {
+    DateComponents c;
+    c.year = parts.tm_year + 1900;
+    c.month = parts.tm_mon + 1;
+    c.day = parts.tm_mday;
+    c.hour = parts.tm_hour;
+    c.minute = parts.tm_min;
+    c.second = parts.tm_sec;
+    return c;
+}
+
 } // namespace
 
 DateComponents localComponents(Date date) {
@@ -69,16 +81,9 @@ DateComponents localComponents(Date date) {
     if (!placed) {
         return DateComponents{};
     }
-    const tm& parts = *placed;
-    DateComponents c;
-    c.year = parts.tm_year + 1900;
-    c.month = parts.tm_mon + 1;
-    c.day = parts.tm_mday;
-    c.hour = parts.tm_hour;
-    c.minute = parts.tm_min;
-    c.second = parts.tm_sec;
+    DateComponents c = componentsOf(*placed);
     c.fraction = unix - whole;
-    c.weekday = parts.tm_wday + 1;
+    c.weekday = placed->tm_wday + 1;
     return c;
 }
 
@@ -124,7 +129,7 @@ std::string format(Date date, std::string_view format) {
     return {};
 }
 
-std::optional<Date> parse(std::string_view text, std::string_view format) {
+std::optional<DateComponents> parseComponents(std::string_view text, std::string_view format) {
     std::string input(text), fmt(format);
     tm parts{};
     parts.tm_mday = 1;
@@ -133,7 +138,12 @@ std::optional<Date> parse(std::string_view text, std::string_view format) {
     if (!end || *end != '\0') {
         return std::nullopt;
     }
-    return fromTm(parts, 0);
+    return componentsOf(parts);
+}
+
+std::optional<Date> parse(std::string_view text, std::string_view format) {
+    std::optional<DateComponents> c = parseComponents(text, format);
+    return c ? dateFromLocalComponents(*c) : std::nullopt;
 }
 
 } // namespace Foundation::Calendar

@@ -39,6 +39,9 @@ Date addingLocal(Date date, int years, int months, int days);
 std::string format(Date date, std::string_view format);
 // strptime parse in local time and the C locale; the whole text must match.
 std::optional<Date> parse(std::string_view text, std::string_view format);
+// The wall-clock parts such a text names, as written: a time inside a daylight-saving gap
+// keeps the hour it names (parse gives the instant, which lies later by the gap).
+std::optional<DateComponents> parseComponents(std::string_view text, std::string_view format);
 
 } // namespace Calendar
 } // namespace Foundation

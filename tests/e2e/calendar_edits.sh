@@ -15,7 +15,7 @@ e2e_scheduling_home "$1" "$2"
 case=$3
 recordings=$E2E_RECORDINGS
 session=$(e2e_session_file)
-calendar="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
+calendar=$E2E_CALENDAR
 
 start=$(($(date +%s) + 50))
 length=10

@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_scheduling_home "$1" "$2"
 recordings=$E2E_RECORDINGS
 session=$(e2e_session_file)
-calendar="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
+calendar=$E2E_CALENDAR
 
 start=$(($(date +%s) + 60))
 uid=$(e2e_schedule_event "$session" $start $((start + 10)) FREQ=DAILY)
@@ -43,11 +43,5 @@ grep -q "DTSTART;TZID=W. Europe Standard Time:$(wall $start)" "$calendar" ||
 echo "event at $(date -d "@$start" +%T) here, $(wall $start) on its own zone's clock"
 
 e2e_start_app
-mapfile -t began < <(e2e_recording_starts $((start + 14)) idle)
-echo "recordings began at: ${began[*]:-none}"
-[ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"
-early=$(awk -v a="${began[0]}" -v b="$start" 'BEGIN { print a - b }')
-e2e_within "$early" -2 2 ||
-    e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$start" +%T)"
-e2e_delivered_once "$recordings" 10
+e2e_records_once_from "$start" 10 "$recordings"
 echo PASS

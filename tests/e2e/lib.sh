@@ -602,12 +602,13 @@ PY
 
 # e2e_scheduling_home APP OSASCRIPT: e2e_home with a tone playing and the default session stored
 # by a first start of the application, which has ended again; E2E_RECORDINGS is where the
-# default session delivers.
+# default session delivers, E2E_CALENDAR the file of the sessions calendar.
 e2e_scheduling_home() {
     e2e_home "$1" "$2"
     export SONAREL_APP=/nonexistent
     e2e_tone
     E2E_RECORDINGS="$HOME/Music/Sonarel Pro Recordings"
+    E2E_CALENDAR="$XDG_DATA_HOME/Calendars/Sonarel Pro Recording Sessions.ics"
     e2e_start_app
     e2e_stop_app
 }
@@ -617,20 +618,26 @@ e2e_ical() {
     "$E2E_OSA" -e "tell application \"iCal\" to $1"
 }
 
-# e2e_date_text SECONDS: the Unix time as the calendar's script reads dates.
+# e2e_date_text SECONDS [ZONE]: the Unix time as the calendar's script reads dates, on the
+# clock of ZONE (default the machine's own).
 e2e_date_text() {
-    LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'
+    if [ -n "${2:-}" ]; then
+        TZ=$2 e2e_date_text "$1"
+    else
+        LC_ALL=C date -d "@$1" '+%A, %B %d, %Y %I:%M:%S %p'
+    fi
 }
 
-# e2e_schedule_event SESSION START END [RULE]: an event of the sessions calendar from START to
-# END (Unix times) whose alarm opens the session file, made through the calendar's script
-# interface, and the session file told its event, as scheduling from the sessions window leaves
-# it; prints the event's UID.
+# e2e_schedule_event SESSION START END [RULE [ZONE]]: an event of the sessions calendar from
+# START to END (Unix times, typed on ZONE's clock) whose alarm opens the session file, made
+# through the calendar's script interface, and the session file told its event, as scheduling
+# from the sessions window leaves it; prints the event's UID.
 e2e_schedule_event() {
     local uid
     e2e_ical "createsonarelcalendar" >/dev/null
     uid=$(e2e_ical "makeneweventextra {\"$(basename "$1")\", \"$(basename "$1")\", \"$1\", \
-\"$(e2e_date_text "$2")\", \"$(e2e_date_text "$3")\", {}, \"${4:-}\"}" | sed 's/,.*//')
+\"$(e2e_date_text "$2" "${5:-}")\", \"$(e2e_date_text "$3" "${5:-}")\", {}, \"${4:-}\"}" |
+        sed 's/,.*//')
     [ -n "$uid" ] || e2e_fail "the calendar made no event for $1"
     python3 - "$1" "$uid" <<'PY'
 import plistlib, sys
@@ -657,6 +664,20 @@ e2e_recording_starts() {
         sleep 0.1
     done
     return 0
+}
+
+# e2e_records_once_from START LENGTH FOLDER: the application, started and idle, records once,
+# beginning within 2 s of the Unix time START, and delivers one recording of LENGTH seconds to
+# FOLDER.
+e2e_records_once_from() {
+    local began early
+    mapfile -t began < <(e2e_recording_starts $(($1 + $2 + 4)) idle)
+    echo "recordings began at: ${began[*]:-none}"
+    [ ${#began[@]} -eq 1 ] || e2e_fail "${#began[@]} recordings began, not one"
+    early=$(awk -v a="${began[0]}" -v b="$1" 'BEGIN { print a - b }')
+    e2e_within "$early" -2 2 ||
+        e2e_fail "recorded from $(date -d "@${began[0]}" +%T.%N), not $(date -d "@$1" +%T)"
+    e2e_delivered_once "$3" "$2"
 }
 
 # e2e_delivered_once FOLDER LENGTH: once the application is idle, the one recording in FOLDER

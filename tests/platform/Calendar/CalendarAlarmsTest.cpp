@@ -144,7 +144,7 @@ TEST_F(AlarmAgentTest, ADamagedCalendarIsSkippedAndAlarmsMissedTooLongAreNotFire
 }
 
 // What the agent cannot read does not stop it: a FIFO named like a calendar is refused at once,
-// an event that is not UTF-8 text is left out of its calendar alone, and each is told once in
+// an event with a byte that is not UTF-8 text is read with it replaced, and each is told once in
 // the calendar log, which a program started at login has instead of a console.
 TEST_F(AlarmAgentTest, AFifoAndABadEventAreToldOnceAndTheOtherAlarmsFire) {
     const std::string fifo = home.file("data/Calendars/Pipe.ics");
@@ -174,7 +174,7 @@ TEST_F(AlarmAgentTest, AFifoAndABadEventAreToldOnceAndTheOtherAlarmsFire) {
         return n;
     };
     EXPECT_EQ(count(fifo + " was skipped: \"" + fifo + "\" is not a regular file."), 1u) << log;
-    EXPECT_EQ(count("Mixed.ics: The event LATIN1 was skipped"), 1u) << log;
+    EXPECT_EQ(count("Mixed.ics: The event LATIN1 holds bytes that are not UTF-8"), 1u) << log;
 }
 
 TEST_F(AlarmAgentTest, BoundedLoopRunsItsPassesOnTheClock) {

@@ -2,6 +2,7 @@
 
 #include "AppleScript/CompiledScripts.h"
 #include "AppleScript/ScriptErrors.h"
+#include "Calendar/CalendarAlarms.h"
 #include "Carbon/LaunchServices.h"
 #include "Foundation/FileManager.h"
 
@@ -155,6 +156,32 @@ TEST_F(CalendarAppTest, EventWithItsOwnScheduleKeepsDatesRuleAndExcludedDates) {
     EXPECT_EQ(e->recurrence, "FREQ=WEEKLY;BYDAY=WE");
     EXPECT_EQ(reply->descriptorAtIndex(4)->stringValue(), "FREQ=WEEKLY;BYDAY=WE");
     EXPECT_EQ(reply->descriptorAtIndex(7)->numberOfItems(), 1u);
+}
+
+// A start typed inside the spring change (02:00 to 03:00 on 2026-03-29 in Berlin) records at
+// the instant after the gap, yet the file keeps the time typed, so the next days repeat 02:25.
+TEST_F(CalendarAppTest, AStartTypedInADaylightSavingGapKeepsItsWallClockTime) {
+    const std::string typed = "Sunday, March 29, 2026 02:25:40 AM";
+    const std::string end = "Sunday, March 29, 2026 04:00:00 AM";
+    const Foundation::Date instant = Foundation::Date::fromUnixTime(1774747540); // 01:25:40Z
+    for (const char* handler : {"makeneweventextra", "changeevent"}) {
+        SCOPED_TRACE(handler);
+        std::remove(app.calendarPath().c_str());
+        if (std::string(handler) == "changeevent") {
+            ASSERT_TRUE(call("makenewevent", args({text("t"), text("Show"), text(session)})));
+            ASSERT_TRUE(call(handler, args({text(onlyEvent()->uid), text(typed), text(end),
+                                            text("FREQ=DAILY")})));
+        } else {
+            ASSERT_TRUE(call(handler, args({text("t"), text("Show"), text(session), text(typed),
+                                            text(end), args({}), text("FREQ=DAILY")})));
+        }
+        EXPECT_TRUE(contains(calendarText(), "DTSTART:20260329T022540")) << calendarText();
+        std::optional<CalendarEvent> e = onlyEvent();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->start, instant);
+        EXPECT_EQ(occurrencesBetween(*e, instant, local(2026, 3, 31), 10),
+                  (std::vector<Foundation::Date>{local(2026, 3, 30, 2, 25, 40)}));
+    }
 }
 
 struct RefusedExtra {

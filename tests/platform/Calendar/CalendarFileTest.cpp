@@ -218,8 +218,6 @@ TEST_P(BadEventTest, IsLeftOutAloneToldAndWrittenBack) {
 INSTANTIATE_TEST_SUITE_P(
     Events, BadEventTest,
     ::testing::Values(
-        BadEventCase{"Latin1Byte", "LOCATION:Caf\xe9\r\n", "not UTF-8"},
-        BadEventCase{"NulByte", std::string("LOCATION:a\0b\r\n", 14), "not UTF-8"},
         BadEventCase{"TooManyExcludedDates",
                      repeated("EXDATE:20260102T100000\r\n", kMaxExcludedDates / 2) +
                          repeated("EXDATE:20260103T100000,20260104T100000\r\n",
@@ -235,16 +233,64 @@ INSTANTIATE_TEST_SUITE_P(
                      "longer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CalendarFileTest, EventsBeyondTheBoundAreLeftOutAndTold) {
-    std::string events;
-    for (std::size_t n = 0; n < kMaxEvents + 2; ++n) {
-        events += numberedEvent(int(n));
+// A calendar far beyond the bound (here ten times, more lines and bytes than the rest of a file
+// may hold) gives its first events, says once that the rest were not read, and writes them
+// all back unchanged.
+// A byte that is not UTF-8 text costs its event that character only: the event keeps its
+// start, end and rule (a session scheduled by it still records), the byte reads as U+FFFD,
+// and the reader is told which event it was.
+TEST_F(CalendarFileTest, AnEventWithBytesThatAreNotUtf8KeepsItsScheduleAndIsTold) {
+    struct Case {
+        const char* name;
+        std::string line, reads;
+    };
+    const std::string mark = "\xEF\xBF\xBD";
+    for (const Case& c : {Case{"Latin-1 byte", "SUMMARY:Caf\xe9 show\r\n", "Caf" + mark + " show"},
+                          Case{"NUL byte", std::string("SUMMARY:a\0b\r\n", 13), "a" + mark + "b"},
+                          Case{"cut sequence", "SUMMARY:x\xE2\x82\r\n", "x" + mark + mark}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<CalendarDocument> calendar = CalendarDocument::parse(
+            wrap(numberedEvent(1) +
+                 numberedEvent(2, c.line + "DTEND:20260101T110000\r\nRRULE:FREQ=DAILY\r\n")));
+        ASSERT_TRUE(calendar.has_value());
+        std::optional<CalendarEvent> e = calendar->event("E2");
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->summary, c.reads);
+        EXPECT_EQ(e->start, local(2026, 1, 1, 10));
+        EXPECT_EQ(e->end, local(2026, 1, 1, 11));
+        EXPECT_EQ(e->recurrence, "FREQ=DAILY");
+        ASSERT_EQ(calendar->problems().size(), 1u);
+        EXPECT_TRUE(contains(calendar->problems()[0], "The event E2 holds bytes that are not UTF-8"))
+            << calendar->problems()[0];
+        EXPECT_TRUE(contains(calendar->text(), "SUMMARY:" + c.reads + "\r\n")); // written mended
     }
-    std::optional<CalendarDocument> calendar = CalendarDocument::parse(wrap(events));
-    ASSERT_TRUE(calendar.has_value());
-    EXPECT_EQ(calendar->events().size(), kMaxEvents);
-    ASSERT_EQ(calendar->problems().size(), 2u);
-    EXPECT_TRUE(contains(calendar->problems()[0], "The event E10000 was skipped"));
+}
+
+TEST_F(CalendarFileTest, ACalendarOfTooManyEventsGivesItsFirstOnesAndKeepsTheRest) {
+    std::string events;
+    for (std::size_t n = 0; n < 10 * kMaxEvents; ++n) {
+        events += numberedEvent(int(n), "SUMMARY:" + std::string(60, 'x') + "\r\n");
+    }
+    const std::string whole = wrap(events);
+    ASSERT_GT(whole.size(), kMaxCalendarBytes);
+    TempHome home;
+    const std::string path = home.file("many.ics");
+    home.writeText("many.ics", whole);
+    Foundation::Error error;
+    std::optional<CalendarDocument> calendar = CalendarDocument::read(path, &error);
+    ASSERT_TRUE(calendar.has_value()) << error.message;
+    EXPECT_FALSE(calendar->cutShort());
+    const std::vector<std::string> uids = uidsOf(*calendar);
+    ASSERT_EQ(uids.size(), kMaxEvents);
+    EXPECT_EQ(uids.front(), "E0");
+    EXPECT_EQ(uids.back(), "E" + std::to_string(kMaxEvents - 1));
+    ASSERT_EQ(calendar->problems().size(), 1u);
+    EXPECT_TRUE(contains(calendar->problems()[0], "more than 10000 events"))
+        << calendar->problems()[0];
+    const std::string text = calendar->text();
+    const std::string rest = whole.substr(whole.find("BEGIN:VEVENT\r\nUID:E10000\r\n"));
+    EXPECT_TRUE(contains(text, rest.substr(0, rest.rfind("END:VCALENDAR"))));
+    EXPECT_EQ(text.substr(text.size() - 15), "END:VCALENDAR\r\n");
 }
 
 TEST_F(CalendarFileTest, ACalendarCutShortKeepsItsCompleteEventsAndSaysSo) {
