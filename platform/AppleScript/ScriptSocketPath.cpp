@@ -95,8 +95,13 @@ std::string scriptLockFolder() {
     return Foundation::Folders::cachesFolder() + "/sonarel-scripting";
 }
 
+// Built by appending: GCC 12 at -O3 takes `"/" + std::string` for an overlapping copy
+// (-Wrestrict) and a release build with warnings as errors stops there.
 std::string scriptLockName(const std::string& applicationName) {
-    return "/" + safeName(applicationName) + ".lock";
+    std::string name(1, '/');
+    name += safeName(applicationName);
+    name += ".lock";
+    return name;
 }
 
 } // namespace
