@@ -264,8 +264,9 @@ bool RingBufferFile::loadReadBuffer() {
         subtractRead(amount);
         _readBuffer = Bytes();
     }
-    // In-memory blocks are filled again soon: they get the used-up read memory instead of new.
-    if (!block->usesFile() && _spareBuffer) {
+    // Every emptied block is filled again soon, spilled or not: it gets the used-up read memory
+    // instead of new, so no block is given fresh memory each time it comes round.
+    if (_spareBuffer) {
         block->reset(std::move(*_spareBuffer));
         _spareBuffer.reset();
     } else {

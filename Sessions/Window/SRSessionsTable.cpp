@@ -5,8 +5,11 @@
 
 #include "Foundation/FileManager.h"
 #include "Foundation/LocalizedString.h"
+#include "Foundation/Log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +37,18 @@ std::vector<std::size_t> ascending(std::vector<std::size_t> rows) {
 
 } // namespace
 
-void SRSessionsTable::deleteSessionFile(const std::string& path) {
+bool SRSessionsTable::deleteSessionFile(const std::string& path) {
     const std::string expanded = Foundation::FileManager::expandTilde(path);
     struct stat info {};
-    if (lstat(expanded.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        unlink(expanded.c_str());
+    if (lstat(expanded.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return true;
+    // A file gone meanwhile is what was asked for; any other failure leaves a session file
+    // that comes back at the next launch, so the user hears of it.
+    if (unlink(expanded.c_str()) == 0 || errno == ENOENT)
+        return true;
+    Foundation::logFormat("Could not delete the session file %s: %s", expanded.c_str(),
+                          std::strerror(errno));
+    return false;
 }
 
 SRSessionsTable::TextFont SRSessionsTable::fontFor(TextStyle style) {

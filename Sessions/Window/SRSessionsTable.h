@@ -86,8 +86,9 @@ public:
     // Takes the selected sessions that are not busy out of the table, removes their calendar
     // events when they are scheduled, and deletes their files.
     void removeSessions(const std::vector<std::size_t>& selectedRows);
-    // Deletes a session file (tilde expanded) unless nothing or a folder is there.
-    static void deleteSessionFile(const std::string& path);
+    // Deletes a session file (tilde expanded) unless nothing or a folder is there. False, with
+    // the path and the reason on the console, when the file could not be deleted.
+    static bool deleteSessionFile(const std::string& path);
     // Appends an unscheduled copy of each selected session, described "<description> copy",
     // written to a new file.
     void duplicateSessions(const std::vector<std::size_t>& selectedRows);

@@ -121,6 +121,7 @@ struct FakeDeviceState {
     double phase = 0.0;
     Float64 sampleTime = 0.0;
     std::thread thread;
+    std::mutex threadLock; // held while thread is being stored
     std::shared_ptr<std::atomic<bool>> stop;
     // The input volume of each channel as an amplitude factor, by the frame from which it holds:
     // a change while the device runs holds from the frame it captures at that moment, so what it
@@ -263,8 +264,14 @@ public:
         device->runOrigin = origin;
         device->runStartFrame = device->framesMade;
         device->running = true;
+        // The run waits for its handle to be stored: a procedure that stops its own device
+        // reads it from the run's thread.
+        std::lock_guard handOver(device->threadLock);
         device->thread = std::thread([device, origin, stop = device->stop, pacer = mPacer,
-                                      &core = mCore] { run(core, *pacer, device, origin, *stop); });
+                                      &core = mCore] {
+            { std::lock_guard stored(device->threadLock); }
+            run(core, *pacer, device, origin, *stop);
+        });
         return noErr;
     }
 

@@ -618,22 +618,36 @@ private:
     }
 
     // The server asks for any number of bytes; the procedures render whole buffers, and what
-    // is left of the last one is written first on the next request.
+    // is left of the last one is written first on the next request. Each buffer is written as
+    // it is rendered, so pending never holds more than one and stays within what start
+    // reserved: the loop thread does not allocate however much the server asks for.
     void play(PulseDevice& device, pa_stream* stream, size_t bytes) {
-        const size_t bufferSamples = device.output.size();
-        const size_t wanted = bytes / sizeof(float);
-        while (device.pending.size() < wanted && bufferSamples > 0) {
+        size_t wanted = bytes / sizeof(float);
+        wanted -= writeFront(stream, device.pending, wanted);
+        while (wanted > 0 && !device.output.empty()) {
             mCore.runCycle(device.id, nullptr, device.output.data(), device.bufferFrames,
                            device.sampleTime);
             device.sampleTime += device.bufferFrames;
             if (device.stream != stream)
                 return;
-            device.pending.insert(device.pending.end(), device.output.begin(), device.output.end());
+            const size_t written = std::min(wanted, device.output.size());
+            writeSamples(stream, device.output.data(), written);
+            device.pending.assign(device.output.begin() + long(written), device.output.end());
+            wanted -= written;
         }
-        const size_t samples = std::min(wanted, device.pending.size());
-        pa_stream_write(stream, device.pending.data(), samples * sizeof(float), nullptr, 0,
-                        PA_SEEK_RELATIVE);
-        device.pending.erase(device.pending.begin(), device.pending.begin() + long(samples));
+    }
+
+    static void writeSamples(pa_stream* stream, const float* samples, size_t count) {
+        if (count > 0)
+            pa_stream_write(stream, samples, count * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+    }
+
+    // Writes at most wanted samples off the front of samples; returns how many.
+    static size_t writeFront(pa_stream* stream, std::vector<float>& samples, size_t wanted) {
+        const size_t count = std::min(wanted, samples.size());
+        writeSamples(stream, samples.data(), count);
+        samples.erase(samples.begin(), samples.begin() + long(count));
+        return count;
     }
 
     // ---- callbacks ----

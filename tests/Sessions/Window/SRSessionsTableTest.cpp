@@ -208,6 +208,25 @@ TEST_F(SessionsTableTest, DeletingSkipsBusySessionsAndRemovesFilesAndEvents) {
     EXPECT_EQ(stat(home.file("s2").c_str(), &info), 0);
 }
 
+TEST_F(SessionsTableTest, ASessionFileThatCannotBeDeletedIsToldOnTheConsole) {
+    // A file of a file system that refuses unlink even to root.
+    const std::string stuck = "/proc/self/status";
+    add("Stuck")->setSessionFilePath(stuck);
+    add("Gone")->setSessionFilePath(home.file("never-written"));
+
+    ::testing::internal::CaptureStderr();
+    table.removeSessions({0, 1});
+    const std::string console = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(names().empty());
+    EXPECT_NE(console.find("Could not delete the session file " + stuck + ": "),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("never-written"), std::string::npos) << console;
+    EXPECT_FALSE(SRSessionsTable::deleteSessionFile(stuck));
+    EXPECT_TRUE(SRSessionsTable::deleteSessionFile(home.file("never-written")));
+}
+
 TEST_F(SessionsTableTest, CloningGivesAnUnscheduledSessionWithItsOwnFile) {
     auto original = add("Morning", Date(1000), Date(2000));
     original->setSessionID(7);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -208,6 +210,61 @@ TEST_F(PulseHALTest, PlaysToASinkInBuffersOfTheDeviceSize) {
     ASSERT_EQ(AudioDeviceRemoveIOProc(sink, Player::proc), noErr);
     ASSERT_TRUE(enough);
     EXPECT_EQ(player.frames, 512u);
+}
+
+// Renders a staircase, the same step on every channel, that climbs 1/256 a frame from 1/256
+// and wraps before 1: every step lands exactly on a 16-bit sample and none is silence, so what
+// the sink plays can be read back through its monitor and checked frame by frame.
+struct Staircase {
+    std::atomic<UInt32> step{0};
+    static constexpr UInt32 kSteps = 255;
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
+                         const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<Staircase*>(client);
+        const auto& buffer = output->mBuffers[0];
+        auto* samples = static_cast<float*>(buffer.mData);
+        const UInt32 channels = std::max<UInt32>(buffer.mNumberChannels, 1);
+        const UInt32 frames = buffer.mDataByteSize / (channels * sizeof(float));
+        for (UInt32 f = 0; f < frames; ++f) {
+            const UInt32 step = self->step.fetch_add(1) % kSteps;
+            for (UInt32 c = 0; c < channels; ++c)
+                samples[f * channels + c] = float(step + 1) / 256.0f;
+        }
+        return noErr;
+    }
+};
+
+TEST_F(PulseHALTest, PlayedBuffersReachTheSinkWhole) {
+    const AudioDeviceID sink = deviceForUID("sonarel_null2");
+    ASSERT_EQ(deviceSet(sink, false, kAudioDevicePropertyVolumeDecibels, Float32(0.0f)), noErr);
+    Staircase stairs;
+    ASSERT_EQ(AudioDeviceAddIOProc(sink, Staircase::proc, &stairs), noErr);
+    ASSERT_EQ(AudioDeviceStart(sink, Staircase::proc), noErr);
+    // Two seconds of the monitor cover many server requests of varied sizes.
+    constexpr size_t kFrames = 88200;
+    FILE* monitor = popen("timeout 20 parec -d sonarel_null2.monitor --raw --format=float32le "
+                          "--channels=1 --rate=44100 --latency-msec=20 2>/dev/null",
+                          "r");
+    ASSERT_NE(monitor, nullptr);
+    std::vector<float> heard(kFrames);
+    const size_t read = std::fread(heard.data(), sizeof(float), kFrames, monitor);
+    pclose(monitor);
+    ASSERT_EQ(AudioDeviceRemoveIOProc(sink, Staircase::proc), noErr);
+    ASSERT_EQ(read, kFrames);
+
+    // Silence is the sink's own (before the stream, or while a busy machine lets it run dry);
+    // every step heard is the one after the last: none lost, none repeated, none out of order.
+    std::vector<long> steps;
+    for (float v : heard)
+        if (const long step = std::lround(v * 256.0f); step != 0)
+            steps.push_back(step - 1);
+    ASSERT_GT(steps.size(), kFrames / 2);
+    size_t faults = 0;
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i] != (steps[i - 1] + 1) % long(Staircase::kSteps))
+            ++faults;
+    EXPECT_EQ(faults, 0u) << "of " << steps.size() << " frames";
 }
 
 TEST_F(PulseHALTest, VolumeIsSetInDecibels) {
