@@ -561,10 +561,6 @@ protected:
         times[0].tv_nsec = times[1].tv_nsec = 0;
         ASSERT_EQ(utimensat(AT_FDCWD, home.file("cal.ics").c_str(), times, 0), 0);
     }
-    void runFor(double seconds) {
-        Foundation::RunLoop::main().runMode(Foundation::RunLoopMode::Default,
-                                            Date::now().addingTimeInterval(seconds));
-    }
     // Serves the main loop, the virtual clock standing still, until the watcher has seen the
     // file's modification date of secondsFromStart (5 s of real time at most).
     bool served(double secondsFromStart) {
@@ -620,7 +616,8 @@ TEST_F(CalendarWatchTest, WatchesTheFileTheCalendarApplicationWrites) {
     times[0].tv_sec = times[1].tv_sec = time_t(kStartUnix + 5);
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ASSERT_EQ(utimensat(AT_FDCWD, calendar.calendarPath().c_str(), times, 0), 0);
-    runFor(10.5);
+    // The watcher's thread hears of the file in real time, however fast the virtual clock runs.
+    ASSERT_TRUE(served(5));
     EXPECT_EQ(env.calendar.refreshed.size(), 1u);
 }
 
