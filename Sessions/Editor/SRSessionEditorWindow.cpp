@@ -286,10 +286,22 @@ SRSessionEditorHost::Frame SRSessionEditorWindow::windowFrame() const {
 }
 
 void SRSessionEditorWindow::setWindowFrame(const Frame& frame) {
-    // A tab whose rows need more than the height asked for gets what it needs, growing down.
-    const double needed = heightNeededBy(selectedTabIdentifier());
-    const Frame f = SRSessionEditorController::frameForHeight(frame, std::max(frame.height, needed));
+    // The window keeps one size on every tab, so that a tab change neither jumps the window nor
+    // moves its buttons: it grows, down from its top edge, to the tallest tab's height and never
+    // shrinks for a shorter one.
+    const double height = std::max({frame.height, tallestTabHeight(), windowFrame().height});
+    const Frame f = SRSessionEditorController::frameForHeight(frame, height);
     target().setFrame(AppKit::Rect(float(f.x), float(f.y), float(f.width), float(f.height)));
+}
+
+double SRSessionEditorWindow::tallestTabHeight() const {
+    double tallest = 0;
+    for (int i = 0; mTabs && i < mTabs->numberOfTabs(); ++i) {
+        const std::string identifier = mTabs->identifierAtIndex(i);
+        tallest = std::max({tallest, mEditor.heightForTab(identifier),
+                            double(heightNeededBy(identifier))});
+    }
+    return tallest;
 }
 
 float SRSessionEditorWindow::heightNeededBy(const std::string& identifier) const {

@@ -44,6 +44,8 @@ public:
     // The panel's height at which the tab shows its rows without squeezing them; 0 in a host's
     // window, which keeps a minimum of its own.
     float heightNeededBy(const std::string& identifier) const;
+    // The height the window keeps on every tab: the tallest any tab asks for or needs.
+    double tallestTabHeight() const;
     void endSheet() override;
     void showLocationMenu() override;
     void sessionWillBeEdited(SRSession& session) override;

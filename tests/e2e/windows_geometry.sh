@@ -4,8 +4,8 @@
 # the status display; the preferences open big enough for their tabs, keep their size from tab
 # to tab and carry their buttons along when enlarged; the folder chooser leaves no completion
 # list behind; the error log's button follows its window; the session editor's sheet hangs
-# over the sessions window; the timed-recording dialog opens on screen. Screenshots of each go
-# to the folder given as the third argument.
+# over the sessions window and keeps its size from tab to tab; the timed-recording dialog
+# opens on screen. Screenshots of each go to the folder given as the third argument.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -133,14 +133,22 @@ middle=$((ex + ew / 2 - sx - sw / 2))
 [ "${middle#-}" -le 4 ] || e2e_fail "the editor is not centred over the sessions window"
 [ $((ey - sy)) -ge -4 ] && [ $((ey - sy)) -le 40 ] || e2e_fail "the editor does not hang from the top"
 e2e_screenshot session_editor
-before=$(e2e_window_sum "$sheet")
-e2e_click "$sheet" 107 50
+# Each tab, Saving first, shows the editor at the size it opened with.
+read -r _ _ ew eh < <(e2e_geometry "$sheet")
 window_changed() { [ "$(e2e_window_sum "$1")" != "$before" ]; }
-e2e_until 3 "the saving tab did not show" window_changed "$sheet"
-e2e_settled "$sheet"
+for tab in Saving:107 Format:173 Effects:239 Processing:316 Source:41 Saving:107; do
+    before=$(e2e_window_sum "$sheet")
+    e2e_click "$sheet" "${tab#*:}" 50
+    e2e_until 3 "the ${tab%:*} tab did not show" window_changed "$sheet"
+    e2e_settled "$sheet"
+    read -r _ _ w h < <(e2e_geometry "$sheet")
+    [ "$w" -eq "$ew" ] && [ "$h" -eq "$eh" ] ||
+        e2e_fail "the ${tab%:*} tab made the editor $w x $h, not $ew x $eh"
+done
 e2e_screenshot session_editor_saving
-# OK (at (384, 350) of the editor) keeps the new session, selected in the table.
-e2e_click "$sheet" 384 350
+echo "the session editor keeps its size ($ew x $eh) from tab to tab"
+# OK (22 points above the editor's bottom) keeps the new session, selected in the table.
+e2e_click "$sheet" 384 $((eh - 22))
 e2e_until 3 "OK did not close the session editor" e2e_gone "$sheet"
 e2e_settled "$sessions_window"
 e2e_screenshot sessions_table

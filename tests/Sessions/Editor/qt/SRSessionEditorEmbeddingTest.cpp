@@ -196,22 +196,22 @@ protected:
     std::unique_ptr<SRSessionEditor> editor;
 };
 
-TEST_F(EmbeddingTest, TheHostsWindowTakesTheTabsHeightsAndTheSessionTheEdits) {
-    auto session = std::make_shared<SRSession>(); // records the system audio
+TEST_F(EmbeddingTest, TheHostsWindowKeepsOneHeightAndTheSessionTheEdits) {
+    prefs.setFrame(AppKit::Rect(100, 100, 560, 200)); // shorter than any tab
+    auto session = std::make_shared<SRSession>();    // records the system audio
     editor->editSession(session);
-    EXPECT_EQ(prefs.frame().size.height, 293 + 22); // the first sizing
-    AppKit::TabView* tabs = editor->mainView();
-    tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier("PROCESSING"));
-    EXPECT_EQ(prefs.frame().size.height, 405);
+    const float shown = prefs.frame().size.height;
     const float top = prefs.frame().maxY();
+    EXPECT_EQ(shown, 405); // the tallest tab's, from the first sizing on
+    AppKit::TabView* tabs = editor->mainView();
     tabs->insertTab("GENERAL", "General", new AppKit::View(AppKit::Rect(0, 0, 10, 10)), 0);
-    tabs->selectTabAtIndex(0);
-    EXPECT_EQ(prefs.frame().size.height, 293);
-    EXPECT_EQ(prefs.frame().maxY(), top);
+    for (const char* tab : {"PROCESSING", "GENERAL", "FORMAT", "SOURCE"}) {
+        tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier(tab));
+        EXPECT_EQ(prefs.frame().size.height, shown) << tab;
+        EXPECT_EQ(prefs.frame().maxY(), top) << tab;
+    }
     EXPECT_FALSE(editor->panel().isVisible());
 
-    tabs->selectTabAtIndex(tabs->indexOfTabWithIdentifier("SOURCE"));
-    EXPECT_EQ(prefs.frame().size.height, 293);
     auto* mp3 = tabs->findChild<QComboBox*>("formatPopUp");
     emit mp3->activated(mp3->findData(int(SRFormatTab::kMP3)));
     EXPECT_EQ(session->fileFormat(), "mp3");

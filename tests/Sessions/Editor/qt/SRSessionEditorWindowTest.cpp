@@ -214,15 +214,24 @@ TEST_F(EditorWindowTest, TypingAProcessorPathTakesItsDefaultApplication) {
     EXPECT_EQ(control<QComboBox>("preProcessorAppPopUp")->currentText(), "Shell");
 }
 
-TEST_F(EditorWindowTest, TabsGiveTheWindowTheirHeights) {
+TEST_F(EditorWindowTest, EveryTabShowsTheWindowAtTheTallestTabsHeight) {
     edit();
-    const std::pair<const char*, double> heights[] = {
-        {"PROCESSING", 405}, {"FORMAT", 293}, {"SAVING", 350}, {"EFFECTS", 350}, {"SOURCE", 394}};
-    for (const auto& [tab, expected] : heights) {
+    const float top = window->panel().frame().maxY();
+    const double shown = height();
+    // Tallest of the tabs' own heights and of what their rows need, the source tab's first
+    // sizing among them.
+    EXPECT_GE(shown, 405 + 0.0);
+    EXPECT_GE(shown, 394 + 22.0);
+    for (const char* tab : {"PROCESSING", "FORMAT", "SAVING", "EFFECTS", "SOURCE", "FORMAT"}) {
         window->selectTab(tab);
-        // Where the layout's rows need more than the table's height, they get it.
-        EXPECT_EQ(height(), std::max(expected, double(window->heightNeededBy(tab)))) << tab;
+        EXPECT_EQ(height(), shown) << tab;
+        EXPECT_GE(height(), double(window->heightNeededBy(tab))) << tab;
+        EXPECT_EQ(window->panel().frame().maxY(), top) << tab;
     }
+    // A shorter source tab (the system audio alone) leaves the window as it is.
+    session->setRecFromMicAudio(false);
+    window->selectTab("SOURCE");
+    EXPECT_EQ(height(), shown);
 }
 
 TEST_F(EditorWindowTest, TheSavingTabsRowsLieOneBelowTheOther) {
@@ -239,11 +248,12 @@ TEST_F(EditorWindowTest, TheSavingTabsRowsLieOneBelowTheOther) {
 
 TEST_F(EditorWindowTest, EditingAgainSelectsTheSourceTab) {
     edit();
+    const double shown = height();
     window->selectTab("FORMAT");
     window->cancelButton()->click();
     edit();
     EXPECT_EQ(window->selectedTabIdentifier(), "SOURCE");
-    EXPECT_EQ(height(), 394);
+    EXPECT_EQ(height(), shown);
 }
 
 TEST_F(EditorWindowTest, OkEndsTheEditingAndHidesThePanel) {
