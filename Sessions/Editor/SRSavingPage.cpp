@@ -121,7 +121,10 @@ void SRSavingPage::makeOpenWithControls() {
     mOpenFile = new QCheckBox(loc("Open with:"));
     mOpenFile->setObjectName("openFileBox");
     connect(mOpenFile, &QCheckBox::clicked, this,
-            [this](bool checked) { mEditor.openFileClicked(checked); });
+            [this](bool checked) {
+                if (!mEditor.openFileClicked(checked))
+                    openChooser("openFileHelper"); // asks for the application first
+            });
     mOpenWith = new QComboBox;
     mOpenWith->setObjectName("openWithPopUp");
     connect(mOpenWith, &QComboBox::activated, this, [this](int index) { openWithChosen(index); });
@@ -165,7 +168,7 @@ void SRSavingPage::showSession(const SRSession& session,
     fillApplications(mOpenWith, display.openWithItems,
                      {{loc("Add Application..."), kAddCommand}, {loc("Clear Menu"), kClearCommand}},
                      display.openWithSelected);
-    mOpenFile->setChecked(session.openFileEnabled());
+    mOpenFile->setChecked(display.openFileChecked);
     mOpenFile->setEnabled(display.saving.openWithEnabled);
     mOpenWith->setEnabled(display.saving.openWithEnabled);
 }

@@ -140,6 +140,9 @@ void SRSessionEditorController::editSession(std::shared_ptr<SRSession> session) 
     attachSession(mSession.get());
     mSource.updateAudioDeviceMenu();
     mOpenWith.loadHelperApplicationMenu(mDefaults);
+    // A session's application missing from the list joins it here, so that the first display
+    // already shows it chosen (and the open-file box ticked with it).
+    mOpenWith.updateCreatorMenu(*mSession, nullptr);
     if (mHost != nullptr)
         mHost->sessionWillBeEdited(*mSession);
     addDeviceListListener();
@@ -169,6 +172,9 @@ void SRSessionEditorController::writeForm(bool okay) {
     s.setEQ(form.eqPreset);
     if (!okay)
         return;
+    // What the box showed is kept: a recording is not opened with an application nobody saw.
+    if (!mDisplay.openFileChecked)
+        s.setOpenFileEnabled(false);
     s.setEQEnabled(form.eqEnabled);
     s.setPlaylist(form.playlist);
     s.setSaveFilePath(form.saveFolder);
@@ -207,6 +213,7 @@ void SRSessionEditorController::updateContents() {
     mDisplay.source = mSource.updateSourceTab();
     mDisplay.saving = mSaving.updateSavingTab(mHooks.now());
     mDisplay.openWithItems = mOpenWith.updateCreatorMenu(*mSession, &mDisplay.openWithSelected);
+    mDisplay.openFileChecked = mSession->openFileEnabled() && mDisplay.openWithSelected;
     mDisplay.format = mFormat.updateFormatTab();
     mDisplay.processing = mProcessing.updateProcessingTab();
     mDisplay.description = mSession->sessionDesc();
@@ -311,11 +318,13 @@ void SRSessionEditorController::openPanelDidEnd(int returnCode,
             mProcessing.setProcessorFile(Processor::Pre, path);
         } else if (context == "postProcessor") {
             mProcessing.setProcessorFile(Processor::Post, path);
-        } else if (context == "addHelper") {
+        } else if (context == "addHelper" || context == "openFileHelper") {
             const std::string identifier = mCatalog.identifierOrCreator(path);
             if (!identifier.empty()) {
                 mSession->setOpenWithApp(identifier);
                 mOpenWith.addHelper(identifier);
+                if (context == "openFileHelper")
+                    mSession->setOpenFileEnabled(true);
             }
         } else if (context == "preProcessorApp") {
             mProcessing.setProcessorAppFromPath(Processor::Pre, path);
@@ -396,8 +405,8 @@ SRSessionEditorController::chooser(const std::string& context) const {
     if (context == "saveFolder") {
         c.folders = true;
         c.startFolder = expandTilde(mSession ? mSession->saveFilePath().value_or("") : "");
-    } else if (context == "addHelper" || context == "preProcessorApp" ||
-               context == "postProcessorApp") {
+    } else if (context == "addHelper" || context == "openFileHelper" ||
+               context == "preProcessorApp" || context == "postProcessorApp") {
         c.applications = true;
         c.startFolder = applicationsFolder();
     }
@@ -409,11 +418,13 @@ void SRSessionEditorController::changeFileHelper(const std::optional<std::string
         mSession->setOpenWithApp(*identifier);
 }
 
-void SRSessionEditorController::openFileClicked(bool checked) {
+bool SRSessionEditorController::openFileClicked(bool checked) {
     if (!mSession)
-        return;
-    mSession->setOpenFileEnabled(checked);
+        return true;
+    const bool chosen = mDisplay.openWithSelected.has_value();
+    mSession->setOpenFileEnabled(checked && chosen);
     updateContents();
+    return !checked || chosen;
 }
 
 void SRSessionEditorController::clearHelperMenu() {

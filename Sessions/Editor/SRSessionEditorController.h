@@ -165,7 +165,10 @@ public:
 
     // The open-with pop-up and the open-file box of the saving tab.
     void changeFileHelper(const std::optional<std::string>& identifier);
-    void openFileClicked(bool checked);
+    // Ticks or unticks the open-file box. The box is ticked only with an application chosen:
+    // answers false when none is, and the box then stays unticked until one is chosen through
+    // the chooser of the context "openFileHelper".
+    bool openFileClicked(bool checked);
     void clearHelperMenu();
 
     // The tabs.
@@ -183,6 +186,7 @@ public:
         SRSavingTab::Display saving;
         std::vector<SRApplicationMenuItem> openWithItems;
         std::optional<std::size_t> openWithSelected;
+        bool openFileChecked = false; // the open-file box: the session's flag with an application
         SRFormatTab::Display format;
         SRProcessingTab::Display processing;
         std::optional<std::string> description;

@@ -146,4 +146,49 @@ TEST_F(ChooserTest, CancelledChooserChangesNothingAndShowsTheSessionAgain) {
     EXPECT_EQ(control<QComboBox>("preProcessorAppPopUp")->currentText(), "Shell");
 }
 
+// The open-file box and the open-with pop-up agree: the box is ticked only with an application
+// chosen, ticking it with none asks for one, and OK keeps only what the box showed.
+TEST_F(ChooserTest, TheOpenFileBoxIsTickedOnlyWithAnApplicationChosen) {
+    const std::string recorder = make("apps/recorder.desktop");
+    catalog.add("com.example.recorder", {recorder, "com.example.recorder", "Recorder"});
+    session->setOpenWithApp(std::string("org.example.uninstalled"));
+    ASSERT_TRUE(session->openFileEnabled());
+    edit();
+    window->selectTab("SAVING");
+    auto* box = control<QCheckBox>("openFileBox");
+    auto* popUp = control<QComboBox>("openWithPopUp");
+    EXPECT_EQ(popUp->currentIndex(), -1);
+    EXPECT_FALSE(box->isChecked()) << "ticked with no application chosen";
+
+    box->click(); // none chosen: the chooser asks for one; cancelled, the box stays unticked
+    ASSERT_NE(window->openPanel(), nullptr);
+    EXPECT_EQ(app->attachedSheet(window->panel()), &window->openPanel()->window());
+    endChooser(std::nullopt);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(session->openFileEnabled());
+
+    box->click();
+    endChooser(recorder);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(session->openFileEnabled());
+    EXPECT_EQ(session->openWithApp(), "com.example.recorder");
+    EXPECT_EQ(popUp->currentText(), "Recorder");
+
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(session->openFileEnabled());
+}
+
+TEST_F(ChooserTest, OkDropsAnOpenFileFlagWithNoApplicationShown) {
+    session->setOpenWithApp(std::string("org.example.uninstalled"));
+    edit();
+    window->okButton()->click();
+    EXPECT_FALSE(session->openFileEnabled());
+    session->setOpenWithApp(std::string("com.example.player"));
+    session->setOpenFileEnabled(true);
+    edit();
+    window->okButton()->click();
+    EXPECT_TRUE(session->openFileEnabled()) << "a shown application keeps the flag";
+}
+
 } // namespace
