@@ -73,6 +73,31 @@ private:
     SREqualizerController mWindow;
 };
 
+// The name the recording's session gives its files in the folder (the one the session's saving
+// tab shows as its sample), ending in the panel's extension: a name to keep or change. Empty
+// without a controller.
+std::string suggestedName(SRRecController* controller, const std::string& folder,
+                          const std::string& extension) {
+    if (controller == nullptr) {
+        return {};
+    }
+    std::shared_ptr<SRSession> session = controller->currentSession();
+    if (!session) {
+        session = controller->defaultSession();
+    }
+    const std::optional<std::string> path =
+        controller->automaticNamingLocationWithSession(*session, folder);
+    if (!path) {
+        return {};
+    }
+    std::string name = path->substr(path->find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (!extension.empty() && dot != std::string::npos && dot > 0) {
+        name = name.substr(0, dot + 1) + extension;
+    }
+    return name;
+}
+
 } // namespace
 
 SRAppRecordingUI::SRAppRecordingUI(Foundation::UserDefaults& defaults, Hooks hooks)
@@ -95,7 +120,8 @@ std::optional<std::string> SRAppRecordingUI::runSavePanel(const std::string& fol
     if (auto* app = AppKit::Application::shared()) {
         app->activateIgnoringOtherApps();
     }
-    if (panel.runModal(Foundation::FileManager::expandTilde(folder)) !=
+    const std::string start = Foundation::FileManager::expandTilde(folder);
+    if (panel.runModal(start, suggestedName(*mController, start, extension)) !=
         AppKit::kFileHandlingPanelOKButton) {
         return std::nullopt;
     }

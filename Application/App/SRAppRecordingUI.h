@@ -31,6 +31,8 @@ public:
     // The controller the equalizer window reports to; set once it exists (not owned).
     void setController(SRRecController* controller) { *mController = controller; }
 
+    // The platform save panel, its name field holding the name the recording's session gives
+    // its files in that folder.
     std::optional<std::string> runSavePanel(const std::string& folder,
                                             const std::string& extension) override;
     std::optional<SRiTunesSaveChoice> runiTunesSavePanel(const std::string& image,

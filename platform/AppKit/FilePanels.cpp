@@ -4,8 +4,35 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace AppKit {
+namespace {
+
+// The room Qt's own dialog leaves: a date, a size and a type beside a name.
+constexpr int kPanelWidth = 780;
+constexpr int kPanelHeight = 460;
+
+// Called as the panel comes up: each detail column as wide as its widest text (a long name
+// scrolls the rows sideways rather than being cut) and the list of places as wide as its
+// widest entry.
+void fitTexts(QFileDialog* dialog) {
+    dialog->resize(std::max(dialog->width(), kPanelWidth), std::max(dialog->height(), kPanelHeight));
+    if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
+    if (auto* places = dialog->findChild<QListView*>("sidebar")) {
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8);
+    }
+}
+
+} // namespace
 
 SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
 
@@ -51,6 +78,7 @@ int SavePanel::runModal(const std::string& directory, const std::string& name) {
     }
     chosen_.clear();
     asSheet_ = false;
+    fitTexts(dialog_);
     auto* app = Application::shared();
     if (app == nullptr) {
         return kFileHandlingPanelCancelButton;
@@ -66,6 +94,7 @@ void SavePanel::beginSheet(Window& parent, const std::string& directory,
         setDirectory(directory);
     }
     chosen_.clear();
+    fitTexts(dialog_);
     auto* app = Application::shared();
     if (app == nullptr) {
         return;

@@ -1,31 +1,40 @@
 // Every text of the windows a new user meets fits its field: the controller, each tab of the
-// preferences (the session editor's tabs among them), the sound settings dialog and the
-// timed-recording dialog. A text wider than the control that shows it is cut on screen. With
-// SONAREL_TEXT_FIT_SHOTS set to a folder, each window checked is kept there as a picture.
+// preferences (the session editor's tabs among them), the sound settings dialog, the
+// timed-recording dialog and the save panel that names a recording (its columns and its list
+// of places among them). A text wider than the control that shows it is cut on screen. With SONAREL_TEXT_FIT_SHOTS set to a folder,
+// each window checked is kept there as a picture.
 #include "AppFixture.h"
 
 #include "Application/Dialogs/SRPrefsController.h"
 #include "Application/MainWindow/SRMainController.h"
 #include "Application/Views/SRMainWindow.h"
 #include "Application/Views/SRStatusIndicator.h"
+#include "Foundation/Value.h"
 #include "QuickTime/SoundCompressionDialog.h"
 #include "Sessions/Editor/SRFormatTab.h"
 #include "Sessions/Editor/SRPathLabel.h"
 #include "Sessions/Editor/SRSoundCompressionDialogWidget.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTreeView>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -79,6 +88,21 @@ Strings cutTexts(const QWidget& root) {
         } else if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
             check(combo->currentText(), metrics.horizontalAdvance(combo->currentText()),
                   comboTextWidth(*combo));
+        } else if (auto* tree = qobject_cast<const QTreeView*>(widget)) {
+            // Each column's title and its rows' texts fit the column, and the columns the rows.
+            const QHeaderView* header = tree->header();
+            check(QStringLiteral("the columns"), header->length(), tree->viewport()->width());
+            for (int column = 0; column < header->count(); ++column) {
+                if (!tree->isColumnHidden(column)) {
+                    check(tree->model()->headerData(column, Qt::Horizontal).toString(),
+                          std::max(header->sectionSizeHint(column),
+                                   static_cast<const QAbstractItemView*>(tree)
+                                       ->sizeHintForColumn(column)),
+                          tree->columnWidth(column));
+                }
+            }
+        } else if (auto* list = qobject_cast<const QListView*>(widget)) {
+            check(list->objectName(), list->sizeHintForColumn(0), list->viewport()->width());
         } else if (auto* field = qobject_cast<const QLineEdit*>(widget)) {
             if (field->isReadOnly()) {
                 check(field->text(), metrics.horizontalAdvance(field->text()) + 4,
@@ -187,6 +211,45 @@ TEST_F(TextFitTest, TheTimedRecordingDialogFits) {
     });
     Foundation::NotificationCenter::defaultCenter().post("SR_Request_Timed_Recording");
     EXPECT_EQ(cut, Strings{});
+}
+
+TEST_F(TextFitTest, TheSavePanelStartsNamedAndItsTextsFit) {
+    // A folder with an earlier take in it gives the panel's columns a row to show.
+    const std::string folder = home.file("Takes");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Morning interview, part 2.aifc") << "take";
+    defaults.setObject("LastSavedLocation", Foundation::Value(folder));
+    const std::string recording = home.file("recording.aifc");
+    std::ofstream(recording) << "new take";
+    SRRecController* controller = app->recController();
+    ASSERT_NE(controller, nullptr);
+    Strings cut{"not shown"};
+    std::string name;
+    whenModal([&](QWidget* modal) {
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(panel, nullptr);
+        auto* rows = panel->findChild<QTreeView*>("treeView");
+        ASSERT_NE(rows, nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        while (rows->model()->rowCount(rows->rootIndex()) == 0 && waited.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        QApplication::processEvents();
+        EXPECT_GT(rows->model()->rowCount(rows->rootIndex()), 0) << "the folder was not listed";
+        if (auto* field = panel->findChild<QLineEdit*>("fileNameEdit")) {
+            name = field->text().toStdString();
+        }
+        cut = cutTexts(*panel);
+        keepPicture(*panel, "fit_save_panel");
+        QMetaObject::invokeMethod(panel, "reject");
+    });
+    EXPECT_EQ(controller->saveAsToHardDrive(recording, *controller->defaultSession()), "");
+    EXPECT_EQ(cut, Strings{});
+    // The name the session gives its recordings, new in the folder, with the recording's type.
+    EXPECT_FALSE(name.empty());
+    EXPECT_TRUE(name.ends_with(".aifc")) << name;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
 }
 
 } // namespace
