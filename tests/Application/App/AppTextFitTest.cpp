@@ -1,7 +1,8 @@
 // Every text of the windows a new user meets fits its field: the controller, each tab of the
-// preferences (the session editor's tabs among them), the sound settings dialog, the
-// timed-recording dialog and the save panel that names a recording (its columns and its list
-// of places among them). A text wider than the control that shows it is cut on screen. With SONAREL_TEXT_FIT_SHOTS set to a folder,
+// preferences (the session editor's tabs among them), each tab of the session editor as the
+// sessions window shows it, the sound settings dialog, the timed-recording dialog and the save
+// panel that names a recording (its columns and its list of places among them). A text wider
+// than the control that shows it is cut on screen. With SONAREL_TEXT_FIT_SHOTS set to a folder,
 // each window checked is kept there as a picture.
 #include "AppFixture.h"
 
@@ -13,7 +14,9 @@
 #include "QuickTime/SoundCompressionDialog.h"
 #include "Sessions/Editor/SRFormatTab.h"
 #include "Sessions/Editor/SRPathLabel.h"
+#include "Sessions/Editor/SRSessionEditor.h"
 #include "Sessions/Editor/SRSoundCompressionDialogWidget.h"
+#include "Sessions/Window/SRSessionsApplicationEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -211,6 +214,31 @@ TEST_F(TextFitTest, TheTimedRecordingDialogFits) {
     });
     Foundation::NotificationCenter::defaultCenter().post("SR_Request_Timed_Recording");
     EXPECT_EQ(cut, Strings{});
+}
+
+TEST_F(TextFitTest, EveryTabOfTheSessionEditorFits) {
+    // The editor as the sessions window shows it, on a new session.
+    SRSessionsApplicationEnvironment* sessions = app->sessionsEnvironment();
+    ASSERT_NE(sessions, nullptr);
+    auto session = SRSession::defaultSession(defaults);
+    session->setDesc(std::string("Evening news"));
+    sessions->sheets().runEditorSheet(session, [](bool) {});
+    SRSessionEditor* editor = sessions->sheets().editor();
+    ASSERT_NE(editor, nullptr);
+    AppKit::TabView* tabs = editor->mainView();
+    QWidget* panel = editor->panel().widget();
+    std::vector<std::pair<std::string, Strings>> found;
+    for (int i = 0; i < tabs->numberOfTabs(); ++i) {
+        tabs->selectTabAtIndex(i);
+        QApplication::processEvents();
+        found.emplace_back(tabs->identifierAtIndex(i), cutTexts(*panel));
+        keepPicture(*panel, "fit_editor_" + tabs->identifierAtIndex(i));
+    }
+    editor->cancel();
+    EXPECT_EQ(found.size(), 5u);
+    for (const auto& [tab, cut] : found) {
+        EXPECT_EQ(cut, Strings{}) << tab;
+    }
 }
 
 TEST_F(TextFitTest, TheSavePanelStartsNamedAndItsTextsFit) {
