@@ -15,6 +15,21 @@
 
 namespace {
 
+// The input volume range of the device's first channel (the master first) that has one.
+std::optional<AudioValueRange> volumeRangeOf(AudioDeviceID device) {
+    UInt32 channels = 0;
+    if (AI_GetNumChannels(device, &channels) != noErr)
+        return std::nullopt;
+    for (UInt32 channel = 0; channel <= channels; ++channel) {
+        AudioValueRange range{};
+        UInt32 size = sizeof range;
+        if (AudioDeviceGetProperty(device, channel, true, kAudioDevicePropertyVolumeRangeDecibels,
+                                   &size, &range) == noErr)
+            return range;
+    }
+    return std::nullopt;
+}
+
 // Device-alive registrations by number. The listener's client data is the number, never the
 // meters' address, so a late call after a stop or a restart finds nothing and does nothing.
 struct Registrations {
@@ -65,19 +80,34 @@ void SREditorMeters::setMeters(SRLevelMeterView* left, SRLevelMeterView* right) 
             meter->setRange(0.0f, kMeterMaximum);
 }
 
-OSStatus SREditorMeters::addDevice(AudioStreamBasicDescription* format, SInt32* slot) {
+OSStatus SREditorMeters::sessionDevice(AudioDeviceID* device) const {
     const std::string uid = mSession->inputDeviceUID().value_or(kSRDefaultDevice);
+    if (uid == kSRDefaultDevice || AI_GetDeviceWithUID(uid, device) != noErr || *device == 0)
+        return AI_GetDefaultDevice(device);
+    return noErr;
+}
+
+std::optional<AudioValueRange> SREditorMeters::gainRange() const {
+    if (mAudioInput)
+        return mGainRange;
+    // Before the meters run, the device they will meter.
     AudioDeviceID device = 0;
-    if (uid == kSRDefaultDevice || AI_GetDeviceWithUID(uid, &device) != noErr || device == 0) {
-        const OSStatus status = AI_GetDefaultDevice(&device);
-        if (status != noErr)
-            return status;
-    }
+    if (mSession == nullptr || !mSession->recFromMicAudio() || sessionDevice(&device) != noErr ||
+        !AI_SupportsGain(device))
+        return std::nullopt;
+    return volumeRangeOf(device);
+}
+
+OSStatus SREditorMeters::addDevice(AudioStreamBasicDescription* format, SInt32* slot) {
+    AudioDeviceID device = 0;
+    if (const OSStatus status = sessionDevice(&device); status != noErr)
+        return status;
     OSStatus status =
         mAudioInput->addAudioInput(device, mSession->inputDeviceSourceID(), format, slot);
     if (status != noErr)
         return status;
     mGainSupported = AI_SupportsGain(device);
+    mGainRange = mGainSupported ? volumeRangeOf(device) : std::nullopt;
     watchDevice(device, &status);
     return status;
 }
@@ -152,6 +182,7 @@ OSStatus SREditorMeters::runGainMeters() {
     AudioStreamBasicDescription format = meterFormat();
     mAudioInput = std::make_unique<SRAudioInput>();
     mGainSupported = false;
+    mGainRange.reset();
     OSStatus remembered = noErr;
     SInt32 macSlot = -1;
     SInt32 deviceSlot = -1;

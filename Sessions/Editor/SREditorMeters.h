@@ -57,6 +57,9 @@ public:
     bool timerRunning() const { return mMetersTimer && mMetersTimer->isValid(); }
     // Whether the metered device's input gain can be set (the gain slider follows it).
     bool gainSupported() const { return mGainSupported; }
+    // The input volume range in decibels, which the gain runs over, of the metered device (or,
+    // before the meters run, of the session's); none when its gain cannot be set.
+    std::optional<AudioValueRange> gainRange() const;
     SRAudioInput* audioInput() const { return mAudioInput.get(); }
 
     // One meter update.
@@ -82,6 +85,8 @@ public:
 private:
     class Delegate;
     OSStatus addDevice(AudioStreamBasicDescription* format, SInt32* slot);
+    // The session's input device: its own, else (unset or gone) the default input.
+    OSStatus sessionDevice(AudioDeviceID* device) const;
     // The play-through output: the stored one, or the default output when it is gone (missing
     // gets the failed lookup, and the user is told). A failure to find any output is returned.
     OSStatus preparePlayThru(OSStatus* missing);
@@ -104,6 +109,7 @@ private:
     std::unique_ptr<SRAudioInput> mAudioInput;
     std::shared_ptr<Foundation::Timer> mMetersTimer;
     bool mGainSupported = false;
+    std::optional<AudioValueRange> mGainRange;
     bool mPlayThruBoxChecked = false;
     // The live device-alive registration: its number (0: none) and device.
     std::uint64_t mRegistration = 0;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -89,11 +90,23 @@ QWidget* SRSourcePage::makeDeviceView() {
     mGain->setTickInterval(int(SRSession::kMaxGain / 2));
     mGain->setToolTip(loc("The middle mark is the input's normal level: to the right it is turned "
                           "up, to the left down"));
+    // The slider's level in decibels, beside it, as wide as its widest text so that the
+    // slider keeps its length.
+    mGainReadout = new QLabel;
+    mGainReadout->setObjectName("gainReadout");
+    mGainReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mGainReadout->setMinimumWidth(
+        mGainReadout->fontMetrics().horizontalAdvance(QStringLiteral("\u221288.8 dB")) + 4);
     connect(mGain, &QSlider::valueChanged, this, [this](int value) {
         if (!filling())
             mEditor.sourceTab().adjustGain(float(value));
+        showGainReadout(float(value));
     });
-    options->addRow(loc("Gain:"), mGain);
+    auto* gainRow = new QHBoxLayout;
+    gainRow->setContentsMargins(0, 0, 0, 0);
+    gainRow->addWidget(mGain, 1);
+    gainRow->addWidget(mGainReadout);
+    options->addRow(loc("Gain:"), gainRow);
     mRadio.setTarget(this);
     mRadio.setAction([this](SRRadioViewController& sender) {
         mEditor.sourceTab().updateRadio(sender.station(), sender.band());
@@ -152,6 +165,11 @@ QWidget* SRSourcePage::makeMeters(const SRSessionEditorServices& services) {
     return box;
 }
 
+void SRSourcePage::showGainReadout(float gain) {
+    mGainReadout->setText(QString::fromStdString(
+        SRSourceTab::gainReadout(gain, mEditor.meters().gainRange())));
+}
+
 void SRSourcePage::showSession(const SRSession& session,
                                const SRSessionEditorController::Display& display) {
     const SRSourceTab::Display& shown = display.source;
@@ -162,6 +180,8 @@ void SRSourcePage::showSession(const SRSession& session,
         mGain->setValue(int(shown.gain));
     }
     mGain->setEnabled(shown.gainEnabled);
+    mGainReadout->setText(QString::fromStdString(shown.gainReadout));
+    mGainReadout->setEnabled(shown.gainEnabled);
     showTrim(shown);
     mPlayThru->setEnabled(shown.playThruEnabled);
     // The box stays checked once checked, also while no meter input plays through.

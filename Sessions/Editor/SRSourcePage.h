@@ -37,12 +37,15 @@ private:
     void showSources(const SRSourceTab::Display& shown);
     void showDevices(const SRSourceTab::Display& shown);
     void showTrim(const SRSourceTab::Display& shown);
+    // The readout beside the gain slider, for the gain it is at (also while it is dragged).
+    void showGainReadout(float gain);
 
     QComboBox* mSource = nullptr;
     QWidget* mDeviceView = nullptr;
     QComboBox* mDevice = nullptr;
     QWidget* mDeviceOptions = nullptr;
     QSlider* mGain = nullptr;
+    QLabel* mGainReadout = nullptr;
     SRRadioViewController mRadio;
     SRRadioViewWidget* mRadioView = nullptr;
     QComboBox* mTrimMethod = nullptr;

@@ -4,6 +4,9 @@
 #include "SREditorMeters.h"
 #include "Utils/SRUtils.h"
 
+#include <cmath>
+#include <cstdio>
+
 const char* SRSourceTab::kRadioWarningTitle = "Are you sure you wish to select the RadioSHARK?";
 const char* SRSourceTab::kRadioWarningMessage =
     "Sonarel Pro may interfere with the RadioSHARK's software.";
@@ -11,6 +14,24 @@ const char* SRSourceTab::kRadioWarningCheckBox = "Do not show again";
 
 namespace {
 constexpr const char* kDoNotShowKey = "DoNotShowRadioSharkWarning";
+// Closer to 0 dB than this, the readout says the normal level.
+constexpr double kUnityDecibels = 0.05;
+} // namespace
+
+std::string SRSourceTab::gainReadout(float gain, const std::optional<AudioValueRange>& range) {
+    if (!range)
+        return {};
+    const float level = SRSession::deviceLevel(gain);
+    if (level <= 0.0f)
+        return "\u2212\u221e dB"; // turned all the way down: silence
+    const double scalar = AI_GainOfLevel(*range, level);
+    const double decibels = range->mMinimum + scalar * (range->mMaximum - range->mMinimum);
+    if (std::fabs(decibels) < kUnityDecibels)
+        return "0.0 dB";
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%.1f dB", decibels > 0 ? "+" : "\u2212",
+                  std::fabs(decibels));
+    return text;
 }
 
 SRSourceTab::SRSourceTab(Foundation::UserDefaults& defaults, SREditorMeters& meters, Hooks hooks,
@@ -104,7 +125,10 @@ SRSourceTab::Display SRSourceTab::updateSourceTab() {
         shown.radioViewShown = recordsRadio();
     }
     shown.gain = mSession->gain();
-    shown.gainEnabled = mMeters.gainSupported();
+    // The gain can be set where its device has a volume range, also before the meters run.
+    const std::optional<AudioValueRange> range = mMeters.gainRange();
+    shown.gainEnabled = mMeters.gainSupported() || range.has_value();
+    shown.gainReadout = gainReadout(shown.gain, range);
     shown.trimMethodTag = mSession->trimMethod();
     shown.trimEnabled = mSession->trimMethod() != 0;
     shown.trimSliderValue = shown.trimEnabled ? mSession->trimLevel() : 0.0f;

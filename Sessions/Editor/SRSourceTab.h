@@ -4,6 +4,7 @@
 // control writes into the edited session at once and restarts the meters where the sources
 // changed. Main thread.
 
+#include "CoreAudio/AudioHardware.h"
 #include "Foundation/UserDefaults.h"
 #include "SessionModel/SRSession.h"
 
@@ -44,6 +45,7 @@ public:
         bool playThruChecked = false;
         bool gainEnabled = false;
         float gain = 0;
+        std::string gainReadout; // the gain in decibels beside the slider (gainReadout())
         float trimSliderValue = 0;
         bool trimEnabled = false;
         std::uint32_t trimMethodTag = 0;
@@ -66,6 +68,12 @@ public:
                 std::string defaultDeviceTitle = "Default Input Device");
 
     void setSession(SRSession* session) { mSession = session; }
+
+    // The input's volume at a gain (the session's scale) on a device of that decibel range, as
+    // the gain slider's readout shows it: by the gain law of the input (AI_GainOfLevel), 50 is
+    // the normal level, "0.0 dB"; above it up to the range's top ("+11.1 dB" on the sound
+    // server's scale), below it down to "−∞ dB" at 0. Empty without a range.
+    static std::string gainReadout(float gain, const std::optional<AudioValueRange>& range);
 
     // Rebuilds the device pop-up from the input devices and their data sources.
     void updateAudioDeviceMenu();

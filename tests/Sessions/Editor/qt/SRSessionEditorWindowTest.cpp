@@ -185,6 +185,22 @@ TEST_F(EditorWindowTest, SlidersWriteGainAndTrimLevel) {
     EXPECT_EQ(control<QSlider>("trimSlider")->maximum(), 1160);
 }
 
+TEST_F(EditorWindowTest, TheGainSliderReadsOutItsLevelInDecibels) {
+    // The fake microphone's volume runs from -40 dB to its normal level, 0 dB.
+    session->setGain(50);
+    edit(); // the meters are not running yet: the readout is the session's device's
+    auto* readout = control<QLabel>("gainReadout");
+    auto* slider = control<QSlider>("gainSlider");
+    EXPECT_EQ(readout->text().toStdString(), "0.0 dB");
+    slider->setValue(25); // as a drag moves it, before any refresh of the tab
+    EXPECT_EQ(readout->text().toStdString(), "\u221218.1 dB");
+    slider->setValue(0);
+    EXPECT_EQ(readout->text().toStdString(), "\u2212\u221e dB");
+    // Beside the slider, on its row.
+    EXPECT_EQ(readout->parentWidget(), slider->parentWidget());
+    EXPECT_GE(readout->geometry().left(), slider->geometry().right());
+}
+
 TEST_F(EditorWindowTest, MetersShowTheLevelsAndTheTrimMark) {
     session->setTrimMethod(1);
     session->setTrimLevel(0.25f);
