@@ -120,11 +120,10 @@ void SRSavingPage::makeLocationControls() {
 void SRSavingPage::makeOpenWithControls() {
     mOpenFile = new QCheckBox(loc("Open with:"));
     mOpenFile->setObjectName("openFileBox");
-    connect(mOpenFile, &QCheckBox::clicked, this,
-            [this](bool checked) {
-                if (!mEditor.openFileClicked(checked))
-                    openChooser("openFileHelper"); // asks for the application first
-            });
+    connect(mOpenFile, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!mEditor.openFileClicked(checked))
+            openChooser("openFileHelper"); // asks for the application first
+    });
     mOpenWith = new QComboBox;
     mOpenWith->setObjectName("openWithPopUp");
     connect(mOpenWith, &QComboBox::activated, this, [this](int index) { openWithChosen(index); });

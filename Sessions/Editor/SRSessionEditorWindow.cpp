@@ -298,8 +298,8 @@ double SRSessionEditorWindow::tallestTabHeight() const {
     double tallest = 0;
     for (int i = 0; mTabs && i < mTabs->numberOfTabs(); ++i) {
         const std::string identifier = mTabs->identifierAtIndex(i);
-        tallest = std::max({tallest, mEditor.heightForTab(identifier),
-                            double(heightNeededBy(identifier))});
+        tallest = std::max(
+            {tallest, mEditor.heightForTab(identifier), double(heightNeededBy(identifier))});
     }
     return tallest;
 }

@@ -166,8 +166,8 @@ QWidget* SRSourcePage::makeMeters(const SRSessionEditorServices& services) {
 }
 
 void SRSourcePage::showGainReadout(float gain) {
-    mGainReadout->setText(QString::fromStdString(
-        SRSourceTab::gainReadout(gain, mEditor.meters().gainRange())));
+    mGainReadout->setText(
+        QString::fromStdString(SRSourceTab::gainReadout(gain, mEditor.meters().gainRange())));
 }
 
 void SRSourcePage::showSession(const SRSession& session,

@@ -21,7 +21,8 @@ constexpr int kPanelHeight = 460;
 // scrolls the rows sideways rather than being cut) and the list of places as wide as its
 // widest entry.
 void fitTexts(QFileDialog* dialog) {
-    dialog->resize(std::max(dialog->width(), kPanelWidth), std::max(dialog->height(), kPanelHeight));
+    dialog->resize(std::max(dialog->width(), kPanelWidth),
+                   std::max(dialog->height(), kPanelHeight));
     if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
         QHeaderView* header = tree->header();
         header->setStretchLastSection(false);

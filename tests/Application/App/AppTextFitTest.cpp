@@ -94,13 +94,13 @@ Strings cutTexts(const QWidget& root) {
         } else if (auto* tree = qobject_cast<const QTreeView*>(widget)) {
             // Each column's title and its rows' texts fit the column, and the columns the rows.
             const QHeaderView* header = tree->header();
+            const QAbstractItemView* rows = tree;
             check(QStringLiteral("the columns"), header->length(), tree->viewport()->width());
             for (int column = 0; column < header->count(); ++column) {
                 if (!tree->isColumnHidden(column)) {
-                    check(tree->model()->headerData(column, Qt::Horizontal).toString(),
-                          std::max(header->sectionSizeHint(column),
-                                   static_cast<const QAbstractItemView*>(tree)
-                                       ->sizeHintForColumn(column)),
+                    const int needed =
+                        std::max(header->sectionSizeHint(column), rows->sizeHintForColumn(column));
+                    check(tree->model()->headerData(column, Qt::Horizontal).toString(), needed,
                           tree->columnWidth(column));
                 }
             }

@@ -198,7 +198,7 @@ protected:
 
 TEST_F(EmbeddingTest, TheHostsWindowKeepsOneHeightAndTheSessionTheEdits) {
     prefs.setFrame(AppKit::Rect(100, 100, 560, 200)); // shorter than any tab
-    auto session = std::make_shared<SRSession>();    // records the system audio
+    auto session = std::make_shared<SRSession>();     // records the system audio
     editor->editSession(session);
     const float shown = prefs.frame().size.height;
     const float top = prefs.frame().maxY();
