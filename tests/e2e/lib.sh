@@ -404,6 +404,21 @@ e2e_geometry() {
         awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
 }
 
+# e2e_spot_sum WINDOW X Y: a checksum of the 14 x 14 pixels around the point of the window (a
+# check box, say), drawn with the pointer away from it, once two looks a tenth apart agree.
+e2e_spot_sum() {
+    local X Y last= now= _
+    eval "$(xdotool mousemove --window "$1" "$2" "$3" getmouselocation --shell)"
+    xdotool mousemove --window "$1" "$2" -12
+    for _ in $(seq 1 30); do
+        now=$(e2e_region_sum $((X - 7)) $((Y - 7)) 14 14)
+        [ "$now" = "$last" ] && break
+        last=$now
+        sleep 0.1
+    done
+    echo "$now"
+}
+
 # e2e_sized WINDOW WIDTH HEIGHT: succeeds when the window has that size.
 e2e_sized() { [ "$(e2e_geometry "$1" | cut -d' ' -f3-)" = "$2 $3" ]; }
 

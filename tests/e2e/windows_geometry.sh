@@ -4,9 +4,8 @@
 # the status display; the preferences open big enough for their tabs, keep their size from tab
 # to tab and carry their buttons along when enlarged; the folder chooser leaves no completion
 # list behind; the error log's button follows its window; the session editor's sheet hangs
-# over the sessions window, keeps its size from tab to tab and ticks "Open with:" only with an
-# application; the timed-recording dialog opens on screen. Screenshots of each go to the folder
-# given as the third argument.
+# over the sessions window and keeps its size from tab to tab; the timed-recording dialog
+# opens on screen. Screenshots of each go to the folder given as the third argument.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_home "$1" "$2"
@@ -148,33 +147,6 @@ for tab in Saving:107 Format:173 Effects:239 Processing:316 Source:41 Saving:107
 done
 e2e_screenshot session_editor_saving
 echo "the session editor keeps its size ($ew x $eh) from tab to tab"
-# No application is chosen to open the recording with (none is installed here for its type):
-# "Open with:" is not ticked, and ticking it asks for an application first; cancelled, the
-# box stays as it was.
-# box_sum: a checksum of the box as drawn with the pointer away, once two looks agree.
-box_sum() {
-    local X Y last= now= _
-    eval "$(xdotool mousemove --window "$sheet" 27 308 getmouselocation --shell)"
-    xdotool mousemove --window "$sheet" 260 -12
-    for _ in $(seq 1 30); do
-        now=$(e2e_region_sum $((X - 7)) $((Y - 7)) 14 14)
-        [ "$now" = "$last" ] && break
-        last=$now
-        sleep 0.1
-    done
-    echo "$now"
-}
-unticked=$(box_sum)
-shown=$(e2e_app_windows)
-e2e_click "$sheet" 27 308
-e2e_until 5 "ticking Open with: asked for no application" e2e_more_windows "$shown"
-e2e_screenshot open_with_chooser
-xdotool key Escape
-back() { [ "$(e2e_app_windows)" -le "$shown" ]; }
-e2e_until 5 "Escape did not close the application chooser" back
-e2e_settled "$sheet"
-[ "$(box_sum)" = "$unticked" ] || e2e_fail "Open with: is ticked with no application chosen"
-echo "Open with: is ticked only with an application"
 # OK (22 points above the editor's bottom) keeps the new session, selected in the table.
 e2e_click "$sheet" 384 $((eh - 22))
 e2e_until 3 "OK did not close the session editor" e2e_gone "$sheet"
