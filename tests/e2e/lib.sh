@@ -231,6 +231,17 @@ e2e_desktop_home() {
     e2e_desktop
 }
 
+# e2e_fake_audio_desktop_home APP OSASCRIPT [SHOTS]: e2e_home, then the test display with its
+# window manager and the fake audio devices (no sound server needed), with no music-library
+# program to start and its screenshots going to SHOTS.
+e2e_fake_audio_desktop_home() {
+    e2e_home "$1" "$2"
+    E2E_SHOTS=${3:-}
+    export SONAREL_APP=/nonexistent QT_QPA_PLATFORM=xcb SONAREL_AUDIO_BACKEND=fake
+    command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
+    e2e_window_manager
+}
+
 # e2e_screenshot NAME: the whole test display as NAME.png in $E2E_SHOTS (when it is set), for
 # a person to look at; nothing compares it.
 e2e_screenshot() {

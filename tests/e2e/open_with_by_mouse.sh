@@ -6,11 +6,7 @@
 # argument.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-e2e_home "$1" "$2"
-E2E_SHOTS=${3:-}
-export SONAREL_APP=/nonexistent QT_QPA_PLATFORM=xcb SONAREL_AUDIO_BACKEND=fake
-command -v xdotool >/dev/null 2>&1 || { echo "no xdotool"; exit 77; }
-e2e_window_manager
+e2e_fake_audio_desktop_home "$1" "$2" "${3:-}"
 
 # An application of the user's own to open recordings with.
 mkdir -p "$XDG_DATA_HOME/applications"
