@@ -25,6 +25,7 @@
 #include "IOKit/IOKitHIDWatcher.h"
 #include "IOKit/IOKitServices.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
+#include "Recording/SRConverter.h"
 #include "SRAppEditorServices.h"
 #include "SRAppRecordingUI.h"
 #include "SRAppSessionsChrome.h"
@@ -472,7 +473,20 @@ int SonarelApp::runApplication() {
     });
     const int status = run();
     Library_SetQuitHandler(nullptr);
+    serveEncoderHandBacks();
     return status;
+}
+
+void SonarelApp::serveEncoderHandBacks() {
+    // A recording that ended just before the quit is let go by its encoder thread through the
+    // main loop, which no longer runs; its buffer folder goes only with the recorder.
+    constexpr double kHandBackSeconds = 5.0;
+    auto& loop = Foundation::RunLoop::main();
+    const Foundation::Date until = loop.now().addingTimeInterval(kHandBackSeconds);
+    while (SRConverter::encoderThreadsRunning() > 0 && loop.now() < until) {
+        loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
+    }
+    loop.runMode(Foundation::RunLoopMode::Default, loop.now());
 }
 
 void SonarelApp::quitOnSignal() {
