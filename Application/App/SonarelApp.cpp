@@ -480,13 +480,11 @@ int SonarelApp::runApplication() {
 void SonarelApp::serveEncoderHandBacks() {
     // A recording that ended just before the quit is let go by its encoder thread through the
     // main loop, which no longer runs; its buffer folder goes only with the recorder.
+    // No timer fires any more: nothing starts after the application has terminated.
     constexpr double kHandBackSeconds = 5.0;
     auto& loop = Foundation::RunLoop::main();
-    const Foundation::Date until = loop.now().addingTimeInterval(kHandBackSeconds);
-    while (SRConverter::encoderThreadsRunning() > 0 && loop.now() < until) {
-        loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
-    }
-    loop.runMode(Foundation::RunLoopMode::Default, loop.now());
+    loop.serveHandedOver(loop.now().addingTimeInterval(kHandBackSeconds),
+                         [] { return SRConverter::encoderThreadsRunning() == 0; });
 }
 
 void SonarelApp::quitOnSignal() {
