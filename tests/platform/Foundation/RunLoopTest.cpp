@@ -282,8 +282,8 @@ TEST(RunLoopMain, PerformOnMainThreadWithWaitFromAnotherThread) {
 TEST(RunLoopHandOver, AfterTheRunTheLastHandedOverWorkIsServedButNoTimer) {
     RunLoop loop; // the process clock: the worker's hand-over really comes later
     bool timerFired = false;
-    auto timer = loop.scheduleTimer(0, false, RunLoopMode::Default,
-                                    [&](Timer&) { timerFired = true; });
+    auto timer =
+        loop.scheduleTimer(0, false, RunLoopMode::Default, [&](Timer&) { timerFired = true; });
     std::atomic<bool> handedBack{false};
     std::vector<std::string> served;
     Thread worker([&] {
