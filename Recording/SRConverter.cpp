@@ -9,6 +9,7 @@
 #include "QuickTime/QuickTimeTypes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,8 @@ void dropWrittenWindows(int fd, off_t start, off_t end) {
     const off_t from = std::max<off_t>(0, before - kUncachedWindow);
     ::posix_fadvise(fd, from, after - from, POSIX_FADV_DONTNEED);
 }
+
+std::atomic<int> gEncoderThreads{0};
 
 } // namespace
 
@@ -286,6 +289,7 @@ void SRConverter::startThread(void (SRConverter::*body)(), std::shared_ptr<RingB
     auto self = shared_from_this();
     // The recorder owns the converter and the file this thread writes: it lives until the end.
     auto keeper = _delegate.lock();
+    gEncoderThreads.fetch_add(1);
     std::thread([self, keeper, body]() mutable {
         Foundation::Thread::setCurrentName("encoder");
         Foundation::Thread::setCurrentPriority(kThreadPriority, false);
@@ -299,7 +303,12 @@ void SRConverter::startThread(void (SRConverter::*body)(), std::shared_ptr<RingB
                 self.reset();
             },
             false);
+        gEncoderThreads.fetch_sub(1);
     }).detach();
+}
+
+int SRConverter::encoderThreadsRunning() {
+    return gEncoderThreads.load();
 }
 
 void SRConverter::runLameWith(std::shared_ptr<RingBufferFile> queue) {

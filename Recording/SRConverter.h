@@ -95,6 +95,9 @@ public:
     // Start the encoder thread with the queue (nullptr: the thread finishes at once).
     void runLameWith(std::shared_ptr<RingBufferFile> queue);
     void runWith(std::shared_ptr<RingBufferFile> queue);
+    // Encoder threads that have not yet handed their recording back to the main thread; once
+    // this is 0, whatever they handed over waits in the main run loop. Any thread.
+    static int encoderThreadsRunning();
 
     // Stops taking chunks and flushes the queue so that the thread drains what was published.
     void stop();

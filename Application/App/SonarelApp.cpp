@@ -25,6 +25,7 @@
 #include "IOKit/IOKitHIDWatcher.h"
 #include "IOKit/IOKitServices.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
+#include "Recording/SRConverter.h"
 #include "SRAppEditorServices.h"
 #include "SRAppRecordingUI.h"
 #include "SRAppSessionsChrome.h"
@@ -472,7 +473,18 @@ int SonarelApp::runApplication() {
     });
     const int status = run();
     Library_SetQuitHandler(nullptr);
+    serveEncoderHandBacks();
     return status;
+}
+
+void SonarelApp::serveEncoderHandBacks() {
+    // A recording that ended just before the quit is let go by its encoder thread through the
+    // main loop, which no longer runs; its buffer folder goes only with the recorder.
+    // No timer fires any more: nothing starts after the application has terminated.
+    constexpr double kHandBackSeconds = 5.0;
+    auto& loop = Foundation::RunLoop::main();
+    loop.serveHandedOver(loop.now().addingTimeInterval(kHandBackSeconds),
+                         [] { return SRConverter::encoderThreadsRunning() == 0; });
 }
 
 void SonarelApp::quitOnSignal() {

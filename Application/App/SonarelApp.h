@@ -218,6 +218,9 @@ public:
     std::optional<std::string> getSavedPath() const;
 
 private:
+    // After the main loop ends: serves what the encoder threads still hand to the main thread,
+    // so that a recording that ended with the run is let go on it.
+    void serveEncoderHandBacks();
     void created(std::string_view name) const;
     // The start-up steps of init, in this order.
     bool claimSingleInstance();

@@ -157,13 +157,18 @@ void SRStatusController::setSavingState() {
 }
 
 void SRStatusController::setRecordingMessage(const std::string& time, const std::string& amount) {
+    recordingMessage_ = time;
+    amountMessage_ = amount;
     const auto& group = indicator_.getGroup();
     if (group && group->size() >= 2) {
+        // Texts already shown are not laid out and drawn again: the update comes every second
+        // whether or not what it tells has moved on.
+        if ((*group)[0]->message() == time && (*group)[1]->message() == amount) {
+            return;
+        }
         (*group)[0]->setMessage(time);
         (*group)[1]->setMessage(amount);
     }
-    recordingMessage_ = time;
-    amountMessage_ = amount;
     indicator_.update();
     indicator_.recenter();
     indicator_.forceUpdate();

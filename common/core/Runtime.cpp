@@ -25,6 +25,7 @@ namespace {
 constexpr int kMaxProcs = 50;
 constexpr TaskStorageIndex kNoIndex = 0xFFFFFFFF;
 constexpr std::uint32_t kIdleTicks = 5; // the timer idles only when more have passed
+constexpr EventTimerInterval kIdleSeconds = 0.1; // the idle timer's first delay and period
 
 struct ProcTable {
     LibraryProc procs[kMaxProcs] = {};
@@ -54,6 +55,8 @@ struct RuntimeState {
     std::uint32_t interruptCount = 0;
     ProcTable idleProcs;
     bool idleRunning[kMaxProcs] = {};
+    LibraryQuietProc idleQuiet[kMaxProcs] = {};
+    std::atomic<bool> idleHeld{false}; // the idle timer is installed but armed for nothing
     ProcTable exitProcs;
     std::atomic<bool> atexitRegistered{false};
     bool atexitHooked = false; // the C run time holds our handler (once per process)
@@ -74,11 +77,25 @@ bool systemVersion(SInt32* version) {
     return Gestalt(gestaltSystemVersion, version) == 0;
 }
 
-void idleTimerFired(EventLoopTimerRef, void*) {
+// Whether every registered idle procedure says it has nothing to do.
+bool idleProcsQuiet() {
+    const ProcTable& table = gState.idleProcs;
+    for (int i = 0; i < table.count; ++i) {
+        if (gState.idleQuiet[i] == nullptr || !gState.idleQuiet[i]()) {
+            return false;
+        }
+    }
+    return table.count > 0;
+}
+
+void idleTimerFired(EventLoopTimerRef timer, void*) {
     if (TickCount() - gState.lastIdleTick.load() > kIdleTicks) {
         gState.inIdleTimer = true;
         Library_Idle();
         gState.inIdleTimer = false;
+    }
+    if (idleProcsQuiet() && !gState.idleHeld.exchange(true)) {
+        SetEventLoopTimerNextFireTime(timer, kEventDurationForever);
     }
 }
 
@@ -349,6 +366,21 @@ void Library_AddIdleProc(LibraryProc proc) {
     table.procs[table.count++] = proc;
 }
 
+void Library_SetIdleQuietTest(LibraryProc proc, LibraryQuietProc quiet) {
+    const ProcTable& table = gState.idleProcs;
+    for (int i = 0; i < table.count; ++i) {
+        if (table.procs[i] == proc) {
+            gState.idleQuiet[i] = quiet;
+        }
+    }
+}
+
+void Library_WakeIdle() {
+    if (gState.idleHeld.exchange(false) && gState.idleTimer != nullptr) {
+        SetEventLoopTimerNextFireTime(gState.idleTimer, kIdleSeconds);
+    }
+}
+
 void Library_AddExitProc(LibraryProc proc) {
     ProcTable& table = gState.exitProcs;
     if (proc == nullptr || table.contains(proc) || table.count == kMaxProcs) {
@@ -388,8 +420,9 @@ OSStatus Library_InstallExitHandling() {
                 return kLibErrNoMemory;
             }
         }
-        if (InstallEventLoopTimer(GetMainEventLoop(), 0.1, 0.1, gState.idleTimerUPP, nullptr,
-                                  &gState.idleTimer) != noErr) {
+        gState.idleHeld.store(false);
+        if (InstallEventLoopTimer(GetMainEventLoop(), kIdleSeconds, kIdleSeconds,
+                                  gState.idleTimerUPP, nullptr, &gState.idleTimer) != noErr) {
             gState.idleTimer = nullptr;
             return kLibErrGeneral;
         }
@@ -402,6 +435,7 @@ void Library_RemoveIdleTimer() {
         RemoveEventLoopTimer(gState.idleTimer);
         gState.idleTimer = nullptr;
     }
+    gState.idleHeld.store(false);
     if (gState.idleTimerUPP != nullptr) {
         DisposeEventLoopTimerUPP(gState.idleTimerUPP);
         gState.idleTimerUPP = nullptr;

@@ -27,6 +27,15 @@ OSStatus Library_Delay(std::uint32_t milliseconds);
 
 // At most 50; a procedure already registered or a full table is ignored.
 void Library_AddIdleProc(LibraryProc proc);
+// Whether an idle procedure has nothing to do until new work is opened. Main thread.
+using LibraryQuietProc = bool (*)();
+// Gives a registered idle procedure its test of having nothing to do (nullptr: none, as at
+// registration). When a pass of the idle timer finds every registered procedure quiet, the timer
+// is held, so that a program at rest is not woken every 0.1 s; Library_WakeIdle lets it go on.
+void Library_SetIdleQuietTest(LibraryProc proc, LibraryQuietProc quiet);
+// Idle work may have come (an endpoint was made): a held idle timer fires again from 0.1 s on.
+// Main thread, or any thread while no idle work exists.
+void Library_WakeIdle();
 // Runs the exit procedures, newest first, once; registered with atexit.
 void Library_RunExitProcs();
 // Registers the exit handler, the signal handlers and the idle timer: 0, -7004 when atexit

@@ -91,6 +91,7 @@ OSStatus Net_Initialize(UInt32 familyMask) {
     Library_InstallExitHandling();
     Library_AddExitProc(Net_ExitProc);
     Library_AddIdleProc(Net_IdleProc);
+    Library_SetIdleQuietTest(Net_IdleProc, Net_NoEndpoints);
     if (gStartedMask == 0) {
         return kNetErrNoTransport;
     }

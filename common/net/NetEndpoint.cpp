@@ -147,6 +147,18 @@ void Net_Register(NetEndpoint* endpoint, UInt16 kind) {
     endpoint->next = *list;
     *list = endpoint;
     GlobalLock_Leave();
+    // The endpoint is idled from now on (it may be the first since the idle timer was held).
+    Library_WakeIdle();
+}
+
+bool Net_NoEndpoints() {
+    bool none = true;
+    GlobalLock_Enter(); // as the lists are changed
+    for (UInt16 kind : {kNetKindResolver, kNetKindDgram, kNetKindStream}) {
+        none = none && *ListOf(kind) == nullptr;
+    }
+    GlobalLock_Leave();
+    return none;
 }
 
 void Net_Unregister(NetEndpoint* endpoint, UInt16 kind) {

@@ -111,6 +111,8 @@ void Net_GetDgramQueues(NetEndpoint* endpoint, BlockQueue** sent, BlockQueue** f
 void Net_GetStreamQueues(NetEndpoint* endpoint, BlockQueue** sent, BlockQueue** free,
                          BlockQueue** receive, BlockQueue** expedited);
 void Net_Register(NetEndpoint* endpoint, UInt16 kind);
+// Whether no endpoint of any kind exists: the network's idle pass has nothing to do.
+bool Net_NoEndpoints();
 void Net_Unregister(NetEndpoint* endpoint, UInt16 kind);
 // Sends the event to the endpoint's client.
 void Net_Tell(NetEndpoint* endpoint, UInt32 event);

@@ -521,6 +521,7 @@ OSStatus OpenSession(TrackerSession** sessionOut, void* userData, TrackerCallbac
     }
     session->next = gSessions;
     gSessions = session;
+    Library_WakeIdle(); // sessions are idled
     session->kind = kind;
     NetAddress_Copy(&session->server, server);
     BlockQueue_Init(&session->ownFree);
@@ -903,6 +904,10 @@ OSStatus Tracker_IdleSession(TrackerSession* session) {
     }
     gIdleMark = false;
     return last;
+}
+
+bool Tracker_HasSessions() {
+    return gSessions != nullptr;
 }
 
 void Tracker_IdleSessions() {

@@ -79,6 +79,8 @@ OSStatus Tracker_GetProbeAddress(TrackerSession* session, NetAddress* out);
 OSStatus Tracker_IdleSession(TrackerSession* session);
 // Idles every session (the module's idle procedure runs it).
 void Tracker_IdleSessions();
+// Whether any session exists (each is idled by the library idle timer).
+bool Tracker_HasSessions();
 OSStatus Tracker_InjectDatagram(TrackerSession* session, const void* data, UInt32 length,
                                 const NetAddress* source);
 UInt32 Tracker_NewTransactionId(TrackerSession* session);

@@ -221,6 +221,12 @@ void AdvanceResolving() {
     SendUnsent();
 }
 
+// Nothing to idle: no session, no resolution under way, and the version endpoint closed (its
+// replies are polled while it is open).
+bool TrackerQuiet() {
+    return gEndpoint == nullptr && gResolver == nullptr && !Tracker_HasSessions();
+}
+
 void HandleReply(NetDgramBlock* block, bool* stop) {
     auto* text = reinterpret_cast<char*>(NetBlock_Data(block));
     UInt32 length = block->length >= block->capacity ? block->capacity - 1 : block->length;
@@ -268,6 +274,7 @@ OSStatus Tracker_Start() {
         return status;
     }
     Library_AddIdleProc(Tracker_Idle);
+    Library_SetIdleQuietTest(Tracker_Idle, TrackerQuiet);
     status = Net_Initialize(kNetFamilyTCP);
     if (status != kLibNoErr) {
         return status;

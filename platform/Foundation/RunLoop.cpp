@@ -475,6 +475,18 @@ void RunLoop::run() {
     }
 }
 
+void RunLoop::serveHandedOver(Date until, const std::function<bool()>& done) {
+    for (;;) {
+        const bool last = done();
+        drainWake();
+        runPerforms();
+        if (last || now() >= until) {
+            return;
+        }
+        clock()->waitUntil(until.timeIntervalSinceReferenceDate(), wakeFd_);
+    }
+}
+
 void RunLoop::stop() {
     {
         std::lock_guard lock(mutex_);

@@ -69,6 +69,10 @@ public:
     bool runMode(RunLoopMode mode, Date until);
     // Runs in the default mode until stopped.
     void run();
+    // Serves only work handed over from other threads, no timer: for a thread whose run has
+    // ended and that lets the last of that work arrive. Returns once done() held before a batch
+    // was served (what was handed over before it held has run), or when the date has come.
+    void serveHandedOver(Date until, const std::function<bool()>& done);
     // Makes the innermost runMode return. Any thread.
     void stop();
 

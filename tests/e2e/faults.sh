@@ -4,7 +4,8 @@
 #   kill9 FORMAT   the application is killed at a random moment of a recording into a folder:
 #                  the next launch delivers what was recorded into that folder, having lost at
 #                  most 0.5 s (AIFF, MP3) or 1 s (MOV, AAC), and the error log says where
-#   term           SIGTERM: the recording is stopped and delivered, the application ends
+#   term SIGNAL    SIGTERM or SIGINT: the recording is stopped and delivered, the application
+#                  ends and leaves nothing of the recording in the temporary folder
 #   kill9_early FORMAT  the application is killed 0.3 s into a recording: the next launch
 #                  delivers no file that holds no audio; it recovers what holds some, or says
 #                  once that the recording held none
@@ -187,18 +188,21 @@ kill9_volume)
     echo "the user's choice stays: $(source_percent) %"
     ;;
 term)
+    signal=$format # the row's argument
     e2e_start_app
     choose_source sonarel_sine AIFF
     e2e_tell "start recording \"$recordings\"" >/dev/null
     e2e_wait_state recording 10
     sleep 3 # the length of the recording
-    kill -TERM "$E2E_APP_PID"
+    kill -"$signal" "$E2E_APP_PID"
     wait_for_end "$E2E_APP_PID"
     status=0
     wait "$E2E_APP_PID" || status=$?
     echo "ended with status $status"
     [ "$status" = 0 ] || e2e_fail "the application ended with status $status"
     check_recording "$(find "$recordings" -name 'Sonarel Pro Recording*' | head -1)" 2.5 4.5
+    left=$(find "$TMPDIR" -mindepth 1 | head -5)
+    [ -z "$left" ] || e2e_fail "left in the temporary folder after SIG$signal: $left"
     ;;
 hup)
     e2e_start_app

@@ -85,6 +85,22 @@ TEST_F(StatusCycleTest, MessagesAreIndependentCopiesThatResetToTheirCreationAttr
               SRMessageSpecs(nullptr, nullptr, kHor, kVert, kFade, kFade).size().width);
 }
 
+TEST_F(StatusCycleTest, AMeasuredWidthFollowsTheTextAndTheFont) {
+    auto g = group({"00:00:01"});
+    SRMessageSpecs& line = *(*g)[0];
+    const float small = line.size().width;
+    EXPECT_EQ(line.size().width, small);
+    line.setMessage("00:00:01 and more");
+    const float longer = line.size().width;
+    EXPECT_GT(longer, small) << "a new text kept the width of the one before";
+    auto larger = std::make_shared<SRTextAttributes>(*line.attributes());
+    larger->font = Font::system(20);
+    line.setAttributes(larger);
+    EXPECT_GT(line.size().width, longer) << "a larger font kept the width of the smaller one";
+    line.setMessage("00:00:01");
+    EXPECT_GT(line.size().width, small);
+}
+
 TEST_F(StatusCycleTest, AMessageRestsFadesUpScrollsUpAndGivesWayToTheNext) {
     cycle.setAnimationEnabled(true);
     cycle.setGroup(group({"first", "second"}));
@@ -491,6 +507,33 @@ TEST_F(StatusControllerTest, EachStateShowsItsGroupTheWayItShouldBeShown) {
     EXPECT_FLOAT_EQ(host_cycle.progress(), 0.0f);
     c.setRecordingState();
     EXPECT_EQ(host_cycle.getGroup()->front()->message(), "00:00:05")
+        << "a new recording group did not start with the last texts";
+}
+
+TEST_F(StatusControllerTest, TheRecordingDisplayIsRedrawnOnlyWhenItsTextChanges) {
+    SRStatusController c = make(false);
+    c.awakeFromNib();
+    c.setRecordingMessage("00:00:01", "16k");
+    c.setRecordingState();
+    struct Step {
+        const char* time;
+        const char* amount;
+        bool redrawn;
+    };
+    for (const Step& step : {Step{"00:00:02", "32k", true}, Step{"00:00:02", "32k", false},
+                             Step{"00:00:03", "32k", true}, Step{"00:00:03", "48k", true},
+                             Step{"00:00:03", "48k", false}}) {
+        const int before = host.redraws;
+        c.setRecordingMessage(step.time, step.amount);
+        EXPECT_EQ(host.redraws > before, step.redrawn) << step.time << " " << step.amount;
+        auto lines = host_cycle.linesToDraw(100);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].message->message(), step.time);
+        EXPECT_EQ(lines[1].message->message(), step.amount);
+    }
+    c.setPausedState();
+    c.setRecordingState();
+    EXPECT_EQ(host_cycle.getGroup()->front()->message(), "00:00:03")
         << "a new recording group did not start with the last texts";
 }
 

@@ -156,6 +156,57 @@ TEST(IdleTimer, RunsAPassOnlyWhenMoreThanFiveTicksPassed) {
     EXPECT_EQ(child.status, 0);
 }
 
+bool gQuiet = false;
+bool quietTest() {
+    return gQuiet;
+}
+
+// At rest nothing wakes the program every 0.1 s: once every idle procedure says it has nothing
+// to do the timer is armed for nothing, and new work arms it again.
+TEST(IdleTimer, IsHeldWhileEveryProcedureIsQuietAndArmedAgainForNewWork) {
+    ChildResult child = RunInChild([] {
+        FakeClock clock;
+        FakeTimerHost host;
+        if (Library_Startup() != kLibNoErr || host.timers.size() != 1) {
+            return 10;
+        }
+        Library_AddIdleProc(countIdle);
+        clock.fixedTicks = 1000;
+        host.fireAll();
+        if (host.timers.size() != 1) {
+            return 11; // a procedure without a test may always have work
+        }
+        Library_SetIdleQuietTest(countIdle, quietTest);
+        clock.fixedTicks = 1010;
+        host.fireAll();
+        if (host.timers.size() != 1) {
+            return 12; // its test says it has work
+        }
+        gQuiet = true;
+        gIdlePasses = 0;
+        clock.fixedTicks = 1020;
+        host.fireAll();
+        if (gIdlePasses != 1 || !host.timers.empty()) {
+            return 13; // the pass runs, then the timer is held
+        }
+        Library_WakeIdle();
+        if (host.timers.size() != 1 || host.timers.begin()->second.first != 0.1 ||
+            host.timers.begin()->second.period != 0.1) {
+            return 14;
+        }
+        gQuiet = false;
+        clock.fixedTicks = 1030;
+        host.fireAll();
+        host.fireAll();
+        if (gIdlePasses != 2 || host.timers.size() != 1) {
+            return 15;
+        }
+        Library_WakeIdle(); // a timer that runs is left as it is
+        return host.timers.size() == 1 ? 0 : 16;
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
 TEST(IdleTimer, RemovedTimerIsInstalledAgainByTheNextExitProc) {
     ChildResult child = RunInChild([] {
         FakeTimerHost host;

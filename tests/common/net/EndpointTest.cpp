@@ -5,9 +5,11 @@
 #include "OpenTransport/OTTesting.h"
 #include "core/Memory.h"
 #include "net/Net.h"
+#include "net/TrackerVersion.h"
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -257,12 +259,56 @@ public:
     std::uint64_t next = 0;
 };
 
+// The same, keeping each timer's callback so that a test fires them as the main loop would.
+class FiringTimerHost : public CountingTimerHost {
+public:
+    std::uint64_t addTimer(double first, double period, std::function<void()> fire) override {
+        std::uint64_t id = CountingTimerHost::addTimer(first, period, nullptr);
+        fires[id] = std::move(fire);
+        return id;
+    }
+    void removeTimer(std::uint64_t id) override {
+        CountingTimerHost::removeTimer(id);
+        fires.erase(id);
+    }
+    void fireAll() {
+        auto copy = fires;
+        for (auto& [id, fire] : copy) {
+            if (fires.count(id) != 0) {
+                fire();
+            }
+        }
+    }
+    std::map<std::uint64_t, std::function<void()>> fires;
+};
+
 TEST_F(Endpoints, AStartAfterTheFirstKeepsTheIdleTimerAndTheExitHandling) {
     CountingTimerHost host;
     Carbon::SetMainEventLoopTimerHost(&host);
     ASSERT_EQ(Net_Initialize(kNetFamilyTCP), kLibNoErr);
     ASSERT_EQ(Net_Initialize(kNetFamilyTCP), kLibNoErr);
     EXPECT_EQ(host.live.size(), 1u); // the library's idle timer, once
+    Carbon::SetMainEventLoopTimerHost(nullptr);
+}
+
+// A program with nothing open is not woken by the idle timer; an endpoint made arms it again.
+TEST_F(Endpoints, TheIdleTimerRestsWhileNoEndpointExistsAndRunsForANewOne) {
+    Tracker_ResetVersionQuery(); // another test's version query may still be open
+    FiringTimerHost host;
+    Carbon::SetMainEventLoopTimerHost(&host);
+    ASSERT_EQ(host.live.size(), 1u);
+    host.fireAll();
+    EXPECT_TRUE(host.live.empty()) << "the idle timer went on with nothing to idle";
+    {
+        Dgram a;
+        EXPECT_EQ(host.live.size(), 1u) << "a new endpoint left the idle timer at rest";
+        ASSERT_EQ(a.open(), kLibNoErr);
+        host.fireAll();
+        EXPECT_EQ(host.live.size(), 1u) << "the idle timer rested while an endpoint was open";
+    }
+    host.fireAll();
+    EXPECT_TRUE(host.live.empty());
+    Library_WakeIdle(); // as the next program to use the library finds it
     Carbon::SetMainEventLoopTimerHost(nullptr);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -275,6 +277,33 @@ TEST(RunLoopMain, PerformOnMainThreadWithWaitFromAnotherThread) {
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(order, (std::vector<std::string>{"block", "after wait"}));
     main.setClock(nullptr);
+}
+
+TEST(RunLoopHandOver, AfterTheRunTheLastHandedOverWorkIsServedButNoTimer) {
+    RunLoop loop; // the process clock: the worker's hand-over really comes later
+    bool timerFired = false;
+    auto timer =
+        loop.scheduleTimer(0, false, RunLoopMode::Default, [&](Timer&) { timerFired = true; });
+    std::atomic<bool> handedBack{false};
+    std::vector<std::string> served;
+    Thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop.perform([&] { served.push_back("first"); }, false);
+        loop.perform([&] { served.push_back("last"); }, false);
+        handedBack.store(true);
+    });
+    loop.serveHandedOver(loop.now().addingTimeInterval(10), [&] { return handedBack.load(); });
+    worker.join();
+    EXPECT_EQ(served, (std::vector<std::string>{"first", "last"}));
+    EXPECT_FALSE(timerFired) << "a timer fired after the run had ended";
+    timer->invalidate();
+}
+
+TEST(RunLoopHandOver, AHandOverThatNeverComesEndsAtItsDate) {
+    RunLoop loop;
+    const Date until = loop.now().addingTimeInterval(0.2);
+    loop.serveHandedOver(until, [] { return false; });
+    EXPECT_GE(loop.now(), until);
 }
 
 TEST(RunLoopMain, PerformWithWaitOnTheMainThreadRunsAtOnce) {
