@@ -58,7 +58,6 @@ constexpr std::uint16_t kRadioProductID = 0x627a;
 // The menu item enabled only while a window is key.
 constexpr int kKeyWindowMenuTag = 100;
 // The application's own icon among the platform's named images.
-constexpr const char* kApplicationIcon = "SRP-icon";
 
 // The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
 class SessionsToolbarForwarder final : public SRToolbarSessions {
@@ -203,14 +202,14 @@ void SonarelApp::makeImageRepository() {
     mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
     created("SRImageRepository");
     // What the bundle's icon is elsewhere: the windows, the tray and the dialogs show it.
-    setApplicationIconImage(AppKit::Image::named(kApplicationIcon));
+    setApplicationIconImage(AppKit::Image::named(kSRApplicationIcon));
 }
 
 // A "DefaultSession" already there, however old, is left alone; a new one is written at once.
 void SonarelApp::seedDefaultSession() {
     if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
         mDefaults->synchronize();
-        created("DefaultSession");
+        created(kSRDefaultSessionKey);
     }
 }
 
@@ -639,7 +638,7 @@ void SonarelApp::onQuit() {
     if (SRUtils::isApplicationRunning(Calendars::kApplicationName)) {
         removeOldCalendarEvents();
     }
-    mDefaults->setBool("SonarelFirstRun", false);
+    mDefaults->setBool(kSRSonarelFirstRun, false);
     // A recording that still runs is stopped and delivered before the process ends.
     if (mRecController) {
         mRecController->applicationWillTerminate();

@@ -256,7 +256,7 @@ void SRMainController::finishedLoading() {
 }
 
 void SRMainController::defaultsUpdated() {
-    bool floating = defaults().boolForKey("FloatWindow");
+    bool floating = defaults().boolForKey(kSRFloatWindow);
     mWindow->setFloatingPanel(floating);
     mWindow->setBecomesKeyOnlyIfNeeded(floating);
     updateContents();
@@ -317,7 +317,7 @@ void SRMainController::disableButtons() {
 }
 
 void SRMainController::recordingEnded() {
-    showApplicationIcon("SRP-icon");
+    showApplicationIcon(kSRApplicationIcon);
     mStatusController->setProgress(1.0f);
     mStatusController->forceUpdate();
 }
@@ -363,7 +363,8 @@ void SRMainController::updateRecordStatus() {
     std::uint32_t bytes = roles_.recording ? roles_.recording->amountRecorded() : 0;
     std::uint32_t seconds = roles_.recording ? roles_.recording->timeRecorded() : 0;
     mStatusController->setRecordingMessage(timeText(seconds), amountText(bytes));
-    blinkApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
+    blinkApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active"
+                                                  : kSRApplicationIcon);
     ++mSecondsRunning;
 }
 
