@@ -10,10 +10,10 @@
    definition, which its users include. Two constant definitions at file or class scope whose
    string literal is the same fail, unless the value is in ALLOWED_TWICE below.
 4. No defined name is spelled out bare: a string literal (adjacent literals joined) equal to the
-   value of a named constant (kName, or a macro in capitals), outside the files that define it,
-   fails: a rename of the constant would miss it. Only names are checked: a value holding
-   whitespace is a text (a message, a title, a display name), not a name. A literal that only
-   happens to spell a name in another role is listed in SPELLED_ALIKE below.
+   value of a named constant (kName, SR_Name, or a macro in capitals), outside the files that
+   define it, fails: a rename of the constant would miss it. Only names are checked: a value
+   holding whitespace is a text (a message, a title, a display name), not a name. A literal
+   that only happens to spell a name in another role is listed in SPELLED_ALIKE below.
 
 Tests, benchmarks and build trees are not checked. Usage: check-layers.py [ROOT]
 """
@@ -318,9 +318,10 @@ def duplicate_problems(root, files):
     return problems
 
 
-# A constant's name as this code spells one: kName, or a macro in capitals. A field's default
-# ("format = ...") is a definition of the duplicate rule but names nothing others should use.
-CONSTANT_NAME = re.compile(r'^(?:k[A-Za-z0-9_]+|[A-Z][A-Z0-9_]*)$')
+# A constant's name as this code spells one: kName, SR_Name, a macro in capitals; not a plain
+# lowerCamel name. A field's default ("format = ...") is a definition of the duplicate rule but
+# names nothing others should use.
+CONSTANT_NAME = re.compile(r'^(?:k(?:[A-Z0-9_]|i[A-Z])[A-Za-z0-9_]*|[A-Z][A-Za-z0-9]*_[A-Za-z0-9_]*|[A-Z][A-Z0-9_]*)$')
 # String literals, adjacent ones together, and character literals (skipped, so that a quote
 # inside one opens no string).
 LITERAL_RUN = re.compile(r'(?:"(?:\\.|[^"\\\n])*"\s*)+|\'(?:\\.|[^\'\\\n])*\'')

@@ -161,8 +161,11 @@ class CheckLayersTest(unittest.TestCase):
             "after a quote character": ("Utils/Use.cpp", "char q = '\"'; auto* k = \"SRSame\";\n", 1,
                                         "kSame"),
             "a macro's value": ("platform/Base/Use.cpp", 'void f() { g("SRMacro"); }\n', 1, "SR_MACRO"),
+            "a notification's name": ("Utils/Use.cpp", 'void f() { post("SR_Record"); }\n', 1,
+                                      "SR_Record"),
         }
-        macro = {"platform/Base/Macro.h": '#define SR_MACRO "SRMacro"\n'}
+        macro = {"platform/Base/Macro.h": '#define SR_MACRO "SRMacro"\n'
+                                          'inline constexpr const char* SR_Record = "SR_Record";\n'}
         for name, (path, text, line, constant) in cases.items():
             with self.subTest(name):
                 status, messages = check({**CLEAN, **macro, path: text})
