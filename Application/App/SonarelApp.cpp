@@ -488,9 +488,7 @@ void SonarelApp::quitOnSignal() {
 }
 
 SonarelApp::~SonarelApp() {
-    if (mOptionCheckTimer) {
-        mOptionCheckTimer->invalidate();
-    }
+    mOptionKeyWatch.stopPolling();
     mVersionNotice.reset();
     if (mScriptServer) {
         mScriptServer->stop();
@@ -513,95 +511,32 @@ SonarelApp::~SonarelApp() {
 // ---- modal-window stack ----
 
 int SonarelApp::runModalForWindow(AppKit::Window& window) {
-    Foundation::NotificationCenter::defaultCenter().post(kSRAppBeginModal);
-    mModalStack.push_back(&window);
+    mModalStack.begin(window);
     int code = AppKit::Application::runModalForWindow(window);
-    // A run that ended without our stop or abort (its window went away) still ends for the
-    // menus and controls that were disabled for it.
-    if (!mModalStack.empty() && mModalStack.back() == &window) {
-        popModalWindow(&window);
-        Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
-    }
+    mModalStack.returned(window);
     return code;
 }
 
-void SonarelApp::popModalWindow(AppKit::Window* window) {
-    if (!mModalStack.empty() && mModalStack.back() == window) {
-        mModalStack.pop_back();
-    }
-}
-
 void SonarelApp::stopModalWithCode(int code) {
-    Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
-    if (mModalStack.empty()) {
-        return;
+    if (mModalStack.stop()) {
+        AppKit::Application::stopModalWithCode(code);
     }
-    mModalStack.pop_back();
-    AppKit::Application::stopModalWithCode(code);
 }
 
 void SonarelApp::abortModal() {
-    Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
-    if (mModalStack.empty()) {
-        return;
-    }
-    mModalStack.pop_back();
-    // The inherited abort stops through the virtual stop, which would announce it again.
-    AppKit::Application::stopModalWithCode(AppKit::kModalResponseAbort);
-}
-
-void SonarelApp::maintainModalWindowOrder() {
-    for (std::size_t i = 1; i < mModalStack.size(); ++i) {
-        mModalStack[i]->orderAbove(*mModalStack[i - 1]);
+    if (mModalStack.stop()) {
+        // The inherited abort stops through the virtual stop, which would announce it again.
+        AppKit::Application::stopModalWithCode(AppKit::kModalResponseAbort);
     }
 }
 
 // ---- option key ----
 
 void SonarelApp::sendEvent(const AppKit::ApplicationEvent& event) {
-    if (mMainController && event.type == AppKit::ApplicationEvent::Type::FlagsChanged) {
-        if (event.modifiers & AppKit::kOptionKey) {
-            mMainController->showTimedRecordingButton();
-        } else {
-            mMainController->showNormalRecordingButton();
-        }
+    if (event.type == AppKit::ApplicationEvent::Type::FlagsChanged) {
+        mOptionKeyWatch.modifiersChanged(event.modifiers);
     }
     AppKit::Application::sendEvent(event);
-}
-
-void SonarelApp::appBecameBackground() {
-    if (mOptionCheckTimer) {
-        return;
-    }
-    // A poll of the keyboard may come up to a period late, in the wake-up of another timer.
-    constexpr double kOptionCheckInterval = 0.2;
-    mOptionCheckTimer = Foundation::RunLoop::main().scheduleTimer(
-        kOptionCheckInterval, true, Foundation::RunLoopMode::Default,
-        [this](Foundation::Timer&) { optionKeyChecker(); }, kOptionCheckInterval);
-}
-
-void SonarelApp::appBecameFrontmost() {
-    if (mOptionCheckTimer) {
-        mOptionCheckTimer->invalidate();
-        mOptionCheckTimer.reset();
-    }
-}
-
-void SonarelApp::optionKeyChecker() {
-    unsigned modifiers = mOptions.keyModifiers ? mOptions.keyModifiers() : currentKeyModifiers();
-    bool down = (modifiers & AppKit::kOptionKey) != 0;
-    if (down == mOptionDown) {
-        return;
-    }
-    mOptionDown = down;
-    if (!mMainController) {
-        return;
-    }
-    if (down) {
-        mMainController->showTimedRecordingButton();
-    } else {
-        mMainController->showNormalRecordingButton();
-    }
 }
 
 // ---- menus and windows ----

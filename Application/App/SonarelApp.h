@@ -2,25 +2,27 @@
 // The application object: starts the common library, the system-audio source, the recording
 // controller and the named images; sends the product-version query and, once the main nib has
 // loaded, looks for its answer; loads the windows that live for the whole run and makes the
-// about box and the timed-recording dialog on first use; keeps the stack of modal windows and
-// announces each modal run; watches the option key for the record button; does its own work at
-// quit; answers scripts (SonarelAppScripting.cpp) and routes log messages into the error log.
-// Main thread.
+// about box and the timed-recording dialog on first use; runs modal windows over its modal
+// stack (SRModalStack) and hands the option key to its watch (SROptionKeyWatch); does its own
+// work at quit; answers scripts (SonarelAppScripting.cpp) and routes log messages into the error
+// log. Main thread.
 
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
 #include "AppleScript/ScriptTarget.h"
+#include "Application/MainWindow/SRAppRoles.h"
 #include "Application/SRNotificationNames.h"
-#include "Sessions/Editor/SRSessionEditorController.h"
+#include "Application/Views/SRViewNotifications.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "Application/MainWindow/SRAppRoles.h"
+#include "Recording/SRRecController.h"
 #include "SRAppRecordingStatus.h"
 #include "SRAppServicesAdapter.h"
-#include "Recording/SRRecController.h"
+#include "SRModalStack.h"
+#include "SROptionKeyWatch.h"
+#include "Sessions/Editor/SRSessionEditorController.h"
 #include "Utils/SRProductInfo.h"
-#include "Application/Views/SRViewNotifications.h"
 
 #include <cstdint>
 #include <functional>
@@ -117,17 +119,22 @@ public:
     int runModalForWindow(AppKit::Window& window) override;
     void stopModalWithCode(int code) override;
     void abortModal() override;
-    void maintainModalWindowOrder();
-    const std::vector<AppKit::Window*>& modalStack() const { return mModalStack; }
+    void maintainModalWindowOrder() { mModalStack.maintainOrder(); }
+    const SRModalStack& modalStack() const { return mModalStack; }
 
     // ---- option key ----
+    // Key events tell the option-key watch of the modifiers they change.
     void sendEvent(const AppKit::ApplicationEvent& event) override;
-    void appBecameFrontmost();
-    void appBecameBackground();
-    void optionKeyChecker();
-    const std::shared_ptr<Foundation::Timer>& optionCheckTimer() const { return mOptionCheckTimer; }
-    // The controller window's controller, once it exists (not owned).
-    void setMainController(SRControllerWindow* controller) { mMainController = controller; }
+    void appBecameFrontmost() { mOptionKeyWatch.stopPolling(); }
+    void appBecameBackground() { mOptionKeyWatch.startPolling(); }
+    void optionKeyChecker() { mOptionKeyWatch.check(); }
+    const SROptionKeyWatch& optionKeyWatch() const { return mOptionKeyWatch; }
+    // The controller window's controller, once it exists (not owned); its record button follows
+    // the option key.
+    void setMainController(SRControllerWindow* controller) {
+        mMainController = controller;
+        mOptionKeyWatch.setController(controller);
+    }
     SRControllerWindow* mainController() const { return mMainController; }
     // The menus of the main menu and the dock menu, made with the main menu.
     SRMenuController* menuController() const { return mMenuController.get(); }
@@ -243,7 +250,6 @@ private:
     // application.
     SRSessionEditorController::Hooks editorHooks();
     void removeOldCalendarEvents(); // the calendar bridge's clean-up at quit
-    void popModalWindow(AppKit::Window* window);
 
     SonarelAppOptions mOptions;
     Foundation::UserDefaults* mDefaults;
@@ -278,10 +284,12 @@ private:
     std::unique_ptr<SRMenuSessionsAdapter> mMenuSessions; // the menus' way to the sessions window
     std::unique_ptr<SREqualizerController> mEqualizerController;
     std::shared_ptr<SRMacAudioSingleton> mMacAudioInputSingleton;
-    std::vector<AppKit::Window*> mModalStack;
+    SRModalStack mModalStack{Foundation::NotificationCenter::defaultCenter()};
     std::unique_ptr<SRImageRepository> mImages;
-    std::shared_ptr<Foundation::Timer> mOptionCheckTimer;
-    bool mOptionDown = false;
+    SROptionKeyWatch mOptionKeyWatch{Foundation::RunLoop::main(), [this] {
+                                         return mOptions.keyModifiers ? mOptions.keyModifiers()
+                                                                      : currentKeyModifiers();
+                                     }};
 
     SRControllerWindow* mMainController = nullptr;
     std::unique_ptr<SRMainController> mMainWindowController;

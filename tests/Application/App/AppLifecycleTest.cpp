@@ -298,11 +298,11 @@ TEST_F(ModalStackTest, NestedRunsStackInOrderAndStoppingTheInnerEndsItAlone) {
     std::vector<std::string> notesAfterInner;
     inModal([&] {
         inModal([&] {
-            stacks.push_back(app->modalStack());
+            stacks.push_back(app->modalStack().windows());
             app->stopModalWithCode(2);
         });
         EXPECT_EQ(app->runModalForWindow(*inner), 2);
-        stacks.push_back(app->modalStack());
+        stacks.push_back(app->modalStack().windows());
         notesAfterInner = modalNotes();
         app->stopModalWithCode(1);
     });
@@ -310,14 +310,14 @@ TEST_F(ModalStackTest, NestedRunsStackInOrderAndStoppingTheInnerEndsItAlone) {
     EXPECT_EQ(stacks, (std::vector<std::vector<Window*>>{{outer, inner}, {outer}}));
     EXPECT_EQ(notesAfterInner,
               (std::vector<std::string>{kSRAppBeginModal, kSRAppBeginModal, kSRAppEndModal}));
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
 }
 
 TEST_F(ModalStackTest, StopWithoutAModalRunPostsEndAndEndsNothing) {
     app->stopModalWithCode(5);
     app->abortModal();
     EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppEndModal, kSRAppEndModal}));
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
 }
 
 TEST_F(ModalStackTest, PreferencesAreMadeOnceAndRunModally) {
@@ -325,7 +325,7 @@ TEST_F(ModalStackTest, PreferencesAreMadeOnceAndRunModally) {
     created.clear();
     for (int i = 0; i < 2; ++i) {
         inModal([&] {
-            EXPECT_EQ(app->modalStack().size(), 1u);
+            EXPECT_EQ(app->modalStack().windows().size(), 1u);
             app->prefsController()->cancel();
         });
         Foundation::NotificationCenter::defaultCenter().post(kSRShowPreferences);
@@ -368,7 +368,7 @@ TEST_P(ModalEndTest, EveryEndOfARunIsAnnouncedOnce) {
     EXPECT_LT(during, before);
     EXPECT_EQ(enabledItems(), before);
     EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppBeginModal, kSRAppEndModal}));
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
     EXPECT_EQ(app->modalWindow(), nullptr);
 }
 
@@ -404,28 +404,28 @@ protected:
 };
 
 TEST_F(OptionKeyTest, PollRunsOnlyInTheBackgroundInTheDefaultMode) {
-    EXPECT_EQ(app->optionCheckTimer(), nullptr);
+    EXPECT_EQ(app->optionKeyWatch().pollTimer(), nullptr);
     Foundation::NotificationCenter::defaultCenter().post(
         AppKit::kApplicationDidResignActiveNotification);
-    auto timer = app->optionCheckTimer();
+    auto timer = app->optionKeyWatch().pollTimer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->repeats());
     EXPECT_DOUBLE_EQ(timer->timeInterval(), 0.2);
     app->appBecameBackground(); // a second resign keeps the one poll
-    EXPECT_EQ(app->optionCheckTimer(), timer);
+    EXPECT_EQ(app->optionKeyWatch().pollTimer(), timer);
     Foundation::NotificationCenter::defaultCenter().post(
         AppKit::kApplicationDidBecomeActiveNotification);
-    EXPECT_EQ(app->optionCheckTimer(), nullptr);
+    EXPECT_EQ(app->optionKeyWatch().pollTimer(), nullptr);
     EXPECT_FALSE(timer->isValid());
 }
 
 TEST_F(OptionKeyTest, PollTellsOnlyChanges) {
     app->appBecameBackground();
     modifiers = AppKit::kOptionKey;
-    app->optionCheckTimer()->fire();
-    app->optionCheckTimer()->fire(); // held unchanged
+    app->optionKeyWatch().pollTimer()->fire();
+    app->optionKeyWatch().pollTimer()->fire(); // held unchanged
     modifiers = AppKit::kShiftKey;
-    app->optionCheckTimer()->fire();
+    app->optionKeyWatch().pollTimer()->fire();
     EXPECT_EQ(button.faces, (std::vector<std::string>{"timed", "normal"}));
 }
 
