@@ -401,6 +401,7 @@ void SonarelApp::startScriptServer() {
     if (!mScriptServer->publish(&problem)) {
         Foundation::log("scripts of other environments cannot reach this copy: " + problem);
     }
+    created("ScriptServer");
 }
 
 SRSessionEditorController::Hooks SonarelApp::editorHooks() {

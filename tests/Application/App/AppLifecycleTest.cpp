@@ -20,6 +20,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -30,6 +31,8 @@ using Foundation::RunLoopMode;
 
 namespace {
 
+// What init and the main nib make, each once; in what order matters only where one is handed
+// to another, which the cases below name.
 const std::vector<std::string> kInitObjects = {"Library",         "SRMacAudioSingleton",
                                                "SRRecController", "SRImageRepository",
                                                "DefaultSession",  "VersionQuery"};
@@ -37,11 +40,34 @@ const std::vector<std::string> kNibObjects = {
     "SRMenuController",      "VersionCheckTimer",   "SRMainController",    "SRSessionsController",
     "SREqualizerController", "SRHistoryController", "SRErrorLogController"};
 
+std::ptrdiff_t positionOf(const std::vector<std::string>& made, const std::string& name) {
+    return std::find(made.begin(), made.end(), name) - made.begin();
+}
+
+// Each of the names was made exactly once, whatever else was made around them.
+void expectMadeOnce(const std::vector<std::string>& made, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        EXPECT_EQ(std::count(made.begin(), made.end(), name), 1) << name;
+    }
+}
+
+// Both were made, the first before the second.
+void expectMadeBefore(const std::vector<std::string>& made, const std::string& first,
+                      const std::string& second) {
+    ASSERT_LT(positionOf(made, first), std::ptrdiff_t(made.size())) << first << " was not made";
+    ASSERT_LT(positionOf(made, second), std::ptrdiff_t(made.size())) << second << " was not made";
+    EXPECT_LT(positionOf(made, first), positionOf(made, second)) << first << " after " << second;
+}
+
 using StartupTest = AppFixture;
 
-TEST_F(StartupTest, InitThenNibMakeTheirObjectsInOrderAndSeedTheDefaultSession) {
+TEST_F(StartupTest, InitThenNibMakeTheirObjectsAndSeedTheDefaultSession) {
     start();
-    EXPECT_EQ(created, kInitObjects);
+    expectMadeOnce(created, kInitObjects);
+    // Everything else needs the common library; the recording controller records from the
+    // system-audio source it is handed.
+    EXPECT_EQ(positionOf(created, "Library"), 0);
+    expectMadeBefore(created, "SRMacAudioSingleton", "SRRecController");
     EXPECT_EQ(versionQuery.requests, std::vector<std::string>{"Sonarel Pro"});
     EXPECT_NE(app->recController(), nullptr);
     EXPECT_NE(app->macAudioSingleton(), nullptr);
@@ -52,10 +78,31 @@ TEST_F(StartupTest, InitThenNibMakeTheirObjectsInOrderAndSeedTheDefaultSession) 
 
     created.clear();
     app->awakeFromNib();
-    EXPECT_EQ(created, kNibObjects);
+    expectMadeOnce(created, kNibObjects);
+    // The controller window and the sessions window are handed the menus.
+    expectMadeBefore(created, "SRMenuController", "SRMainController");
+    expectMadeBefore(created, "SRMenuController", "SRSessionsController");
+    // Nothing of init is made again.
+    for (const std::string& name : kInitObjects) {
+        EXPECT_EQ(std::count(created.begin(), created.end(), name), 0) << name;
+    }
     app->finishLaunching();
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count(AppKit::kApplicationDidFinishLaunchingNotification), 1);
+}
+
+// Scripts reach the application once what they drive exists: the recording controller, the
+// controller window they show and hide, and the error log a failed start of the server is
+// told in.
+TEST_F(StartupTest, TheScriptServerStartsAfterWhatItServes) {
+    auto o = options();
+    o.scriptServer = true;
+    start(std::move(o));
+    app->awakeFromNib();
+    ASSERT_NE(app->scriptServer(), nullptr);
+    for (const char* served : {"SRRecController", "SRMainController", "SRErrorLogController"}) {
+        expectMadeBefore(created, served, "ScriptServer");
+    }
 }
 
 TEST_F(StartupTest, MissingCaptureServiceIsWarnedInTheErrorLog) {
