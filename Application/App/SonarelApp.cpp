@@ -287,7 +287,7 @@ void SonarelApp::makeMainController() {
     roles.defaults = mDefaults;
     roles.platform.keyModifiers = mOptions.keyModifiers;
     mMainWindowController = std::make_unique<SRMainController>(std::move(roles));
-    mMainController = mMainWindowController.get();
+    setMainController(mMainWindowController.get());
     mMenuController->connectSourceSelection(*mMainWindowController);
     created("SRMainController");
 }
@@ -497,7 +497,7 @@ SonarelApp::~SonarelApp() {
     mObservers.clear();
     // The menus go first: they refer to the controllers made after them.
     mMenuController.reset();
-    mMainController = nullptr;
+    setMainController(nullptr);
     mMainWindowController.reset();
     mServices.reset();
     mRecController.reset();

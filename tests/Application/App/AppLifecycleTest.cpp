@@ -10,7 +10,9 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/Value.h"
+#include "Application/MainWindow/SRMainController.h"
 #include "Application/MainWindow/SRMenuController.h"
+#include "Application/Views/KVShapedButton.h"
 #include "Application/SRErrorLogController.h"
 #include "Application/SRHistoryController.h"
 #include "Recording/SRRecControllerNotifications.h"
@@ -464,6 +466,25 @@ TEST_F(OptionKeyTest, PollRunsOnlyInTheBackgroundInTheDefaultMode) {
         AppKit::kApplicationDidBecomeActiveNotification);
     EXPECT_EQ(app->optionKeyWatch().pollTimer(), nullptr);
     EXPECT_FALSE(timer->isValid());
+}
+
+// Without a controller window of its own, the one start-up makes follows the key.
+TEST_F(StartupTest, TheControllerWindowMadeAtStartFollowsTheOptionKey) {
+    unsigned modifiers = 0;
+    auto o = options();
+    o.keyModifiers = [&modifiers] { return modifiers; };
+    start(std::move(o));
+    app->awakeFromNib();
+    ASSERT_NE(app->mainWindowController(), nullptr);
+    auto recordImage = [&] { return app->mainWindowController()->recordButton().image()->name(); };
+    const std::string normal = recordImage();
+    app->appBecameBackground();
+    modifiers = AppKit::kOptionKey;
+    app->optionKeyChecker();
+    EXPECT_EQ(recordImage(), app->getImage("Timed Rec Lit")->name());
+    modifiers = 0;
+    app->optionKeyChecker();
+    EXPECT_EQ(recordImage(), normal);
 }
 
 TEST_F(OptionKeyTest, PollTellsOnlyChanges) {
