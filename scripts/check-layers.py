@@ -66,7 +66,7 @@ ALLOWED_TWICE = {
         {"common/net/TrackerMessage.h", "tools/tracker-test-server/TrackerMode.cpp"},
         "the tracker protocol's opening word, spoken by the client and by the test tracker"),
     "Mac Audio Output": (
-        {"Application/App/SonarelAppScripting.cpp", "RecordAction/RecordAction.h"},
+        {"Application/App/SRScriptTarget.cpp", "RecordAction/RecordAction.h"},
         "the system-audio source, as the application's scripting terms name it"),
 }
 

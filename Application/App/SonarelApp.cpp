@@ -352,6 +352,7 @@ void SonarelApp::makeWindowControllers() {
     mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
     mErrorsController->awakeFromNib();
     created("SRErrorLogController");
+    mScriptTarget.setHistory(mHistoryController.get());
 }
 
 // What the lower layers log, record in the history or ask of the application goes to the
@@ -390,7 +391,7 @@ void SonarelApp::reportDamagedSettings() {
 
 void SonarelApp::startScriptServer() {
     ScriptError error;
-    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
+    mScriptServer = ScriptServer::start(kSRApplicationName, mScriptTarget, &error);
     if (!mScriptServer) {
         logWarning("Scripting is not available", error.message);
         return;

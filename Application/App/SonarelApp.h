@@ -4,12 +4,11 @@
 // loaded, looks for its answer; loads the windows that live for the whole run and makes the
 // about box and the timed-recording dialog on first use; runs modal windows over its modal
 // stack (SRModalStack) and hands the option key to its watch (SROptionKeyWatch); does its own
-// work at quit; answers scripts (SonarelAppScripting.cpp) and routes log messages into the error
-// log. Main thread.
+// work at quit; hands scripts to its script target (SRScriptTarget) and routes log messages into
+// the error log. Main thread.
 
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
-#include "AppleScript/ScriptTarget.h"
 #include "Application/MainWindow/SRAppRoles.h"
 #include "Application/SRNotificationNames.h"
 #include "Application/Views/SRViewNotifications.h"
@@ -21,6 +20,7 @@
 #include "SRAppServicesAdapter.h"
 #include "SRModalStack.h"
 #include "SROptionKeyWatch.h"
+#include "SRScriptTarget.h"
 #include "Sessions/Editor/SRSessionEditorController.h"
 #include "Utils/SRProductInfo.h"
 
@@ -87,7 +87,6 @@ struct SonarelAppOptions {
 // roles it needs. It owns the concerns of its own: the named images, the application icon and
 // the about box, closing the key window and quitting.
 class SonarelApp final : public AppKit::Application,
-                         public ScriptTarget,
                          public SRNamedImages,
                          public SRApplicationCommands,
                          public SRApplicationIcon {
@@ -134,6 +133,7 @@ public:
     void setMainController(SRControllerWindow* controller) {
         mMainController = controller;
         mOptionKeyWatch.setController(controller);
+        mScriptTarget.setControllerWindow(controller);
     }
     SRControllerWindow* mainController() const { return mMainController; }
     // The menus of the main menu and the dock menu, made with the main menu.
@@ -204,25 +204,9 @@ public:
     std::uint32_t getAmountRecorded() const;
     std::uint32_t getTimeRecorded() const;
 
-    // ---- scripting (SonarelAppScripting.cpp) ----
-    const ScriptVocabulary& scriptVocabulary() const override;
-    ScriptReply getProperty(FourCharCode property) override;
-    ScriptReply setProperty(FourCharCode property, const NSAppleEventDescriptor& value) override;
-    ScriptReply handleCommand(AEEventClass eventClass, AEEventID eventID,
-                              const std::optional<NSAppleEventDescriptor>& direct) override;
-
-    ScriptReply handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
-    ScriptReply handleStopScriptCommand();
-    ScriptReply handlePauseScriptCommand();
-    void handleShowControllerScriptCommand();
-    void handleHideControllerScriptCommand();
-    NSAppleEventDescriptor getAvailableSources() const;
-    std::optional<NSAppleEventDescriptor> getCurrentSource() const;
-    void setCurrentSource(const NSAppleEventDescriptor& source);
-    FourCharCode getCurrentFormat() const;
-    // False for a code that names no format: nothing changes then.
-    bool setCurrentFormat(FourCharCode format);
-    std::optional<std::string> getSavedPath() const;
+    // ---- scripting ----
+    // What the script server serves; tests drive it directly.
+    SRScriptTarget& scriptTarget() { return mScriptTarget; }
 
 private:
     void created(std::string_view name) const;
@@ -261,6 +245,9 @@ private:
     std::unique_ptr<SRRecController> mRecController;
     // Its values, idle and zero while there is no recording controller.
     SRAppRecordingStatus mRecordingStatus{mRecController};
+    // Scripts reach the recording through the same slot and values.
+    SRScriptTarget mScriptTarget{{*mDefaults, Foundation::NotificationCenter::defaultCenter(),
+                                  mRecController, mRecordingStatus}};
     std::unique_ptr<SRPrefsController> mPrefsController;
     std::unique_ptr<SRAboutBoxController> mAboutBoxController;
     // The dialog's window refers to its controller: declared after it, it is destroyed first.
