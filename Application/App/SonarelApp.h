@@ -109,10 +109,6 @@ public:
     void quitOnSignal();
     // Whether the common library started (everything that depends on it exists).
     bool libraryStarted() const { return mLibraryStatus == 0; }
-    // Another instance runs and has the file arguments, or could not be reached (then
-    // runApplication ends with status 1); this one only ends.
-    bool handedOver() const { return mHandedOver; }
-    OSStatus libraryStatus() const { return mLibraryStatus; }
 
     // ---- modal-window stack ----
     int runModalForWindow(AppKit::Window& window) override;
@@ -135,7 +131,6 @@ public:
         mOptionKeyWatch.setController(controller);
         mScriptTarget.setControllerWindow(controller);
     }
-    SRControllerWindow* mainController() const { return mMainController; }
     // The menus of the main menu and the dock menu, made with the main menu.
     SRMenuController* menuController() const { return mMenuController.get(); }
     // The floating controller window's controller made by awakeFromNib.
@@ -183,17 +178,14 @@ public:
     // The sessions window's toolbar.
     SRToolbarController* sessionsToolbar() const { return mSessionsToolbar.get(); }
     SRErrorLogController* errorLogController() const { return mErrorsController.get(); }
-    SREqualizerController* eqController() const { return mEqualizerController.get(); }
     // nullptr until the preferences are first shown.
     SRPrefsController* prefsController() const { return mPrefsController.get(); }
-    SRImageRepository* images() const { return mImages.get(); }
     std::shared_ptr<AppKit::Image> getImage(const std::string& name) const;
     std::shared_ptr<AppKit::Image> namedImage(const std::string& name) const override {
         return getImage(name);
     }
     void showApplicationIcon(const std::string& name) override;
     void blinkApplicationIcon(const std::string& name) override;
-    Foundation::UserDefaults& defaults() const { return *mDefaults; }
     ScriptServer* scriptServer() const { return mScriptServer.get(); }
 
     // ---- the recording controller's values (idle and zero when there is none) ----
@@ -239,6 +231,8 @@ private:
     Foundation::UserDefaults* mDefaults;
     OSStatus mLibraryStatus = 0;
     std::unique_ptr<SRMenuController> mMenuController;
+    // Another instance runs and has the file arguments, or could not be reached (then
+    // runApplication ends with status 1); this one only ends.
     bool mHandedOver = false;
     bool mInstanceFailed = false;
 
