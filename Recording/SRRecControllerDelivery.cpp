@@ -8,6 +8,7 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
+#include "MediaLibrary/MusicLibraryApp.h"
 #include "Recording/RingBuffer/RingBufferDiskFile.h"
 #include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
@@ -468,9 +469,9 @@ std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp
 std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& temp,
                                                            const SRSession& session) {
     const std::string location = session.saveLocation().value_or("");
-    const char* image = location == "library" ? "itunes_64x64"
-                        : location == "iPod"  ? "ipod_64x64"
-                                              : "mp3_player_64x64";
+    const char* image = location == MediaLibrary::kSourceLibrary ? kSRiTunesImage
+                        : location == MediaLibrary::kSourceIPod  ? "ipod_64x64"
+                                                                 : "mp3_player_64x64";
     auto choice = mUI->runiTunesSavePanel(image, location);
     if (!choice) {
         return std::string();
@@ -498,7 +499,8 @@ std::optional<std::string> SRRecController::saveTempRecording(const std::string&
     if (location.empty()) {
         return askForName ? saveAsToHardDrive(temp, session) : saveToHardDrive(temp, session);
     }
-    if (location == "library" || location == "iPod" || location == "device") {
+    if (location == MediaLibrary::kSourceLibrary || location == MediaLibrary::kSourceIPod ||
+        location == MediaLibrary::kSourceDevice) {
         return askForName ? saveAsToiTunes(temp, session) : saveToiTunes(temp, session);
     }
     return std::nullopt;

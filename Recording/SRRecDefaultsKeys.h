@@ -4,3 +4,7 @@
 inline constexpr const char* kSRScratchPath = "SRScratchPath";
 inline constexpr const char* kSRPlayThruDeviceUID = "PlayThruDeviceUID";
 inline constexpr const char* kSRPlayThruDeviceSourceID = "PlayThruDeviceSourceID";
+// The play-through output chosen in the preferences window, which the session editor's meters
+// also play to.
+inline constexpr const char* kSRSelectedPlayThruDeviceUID = "SelectedPlayThruDeviceUID";
+inline constexpr const char* kSRSelectedPlayThruDeviceSourceID = "SelectedPlayThruDeviceSourceID";

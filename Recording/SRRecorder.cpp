@@ -10,6 +10,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/RunLoop.h"
 #include "QuickTime/AIFFHeader.h"
+#include "Recording/RingBuffer/RingBufferDiskFile.h"
 #include "SRRecControllerNotifications.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
@@ -96,7 +97,7 @@ SRRecorder::SRRecorder(std::shared_ptr<Foundation::Clock> clock)
     if (_ringBuffer == nullptr) {
         SRAppServices::shared().logError(Foundation::localizedString("Error Creating Buffer File"),
                                          Foundation::localizedString("Couldn't create file ") +
-                                             "ringBufferTempStorage");
+                                             RingBufferDiskFile::kFileName);
         SRAppServices::shared().showLog();
     }
 }

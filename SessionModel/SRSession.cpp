@@ -76,9 +76,9 @@ SRSession::SRSession() {
     mScheduledEndDate.reset();
     mRecurrence.reset();
     mExcludedDates.reset();
-    mOpenWithApp = std::string("com.apple.finder");
+    mOpenWithApp = std::string(SRUtils::kFinderBundleID);
     mEQEnabled = false;
-    mEqualizerPreset = localizedString("Flat");
+    mEqualizerPreset = localizedString(kSRFlatPreset);
     setManualEQ(std::nullopt);
     mDateWhenRecordingStarted.reset();
     mAIFFSettings = SRUtils::getQTAtomDefaults(kSRSettingsKindAIFF);

@@ -24,6 +24,8 @@ class SRSessionDelegate;
 
 // The input device UID that stands for the system's default input.
 inline constexpr const char* kSRDefaultDevice = "Default Device";
+// The English name of the equalizer's flat preset, before localization: a new session's preset.
+inline constexpr const char* kSRFlatPreset = "Flat";
 // The user default that holds the default session's archive.
 inline constexpr const char* kSRDefaultSessionKey = "DefaultSession";
 

@@ -4,6 +4,8 @@
 // notice, the default scratch folder) and the application object (its defaults, its script
 // name, the version query).
 
+// The application's icon, the image the dock shows when no recording blinks it.
+inline constexpr const char* kSRApplicationIcon = "SRP-icon";
 // The name scripts address and the version query asks about.
 inline constexpr const char* kSRApplicationName = "Sonarel Pro";
 // The application's own version, as its information dictionary carries it.

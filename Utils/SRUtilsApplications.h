@@ -4,6 +4,7 @@
 // application's path is its desktop file. Where nothing else is found the file manager
 // ("com.apple.finder") is the application of last resort. Main thread; no state.
 
+#include "Carbon/LaunchServices.h"
 #include "Carbon/MacTypes.h"
 
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace SRUtils {
 
-inline constexpr const char* kFinderBundleID = "com.apple.finder";
+inline constexpr const char* kFinderBundleID = LaunchServices::kFinderBundleIdentifier;
 
 // The application to use for a file (or none) and a preferred application: the one with that
 // bundle identifier, else with that creator text, else the file's default, else the Finder.

@@ -55,10 +55,10 @@ bool isKextAvailable() {
 
 bool isFirstRun() {
     Foundation::UserDefaults& defaults = Foundation::UserDefaults::standard();
-    if (!defaults.objectForKey("SonarelFirstRun")) {
+    if (!defaults.objectForKey(kSRSonarelFirstRun)) {
         return true;
     }
-    return defaults.boolForKey("SonarelFirstRun");
+    return defaults.boolForKey(kSRSonarelFirstRun);
 }
 
 std::uint32_t getThemeTint() {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// The user default that is false once the application has run.
+inline constexpr const char* kSRSonarelFirstRun = "SonarelFirstRun";
+
 namespace SRUtils {
 
 inline constexpr const char* kRadioSharkUID =

@@ -2,6 +2,7 @@
 
 #include "Utils/SRPathComponents.h"
 #include "Utils/SRUtilsPaths.h"
+#include "core/FormatConversion.h"
 
 #include "Foundation/FileManager.h"
 
@@ -83,7 +84,7 @@ OSErr FSUtil_GetVolumeInfo(FSVolumeRefNum volume, HFSUniStr255* name, UInt64* fr
 
 OSErr FSUtil_UniqueName(UInt32* seed, const FSRef* folder1, const FSRef* folder2,
                         FSUtilUniqueName* name) {
-    static const char kDigits[] = "0123456789ABCDEF";
+    const char* const kDigits = FormatConversion::kUpperDigits;
     if (!seed || !name) {
         return paramErr;
     }

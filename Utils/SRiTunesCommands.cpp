@@ -26,8 +26,6 @@ using Descriptor = NSAppleEventDescriptor;
 
 namespace {
 
-constexpr const char* kCopyOnAddKey = "pref:129:Preferences";
-constexpr std::size_t kCopyOnAddOffset = 2489;
 // Bounds on what the library answers and keeps in its file, which come from outside.
 constexpr std::size_t kMaxPlaylists = 20000;
 constexpr std::size_t kMaxPlaylistName = 4096;
@@ -301,7 +299,7 @@ std::vector<std::string> SRiTunesCommands::getPlaylistsFromSource(const std::str
 
 std::vector<std::string> SRiTunesCommands::getLibraryPlaylists() {
     if (SRUtils::isApplicationRunning(MediaLibrary::kApplicationName)) {
-        return getPlaylistsFromSource("library");
+        return getPlaylistsFromSource(MediaLibrary::kSourceLibrary);
     }
     return getLibraryPlaylistsXML();
 }
@@ -370,7 +368,7 @@ bool SRiTunesCommands::addFile(const std::string* path, const std::string* sourc
     bool ready = makeSureiTunesIsReady();
     loadScript();
     std::optional<Descriptor> result;
-    bool toPlayer = *source == "iPod" || *source == "device";
+    bool toPlayer = *source == MediaLibrary::kSourceIPod || *source == MediaLibrary::kSourceDevice;
     if (_scripts) {
         Foundation::Dictionary errors;
         result = _scripts->callHandler("addfiletoplaylist", arguments, &errors);
@@ -381,7 +379,7 @@ bool SRiTunesCommands::addFile(const std::string* path, const std::string* sourc
     if (!result) {
         // A library that never became ready would only be waited for again.
         if (toPlayer && ready) {
-            const std::string library = "library", none;
+            const std::string library = MediaLibrary::kSourceLibrary, none;
             return addFile(path, &library, &none);
         }
         SRAppServices::shared().logError(
@@ -427,10 +425,10 @@ void SRiTunesCommands::updateCopyOnAdd() {
     std::optional<Foundation::Value> prefs =
         Foundation::PropertyList::readFile(preferencesFilePath());
     const Foundation::Dictionary* d = prefs ? prefs->dictionary() : nullptr;
-    const Foundation::Value* value = d ? d->find(kCopyOnAddKey) : nullptr;
+    const Foundation::Value* value = d ? d->find(MediaLibrary::kCopyOnAddKey) : nullptr;
     const Foundation::Bytes* data = value ? value->data() : nullptr;
-    if (data && data->size() > kCopyOnAddOffset) {
-        mCopyOnAdd = (*data)[kCopyOnAddOffset] != 0;
+    if (data && data->size() > MediaLibrary::kCopyOnAddOffset) {
+        mCopyOnAdd = (*data)[MediaLibrary::kCopyOnAddOffset] != 0;
     }
     miTunesPrefsLastRead = Foundation::Date::now();
 }

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The image of the music library that its panels show.
+inline constexpr const char* kSRiTunesImage = "itunes_64x64";
+
 // The small panel shown while the library application is not ready. The default one has no
 // window: it runs the main run loop in the modal-panel mode until closed or the deadline.
 class SRiTunesWaitingPanel {

@@ -34,7 +34,7 @@ void AVCaptureSetClock(double (*clock)()) {
 bool AVCapture::AudioSupportAvailable() {
     io_iterator_t iterator = 0;
     if (IOServiceGetMatchingServices(kIOMasterPortDefault,
-                                     IOServiceMatching("com_KestrovaSW_AudioSupport"),
+                                     IOServiceMatching(kAVCaptureServiceClass),
                                      &iterator) != kIOReturnSuccess) {
         return false;
     }

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kFile = "libAVCapture/AVCaptureSonarel";
-constexpr const char* kServiceClass = "com_KestrovaSW_AudioSupport";
 constexpr UInt64 kWatchdogNanos = 1000000000ull;
 // How often to look again while the writer is between its two position words.
 constexpr int kSettleTries = 2000;
@@ -68,9 +67,9 @@ CFDictionaryRef MakeConfiguration(const AVCaptureAudioFormat& format, CFArrayRef
     CFNumberRef channelNumber = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &channels);
     CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
         kCFAllocatorDefault, 3, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    CFDictionarySetValue(dict, CFSTR("IOAudioSampleRate"), rateNumber);
-    CFDictionarySetValue(dict, CFSTR("IOAudioNumChannels"), channelNumber);
-    CFDictionarySetValue(dict, CFSTR("IOAudioDevices"), devices);
+    CFDictionarySetValue(dict, CFStringMakeConstant(kAVCaptureRateKey), rateNumber);
+    CFDictionarySetValue(dict, CFStringMakeConstant(kAVCaptureChannelsKey), channelNumber);
+    CFDictionarySetValue(dict, CFStringMakeConstant(kAVCaptureDevicesKey), devices);
     CFRelease(rateNumber);
     CFRelease(channelNumber);
     return dict;
@@ -79,7 +78,8 @@ CFDictionaryRef MakeConfiguration(const AVCaptureAudioFormat& format, CFArrayRef
 // The first registered service of the system-audio class, or 0; releases the iterator.
 io_service_t FindService() {
     io_iterator_t iterator = 0;
-    if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(kServiceClass),
+    if (IOServiceGetMatchingServices(kIOMasterPortDefault,
+                                     IOServiceMatching(kAVCaptureServiceClass),
                                      &iterator) != kIOReturnSuccess) {
         return 0;
     }

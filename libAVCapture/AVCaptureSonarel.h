@@ -15,6 +15,12 @@
 
 class AVCaptureStore;
 
+// The system-audio service's class and the keys of its configuration, as the service names them.
+inline constexpr const char* kAVCaptureServiceClass = "com_KestrovaSW_AudioSupport";
+inline constexpr const char* kAVCaptureRateKey = "IOAudioSampleRate";      // 16.16 fixed point
+inline constexpr const char* kAVCaptureChannelsKey = "IOAudioNumChannels"; // 32-bit integer
+inline constexpr const char* kAVCaptureDevicesKey = "IOAudioDevices";      // array of UID strings
+
 class AVCaptureSonarel {
 public:
     // Makes a tap that delivers to the callback and runs Setup; on failure deletes it, sets

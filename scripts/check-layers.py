@@ -9,6 +9,11 @@
 3. No string constant is defined twice: each notification name, defaults key and the like has one
    definition, which its users include. Two constant definitions at file or class scope whose
    string literal is the same fail, unless the value is in ALLOWED_TWICE below.
+4. No defined name is spelled out bare: a string literal (adjacent literals joined) equal to the
+   value of a named constant (kName, SR_Name, or a macro in capitals), outside the files that
+   define it, fails: a rename of the constant would miss it. Only names are checked: a value
+   holding whitespace is a text (a message, a title, a display name), not a name. A literal
+   that only happens to spell a name in another role is listed in SPELLED_ALIKE below.
 
 Tests, benchmarks and build trees are not checked. Usage: check-layers.py [ROOT]
 """
@@ -38,17 +43,48 @@ ALLOWED_TWICE = {
     # The audio driver's service class: the stand-in registers it, the capture library (which
     # would find a real driver by the same name) looks it up.
     "com_KestrovaSW_AudioSupport": (
-        {"platform/AudioSupport/AudioSupportProtocol.h", "libAVCapture/AVCaptureSonarel.cpp"},
+        {"platform/AudioSupport/AudioSupportProtocol.h", "libAVCapture/AVCaptureSonarel.h"},
         "the driver's class name, registered by the driver and matched by its client"),
+    "IOAudioSampleRate": (
+        {"platform/AudioSupport/AudioSupportProtocol.h", "libAVCapture/AVCaptureSonarel.h"},
+        "a key of the driver's configuration, read by the driver and written by its client"),
+    "IOAudioNumChannels": (
+        {"platform/AudioSupport/AudioSupportProtocol.h", "libAVCapture/AVCaptureSonarel.h"},
+        "a key of the driver's configuration, read by the driver and written by its client"),
+    "IOAudioDevices": (
+        {"platform/AudioSupport/AudioSupportProtocol.h", "libAVCapture/AVCaptureSonarel.h"},
+        "a key of the driver's configuration, read by the driver and written by its client"),
     # The workflow action is a plug-in of another program and reaches the application only by
     # scripts: it names the application and the system-audio source as the scripts say them, and
     # the calendar opens the recorder by name when an alarm fires.
     "Sonarel Pro": (
         {"Utils/SRProductInfo.h", "RecordAction/RecordActionScripts.h", "platform/Calendar/CalendarAlarms.h"},
         "the application's name, as the scripts and the calendar address it"),
+    # The test tracker plays the far end of the tracker's protocol and shares no code with the
+    # client it answers.
+    "TOLVAK": (
+        {"common/net/TrackerMessage.h", "tools/tracker-test-server/TrackerMode.cpp"},
+        "the tracker protocol's opening word, spoken by the client and by the test tracker"),
     "Mac Audio Output": (
-        {"Application/App/SonarelAppScripting.cpp", "RecordAction/RecordAction.h"},
+        {"Application/App/SRScriptTarget.cpp", "RecordAction/RecordAction.h"},
         "the system-audio source, as the application's scripting terms name it"),
+}
+
+
+# Literals that spell a defined name in another role, which a rename of that name must not follow.
+# Each entry names the files that may hold it and why; anywhere else the literal still fails.
+SPELLED_ALIKE = {
+    "Name": (
+        {"platform/Foundation/FileWrapper.cpp", "platform/MediaLibrary/LibraryFile.cpp",
+         "Utils/SRiTunesCommands.cpp"},
+        "the keyed archive's and the music library's own key of a name, not a delivery plan's key"),
+    "Folder": ({"Sessions/Editor/SRSavingPage.cpp"}, "the title of a save-location item"),
+    "iPod": ({"Sessions/Editor/SRSavingPage.cpp", "Sessions/Editor/SRSavingTab.cpp"},
+             "the title of a save-location item"),
+    "GENERAL": ({"Sessions/Editor/SRSessionEditorController.cpp"},
+                "the session editor's own tab, not the preferences window's"),
+    "SavePath": ({"SessionModel/SRSessionArchive.cpp"},
+                 "the session archive's key, not the workflow action's parameter"),
 }
 
 
@@ -282,6 +318,42 @@ def duplicate_problems(root, files):
     return problems
 
 
+# A constant's name as this code spells one: kName, SR_Name, a macro in capitals; not a plain
+# lowerCamel name. A field's default ("format = ...") is a definition of the duplicate rule but
+# names nothing others should use.
+CONSTANT_NAME = re.compile(r'^(?:k(?:[A-Z0-9_]|i[A-Z])[A-Za-z0-9_]*|[A-Z][A-Za-z0-9]*_[A-Za-z0-9_]*|[A-Z][A-Z0-9_]*)$')
+# String literals, adjacent ones together, and character literals (skipped, so that a quote
+# inside one opens no string).
+LITERAL_RUN = re.compile(r'(?:"(?:\\.|[^"\\\n])*"\s*)+|\'(?:\\.|[^\'\\\n])*\'')
+INCLUDE_LINE = re.compile(r'^[ \t]*#[ \t]*include[^\n]*', re.M)
+
+
+def bare_name_problems(root, files):
+    defined = {}
+    for value, place in constant_definitions(root, files):
+        path, _, name = place.split(":", 2)
+        if value and not re.search(r"\s", value) and CONSTANT_NAME.match(name.strip()):
+            defined.setdefault(value, {}).setdefault(path, name.strip())
+    problems = []
+    for path in files:
+        own = rel(root, path)
+        with open(path, encoding="utf-8", errors="replace") as source:
+            code = INCLUDE_LINE.sub("", without_comments(source.read()))
+        for match in LITERAL_RUN.finditer(code):
+            if match.group(0)[0] != '"':
+                continue
+            value = literal_value(match.group(0))
+            owners = defined.get(value)
+            if not owners or own in owners or own in SPELLED_ALIKE.get(value, ((),))[0] \
+                    or own in ALLOWED_TWICE.get(value, ((),))[0]:
+                continue
+            names = ", ".join(f"{name} ({where})" for where, name in sorted(owners.items()))
+            problems.append(f'{own}:{line_of(code, match.start())}: "{value}" is spelled out; use {names}')
+    if problems:
+        problems.append(f"{len(problems)} defined name(s) spelled out as bare strings")
+    return problems
+
+
 def ambiguous_include_problems(root):
     """Every quoted include names exactly one file of this tree: the include spelling script
     checks it. A fixture tree handed in by the script's own tests is not checked this way."""
@@ -300,7 +372,8 @@ def main():
     files = collect_sources(root)
     includes = list(includes_of(root, files, index_by_suffix(root, files)))
     problems = (layering_problems(root, includes) + circle_problems(root, includes)
-                + duplicate_problems(root, files) + ambiguous_include_problems(root))
+                + duplicate_problems(root, files) + bare_name_problems(root, files)
+                + ambiguous_include_problems(root))
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

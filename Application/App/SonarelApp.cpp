@@ -59,7 +59,6 @@ constexpr std::uint16_t kRadioProductID = 0x627a;
 // The menu item enabled only while a window is key.
 constexpr int kKeyWindowMenuTag = 100;
 // The application's own icon among the platform's named images.
-constexpr const char* kApplicationIcon = "SRP-icon";
 
 // The sessions toolbar's buttons and item rules, forwarded to the sessions controller.
 class SessionsToolbarForwarder final : public SRToolbarSessions {
@@ -204,14 +203,14 @@ void SonarelApp::makeImageRepository() {
     mImages = std::make_unique<SRImageRepository>([] { return SRUtils::getThemeTint(); });
     created("SRImageRepository");
     // What the bundle's icon is elsewhere: the windows, the tray and the dialogs show it.
-    setApplicationIconImage(AppKit::Image::named(kApplicationIcon));
+    setApplicationIconImage(AppKit::Image::named(kSRApplicationIcon));
 }
 
 // A "DefaultSession" already there, however old, is left alone; a new one is written at once.
 void SonarelApp::seedDefaultSession() {
     if (SRSession::storeNewDefaultSessionIfAbsent(*mDefaults)) {
         mDefaults->synchronize();
-        created("DefaultSession");
+        created(kSRDefaultSessionKey);
     }
 }
 
@@ -289,7 +288,7 @@ void SonarelApp::makeMainController() {
     roles.defaults = mDefaults;
     roles.platform.keyModifiers = mOptions.keyModifiers;
     mMainWindowController = std::make_unique<SRMainController>(std::move(roles));
-    mMainController = mMainWindowController.get();
+    setMainController(mMainWindowController.get());
     mMenuController->connectSourceSelection(*mMainWindowController);
     created("SRMainController");
 }
@@ -354,6 +353,7 @@ void SonarelApp::makeWindowControllers() {
     mErrorsController = std::make_unique<SRErrorLogController>(*mDefaults);
     mErrorsController->awakeFromNib();
     created("SRErrorLogController");
+    mScriptTarget.setHistory(mHistoryController.get());
 }
 
 // What the lower layers log, record in the history or ask of the application goes to the
@@ -392,7 +392,7 @@ void SonarelApp::reportDamagedSettings() {
 
 void SonarelApp::startScriptServer() {
     ScriptError error;
-    mScriptServer = ScriptServer::start(kSRApplicationName, *this, &error);
+    mScriptServer = ScriptServer::start(kSRApplicationName, mScriptTarget, &error);
     if (!mScriptServer) {
         logWarning("Scripting is not available", error.message);
         return;
@@ -403,6 +403,7 @@ void SonarelApp::startScriptServer() {
     if (!mScriptServer->publish(&problem)) {
         Foundation::log("scripts of other environments cannot reach this copy: " + problem);
     }
+    created("ScriptServer");
 }
 
 SRSessionEditorController::Hooks SonarelApp::editorHooks() {
@@ -501,9 +502,7 @@ void SonarelApp::quitOnSignal() {
 }
 
 SonarelApp::~SonarelApp() {
-    if (mOptionCheckTimer) {
-        mOptionCheckTimer->invalidate();
-    }
+    mOptionKeyWatch.stopPolling();
     mVersionNotice.reset();
     if (mScriptServer) {
         mScriptServer->stop();
@@ -511,7 +510,7 @@ SonarelApp::~SonarelApp() {
     mObservers.clear();
     // The menus go first: they refer to the controllers made after them.
     mMenuController.reset();
-    mMainController = nullptr;
+    setMainController(nullptr);
     mMainWindowController.reset();
     mServices.reset();
     mRecController.reset();
@@ -526,95 +525,32 @@ SonarelApp::~SonarelApp() {
 // ---- modal-window stack ----
 
 int SonarelApp::runModalForWindow(AppKit::Window& window) {
-    Foundation::NotificationCenter::defaultCenter().post(kSRAppBeginModal);
-    mModalStack.push_back(&window);
+    mModalStack.begin(window);
     int code = AppKit::Application::runModalForWindow(window);
-    // A run that ended without our stop or abort (its window went away) still ends for the
-    // menus and controls that were disabled for it.
-    if (!mModalStack.empty() && mModalStack.back() == &window) {
-        popModalWindow(&window);
-        Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
-    }
+    mModalStack.returned(window);
     return code;
 }
 
-void SonarelApp::popModalWindow(AppKit::Window* window) {
-    if (!mModalStack.empty() && mModalStack.back() == window) {
-        mModalStack.pop_back();
-    }
-}
-
 void SonarelApp::stopModalWithCode(int code) {
-    Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
-    if (mModalStack.empty()) {
-        return;
+    if (mModalStack.stop()) {
+        AppKit::Application::stopModalWithCode(code);
     }
-    mModalStack.pop_back();
-    AppKit::Application::stopModalWithCode(code);
 }
 
 void SonarelApp::abortModal() {
-    Foundation::NotificationCenter::defaultCenter().post(kSRAppEndModal);
-    if (mModalStack.empty()) {
-        return;
-    }
-    mModalStack.pop_back();
-    // The inherited abort stops through the virtual stop, which would announce it again.
-    AppKit::Application::stopModalWithCode(AppKit::kModalResponseAbort);
-}
-
-void SonarelApp::maintainModalWindowOrder() {
-    for (std::size_t i = 1; i < mModalStack.size(); ++i) {
-        mModalStack[i]->orderAbove(*mModalStack[i - 1]);
+    if (mModalStack.stop()) {
+        // The inherited abort stops through the virtual stop, which would announce it again.
+        AppKit::Application::stopModalWithCode(AppKit::kModalResponseAbort);
     }
 }
 
 // ---- option key ----
 
 void SonarelApp::sendEvent(const AppKit::ApplicationEvent& event) {
-    if (mMainController && event.type == AppKit::ApplicationEvent::Type::FlagsChanged) {
-        if (event.modifiers & AppKit::kOptionKey) {
-            mMainController->showTimedRecordingButton();
-        } else {
-            mMainController->showNormalRecordingButton();
-        }
+    if (event.type == AppKit::ApplicationEvent::Type::FlagsChanged) {
+        mOptionKeyWatch.modifiersChanged(event.modifiers);
     }
     AppKit::Application::sendEvent(event);
-}
-
-void SonarelApp::appBecameBackground() {
-    if (mOptionCheckTimer) {
-        return;
-    }
-    // A poll of the keyboard may come up to a period late, in the wake-up of another timer.
-    constexpr double kOptionCheckInterval = 0.2;
-    mOptionCheckTimer = Foundation::RunLoop::main().scheduleTimer(
-        kOptionCheckInterval, true, Foundation::RunLoopMode::Default,
-        [this](Foundation::Timer&) { optionKeyChecker(); }, kOptionCheckInterval);
-}
-
-void SonarelApp::appBecameFrontmost() {
-    if (mOptionCheckTimer) {
-        mOptionCheckTimer->invalidate();
-        mOptionCheckTimer.reset();
-    }
-}
-
-void SonarelApp::optionKeyChecker() {
-    unsigned modifiers = mOptions.keyModifiers ? mOptions.keyModifiers() : currentKeyModifiers();
-    bool down = (modifiers & AppKit::kOptionKey) != 0;
-    if (down == mOptionDown) {
-        return;
-    }
-    mOptionDown = down;
-    if (!mMainController) {
-        return;
-    }
-    if (down) {
-        mMainController->showTimedRecordingButton();
-    } else {
-        mMainController->showNormalRecordingButton();
-    }
 }
 
 // ---- menus and windows ----
@@ -651,7 +587,7 @@ void SonarelApp::onQuit() {
     if (SRUtils::isApplicationRunning(Calendars::kApplicationName)) {
         removeOldCalendarEvents();
     }
-    mDefaults->setBool("SonarelFirstRun", false);
+    mDefaults->setBool(kSRSonarelFirstRun, false);
     // A recording that still runs is stopped and delivered before the process ends.
     if (mRecController) {
         mRecController->applicationWillTerminate();

@@ -2,25 +2,27 @@
 // The application object: starts the common library, the system-audio source, the recording
 // controller and the named images; sends the product-version query and, once the main nib has
 // loaded, looks for its answer; loads the windows that live for the whole run and makes the
-// about box and the timed-recording dialog on first use; keeps the stack of modal windows and
-// announces each modal run; watches the option key for the record button; does its own work at
-// quit; answers scripts (SonarelAppScripting.cpp) and routes log messages into the error log.
-// Main thread.
+// about box and the timed-recording dialog on first use; runs modal windows over its modal
+// stack (SRModalStack) and hands the option key to its watch (SROptionKeyWatch); does its own
+// work at quit; hands scripts to its script target (SRScriptTarget) and routes log messages into
+// the error log. Main thread.
 
 #include "AppKit/Application.h"
 #include "AppleScript/ScriptErrors.h"
-#include "AppleScript/ScriptTarget.h"
+#include "Application/MainWindow/SRAppRoles.h"
 #include "Application/SRNotificationNames.h"
-#include "Sessions/Editor/SRSessionEditorController.h"
+#include "Application/Views/SRViewNotifications.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
-#include "Application/MainWindow/SRAppRoles.h"
+#include "Recording/SRRecController.h"
 #include "SRAppRecordingStatus.h"
 #include "SRAppServicesAdapter.h"
-#include "Recording/SRRecController.h"
+#include "SRModalStack.h"
+#include "SROptionKeyWatch.h"
+#include "SRScriptTarget.h"
+#include "Sessions/Editor/SRSessionEditorController.h"
 #include "Utils/SRProductInfo.h"
-#include "Application/Views/SRViewNotifications.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,7 +87,6 @@ struct SonarelAppOptions {
 // roles it needs. It owns the concerns of its own: the named images, the application icon and
 // the about box, closing the key window and quitting.
 class SonarelApp final : public AppKit::Application,
-                         public ScriptTarget,
                          public SRNamedImages,
                          public SRApplicationCommands,
                          public SRApplicationIcon {
@@ -108,27 +109,28 @@ public:
     void quitOnSignal();
     // Whether the common library started (everything that depends on it exists).
     bool libraryStarted() const { return mLibraryStatus == 0; }
-    // Another instance runs and has the file arguments, or could not be reached (then
-    // runApplication ends with status 1); this one only ends.
-    bool handedOver() const { return mHandedOver; }
-    OSStatus libraryStatus() const { return mLibraryStatus; }
 
     // ---- modal-window stack ----
     int runModalForWindow(AppKit::Window& window) override;
     void stopModalWithCode(int code) override;
     void abortModal() override;
-    void maintainModalWindowOrder();
-    const std::vector<AppKit::Window*>& modalStack() const { return mModalStack; }
+    void maintainModalWindowOrder() { mModalStack.maintainOrder(); }
+    const SRModalStack& modalStack() const { return mModalStack; }
 
     // ---- option key ----
+    // Key events tell the option-key watch of the modifiers they change.
     void sendEvent(const AppKit::ApplicationEvent& event) override;
-    void appBecameFrontmost();
-    void appBecameBackground();
-    void optionKeyChecker();
-    const std::shared_ptr<Foundation::Timer>& optionCheckTimer() const { return mOptionCheckTimer; }
-    // The controller window's controller, once it exists (not owned).
-    void setMainController(SRControllerWindow* controller) { mMainController = controller; }
-    SRControllerWindow* mainController() const { return mMainController; }
+    void appBecameFrontmost() { mOptionKeyWatch.stopPolling(); }
+    void appBecameBackground() { mOptionKeyWatch.startPolling(); }
+    void optionKeyChecker() { mOptionKeyWatch.check(); }
+    const SROptionKeyWatch& optionKeyWatch() const { return mOptionKeyWatch; }
+    // The controller window's controller, once it exists (not owned); its record button follows
+    // the option key.
+    void setMainController(SRControllerWindow* controller) {
+        mMainController = controller;
+        mOptionKeyWatch.setController(controller);
+        mScriptTarget.setControllerWindow(controller);
+    }
     // The menus of the main menu and the dock menu, made with the main menu.
     SRMenuController* menuController() const { return mMenuController.get(); }
     // The floating controller window's controller made by awakeFromNib.
@@ -176,17 +178,14 @@ public:
     // The sessions window's toolbar.
     SRToolbarController* sessionsToolbar() const { return mSessionsToolbar.get(); }
     SRErrorLogController* errorLogController() const { return mErrorsController.get(); }
-    SREqualizerController* eqController() const { return mEqualizerController.get(); }
     // nullptr until the preferences are first shown.
     SRPrefsController* prefsController() const { return mPrefsController.get(); }
-    SRImageRepository* images() const { return mImages.get(); }
     std::shared_ptr<AppKit::Image> getImage(const std::string& name) const;
     std::shared_ptr<AppKit::Image> namedImage(const std::string& name) const override {
         return getImage(name);
     }
     void showApplicationIcon(const std::string& name) override;
     void blinkApplicationIcon(const std::string& name) override;
-    Foundation::UserDefaults& defaults() const { return *mDefaults; }
     ScriptServer* scriptServer() const { return mScriptServer.get(); }
 
     // ---- the recording controller's values (idle and zero when there is none) ----
@@ -197,25 +196,9 @@ public:
     std::uint32_t getAmountRecorded() const;
     std::uint32_t getTimeRecorded() const;
 
-    // ---- scripting (SonarelAppScripting.cpp) ----
-    const ScriptVocabulary& scriptVocabulary() const override;
-    ScriptReply getProperty(FourCharCode property) override;
-    ScriptReply setProperty(FourCharCode property, const NSAppleEventDescriptor& value) override;
-    ScriptReply handleCommand(AEEventClass eventClass, AEEventID eventID,
-                              const std::optional<NSAppleEventDescriptor>& direct) override;
-
-    ScriptReply handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct);
-    ScriptReply handleStopScriptCommand();
-    ScriptReply handlePauseScriptCommand();
-    void handleShowControllerScriptCommand();
-    void handleHideControllerScriptCommand();
-    NSAppleEventDescriptor getAvailableSources() const;
-    std::optional<NSAppleEventDescriptor> getCurrentSource() const;
-    void setCurrentSource(const NSAppleEventDescriptor& source);
-    FourCharCode getCurrentFormat() const;
-    // False for a code that names no format: nothing changes then.
-    bool setCurrentFormat(FourCharCode format);
-    std::optional<std::string> getSavedPath() const;
+    // ---- scripting ----
+    // What the script server serves; tests drive it directly.
+    SRScriptTarget& scriptTarget() { return mScriptTarget; }
 
 private:
     // After the main loop ends: serves what the encoder threads still hand to the main thread,
@@ -246,18 +229,22 @@ private:
     // application.
     SRSessionEditorController::Hooks editorHooks();
     void removeOldCalendarEvents(); // the calendar bridge's clean-up at quit
-    void popModalWindow(AppKit::Window* window);
 
     SonarelAppOptions mOptions;
     Foundation::UserDefaults* mDefaults;
     OSStatus mLibraryStatus = 0;
     std::unique_ptr<SRMenuController> mMenuController;
+    // Another instance runs and has the file arguments, or could not be reached (then
+    // runApplication ends with status 1); this one only ends.
     bool mHandedOver = false;
     bool mInstanceFailed = false;
 
     std::unique_ptr<SRRecController> mRecController;
     // Its values, idle and zero while there is no recording controller.
     SRAppRecordingStatus mRecordingStatus{mRecController};
+    // Scripts reach the recording through the same slot and values.
+    SRScriptTarget mScriptTarget{{*mDefaults, Foundation::NotificationCenter::defaultCenter(),
+                                  mRecController, mRecordingStatus}};
     std::unique_ptr<SRPrefsController> mPrefsController;
     std::unique_ptr<SRAboutBoxController> mAboutBoxController;
     // The dialog's window refers to its controller: declared after it, it is destroyed first.
@@ -281,10 +268,12 @@ private:
     std::unique_ptr<SRMenuSessionsAdapter> mMenuSessions; // the menus' way to the sessions window
     std::unique_ptr<SREqualizerController> mEqualizerController;
     std::shared_ptr<SRMacAudioSingleton> mMacAudioInputSingleton;
-    std::vector<AppKit::Window*> mModalStack;
+    SRModalStack mModalStack{Foundation::NotificationCenter::defaultCenter()};
     std::unique_ptr<SRImageRepository> mImages;
-    std::shared_ptr<Foundation::Timer> mOptionCheckTimer;
-    bool mOptionDown = false;
+    SROptionKeyWatch mOptionKeyWatch{Foundation::RunLoop::main(), [this] {
+                                         return mOptions.keyModifiers ? mOptions.keyModifiers()
+                                                                      : currentKeyModifiers();
+                                     }};
 
     SRControllerWindow* mMainController = nullptr;
     std::unique_ptr<SRMainController> mMainWindowController;

@@ -4,6 +4,8 @@
 // holds "Flat", the preset every fallback loads, even when the file is missing or damaged.
 // No user interface; any thread once loaded.
 
+#include "SessionModel/SRSession.h"
+
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -19,7 +21,7 @@ inline constexpr std::size_t kBandCount = 10;
 inline constexpr float kMinValue = -5.0f;
 inline constexpr float kMaxValue = 5.0f;
 // The English name of the flat preset, before localization.
-inline constexpr const char* kFlat = "Flat";
+inline constexpr const char* kFlat = kSRFlatPreset;
 // The longest line and the most presets a file may hold; the rest is ignored.
 inline constexpr std::size_t kMaxLineLength = 512;
 inline constexpr std::size_t kMaxPresets = 64;

@@ -4,13 +4,14 @@
 // being edited; and what Open, OK and Cancel read from and store in the user defaults.
 // No user interface; main thread.
 
+#include "Application/Views/SRViewNotifications.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/ValueFwd.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "Recording/SRRecDefaultsKeys.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRProductInfo.h"
-#include "Application/Views/SRViewNotifications.h"
+#include "Utils/SRUtilsDevices.h"
 
 #include <functional>
 #include <memory>
@@ -19,12 +20,9 @@
 #include <vector>
 
 // Keys of the user defaults this window reads or writes, besides the recording controller's
-// (scratch folder, play-through device, the default device) and the controller window's float.
-inline constexpr const char* kSRAnimateStatus = "AnimateStatus";
+// (scratch folder, play-through device and its choice, the default device), the controller
+// window's (float, animated status) and the first run's.
 inline constexpr const char* kSRCopyToiTunes = "SRCopyToiTunes";
-inline constexpr const char* kSRSelectedPlayThruDeviceUID = "SelectedPlayThruDeviceUID";
-inline constexpr const char* kSRSelectedPlayThruDeviceSourceID = "SelectedPlayThruDeviceSourceID";
-inline constexpr const char* kSRSonarelFirstRun = "SonarelFirstRun";
 // Keys of a device item.
 inline constexpr const char* kSRAudioDeviceUID = "AudioDeviceUID";
 inline constexpr const char* kSRAudioDeviceSourceID = "AudioDeviceSourceID";

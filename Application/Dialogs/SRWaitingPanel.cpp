@@ -9,7 +9,6 @@
 
 namespace {
 // The music library's picture on its waiting panel.
-constexpr const char* kiTunesImage = "itunes_64x64";
 
 // Escape on the panel ends the wait.
 class EscapeKey : public QObject {
@@ -51,7 +50,7 @@ void SRWaitingPanel::installForBridges(Images images) {
 
 bool SRWaitingPanel::runModal(const std::string& title, const std::string& message,
                               Foundation::Date deadline) {
-    return run(title, message, kiTunesImage, deadline) != End::Cancelled;
+    return run(title, message, kSRiTunesImage, deadline) != End::Cancelled;
 }
 
 void SRWaitingPanel::runModal(const std::string& title, const std::string& message,

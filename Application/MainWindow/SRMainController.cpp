@@ -62,8 +62,8 @@ private:
 
 } // namespace
 
-SRMainController::SRMainController(SRMainRoles roles) : roles_(std::move(roles)) {
-    roles_.platform = roles_.platform.withPlatformDefaults();
+SRMainController::SRMainController(SRMainRoles roles) : mRoles(std::move(roles)) {
+    mRoles.platform = mRoles.platform.withPlatformDefaults();
     buildWindow();
     awakeFromNib();
 }
@@ -72,7 +72,7 @@ SRMainController::~SRMainController() = default;
 
 void SRMainController::buildWindow() {
     mWindow = std::make_unique<SRMainWindow>(AppKit::Rect(20, 200, kWindowWidth, kHeight),
-                                             roles_.platform.isFirstRun);
+                                             mRoles.platform.isFirstRun);
     // Shown by the desktop's task list and window switcher, though the window has no title bar.
     mWindow->setTitle(kSRApplicationName);
     auto* content = new SRControllerContentView(AppKit::Rect(0, 0, kWindowWidth, kHeight));
@@ -95,9 +95,9 @@ void SRMainController::buildWindow() {
     // Right of the strip above the status display, where a desktop's primary menu is looked for.
     mMenuButton = content->place(new AppKit::Button(AppKit::Rect()), 143, 44, 18, 16);
     mMenuButton->setTitle("\u2261");
-    mMenuButton->setToolTipText(roles_.platform.localized("Menu"));
+    mMenuButton->setToolTipText(mRoles.platform.localized("Menu"));
 
-    SRStatusEnvironment status = roles_.status ? *roles_.status : makeStatusEnvironment(defaults());
+    SRStatusEnvironment status = mRoles.status ? *mRoles.status : makeStatusEnvironment(defaults());
     mStatusController = std::make_unique<SRStatusController>(mStatusIndicator->cycle(), status);
 
     mResizeView->setStatusView(mStatusIndicator);
@@ -108,9 +108,9 @@ void SRMainController::buildWindow() {
     mStopButton->setAction([this](KVShapedButton&) { clickStop(); });
     mPauseButton->setAction([this](KVShapedButton&) { clickPause(); });
     mMenuButton->setAction([this](AppKit::Button&) { clickMenu(); });
-    mRecordButton->setToolTipText(roles_.platform.localized("Record"));
-    mPauseButton->setToolTipText(roles_.platform.localized("Pause"));
-    mStopButton->setToolTipText(roles_.platform.localized("Stop"));
+    mRecordButton->setToolTipText(mRoles.platform.localized("Record"));
+    mPauseButton->setToolTipText(mRoles.platform.localized("Pause"));
+    mStopButton->setToolTipText(mRoles.platform.localized("Stop"));
     mDrawerView->sessionsButton()->setAction([this](AppKit::Button&) { clickSessions(); });
     mDrawerView->prefsButton()->setAction([this](AppKit::Button&) { clickPrefs(); });
     mDrawerView->settingsButton()->setAction([this](AppKit::Button&) { clickSettings(); });
@@ -139,16 +139,16 @@ void SRMainController::awakeFromNib() {
         meter->setMaxValue(1.0f);
     }
 
-    observers_.observe(SRNote::kShowHideController, [this] { toggleShowController(); });
-    observers_.observe(kSRDefaultAudioSettingsChangedName, [this] { defaultsUpdated(); });
-    observers_.observe(kSR_State_Changed, [this] { stateChanged(); });
-    observers_.observe(kSR_Recording_Stopped, [this] { recordingEnded(); });
-    observers_.observe(AppKit::kApplicationDidFinishLaunchingNotification,
+    mObservers.observe(SRNote::kShowHideController, [this] { toggleShowController(); });
+    mObservers.observe(kSRDefaultAudioSettingsChangedName, [this] { defaultsUpdated(); });
+    mObservers.observe(kSR_State_Changed, [this] { stateChanged(); });
+    mObservers.observe(kSR_Recording_Stopped, [this] { recordingEnded(); });
+    mObservers.observe(AppKit::kApplicationDidFinishLaunchingNotification,
                        [this] { finishedLoading(); });
-    observers_.observe(kSRRecorderPlayThruStopped, [this] { playThruStopped(); });
-    observers_.observe(kSRRecorderPlayThruStarted, [this] { playThruStarted(); });
-    observers_.observe(kSRShowPreferences, [this] { showPrefs(); });
-    observers_.observe(kSRUpdateStatus, [this] { updateStatus(); });
+    mObservers.observe(kSRRecorderPlayThruStopped, [this] { playThruStopped(); });
+    mObservers.observe(kSRRecorderPlayThruStarted, [this] { playThruStarted(); });
+    mObservers.observe(kSRShowPreferences, [this] { showPrefs(); });
+    mObservers.observe(kSRUpdateStatus, [this] { updateStatus(); });
 
     if (!kextAvailable()) {
         disableMacAudio();
@@ -163,35 +163,35 @@ void SRMainController::awakeFromNib() {
 // ---- reading the application ----
 
 std::shared_ptr<AppKit::Image> SRMainController::image(const std::string& name) const {
-    return roles_.images ? roles_.images->namedImage(name) : AppKit::Image::named(name);
+    return mRoles.images ? mRoles.images->namedImage(name) : AppKit::Image::named(name);
 }
 
 std::uint32_t SRMainController::currentState() const {
-    return roles_.recording ? roles_.recording->currentState() : kidl;
+    return mRoles.recording ? mRoles.recording->currentState() : kidl;
 }
 
 void SRMainController::showApplicationIcon(const std::string& name) {
-    if (roles_.icon) {
-        roles_.icon->showApplicationIcon(name);
+    if (mRoles.icon) {
+        mRoles.icon->showApplicationIcon(name);
     } else if (auto* app = AppKit::Application::shared()) {
         app->setApplicationIconImage(AppKit::Image::named(name));
     }
 }
 
 void SRMainController::blinkApplicationIcon(const std::string& name) {
-    if (roles_.icon) {
-        roles_.icon->blinkApplicationIcon(name);
+    if (mRoles.icon) {
+        mRoles.icon->blinkApplicationIcon(name);
     } else if (auto* app = AppKit::Application::shared()) {
         app->setDockIconImage(AppKit::Image::named(name));
     }
 }
 
 Foundation::UserDefaults& SRMainController::defaults() const {
-    return roles_.defaults ? *roles_.defaults : Foundation::UserDefaults::standard();
+    return mRoles.defaults ? *mRoles.defaults : Foundation::UserDefaults::standard();
 }
 
 bool SRMainController::kextAvailable() const {
-    return roles_.platform.isKextAvailable();
+    return mRoles.platform.isKextAvailable();
 }
 
 AppKit::Button& SRMainController::playThruButton() const {
@@ -220,10 +220,10 @@ void SRMainController::toggleShowController() {
     std::string title;
     if (mWindow->isVisible()) {
         mWindow->orderOut();
-        title = roles_.platform.localized("Show Controller");
+        title = mRoles.platform.localized("Show Controller");
     } else {
         mWindow->orderFront();
-        title = roles_.platform.localized("Hide Controller");
+        title = mRoles.platform.localized("Hide Controller");
     }
     Foundation::NotificationCenter::defaultCenter().post(
         SRNote::kShowHideControllerChanged, nullptr, SRNote::kShowHideControllerTitle, title);
@@ -256,7 +256,7 @@ void SRMainController::finishedLoading() {
 }
 
 void SRMainController::defaultsUpdated() {
-    bool floating = defaults().boolForKey("FloatWindow");
+    bool floating = defaults().boolForKey(kSRFloatWindow);
     mWindow->setFloatingPanel(floating);
     mWindow->setBecomesKeyOnlyIfNeeded(floating);
     updateContents();
@@ -317,7 +317,7 @@ void SRMainController::disableButtons() {
 }
 
 void SRMainController::recordingEnded() {
-    showApplicationIcon("SRP-icon");
+    showApplicationIcon(kSRApplicationIcon);
     mStatusController->setProgress(1.0f);
     mStatusController->forceUpdate();
 }
@@ -355,21 +355,22 @@ void SRMainController::updateStatus() {
     if (state == krec) {
         updateRecordStatus();
     } else if (state == kcon) {
-        mStatusController->setProgress(roles_.recording ? roles_.recording->progress() : 0.0f);
+        mStatusController->setProgress(mRoles.recording ? mRoles.recording->progress() : 0.0f);
     }
 }
 
 void SRMainController::updateRecordStatus() {
-    std::uint32_t bytes = roles_.recording ? roles_.recording->amountRecorded() : 0;
-    std::uint32_t seconds = roles_.recording ? roles_.recording->timeRecorded() : 0;
+    std::uint32_t bytes = mRoles.recording ? mRoles.recording->amountRecorded() : 0;
+    std::uint32_t seconds = mRoles.recording ? mRoles.recording->timeRecorded() : 0;
     mStatusController->setRecordingMessage(timeText(seconds), amountText(bytes));
-    blinkApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active" : "SRP-icon");
+    blinkApplicationIcon(mSecondsRunning % 2 == 1 ? "appicon_recording_active"
+                                                  : kSRApplicationIcon);
     ++mSecondsRunning;
 }
 
 void SRMainController::updateLevels() {
-    mLeftMeter->setLevel(roles_.recording ? roles_.recording->leftLevel() : 0.0f);
-    mRightMeter->setLevel(roles_.recording ? roles_.recording->rightLevel() : 0.0f);
+    mLeftMeter->setLevel(mRoles.recording ? mRoles.recording->leftLevel() : 0.0f);
+    mRightMeter->setLevel(mRoles.recording ? mRoles.recording->rightLevel() : 0.0f);
 }
 
 // ---- the window's controls ----
@@ -381,7 +382,7 @@ void post(const char* name) {
 } // namespace
 
 void SRMainController::clickRecord() {
-    if (mOptionDown || (roles_.platform.keyModifiers() & kSROptionKeyBit) != 0) {
+    if (mOptionDown || (mRoles.platform.keyModifiers() & kSROptionKeyBit) != 0) {
         post(kSR_Request_Timed_Recording);
     } else {
         mStatusController->setRecordingMessage("00:00:00", "0k");

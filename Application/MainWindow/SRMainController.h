@@ -130,7 +130,7 @@ private:
     bool storeSources(bool macAudio, bool micAudio, const std::function<void()>& beforeStoring);
     void selectSources(bool macAudio, bool micAudio);
 
-    SRMainRoles roles_;
+    SRMainRoles mRoles;
     std::unique_ptr<SRMainWindow> mWindow;
     SRMainView* mContentView = nullptr;
     SRResizeView* mResizeView = nullptr;
@@ -148,7 +148,7 @@ private:
     SRRepeatingTimer mLevelsUpdateTimer;
     std::uint32_t mSecondsRunning = 0;
     bool mOptionDown = false;
-    SRObserverList observers_;
+    SRObserverList mObservers;
     // While any modal run goes on, the transport buttons stay off whatever the state is; the
     // end of the last run shows the state again.
     SRModalRuns mModalRuns{[this] { disableButtons(); }, [this] { stateChanged(); }};

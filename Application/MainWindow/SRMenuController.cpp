@@ -39,20 +39,20 @@ bool isRecordingOrPaused(std::uint32_t state) {
 
 } // namespace
 
-SRMenuController::SRMenuController(SRMenuRoles roles) : roles_(std::move(roles)) {
-    roles_.platform = roles_.platform.withPlatformDefaults();
+SRMenuController::SRMenuController(SRMenuRoles roles) : mRoles(std::move(roles)) {
+    mRoles.platform = mRoles.platform.withPlatformDefaults();
     buildMainMenu();
     buildDockMenu();
-    showHideObserver_ = Foundation::NotificationCenter::defaultCenter().addObserver(
+    mShowHideObserver = Foundation::NotificationCenter::defaultCenter().addObserver(
         SRNote::kShowHideControllerChanged, nullptr,
         [this](const Foundation::Notification& n) { controllerShowHideChanged(n.userInfo()); });
     setupMainMenu();
 }
 
 SRMenuController::~SRMenuController() {
-    if (installedIn_ != nullptr && AppKit::Application::shared() == installedIn_ &&
-        installedIn_->dockMenu() == mDockMenu.get()) {
-        installedIn_->setDockMenu(nullptr);
+    if (mInstalledIn != nullptr && AppKit::Application::shared() == mInstalledIn &&
+        mInstalledIn->dockMenu() == mDockMenu.get()) {
+        mInstalledIn->setDockMenu(nullptr);
     }
 }
 
@@ -61,7 +61,7 @@ void SRMenuController::install(AppKit::Application& app) {
         app.setMainMenu(std::move(mOwnedMainMenu));
     }
     app.setDockMenu(mDockMenu.get());
-    installedIn_ = &app;
+    mInstalledIn = &app;
 }
 
 void SRMenuController::connectSessions(SRMenuSessions& sessions, SRSessionsToolbar& toolbar) {
@@ -70,34 +70,34 @@ void SRMenuController::connectSessions(SRMenuSessions& sessions, SRSessionsToolb
 }
 
 std::string SRMenuController::localized(const std::string& key) const {
-    return roles_.platform.localized(key);
+    return mRoles.platform.localized(key);
 }
 
 std::uint32_t SRMenuController::currentState() const {
-    return roles_.recording ? roles_.recording->currentState() : kidl;
+    return mRoles.recording ? mRoles.recording->currentState() : kidl;
 }
 
 bool SRMenuController::kextAvailable() const {
-    return roles_.platform.isKextAvailable();
+    return mRoles.platform.isKextAvailable();
 }
 
 void SRMenuController::showAboutBox() {
-    if (roles_.application) {
-        roles_.application->showAboutBox();
+    if (mRoles.application) {
+        mRoles.application->showAboutBox();
     }
 }
 
 void SRMenuController::closeWindow() {
-    if (roles_.application) {
-        roles_.application->closeKeyWindow();
+    if (mRoles.application) {
+        mRoles.application->closeKeyWindow();
     } else if (auto* window = AppKit::Window::keyWindow()) {
         window->performClose();
     }
 }
 
 void SRMenuController::quit() {
-    if (roles_.application) {
-        roles_.application->quit();
+    if (mRoles.application) {
+        mRoles.application->quit();
     } else if (auto* app = AppKit::Application::shared()) {
         app->terminate();
     }
@@ -235,10 +235,10 @@ void SRMenuController::buildDockMenu() {
 }
 
 void SRMenuController::setupMainMenu() {
-    mMainRecord->setImage(roles_.platform.platformImage("main_menu_record"));
-    mMainPause->setImage(roles_.platform.platformImage("main_menu_pause"));
-    mMainStop->setImage(roles_.platform.platformImage("main_menu_stop"));
-    mMainTimed->setImage(roles_.platform.platformImage("main_menu_timed"));
+    mMainRecord->setImage(mRoles.platform.platformImage("main_menu_record"));
+    mMainPause->setImage(mRoles.platform.platformImage("main_menu_pause"));
+    mMainStop->setImage(mRoles.platform.platformImage("main_menu_stop"));
+    mMainTimed->setImage(mRoles.platform.platformImage("main_menu_timed"));
 }
 
 AppKit::MenuItem* SRMenuController::mainItemWithTag(int tag) const {
@@ -268,8 +268,8 @@ SRMenuController::sessionItem(const std::string& title, const std::string& path,
         [this](AppKit::MenuItem& sender) { runSessionNow(sender); });
     item->setRepresentedObject(Foundation::Value(path));
     item->setTag(kSRTagSession);
-    if (!icon && roles_.images) {
-        icon = roles_.images->namedImage("Empty Image");
+    if (!icon && mRoles.images) {
+        icon = mRoles.images->namedImage("Empty Image");
     }
     item->setImage(std::move(icon));
     item->setTarget(this);
@@ -303,7 +303,7 @@ bool SRMenuController::validateMenuItem(AppKit::MenuItem& item) {
     bool enabled = true;
     auto checkSources = [&](bool mac, bool mic) {
         auto session = SRSession::defaultSession(
-            roles_.defaults ? *roles_.defaults : Foundation::UserDefaults::standard());
+            mRoles.defaults ? *mRoles.defaults : Foundation::UserDefaults::standard());
         bool on = session && session->recFromMacAudio() == mac && session->recFromMicAudio() == mic;
         item.setState(on ? AppKit::kOnState : AppKit::kOffState);
     };

@@ -120,7 +120,7 @@ private:
     bool kextAvailable() const;
     bool inDockMenu(const AppKit::MenuItem& item) const;
 
-    SRMenuRoles roles_;
+    SRMenuRoles mRoles;
     SRSourceSelection* mSources = nullptr;
     SRMenuSessions* mSessions = nullptr;
     SRSessionsToolbar* mToolbar = nullptr;
@@ -135,10 +135,10 @@ private:
     AppKit::MenuItem* mMainTimed = nullptr;
     AppKit::MenuItem* mMainShowHide = nullptr;
     AppKit::MenuItem* mDockShowHide = nullptr;
-    AppKit::Application* installedIn_ = nullptr;
-    SRObserverList observers_;
+    AppKit::Application* mInstalledIn = nullptr;
+    SRObserverList mObservers;
     // A modal run keeps the dock items off. Runs nest (the preferences run the sound
     // settings): the items come back only when the outermost run ends.
     SRModalRuns mModalRuns{[this] { disableDockMenuItems(); }, [this] { enableDockMenuItems(); }};
-    Foundation::ObserverToken showHideObserver_;
+    Foundation::ObserverToken mShowHideObserver;
 };

@@ -1,5 +1,6 @@
 #include "SRStatusSources.h"
 
+#include "Application/Views/SRViewNotifications.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtilsDevices.h"
 #include "Utils/SRiTunesCommands.h"
@@ -32,6 +33,6 @@ SRStatusEnvironment makeStatusEnvironment(Foundation::UserDefaults& defaults) {
     env.isRadio = [](const std::string& uid) { return SRUtils::isRadioShark(&uid); };
     env.connectedIPod = [] { return SRiTunesCommands().ipodConnected().value_or(""); };
     env.isFirstRun = [] { return SRUtils::isFirstRun(); };
-    env.animateStatus = [&defaults] { return defaults.boolForKey("AnimateStatus"); };
+    env.animateStatus = [&defaults] { return defaults.boolForKey(kSRAnimateStatus); };
     return env;
 }

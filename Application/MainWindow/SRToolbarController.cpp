@@ -52,10 +52,10 @@ const ItemEntry kItems[] = {
 
 SRToolbarController::SRToolbarController(SRToolbarSessions& sessions, AppKit::Window* window,
                                          SRToolbarEnvironment environment)
-    : mSessionsController(sessions), mWindow(window), env_(std::move(environment)) {}
+    : mSessionsController(sessions), mWindow(window), mEnv(std::move(environment)) {}
 
 std::string SRToolbarController::localized(const std::string& key) const {
-    return env_.localized ? env_.localized(key) : Foundation::localizedString(key);
+    return mEnv.localized ? mEnv.localized(key) : Foundation::localizedString(key);
 }
 
 void SRToolbarController::awakeFromNib() {
@@ -75,7 +75,7 @@ void SRToolbarController::loadToolbarItems() {
         item.label = localized(entry.label);
         item.toolTip = localized(entry.toolTip);
         item.image =
-            env_.images ? env_.images->namedImage(entry.image) : AppKit::Image::named(entry.image);
+            mEnv.images ? mEnv.images->namedImage(entry.image) : AppKit::Image::named(entry.image);
         item.action = [this, action = entry.action] { (this->*action)(); };
         mToolbarItems[entry.identifier] = std::move(item);
     }
@@ -139,7 +139,7 @@ void SRToolbarController::store() const {
         identifiers.emplace_back(identifier);
     }
     Foundation::UserDefaults& defaults =
-        env_.defaults ? *env_.defaults : Foundation::UserDefaults::standard();
+        mEnv.defaults ? *mEnv.defaults : Foundation::UserDefaults::standard();
     defaults.setObject(kConfigurationKey,
                        Foundation::Value(Foundation::Dictionary{
                            {kIdentifiersKey, Foundation::Value(std::move(identifiers))},
@@ -148,7 +148,7 @@ void SRToolbarController::store() const {
 
 void SRToolbarController::readStored() {
     Foundation::UserDefaults& defaults =
-        env_.defaults ? *env_.defaults : Foundation::UserDefaults::standard();
+        mEnv.defaults ? *mEnv.defaults : Foundation::UserDefaults::standard();
     auto stored = defaults.dictionaryForKey(kConfigurationKey);
     if (!stored) {
         return;
@@ -174,7 +174,7 @@ void SRToolbarController::readStored() {
 // ---- validation ----
 
 bool SRToolbarController::validateToolbarItem(const SRToolbarItem& item) const {
-    std::uint32_t state = env_.recording ? env_.recording->currentState() : kidl;
+    std::uint32_t state = mEnv.recording ? mEnv.recording->currentState() : kidl;
     bool idle = state == kidl;
     std::shared_ptr<SRSession> session;
     if (mSessionsController.selectedRow() >= 0) {
@@ -245,8 +245,8 @@ void SRToolbarController::toggleToolbarShown(AppKit::MenuItem& sender) {
 }
 
 void SRToolbarController::runToolbarCustomizationPalette() {
-    if (mWindow != nullptr && mWindow->isVisible() && env_.runPalette) {
-        env_.runPalette();
+    if (mWindow != nullptr && mWindow->isVisible() && mEnv.runPalette) {
+        mEnv.runPalette();
     }
 }
 

@@ -77,7 +77,7 @@ public:
                         SRToolbarEnvironment environment = {});
 
     void setWindow(AppKit::Window* window) { mWindow = window; }
-    void setRunPalette(std::function<void()> run) { env_.runPalette = std::move(run); }
+    void setRunPalette(std::function<void()> run) { mEnv.runPalette = std::move(run); }
     // Builds the items and reads the stored arrangement.
     void awakeFromNib();
     void loadToolbarItems();
@@ -127,7 +127,7 @@ private:
 
     SRToolbarSessions& mSessionsController;
     AppKit::Window* mWindow;
-    SRToolbarEnvironment env_;
+    SRToolbarEnvironment mEnv;
     std::vector<std::string> mDefaultItems;
     std::vector<std::string> mAllowedItems;
     std::map<std::string, SRToolbarItem> mToolbarItems;

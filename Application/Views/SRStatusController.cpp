@@ -3,6 +3,7 @@
 #include "AppKit/Application.h"
 #include "Foundation/LocalizedString.h"
 #include "Foundation/UserDefaults.h"
+#include "MediaLibrary/MusicLibraryApp.h"
 #include "SRViewNotifications.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ std::string SRStatusController::localized(const std::string& key) const {
 
 bool SRStatusController::animateSetting() const {
     return env_.animateStatus ? env_.animateStatus()
-                              : Foundation::UserDefaults::standard().boolForKey("AnimateStatus");
+                              : Foundation::UserDefaults::standard().boolForKey(kSRAnimateStatus);
 }
 
 void SRStatusController::awakeFromNib() {
@@ -180,16 +181,16 @@ std::string SRStatusController::destinationText(const SRStatusSessionInfo& sessi
     if (where.empty()) {
         return localized("Hard Drive");
     }
-    if (where == "iPod") {
+    if (where == MediaLibrary::kSourceIPod) {
         if (hasPlaylist) {
             return "iPod:" + *session.playlist;
         }
         return "iPod:" + (env_.connectedIPod ? env_.connectedIPod() : std::string());
     }
     std::string text;
-    if (where == "library") {
-        text = "iTunes";
-    } else if (where == "device") {
+    if (where == MediaLibrary::kSourceLibrary) {
+        text = MediaLibrary::kApplicationName;
+    } else if (where == MediaLibrary::kSourceDevice) {
         text = localized("mp3 player");
     } else {
         text = where;

@@ -11,3 +11,5 @@ inline constexpr const char* kSRControllerFloatSuspend = "SR_Controller_Float_Su
 
 // Whether the controller window floats above the others (the preferences window sets it).
 inline constexpr const char* kSRFloatWindow = "FloatWindow";
+// Whether the status display animates its texts (the preferences window sets it).
+inline constexpr const char* kSRAnimateStatus = "AnimateStatus";

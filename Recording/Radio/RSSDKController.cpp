@@ -246,13 +246,13 @@ IOReturn RSSDKController::closeInterface() {
 
 void RSSDKController::changeFrequency(RSSDKPanel& panel) {
     if (std::atoi(panel.lowFrequencyText.c_str()) > 109) {
-        lastAMChannel_ = static_cast<std::uint32_t>(panel.sliderValue * 10.0 + 530.0);
-        panel.frequencyText = std::to_string(lastAMChannel_);
-        setFrequency(static_cast<std::int32_t>(lastAMChannel_), kBandAM);
+        mLastAMChannel = static_cast<std::uint32_t>(panel.sliderValue * 10.0 + 530.0);
+        panel.frequencyText = std::to_string(mLastAMChannel);
+        setFrequency(static_cast<std::int32_t>(mLastAMChannel), kBandAM);
     } else {
-        lastFMChannel_ = static_cast<float>(panel.sliderValue / 10.0 + 87.5);
-        panel.frequencyText = formatFM(lastFMChannel_);
-        setFrequency(fmArgument(lastFMChannel_), kBandFM);
+        mLastFMChannel = static_cast<float>(panel.sliderValue / 10.0 + 87.5);
+        panel.frequencyText = formatFM(mLastFMChannel);
+        setFrequency(fmArgument(mLastFMChannel), kBandFM);
     }
 }
 
@@ -260,18 +260,18 @@ void RSSDKController::changeBand(RSSDKPanel& panel) {
     if (panel.bandButtonOn) {
         panel.lowFrequencyText = "530";
         panel.highFrequencyText = "1710";
-        panel.frequencyText = std::to_string(lastAMChannel_);
+        panel.frequencyText = std::to_string(mLastAMChannel);
         panel.sliderMaximum = 118.0;
-        panel.sliderValue = (static_cast<double>(lastAMChannel_) - 530.0) / 10.0;
-        setFrequency(static_cast<std::int32_t>(lastAMChannel_), kBandAM);
+        panel.sliderValue = (static_cast<double>(mLastAMChannel) - 530.0) / 10.0;
+        setFrequency(static_cast<std::int32_t>(mLastAMChannel), kBandAM);
         panel.bandButtonTitle = "AM";
     } else {
         panel.lowFrequencyText = "87.5";
         panel.highFrequencyText = "108.1";
-        panel.frequencyText = formatFM(lastFMChannel_);
+        panel.frequencyText = formatFM(mLastFMChannel);
         panel.sliderMaximum = 206.0;
-        panel.sliderValue = (static_cast<double>(lastFMChannel_) - 87.5) * 10.0;
-        setFrequency(fmArgument(lastFMChannel_), kBandFM);
+        panel.sliderValue = (static_cast<double>(mLastFMChannel) - 87.5) * 10.0;
+        setFrequency(fmArgument(mLastFMChannel), kBandFM);
         panel.bandButtonTitle = "FM";
     }
 }

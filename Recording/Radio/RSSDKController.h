@@ -65,8 +65,8 @@ public:
     void changeBand(RSSDKPanel& panel);
 
     bool deviceConnected() const { return mDeviceConnected; }
-    float lastFMChannel() const { return lastFMChannel_; }
-    std::uint32_t lastAMChannel() const { return lastAMChannel_; }
+    float lastFMChannel() const { return mLastFMChannel; }
+    std::uint32_t lastAMChannel() const { return mLastAMChannel; }
 
 private:
     void releaseHeld();
@@ -79,8 +79,8 @@ private:
     io_service_t mUSBDevice = 0;
     IONotificationPortRef mNotifyPort = nullptr;
     io_iterator_t mMatchIterator = 0;
-    float lastFMChannel_ = 87.5f;
-    std::uint32_t lastAMChannel_ = 530;
+    float mLastFMChannel = 87.5f;
+    std::uint32_t mLastAMChannel = 530;
 };
 
 // IOKit call-backs; refcon is the controller.

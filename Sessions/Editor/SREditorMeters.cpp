@@ -1,12 +1,14 @@
 #include "SREditorMeters.h"
 
-#include "Recording/AudioInput/SRPlayThruOutput.h"
 #include "AudioInputTool/AudioInputUtils.h"
-#include "SRLevelMeterView.h"
 #include "Foundation/NumberConversion.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/Value.h"
+#include "Recording/AudioInput/SRPlayThruOutput.h"
 #include "Recording/Radio/RSSDKController.h"
+#include "Recording/SRRecControllerNotifications.h"
+#include "Recording/SRRecDefaultsKeys.h"
+#include "SRLevelMeterView.h"
 #include "SessionModel/SRSession.h"
 #include "Utils/SRUtils.h"
 
@@ -158,13 +160,13 @@ void SREditorMeters::unwatchDevice() {
 OSStatus SREditorMeters::preparePlayThru(OSStatus* missing) {
     SRPlayThruOutput output;
     if (OSStatus status =
-            SRFindPlayThruOutput(mDefaults.stringForKey("SelectedPlayThruDeviceUID"), &output);
+            SRFindPlayThruOutput(mDefaults.stringForKey(kSRSelectedPlayThruDeviceUID), &output);
         status != noErr)
         return status;
     // The stored source belongs to the stored device; the default output plays its own.
-    auto source =
-        Foundation::checkedNumber<UInt32>(mDefaults.integerForKey("SelectedPlayThruDeviceSourceID"))
-            .value_or(0);
+    auto source = Foundation::checkedNumber<UInt32>(
+                      mDefaults.integerForKey(kSRSelectedPlayThruDeviceSourceID))
+                      .value_or(0);
     if (output.missing != noErr) {
         *missing = output.missing;
         source = 0;
@@ -303,10 +305,10 @@ void SREditorMeters::retuneRadio() {
 void SREditorMeters::eqUpdated(const Foundation::Dictionary* update) {
     if (update == nullptr || !mAudioInput)
         return;
-    const Foundation::Value* enabled = update->find("SREQEnabled");
+    const Foundation::Value* enabled = update->find(kSREQEnabled);
     const bool on = enabled != nullptr && enabled->boolean().value_or(false);
     mAudioInput->setEQEnabled(on);
-    const Foundation::Value* bands = update->find("SR_EQ_Cur_Settings");
+    const Foundation::Value* bands = update->find(kSR_EQ_Cur_Settings);
     if (!on || bands == nullptr || bands->array() == nullptr)
         return;
     std::vector<Float32> values;

@@ -2,6 +2,7 @@
 
 #include "Foundation/Value.h"
 #include "QuickTime/QuickTimeTypes.h"
+#include "SRRecentSaveLocations.h"
 #include "Utils/SRUtils.h"
 
 #include <algorithm>
@@ -167,12 +168,12 @@ void SRSavingTab::changeSaveFilePath(const std::string& folder) {
 void SRSavingTab::rememberSaveLocation(Foundation::UserDefaults& defaults,
                                        const std::string& path) {
     Foundation::Array recent =
-        defaults.arrayForKey("RecentSaveLocations").value_or(Foundation::Array{});
+        defaults.arrayForKey(kSRRecentSaveLocations).value_or(Foundation::Array{});
     std::erase_if(recent, [&](const Foundation::Value& v) {
         return v.string() != nullptr && *v.string() == path;
     });
     recent.emplace_back(path);
     while (recent.size() > kMaxRecentSaveLocations)
         recent.erase(recent.begin());
-    defaults.setObject("RecentSaveLocations", Foundation::Value(std::move(recent)));
+    defaults.setObject(kSRRecentSaveLocations, Foundation::Value(std::move(recent)));
 }

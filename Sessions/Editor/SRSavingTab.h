@@ -4,6 +4,7 @@
 // list of recently chosen save folders. Edits the session in place. Main thread.
 
 #include "Foundation/UserDefaults.h"
+#include "MediaLibrary/MusicLibraryApp.h"
 #include "SessionModel/SRSession.h"
 
 #include <ctime>
@@ -15,9 +16,9 @@ class SRSavingTab {
 public:
     // Save-location pop-up items by index and what they stand for.
     static constexpr const char* kLocationFolder = "";
-    static constexpr const char* kLocationLibrary = "library";
-    static constexpr const char* kLocationIPod = "iPod";
-    static constexpr const char* kLocationDevice = "device";
+    static constexpr const char* kLocationLibrary = MediaLibrary::kSourceLibrary;
+    static constexpr const char* kLocationIPod = MediaLibrary::kSourceIPod;
+    static constexpr const char* kLocationDevice = MediaLibrary::kSourceDevice;
     static constexpr std::size_t kMaxRecentSaveLocations = 5;
 
     struct Display {

@@ -105,7 +105,8 @@ std::optional<std::string> SRSessionEditorController::connectedIpod() {
 }
 
 int SRSessionEditorController::mp3PlayerCount() {
-    return mHooks.mp3Players ? mHooks.mp3Players() : int(iTunes().numDevicesConnected("device"));
+    return mHooks.mp3Players ? mHooks.mp3Players()
+                             : int(iTunes().numDevicesConnected(SRSavingTab::kLocationDevice));
 }
 
 SRSessionEditorController::~SRSessionEditorController() {

@@ -14,39 +14,39 @@
 #include <QWidget>
 
 SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& controller)
-    : controller_(controller) {
+    : mController(controller) {
     // The controls lie in one plain widget that fills the background view.
-    widget_ = new QWidget;
-    auto* layout = new QGridLayout(widget_);
-    startType_ = makeTypePopUp("startType", &SRTimedRecordingController::changeStartType);
-    endType_ = makeTypePopUp("endType", &SRTimedRecordingController::changeEndType);
-    startView_ = new SRTimeViewWidget(controller_.startTimeView(), widget_);
-    endView_ = new SRTimeViewWidget(controller_.endTimeView(), widget_);
-    layout->addWidget(new QLabel("Start:", widget_), 0, 0);
-    layout->addWidget(startType_, 0, 1);
-    layout->addWidget(startView_, 0, 2);
-    layout->addWidget(new QLabel("End:", widget_), 1, 0);
-    layout->addWidget(endType_, 1, 1);
-    layout->addWidget(endView_, 1, 2);
+    mWidget = new QWidget;
+    auto* layout = new QGridLayout(mWidget);
+    mStartType = makeTypePopUp("startType", &SRTimedRecordingController::changeStartType);
+    mEndType = makeTypePopUp("endType", &SRTimedRecordingController::changeEndType);
+    mStartView = new SRTimeViewWidget(mController.startTimeView(), mWidget);
+    mEndView = new SRTimeViewWidget(mController.endTimeView(), mWidget);
+    layout->addWidget(new QLabel("Start:", mWidget), 0, 0);
+    layout->addWidget(mStartType, 0, 1);
+    layout->addWidget(mStartView, 0, 2);
+    layout->addWidget(new QLabel("End:", mWidget), 1, 0);
+    layout->addWidget(mEndType, 1, 1);
+    layout->addWidget(mEndView, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    cancel_ = new QPushButton("Cancel", widget_);
-    cancel_->setObjectName("cancel");
-    cancel_->setShortcut(QKeySequence(Qt::Key_Escape)); // Escape is the dialog's Cancel
-    okay_ = new QPushButton("OK", widget_);
-    okay_->setObjectName("okay");
-    okay_->setDefault(true);
+    mCancel = new QPushButton("Cancel", mWidget);
+    mCancel->setObjectName("cancel");
+    mCancel->setShortcut(QKeySequence(Qt::Key_Escape)); // Escape is the dialog's Cancel
+    mOkay = new QPushButton("OK", mWidget);
+    mOkay->setObjectName("okay");
+    mOkay->setDefault(true);
     buttons->addStretch();
-    buttons->addWidget(cancel_);
-    buttons->addWidget(okay_);
+    buttons->addWidget(mCancel);
+    buttons->addWidget(mOkay);
     layout->addLayout(buttons, 2, 0, 1, 3);
-    QObject::connect(okay_, &QPushButton::clicked, widget_, [this] { controller_.okay(); });
-    QObject::connect(cancel_, &QPushButton::clicked, widget_, [this] { controller_.cancel(); });
+    QObject::connect(mOkay, &QPushButton::clicked, mWidget, [this] { mController.okay(); });
+    QObject::connect(mCancel, &QPushButton::clicked, mWidget, [this] { mController.cancel(); });
 
     makeWindow();
-    controller_.setHost(this);
-    controller_.awakeFromNib();
-    window_->center();
+    mController.setHost(this);
+    mController.awakeFromNib();
+    mWindow->center();
     refresh();
 }
 
@@ -54,30 +54,30 @@ SRTimedRecordingWindow::SRTimedRecordingWindow(SRTimedRecordingController& contr
 // controls; the window is as large as the picture or as the controls need, whichever is more.
 void SRTimedRecordingWindow::makeWindow() {
     const auto image = AppKit::Image::named("stopwatch_bg");
-    QSize size = widget_->sizeHint();
+    QSize size = mWidget->sizeHint();
     if (image && image->hasPixels())
         size = size.expandedTo(QSize(int(image->size().width), int(image->size().height)));
     const AppKit::Rect frame(0, 0, float(size.width()), float(size.height()));
-    window_ = std::make_unique<AppKit::Window>(frame, AppKit::kTitledWindowMask,
+    mWindow = std::make_unique<AppKit::Window>(frame, AppKit::kTitledWindowMask,
                                                AppKit::Window::Kind::Panel);
-    window_->setTitle("Timed Recording");
+    mWindow->setTitle("Timed Recording");
     mView = new KVBackgroundImageView(frame, image);
-    widget_->setParent(mView);
-    window_->setContentView(mView);
+    mWidget->setParent(mView);
+    mWindow->setContentView(mView);
 }
 
 SRTimedRecordingWindow::~SRTimedRecordingWindow() {
-    controller_.setHost(nullptr);
+    mController.setHost(nullptr);
 }
 
 QComboBox* SRTimedRecordingWindow::makeTypePopUp(const char* name,
                                                  void (SRTimedRecordingController::*change)(int)) {
-    auto* popUp = new QComboBox(widget_);
+    auto* popUp = new QComboBox(mWidget);
     popUp->setObjectName(name);
     popUp->addItem("Time of day", SRTimedRecordingController::kTimeOfDayTag);
     popUp->addItem("Delay", SRTimedRecordingController::kDelayTag);
-    QObject::connect(popUp, &QComboBox::activated, widget_, [this, popUp, change](int index) {
-        (controller_.*change)(popUp->itemData(index).toInt());
+    QObject::connect(popUp, &QComboBox::activated, mWidget, [this, popUp, change](int index) {
+        (mController.*change)(popUp->itemData(index).toInt());
     });
     return popUp;
 }
@@ -90,13 +90,13 @@ void SRTimedRecordingWindow::selectTag(QComboBox* popUp, int tag) {
 
 void SRTimedRecordingWindow::refresh() {
     using C = SRTimedRecordingController;
-    selectTag(startType_,
-              controller_.startTimeView().isShowingTimeView() ? C::kTimeOfDayTag : C::kDelayTag);
-    selectTag(endType_,
-              controller_.endTimeView().isShowingTimeView() ? C::kTimeOfDayTag : C::kDelayTag);
-    okay_->setEnabled(controller_.okayEnabled());
-    startView_->refresh();
-    endView_->refresh();
+    selectTag(mStartType,
+              mController.startTimeView().isShowingTimeView() ? C::kTimeOfDayTag : C::kDelayTag);
+    selectTag(mEndType,
+              mController.endTimeView().isShowingTimeView() ? C::kTimeOfDayTag : C::kDelayTag);
+    mOkay->setEnabled(mController.okayEnabled());
+    mStartView->refresh();
+    mEndView->refresh();
 }
 
 int SRTimedRecordingWindow::runModal(SRTimedRecordingController&) {
@@ -106,26 +106,26 @@ int SRTimedRecordingWindow::runModal(SRTimedRecordingController&) {
     // The modal run shows the window itself. Shown here first, the run would hide it and show
     // it again to make it modal, and a window manager can lose that race and leave the window
     // unmapped while the run waits for it.
-    window_->center();
-    return application->runModalForWindow(*window_);
+    mWindow->center();
+    return application->runModalForWindow(*mWindow);
 }
 
 void SRTimedRecordingWindow::stopModal(int code) {
     AppKit::Application* application = AppKit::Application::shared();
-    if (application && sheetParent_) {
-        sheetParent_ = nullptr;
-        application->endSheet(*window_, code);
+    if (application && mSheetParent) {
+        mSheetParent = nullptr;
+        application->endSheet(*mWindow, code);
     }
     // The run ends with its code before the window goes: a modal window that is hidden while
     // its run goes on aborts the run.
-    if (application && application->modalWindow() == window_.get())
+    if (application && application->modalWindow() == mWindow.get())
         application->stopModalWithCode(code);
-    window_->orderOut();
+    mWindow->orderOut();
 }
 
 void SRTimedRecordingWindow::runSheetForWindow(AppKit::Window& parent) {
     if (AppKit::Application* application = AppKit::Application::shared()) {
-        sheetParent_ = &parent;
-        application->beginSheet(*window_, parent, [](int) {});
+        mSheetParent = &parent;
+        application->beginSheet(*mWindow, parent, [](int) {});
     }
 }

@@ -29,29 +29,29 @@ public:
     // Shows the dialog as a sheet on the window, with no end handler.
     void runSheetForWindow(AppKit::Window& parent);
 
-    AppKit::Window& window() const { return *window_; }
+    AppKit::Window& window() const { return *mWindow; }
     // The controls (object names "startType", "endType", "okay", "cancel").
-    QComboBox* startTypePopUp() const { return startType_; }
-    QComboBox* endTypePopUp() const { return endType_; }
-    QPushButton* okayButton() const { return okay_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    SRTimeViewWidget* startTimeWidget() const { return startView_; }
-    SRTimeViewWidget* endTimeWidget() const { return endView_; }
+    QComboBox* startTypePopUp() const { return mStartType; }
+    QComboBox* endTypePopUp() const { return mEndType; }
+    QPushButton* okayButton() const { return mOkay; }
+    QPushButton* cancelButton() const { return mCancel; }
+    SRTimeViewWidget* startTimeWidget() const { return mStartView; }
+    SRTimeViewWidget* endTimeWidget() const { return mEndView; }
 
 private:
     void makeWindow();
     QComboBox* makeTypePopUp(const char* name, void (SRTimedRecordingController::*change)(int));
     static void selectTag(QComboBox* popUp, int tag);
 
-    SRTimedRecordingController& controller_;
-    QWidget* widget_ = nullptr;
-    std::unique_ptr<AppKit::Window> window_;
+    SRTimedRecordingController& mController;
+    QWidget* mWidget = nullptr;
+    std::unique_ptr<AppKit::Window> mWindow;
     KVBackgroundImageView* mView = nullptr; // the window's content view
-    AppKit::Window* sheetParent_ = nullptr; // while shown as a sheet
-    QComboBox* startType_ = nullptr;
-    QComboBox* endType_ = nullptr;
-    QPushButton* okay_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    SRTimeViewWidget* startView_ = nullptr;
-    SRTimeViewWidget* endView_ = nullptr;
+    AppKit::Window* mSheetParent = nullptr; // while shown as a sheet
+    QComboBox* mStartType = nullptr;
+    QComboBox* mEndType = nullptr;
+    QPushButton* mOkay = nullptr;
+    QPushButton* mCancel = nullptr;
+    SRTimeViewWidget* mStartView = nullptr;
+    SRTimeViewWidget* mEndView = nullptr;
 };

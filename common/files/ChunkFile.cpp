@@ -3,6 +3,7 @@
 #include "FileStatus.h"
 #include "HfsBackend.h"
 #include "TypeMap.h"
+#include "core/FormatConversion.h"
 #include "core/Memory.h"
 
 #include <algorithm>
@@ -774,7 +775,7 @@ OSStatus ChunkFile_MakeUniqueName(ByteStream* stream, const char* prefix, const 
     if (OSStatus err = ChunkFile_Ensure(stream); err != noErr) {
         return err;
     }
-    static const char kHex[] = "0123456789ABCDEF";
+    const char* const kHex = FormatConversion::kUpperDigits;
     for (std::uint32_t attempt = 0; attempt < 0x10000; ++attempt) {
         const std::uint32_t value = ++counter & 0xFFFF;
         std::string digits;

@@ -3,6 +3,7 @@
 #include "ChunkFile.h"
 #include "FileStatus.h"
 #include "HfsBackend.h"
+#include "core/FormatConversion.h"
 
 #include <cstring>
 #include <new>
@@ -66,7 +67,7 @@ void appendBounded(std::string* text, const std::string& part, std::uint32_t cap
 } // namespace
 
 std::string Path_EscapeName(const std::string& name) {
-    static const char kHex[] = "0123456789ABCDEF";
+    const char* const kHex = FormatConversion::kUpperDigits;
     std::string out;
     for (unsigned char c : name) {
         if (mustEscape(c)) {

@@ -6,6 +6,7 @@
 #include "ChunkFile.h"
 #include "FileStatus.h"
 #include "TypeMap.h"
+#include "core/FormatConversion.h"
 #include "core/Runtime.h"
 
 #include <atomic>
@@ -454,7 +455,7 @@ OSStatus HFS_MakeUniqueName(FileRef folder, const char* prefix, const char* suff
     if (OSErr err = FSpGetCatInfo(folder->spec, &info); err != noErr) {
         return statusOf(err);
     }
-    static const char kHex[] = "0123456789ABCDEF";
+    const char* const kHex = FormatConversion::kUpperDigits;
     // Callers in one tick start at different names; the name is only handed out, not made, so
     // that the caller can create or write it.
     static std::atomic<std::uint32_t> calls{0};

@@ -3,6 +3,7 @@
 #include "Carbon/Clocks.h"
 #include "OpenTransport/OpenTransportProviders.h"
 #include "core/CString.h"
+#include "core/FormatConversion.h"
 #include "core/Locks.h"
 #include "core/Memory.h"
 #include "core/Runtime.h"
@@ -317,7 +318,7 @@ OSStatus OTNet_AppleTalkZones(UInt16 protocol, char** zones, UInt32 operation, U
 }
 
 void OTNet_MakeUniqueName(const char* name, char* output, UInt32 attempt) {
-    constexpr char kHex[] = "0123456789ABCDEF";
+    const char* const kHex = FormatConversion::kUpperDigits;
     const char* colon = name;
     while (*colon != '\0' && *colon != ':') {
         ++colon;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char kProtocolWord[] = "TOLVAK";
 constexpr UInt32 kProtocolWordLength = 6;
 
 void BlanksForNuls(Handle h) {
@@ -118,7 +117,8 @@ OSStatus Tracker_DecodeBlock(const UInt8* data, UInt32 length, ZHandleRecord* in
         if (text == nullptr) {
             return kLibErrNoMemory;
         }
-        bool plain = length > 5 && std::memcmp(data, kProtocolWord, kProtocolWordLength) == 0;
+        bool plain =
+            length > 5 && std::memcmp(data, kTrackerProtocolWord, kProtocolWordLength) == 0;
         if (!plain) {
             status = Handle_Decompress(text, kSquishZlib, nullptr);
         }

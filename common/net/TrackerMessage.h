@@ -10,6 +10,9 @@
 #include "core/Record.h"
 #include "net/FramedStream.h"
 
+// The word that opens every message of the tracker's protocol.
+inline constexpr char kTrackerProtocolWord[] = "TOLVAK";
+
 // Datagram block size of the tracker's UDP pools; stream block size of its TCP pools.
 constexpr UInt32 kTrackerDatagramBytes = 2048;
 constexpr UInt32 kTrackerStreamBlockBytes = 4096;

@@ -258,8 +258,8 @@ OSStatus ProbeDatagram(TrackerSession* session, Transaction* probe, NetDgramBloc
     }
     const char* first = nullptr;
     if (Record_GetIndexed(reply, 0, &first, nullptr) != nullptr && first != nullptr &&
-        CStr_Compare(first, "TOLVAK") == 0) {
-        Record_Remove(reply, "TOLVAK");
+        CStr_Compare(first, kTrackerProtocolWord) == 0) {
+        Record_Remove(reply, kTrackerProtocolWord);
     }
     const char* second = nullptr;
     Record_GetIndexed(reply, 1, &second, nullptr);
@@ -341,7 +341,7 @@ OSStatus ArmTCPProbe(TrackerSession* session, Transaction* probe) {
     MakeCxid(probe);
     OSStatus status = kLibNoErr;
     if (IsDatagram(session)) {
-        status = Record_AppendCString(request, "TOLVAK", "");
+        status = Record_AppendCString(request, kTrackerProtocolWord, "");
     }
     if (status == kLibNoErr) {
         status = Record_AppendCString(request, "PROBE", "TCP");

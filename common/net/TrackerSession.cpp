@@ -111,7 +111,7 @@ OSStatus SendLogin(TrackerSession* session) {
     if (login == nullptr) {
         return kLibErrNoMemory;
     }
-    OSStatus status = Record_AppendCString(login, "TOLVAK", "");
+    OSStatus status = Record_AppendCString(login, kTrackerProtocolWord, "");
     if (status == kLibNoErr) {
         status = Record_AppendCString(login, "HELLO", "");
     }
@@ -215,8 +215,9 @@ bool IsKey(const char* key, const char* name) {
 // Runs the handler of one message from the server.
 OSStatus HandleMessage(TrackerSession* session, Record* message) {
     const char* command = nullptr;
-    if (Record_GetIndexed(message, 0, &command, nullptr) != nullptr && IsKey(command, "TOLVAK")) {
-        Record_Remove(message, "TOLVAK");
+    if (Record_GetIndexed(message, 0, &command, nullptr) != nullptr &&
+        IsKey(command, kTrackerProtocolWord)) {
+        Record_Remove(message, kTrackerProtocolWord);
     }
     command = nullptr;
     if (Record_GetIndexed(message, 0, &command, nullptr) == nullptr) {
@@ -284,8 +285,9 @@ OSStatus DispatchText(TrackerSession* session, Handle text, const NetAddress* st
             Record_GetIndexed(message, 1, &second, nullptr);
             const char* third = nullptr;
             Record_GetIndexed(message, 2, &third, nullptr);
-            if (IsKey(first, "TOLVAK") && IsKey(second, "RESULT") && IsKey(third, "PROBE")) {
-                Record_Remove(message, "TOLVAK");
+            if (IsKey(first, kTrackerProtocolWord) && IsKey(second, "RESULT") &&
+                IsKey(third, "PROBE")) {
+                Record_Remove(message, kTrackerProtocolWord);
                 ProbeResult(session, message, stranger);
             }
             Record_Dispose(message);
@@ -633,7 +635,7 @@ void PutHead(TrackerSession* session, Record* request, const char* command, cons
     }
     Record_PrependCString(request, command, value);
     if (IsDatagram(session)) {
-        Record_PrependCString(request, "TOLVAK", "");
+        Record_PrependCString(request, kTrackerProtocolWord, "");
     }
 }
 
@@ -675,7 +677,7 @@ OSStatus Answer(TrackerSession* session, const Record* message, const char* resu
     }
     OSStatus status = Record_PrependCString(copy, "RESULT", result);
     if (status == kLibNoErr && IsDatagram(session)) {
-        status = Record_PrependCString(copy, "TOLVAK", "");
+        status = Record_PrependCString(copy, kTrackerProtocolWord, "");
     }
     if (status == kLibNoErr) {
         status = Tracker_SendRecord(session, copy);

@@ -35,7 +35,7 @@ struct Mapping {
 };
 
 constexpr Mapping kMappings[] = {
-    {"com.apple.finder", 0, "inode/directory"},
+    {kFinderBundleIdentifier, 0, "inode/directory"},
     {"com.apple.QuickTime Player", FourCharCodeOf("TVOD"), "audio/x-aiff"},
     {"com.apple.quicktimeplayer", FourCharCodeOf("TVOD"), "audio/x-aiff"},
     {"com.apple.iTunes", 0, "audio/mpeg"},

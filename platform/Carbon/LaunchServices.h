@@ -14,6 +14,9 @@
 
 namespace LaunchServices {
 
+// The file manager, the application of last resort.
+inline constexpr const char* kFinderBundleIdentifier = "com.apple.finder";
+
 // The desktop application for a bundle identifier (mapped ones first, then by desktop id).
 std::optional<std::string> applicationForBundleIdentifier(const std::string& bundleIdentifier);
 // The desktop application for a creator code of the mapping table.

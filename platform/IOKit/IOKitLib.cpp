@@ -16,7 +16,7 @@ struct MatchContext {
 
 void MatchProperty(const void* key, const void* value, void* context) {
     auto* match = static_cast<MatchContext*>(context);
-    if (CFEqual(key, CFSTR("IOProviderClass"))) {
+    if (CFEqual(key, CFStringMakeConstant(kIOProviderClassKey))) {
         return;
     }
     if (!CFEqual(CFDictionaryGetValue(match->properties, key), value)) {
@@ -48,8 +48,8 @@ Registry& iokit_registry::TheRegistry() {
 
 bool iokit_registry::Matches(const Registration& r, CFDictionaryRef matching) {
     char className[256];
-    auto wanted =
-        static_cast<CFStringRef>(CFDictionaryGetValue(matching, CFSTR("IOProviderClass")));
+    auto wanted = static_cast<CFStringRef>(
+        CFDictionaryGetValue(matching, CFStringMakeConstant(kIOProviderClassKey)));
     if (CFGetTypeID(wanted) != CFStringGetTypeID() ||
         !CFStringGetCString(wanted, className, sizeof className, kCFStringEncodingUTF8) ||
         r.className != className) {
@@ -158,7 +158,7 @@ CFMutableDictionaryRef IOServiceMatching(const char* name) {
     CFMutableDictionaryRef matching = CFDictionaryCreateMutable(
         kCFAllocatorDefault, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     CFStringRef value = CFStringCreateWithCString(kCFAllocatorDefault, name, kCFStringEncodingUTF8);
-    CFDictionarySetValue(matching, CFSTR("IOProviderClass"), value);
+    CFDictionarySetValue(matching, CFStringMakeConstant(kIOProviderClassKey), value);
     CFRelease(value);
     return matching;
 }

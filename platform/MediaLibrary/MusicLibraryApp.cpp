@@ -52,7 +52,7 @@ bool readCopyOnAdd() {
     std::optional<Foundation::Value> prefs =
         Foundation::PropertyList::readFile(preferencesFilePath());
     const Dictionary* d = prefs ? prefs->dictionary() : nullptr;
-    const Foundation::Value* data = d ? d->find("pref:129:Preferences") : nullptr;
+    const Foundation::Value* data = d ? d->find(kCopyOnAddKey) : nullptr;
     const Foundation::Bytes* bytes = data ? data->data() : nullptr;
     return bytes && bytes->size() > kCopyOnAddOffset && (*bytes)[kCopyOnAddOffset] != 0;
 }
@@ -161,9 +161,9 @@ bool MusicLibraryApp::writeCopyOnAdd(bool copyOnAdd) {
     Foundation::Bytes data(kPreferenceDataLength, 0);
     data[kCopyOnAddOffset] = copyOnAdd ? 1 : 0;
     FM::createDirectory(Foundation::Folders::preferencesFolder(), true);
-    return Foundation::PropertyList::writeFile(
-        preferencesFilePath(), Dictionary{{"pref:129:Preferences", std::move(data)}},
-        Foundation::PropertyListFormat::Xml);
+    return Foundation::PropertyList::writeFile(preferencesFilePath(),
+                                               Dictionary{{kCopyOnAddKey, std::move(data)}},
+                                               Foundation::PropertyListFormat::Xml);
 }
 
 void MusicLibraryApp::addPlayer(const std::string& mountPath) {
@@ -218,13 +218,13 @@ std::optional<Descriptor> MusicLibraryApp::checkReady(const Descriptor&, Diction
 std::optional<Descriptor> MusicLibraryApp::devicesConnected(const Descriptor& args,
                                                             Dictionary* errorInfo) {
     std::optional<std::string> source = textArgument(args, 1);
-    if (source == "iPod") {
+    if (source == kSourceIPod) {
         return Descriptor::descriptorWithInt32(std::int32_t(iPodMounts().size()));
     }
-    if (source == "device") {
+    if (source == kSourceDevice) {
         return Descriptor::descriptorWithInt32(std::int32_t(playerFolders().size()));
     }
-    if (source == "library") {
+    if (source == kSourceLibrary) {
         return Descriptor::descriptorWithInt32(1);
     }
     return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get source.");
@@ -234,26 +234,26 @@ std::optional<Descriptor> MusicLibraryApp::playlistStrings(const Descriptor& arg
                                                            Dictionary* errorInfo) {
     std::optional<std::string> source = textArgument(args, 1);
     Descriptor list = Descriptor::listDescriptor();
-    if (source == "library") {
+    if (source == kSourceLibrary) {
         for (const Playlist& playlist : loadLibrary().playlists) {
             list.insertDescriptor(Descriptor::descriptorWithString(playlist.name), 0);
         }
         return list;
     }
-    if ((source == "iPod" && !iPodMounts().empty()) ||
-        (source == "device" && !playerFolders().empty())) {
+    if ((source == kSourceIPod && !iPodMounts().empty()) ||
+        (source == kSourceDevice && !playerFolders().empty())) {
         return list; // players keep no playlists of their own here
     }
     return AppleScriptFail(errorInfo, kNoSuchObject, "Can't get source.");
 }
 
 std::optional<std::string> MusicLibraryApp::destinationFolder(const std::string& source) const {
-    if (source == "iPod") {
+    if (source == kSourceIPod) {
         std::vector<std::string> mounts = iPodMounts();
         return mounts.empty() ? std::nullopt
                               : std::optional<std::string>(mounts.front() + "/iPod_Control/Music");
     }
-    if (source == "device") {
+    if (source == kSourceDevice) {
         std::vector<std::string> players = playerFolders();
         return players.empty() ? std::nullopt : std::optional<std::string>(players.front());
     }
@@ -278,7 +278,7 @@ std::optional<Descriptor> MusicLibraryApp::addFile(const Descriptor& args, Dicti
     }
     Library library = loadLibrary();
     std::string location = *path;
-    if (*source == "library") {
+    if (*source == kSourceLibrary) {
         if (readCopyOnAdd()) {
             FM::createDirectory(mediaFolder(), true);
             location = freePathInFolder(mediaFolder(), lastComponent(*path));
@@ -294,7 +294,7 @@ std::optional<Descriptor> MusicLibraryApp::addFile(const Descriptor& args, Dicti
     }
     Track track{library.nextTrackID(), withoutExtension(lastComponent(*path)), location,
                 std::int64_t(attributes->size), Foundation::Date::now()};
-    if (*source == "library") {
+    if (*source == kSourceLibrary) {
         Playlist* playlist = playlistName->empty() ? nullptr : library.playlist(*playlistName);
         if (playlist && playlist->smart) {
             return AppleScriptFail(errorInfo, errOSAScriptError,

@@ -23,9 +23,16 @@ namespace MediaLibrary {
 inline constexpr const char* kApplicationName = "iTunes";
 inline constexpr const char* kScriptName = "itunesscripts";
 inline constexpr const char* kIPodControlFile = "/iPod_Control/iTunes/iTunesControl";
-// The preference data's copy-on-add flag and the data's length.
+// The preference file's key of the data that holds the copy-on-add flag; the flag's offset in
+// the data and the data's length.
+inline constexpr const char* kCopyOnAddKey = "pref:129:Preferences";
 inline constexpr std::size_t kCopyOnAddOffset = 2489;
 inline constexpr std::size_t kPreferenceDataLength = 4096;
+// The sources the script adds to and counts: the library itself, a connected iPod and another
+// player.
+inline constexpr const char* kSourceLibrary = "library";
+inline constexpr const char* kSourceIPod = "iPod";
+inline constexpr const char* kSourceDevice = "device";
 // The natural-language form of "date added" in the add handler's answer.
 inline constexpr const char* kDateAddedFormat = "%A, %B %d, %Y %H:%M:%S";
 

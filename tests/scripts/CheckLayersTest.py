@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layering check fails, naming the files, on an include going up, an include circle between
-folders and a string constant defined twice; and passes the sources as they are.
+folders, a string constant defined twice and a defined name spelled out as a bare string; and
+passes the sources as they are.
 
 Usage: CheckLayersTest.py CHECK_LAYERS_SCRIPT SOURCE_ROOT
 """
@@ -27,8 +28,10 @@ def check(files):
         return run.returncode, run.stderr
 
 
-# A tree that keeps every rule: one definition per value, includes only downwards, and the kinds
-# of text that look like definitions but are not (locals, comments, uses, conditionals).
+# A tree that keeps every rule: one definition per value, includes only downwards, the kinds of
+# text that look like definitions but are not (locals, comments, uses, conditionals), and
+# literals that equal a defined value without being a use of its name (in the defining file, in
+# comments and includes, texts with spaces, a field's default).
 CLEAN = {
     "platform/Base/Names.h": """\
         #pragma once
@@ -38,19 +41,29 @@ CLEAN = {
         struct Holder {
             static constexpr const char* kOther = "SROther";
         };
+        inline constexpr const char* kTitle = "Save As";
+        struct Options {
+            const char* format = "raw";
+        };
+        inline bool isSame(const char* s) { return s == std::string("SRSame"); }
         }
         """,
     "common/core/Use.cpp": """\
         #include "Base/Names.h"
+        #include "SRSame"
         /* constexpr const char* kBlock = "SRSame"; */
+        // Spelled "SRSame" here only in a comment.
         void use() {
-            const char* local = "SRSame";
-            static const char kLocal[] = "SROther";
+            const char* local = "SRLocal";
+            static const char kLocal[] = "SRLocal";
             (void)local;
             (void)kLocal;
         }
-        const char* pick(bool a) { return a ? "SRSame" : "SROther"; }
+        const char* pick(bool a) { return a ? "SRLocal" : "SRElse"; }
         const char* const kAlias = Base::kSame;
+        const char* title() { return "Save As"; }
+        const char* format() { return "raw"; }
+        char quote() { return '"'; }
         """,
     "Utils/Up.cpp": '#include "core/Use.cpp"\n',
 }
@@ -129,7 +142,7 @@ class CheckLayersTest(unittest.TestCase):
         driver = {
             "platform/AudioSupport/AudioSupportProtocol.h":
                 'constexpr const char* kAudioSupportClassName = "com_KestrovaSW_AudioSupport";\n',
-            "libAVCapture/AVCaptureSonarel.cpp":
+            "libAVCapture/AVCaptureSonarel.h":
                 'constexpr const char* kServiceClass = "com_KestrovaSW_AudioSupport";\n',
         }
         status, messages = check({**CLEAN, **driver})
@@ -138,6 +151,37 @@ class CheckLayersTest(unittest.TestCase):
                                   'constexpr const char* kThird = "com_KestrovaSW_AudioSupport";\n'})
         self.assertEqual(status, 1)
         self.assertIn("Utils/Third.cpp:1: kThird", messages)
+
+    def test_a_defined_name_spelled_out_elsewhere_fails_naming_the_constant(self):
+        cases = {
+            "as an argument": ("Utils/Use.cpp", 'void f() { post("SRSame"); }\n', 1, "kSame"),
+            "in a comparison": ("Recording/Use.cpp", 'bool f(const std::string& s) {\n'
+                                '    return s == "SROther";\n}\n', 2, "kOther"),
+            "joined from two literals": ("Utils/Use.cpp", 'auto* k = "SR"\n    "Same";\n', 1, "kSame"),
+            "after a quote character": ("Utils/Use.cpp", "char q = '\"'; auto* k = \"SRSame\";\n", 1,
+                                        "kSame"),
+            "a macro's value": ("platform/Base/Use.cpp", 'void f() { g("SRMacro"); }\n', 1, "SR_MACRO"),
+            "a notification's name": ("Utils/Use.cpp", 'void f() { post("SR_Record"); }\n', 1,
+                                      "SR_Record"),
+        }
+        macro = {"platform/Base/Macro.h": '#define SR_MACRO "SRMacro"\n'
+                                          'inline constexpr const char* SR_Record = "SR_Record";\n'}
+        for name, (path, text, line, constant) in cases.items():
+            with self.subTest(name):
+                status, messages = check({**CLEAN, **macro, path: text})
+                self.assertEqual(status, 1)
+                self.assertIn(f'{path}:{line}: "', messages)
+                self.assertIn(f"is spelled out; use {constant} (platform/Base/", messages)
+                self.assertIn("1 defined name(s) spelled out as bare strings", messages)
+
+    def test_a_name_spelled_alike_in_another_role_passes_only_where_listed(self):
+        plan = {"Recording/SRRecControllerDelivery.cpp": 'constexpr const char* kPlanName = "Name";\n'}
+        library = 'auto* n = find("Name");\n'
+        status, messages = check({**CLEAN, **plan, "platform/MediaLibrary/LibraryFile.cpp": library})
+        self.assertEqual((status, messages), (0, ""))
+        status, messages = check({**CLEAN, **plan, "Utils/Other.cpp": library})
+        self.assertEqual(status, 1)
+        self.assertIn('Utils/Other.cpp:1: "Name" is spelled out; use kPlanName', messages)
 
 
 if __name__ == "__main__":

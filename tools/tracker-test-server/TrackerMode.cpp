@@ -19,6 +19,9 @@
 
 namespace {
 
+// The word that opens every message of the tracker's protocol.
+constexpr char kProtocolWord[] = "TOLVAK";
+
 constexpr unsigned kServerHost = 0x7F000001;
 constexpr unsigned kProbeHost = 0x7F000002;
 constexpr std::size_t kMaxDatagram = 65536;
@@ -152,7 +155,7 @@ std::string Masked(const std::string& line) {
 }
 
 std::string Expand(const std::string& bytes) {
-    if (bytes.size() > 5 && bytes.compare(0, 6, "TOLVAK") == 0) {
+    if (bytes.size() > 5 && bytes.compare(0, 6, kProtocolWord) == 0) {
         return bytes;
     }
     std::string out(kMaxDatagram, '\0');
@@ -199,7 +202,7 @@ public:
             return;
         }
         Message message = Parse(line);
-        if (!message.empty() && message[0].first == "TOLVAK") {
+        if (!message.empty() && message[0].first == kProtocolWord) {
             message.erase(message.begin());
         }
         if (message.empty()) {

@@ -199,7 +199,7 @@ protected:
     // Presses the dialog's button once it runs modally, noting the modal stack then.
     void pressWhenModal(const char* button) {
         whenModal([this, button](QWidget* modal) {
-            stackWhileModal = app->modalStack().size();
+            stackWhileModal = app->modalStack().windows().size();
             auto* push = modal ? modal->findChild<QPushButton*>(button) : nullptr;
             ASSERT_NE(push, nullptr) << button;
             push->click();
@@ -218,7 +218,7 @@ TEST_F(TimedRecordingTest, TheMenuItemRunsTheDialogModallyAndOkArmsTheRecording)
     ASSERT_TRUE(timedItem().perform());
     EXPECT_EQ(created, Strings{"SRTimedRecordingController"});
     EXPECT_EQ(stackWhileModal, 1u);
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
     EXPECT_EQ(postedOf({kSRAppBeginModal, kSRAppEndModal}),
               (Strings{kSRAppBeginModal, kSRAppEndModal}));
     // The entries start as delays, so the recording waits for its start timer.
@@ -229,7 +229,7 @@ TEST_F(TimedRecordingTest, CancelRecordsNothing) {
     pressWhenModal("cancel");
     Foundation::NotificationCenter::defaultCenter().post("SR_Request_Timed_Recording");
     EXPECT_EQ(stackWhileModal, 1u);
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
     EXPECT_EQ(app->currentState(), kidl);
 }
 

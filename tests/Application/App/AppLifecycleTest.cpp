@@ -10,7 +10,9 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/RunLoop.h"
 #include "Foundation/Value.h"
+#include "Application/MainWindow/SRMainController.h"
 #include "Application/MainWindow/SRMenuController.h"
+#include "Application/Views/KVShapedButton.h"
 #include "Application/SRErrorLogController.h"
 #include "Application/SRHistoryController.h"
 #include "Recording/SRRecControllerNotifications.h"
@@ -20,6 +22,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -30,6 +33,8 @@ using Foundation::RunLoopMode;
 
 namespace {
 
+// What init and the main nib make, each once; in what order matters only where one is handed
+// to another, which the cases below name.
 const std::vector<std::string> kInitObjects = {"Library",         "SRMacAudioSingleton",
                                                "SRRecController", "SRImageRepository",
                                                "DefaultSession",  "VersionQuery"};
@@ -37,11 +42,34 @@ const std::vector<std::string> kNibObjects = {
     "SRMenuController",      "VersionCheckTimer",   "SRMainController",    "SRSessionsController",
     "SREqualizerController", "SRHistoryController", "SRErrorLogController"};
 
+std::ptrdiff_t positionOf(const std::vector<std::string>& made, const std::string& name) {
+    return std::find(made.begin(), made.end(), name) - made.begin();
+}
+
+// Each of the names was made exactly once, whatever else was made around them.
+void expectMadeOnce(const std::vector<std::string>& made, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        EXPECT_EQ(std::count(made.begin(), made.end(), name), 1) << name;
+    }
+}
+
+// Both were made, the first before the second.
+void expectMadeBefore(const std::vector<std::string>& made, const std::string& first,
+                      const std::string& second) {
+    ASSERT_LT(positionOf(made, first), std::ptrdiff_t(made.size())) << first << " was not made";
+    ASSERT_LT(positionOf(made, second), std::ptrdiff_t(made.size())) << second << " was not made";
+    EXPECT_LT(positionOf(made, first), positionOf(made, second)) << first << " after " << second;
+}
+
 using StartupTest = AppFixture;
 
-TEST_F(StartupTest, InitThenNibMakeTheirObjectsInOrderAndSeedTheDefaultSession) {
+TEST_F(StartupTest, InitThenNibMakeTheirObjectsAndSeedTheDefaultSession) {
     start();
-    EXPECT_EQ(created, kInitObjects);
+    expectMadeOnce(created, kInitObjects);
+    // Everything else needs the common library; the recording controller records from the
+    // system-audio source it is handed.
+    EXPECT_EQ(positionOf(created, "Library"), 0);
+    expectMadeBefore(created, "SRMacAudioSingleton", "SRRecController");
     EXPECT_EQ(versionQuery.requests, std::vector<std::string>{"Sonarel Pro"});
     EXPECT_NE(app->recController(), nullptr);
     EXPECT_NE(app->macAudioSingleton(), nullptr);
@@ -52,10 +80,31 @@ TEST_F(StartupTest, InitThenNibMakeTheirObjectsInOrderAndSeedTheDefaultSession) 
 
     created.clear();
     app->awakeFromNib();
-    EXPECT_EQ(created, kNibObjects);
+    expectMadeOnce(created, kNibObjects);
+    // The controller window and the sessions window are handed the menus.
+    expectMadeBefore(created, "SRMenuController", "SRMainController");
+    expectMadeBefore(created, "SRMenuController", "SRSessionsController");
+    // Nothing of init is made again.
+    for (const std::string& name : kInitObjects) {
+        EXPECT_EQ(std::count(created.begin(), created.end(), name), 0) << name;
+    }
     app->finishLaunching();
     EXPECT_EQ(app->currentState(), kidl);
     EXPECT_EQ(count(AppKit::kApplicationDidFinishLaunchingNotification), 1);
+}
+
+// Scripts reach the application once what they drive exists: the recording controller, the
+// controller window they show and hide, and the error log a failed start of the server is
+// told in.
+TEST_F(StartupTest, TheScriptServerStartsAfterWhatItServes) {
+    auto o = options();
+    o.scriptServer = true;
+    start(std::move(o));
+    app->awakeFromNib();
+    ASSERT_NE(app->scriptServer(), nullptr);
+    for (const char* served : {"SRRecController", "SRMainController", "SRErrorLogController"}) {
+        expectMadeBefore(created, served, "ScriptServer");
+    }
 }
 
 TEST_F(StartupTest, MissingCaptureServiceIsWarnedInTheErrorLog) {
@@ -298,11 +347,11 @@ TEST_F(ModalStackTest, NestedRunsStackInOrderAndStoppingTheInnerEndsItAlone) {
     std::vector<std::string> notesAfterInner;
     inModal([&] {
         inModal([&] {
-            stacks.push_back(app->modalStack());
+            stacks.push_back(app->modalStack().windows());
             app->stopModalWithCode(2);
         });
         EXPECT_EQ(app->runModalForWindow(*inner), 2);
-        stacks.push_back(app->modalStack());
+        stacks.push_back(app->modalStack().windows());
         notesAfterInner = modalNotes();
         app->stopModalWithCode(1);
     });
@@ -310,14 +359,14 @@ TEST_F(ModalStackTest, NestedRunsStackInOrderAndStoppingTheInnerEndsItAlone) {
     EXPECT_EQ(stacks, (std::vector<std::vector<Window*>>{{outer, inner}, {outer}}));
     EXPECT_EQ(notesAfterInner,
               (std::vector<std::string>{kSRAppBeginModal, kSRAppBeginModal, kSRAppEndModal}));
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
 }
 
 TEST_F(ModalStackTest, StopWithoutAModalRunPostsEndAndEndsNothing) {
     app->stopModalWithCode(5);
     app->abortModal();
     EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppEndModal, kSRAppEndModal}));
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
 }
 
 TEST_F(ModalStackTest, PreferencesAreMadeOnceAndRunModally) {
@@ -325,7 +374,7 @@ TEST_F(ModalStackTest, PreferencesAreMadeOnceAndRunModally) {
     created.clear();
     for (int i = 0; i < 2; ++i) {
         inModal([&] {
-            EXPECT_EQ(app->modalStack().size(), 1u);
+            EXPECT_EQ(app->modalStack().windows().size(), 1u);
             app->prefsController()->cancel();
         });
         Foundation::NotificationCenter::defaultCenter().post(kSRShowPreferences);
@@ -368,7 +417,7 @@ TEST_P(ModalEndTest, EveryEndOfARunIsAnnouncedOnce) {
     EXPECT_LT(during, before);
     EXPECT_EQ(enabledItems(), before);
     EXPECT_EQ(modalNotes(), (std::vector<std::string>{kSRAppBeginModal, kSRAppEndModal}));
-    EXPECT_TRUE(app->modalStack().empty());
+    EXPECT_TRUE(app->modalStack().windows().empty());
     EXPECT_EQ(app->modalWindow(), nullptr);
 }
 
@@ -404,28 +453,47 @@ protected:
 };
 
 TEST_F(OptionKeyTest, PollRunsOnlyInTheBackgroundInTheDefaultMode) {
-    EXPECT_EQ(app->optionCheckTimer(), nullptr);
+    EXPECT_EQ(app->optionKeyWatch().pollTimer(), nullptr);
     Foundation::NotificationCenter::defaultCenter().post(
         AppKit::kApplicationDidResignActiveNotification);
-    auto timer = app->optionCheckTimer();
+    auto timer = app->optionKeyWatch().pollTimer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->repeats());
     EXPECT_DOUBLE_EQ(timer->timeInterval(), 0.2);
     app->appBecameBackground(); // a second resign keeps the one poll
-    EXPECT_EQ(app->optionCheckTimer(), timer);
+    EXPECT_EQ(app->optionKeyWatch().pollTimer(), timer);
     Foundation::NotificationCenter::defaultCenter().post(
         AppKit::kApplicationDidBecomeActiveNotification);
-    EXPECT_EQ(app->optionCheckTimer(), nullptr);
+    EXPECT_EQ(app->optionKeyWatch().pollTimer(), nullptr);
     EXPECT_FALSE(timer->isValid());
+}
+
+// Without a controller window of its own, the one start-up makes follows the key.
+TEST_F(StartupTest, TheControllerWindowMadeAtStartFollowsTheOptionKey) {
+    unsigned modifiers = 0;
+    auto o = options();
+    o.keyModifiers = [&modifiers] { return modifiers; };
+    start(std::move(o));
+    app->awakeFromNib();
+    ASSERT_NE(app->mainWindowController(), nullptr);
+    auto recordImage = [&] { return app->mainWindowController()->recordButton().image()->name(); };
+    const std::string normal = recordImage();
+    app->appBecameBackground();
+    modifiers = AppKit::kOptionKey;
+    app->optionKeyChecker();
+    EXPECT_EQ(recordImage(), app->getImage("Timed Rec Lit")->name());
+    modifiers = 0;
+    app->optionKeyChecker();
+    EXPECT_EQ(recordImage(), normal);
 }
 
 TEST_F(OptionKeyTest, PollTellsOnlyChanges) {
     app->appBecameBackground();
     modifiers = AppKit::kOptionKey;
-    app->optionCheckTimer()->fire();
-    app->optionCheckTimer()->fire(); // held unchanged
+    app->optionKeyWatch().pollTimer()->fire();
+    app->optionKeyWatch().pollTimer()->fire(); // held unchanged
     modifiers = AppKit::kShiftKey;
-    app->optionCheckTimer()->fire();
+    app->optionKeyWatch().pollTimer()->fire();
     EXPECT_EQ(button.faces, (std::vector<std::string>{"timed", "normal"}));
 }
 

@@ -52,7 +52,7 @@ protected:
         app->finishLaunching();
     }
     ScriptReply command(const char* id, std::optional<Desc> direct = std::nullopt) {
-        return app->handleCommand(kSuite, code(id), direct);
+        return app->scriptTarget().handleCommand(kSuite, code(id), direct);
     }
     std::shared_ptr<SRSession> defaultSession() { return SRSession::defaultSession(defaults); }
     // Puts the recording controller into the state, as the controller window would.
@@ -179,21 +179,23 @@ TEST_F(ScriptingTest, HideAndShowControllerChangeWhatTheUserSees) {
 
 TEST_F(ScriptingTest, UnknownCommandsAndPropertiesAreErrors) {
     EXPECT_EQ(command("xxxx").error, errAEEventNotHandled);
-    EXPECT_EQ(app->handleCommand(code("core"), code("strt"), std::nullopt).error,
+    EXPECT_EQ(app->scriptTarget().handleCommand(code("core"), code("strt"), std::nullopt).error,
               errAEEventNotHandled);
-    EXPECT_EQ(app->getProperty(code("zzzz")).error, errAENoSuchObject);
-    EXPECT_EQ(app->setProperty(code("svpt"), Desc::descriptorWithString("x")).error,
+    EXPECT_EQ(app->scriptTarget().getProperty(code("zzzz")).error, errAENoSuchObject);
+    EXPECT_EQ(app->scriptTarget().setProperty(code("svpt"), Desc::descriptorWithString("x")).error,
               errAEEventNotHandled);
-    EXPECT_EQ(app->setProperty(code("cfmt"), Desc::descriptorWithString("MP3")).error,
-              errAEWrongDataType);
-    EXPECT_EQ(app->setProperty(code("csrc"), Desc::descriptorWithString("Mic")).error,
-              errAEWrongDataType);
+    EXPECT_EQ(
+        app->scriptTarget().setProperty(code("cfmt"), Desc::descriptorWithString("MP3")).error,
+        errAEWrongDataType);
+    EXPECT_EQ(
+        app->scriptTarget().setProperty(code("csrc"), Desc::descriptorWithString("Mic")).error,
+        errAEWrongDataType);
 }
 
 // ---- sources ----
 
 TEST_F(ScriptingTest, SourcesStartWithTheSystemAudioThenTheDevicesInOrder) {
-    Desc list = app->getAvailableSources();
+    Desc list = app->scriptTarget().getAvailableSources();
     ASSERT_GE(list.numberOfItems(), 2u); // the fake devices have at least one input
     auto first = *list.descriptorAtIndex(1);
     EXPECT_EQ(field(first, "dnam"), "Mac Audio Output");
@@ -212,13 +214,13 @@ TEST_F(ScriptingTest, SourcesStartWithTheSystemAudioThenTheDevicesInOrder) {
 TEST_F(ScriptingTest, SystemAudioSourceKeepsTheDeviceAndReadsBack) {
     auto before = defaultSession();
     ASSERT_TRUE(before);
-    app->setCurrentSource(sourceRecord("Mac Audio Output", "Mac Audio Output"));
+    app->scriptTarget().setCurrentSource(sourceRecord("Mac Audio Output", "Mac Audio Output"));
     auto after = defaultSession();
     EXPECT_TRUE(after->recFromMacAudio());
     EXPECT_FALSE(after->recFromMicAudio());
     EXPECT_EQ(after->inputDeviceUID(), before->inputDeviceUID());
     EXPECT_EQ(after->inputDeviceName(), before->inputDeviceName());
-    auto source = app->getCurrentSource();
+    auto source = app->scriptTarget().getCurrentSource();
     ASSERT_TRUE(source);
     EXPECT_EQ(field(*source, "duid"), "Mac Audio Output");
     EXPECT_EQ(postedOf({kSRDefaultAudioSettingsChangedName}).size(), 0u);
@@ -229,7 +231,7 @@ TEST_F(ScriptingTest, DeviceSourceIsStoredAndReadBackWithItsName) {
     UInt32 n = 0;
     ASSERT_EQ(AI_GetListOfInputDevices(&names, &uids, &n), 0);
     ASSERT_FALSE(uids.empty());
-    app->setCurrentSource(sourceRecord(names[0], uids[0]));
+    app->scriptTarget().setCurrentSource(sourceRecord(names[0], uids[0]));
     auto session = defaultSession();
     EXPECT_TRUE(session->recFromMicAudio());
     EXPECT_FALSE(session->recFromMacAudio());
@@ -237,18 +239,18 @@ TEST_F(ScriptingTest, DeviceSourceIsStoredAndReadBackWithItsName) {
     // Written to disk: a fresh reader of the file sees the choice.
     Foundation::UserDefaults reread("sonarel-app-test");
     EXPECT_EQ(SRSession::defaultSession(reread)->inputDeviceUID(), uids[0]);
-    auto source = app->getCurrentSource();
+    auto source = app->scriptTarget().getCurrentSource();
     ASSERT_TRUE(source);
     EXPECT_EQ(field(*source, "dnam"), names[0]);
     EXPECT_EQ(field(*source, "duid"), uids[0]);
 }
 
 TEST_F(ScriptingTest, UnknownDeviceSourceHasNoValueAndSourceIsFixedWhileRecording) {
-    app->setCurrentSource(sourceRecord("Gone", "no.such.device"));
-    EXPECT_FALSE(app->getCurrentSource());
+    app->scriptTarget().setCurrentSource(sourceRecord("Gone", "no.such.device"));
+    EXPECT_FALSE(app->scriptTarget().getCurrentSource());
     auto stored = defaults.dataForKey("DefaultSession");
     enter(krec);
-    app->setCurrentSource(sourceRecord("Mac Audio Output", "Mac Audio Output"));
+    app->scriptTarget().setCurrentSource(sourceRecord("Mac Audio Output", "Mac Audio Output"));
     EXPECT_EQ(defaults.dataForKey("DefaultSession"), stored);
 }
 
@@ -269,7 +271,9 @@ TEST_P(ScriptFormatTest, ChangesTheDefaultSessionAndAnnouncesIt) {
     const auto& c = GetParam();
     auto before = defaultSession();
     posted.clear();
-    ASSERT_TRUE(app->setProperty(code("cfmt"), Desc::descriptorWithEnumCode(code(c.set))).ok());
+    ASSERT_TRUE(app->scriptTarget()
+                    .setProperty(code("cfmt"), Desc::descriptorWithEnumCode(code(c.set)))
+                    .ok());
     auto after = defaultSession();
     ASSERT_TRUE(after);
     EXPECT_EQ(count(kSRDefaultAudioSettingsChangedName), 1);
@@ -286,7 +290,7 @@ TEST_P(ScriptFormatTest, ChangesTheDefaultSessionAndAnnouncesIt) {
         SRUtils::getSettings(&fromAtoms, nullptr, after->audioSettingsForFormat(c.fileFormat));
         EXPECT_EQ(fromAtoms.format, c.compression);
     }
-    ScriptReply read = app->getProperty(code("cfmt"));
+    ScriptReply read = app->scriptTarget().getProperty(code("cfmt"));
     ASSERT_TRUE(read.result);
     EXPECT_EQ(read.result->enumCodeValue(), code(c.readBack));
 }
@@ -304,7 +308,7 @@ TEST_F(ScriptingTest, MP3SetsTheEncoderAndLeavesTheSoundSettingsAlone) {
     auto before = defaultSession();
     AudioSettings old;
     before->getAudioSettings(&old);
-    app->setCurrentFormat(code("mp3 "));
+    app->scriptTarget().setCurrentFormat(code("mp3 "));
     auto after = defaultSession();
     AudioSettings settings;
     after->getAudioSettings(&settings);
@@ -320,7 +324,7 @@ TEST_F(ScriptingTest, MP3SetsTheEncoderAndLeavesTheSoundSettingsAlone) {
                   before->audioSettingsForFormat(format) != nullptr)
             << format;
     }
-    EXPECT_EQ(app->getProperty(code("cfmt")).result->enumCodeValue(), code("mp3 "));
+    EXPECT_EQ(app->scriptTarget().getProperty(code("cfmt")).result->enumCodeValue(), code("mp3 "));
 }
 
 // A code that names no format is an error for the script, and nothing changes.
@@ -328,7 +332,7 @@ TEST_F(ScriptingTest, AnUnknownFormatCodeIsRefusedAndChangesNothing) {
     auto before = defaultSession();
     posted.clear();
     const ScriptReply reply =
-        app->setProperty(code("cfmt"), Desc::descriptorWithEnumCode(code("zzzz")));
+        app->scriptTarget().setProperty(code("cfmt"), Desc::descriptorWithEnumCode(code("zzzz")));
     EXPECT_EQ(reply.error, errAEWrongDataType);
     EXPECT_EQ(defaultSession()->data(), before->data());
     EXPECT_EQ(count(kSRDefaultAudioSettingsChangedName), 0);
@@ -336,7 +340,7 @@ TEST_F(ScriptingTest, AnUnknownFormatCodeIsRefusedAndChangesNothing) {
 
 TEST_F(ScriptingTest, FormatCanBeSetWhileRecording) {
     enter(krec);
-    app->setCurrentFormat(code("mov "));
+    app->scriptTarget().setCurrentFormat(code("mov "));
     EXPECT_EQ(defaultSession()->fileFormat(), std::string("mov"));
     EXPECT_EQ(count(kSRDefaultAudioSettingsChangedName), 1);
 }
@@ -344,22 +348,22 @@ TEST_F(ScriptingTest, FormatCanBeSetWhileRecording) {
 // ---- saved path and the recording values ----
 
 TEST_F(ScriptingTest, SavedPathIsTheNewestHistoryFile) {
-    EXPECT_FALSE(app->getProperty(code("svpt")).result);
+    EXPECT_FALSE(app->scriptTarget().getProperty(code("svpt")).result);
     std::string path = home.path() + "/take.aiff";
     std::ofstream(path) << "x";
     ASSERT_TRUE(app->historyController()->addRecordingToHistory({{SR_File_Path, path}}));
-    auto reply = app->getProperty(code("svpt"));
+    auto reply = app->scriptTarget().getProperty(code("svpt"));
     ASSERT_TRUE(reply.result);
     EXPECT_EQ(reply.result->stringValue(), path);
 }
 
 TEST_F(ScriptingTest, StateAndValuesComeFromTheRecordingController) {
-    EXPECT_EQ(app->getProperty(code("stat")).result->enumCodeValue(), kidl);
-    EXPECT_EQ(app->getProperty(code("amrc")).result->int32Value(), 0);
+    EXPECT_EQ(app->scriptTarget().getProperty(code("stat")).result->enumCodeValue(), kidl);
+    EXPECT_EQ(app->scriptTarget().getProperty(code("amrc")).result->int32Value(), 0);
     enter(krec);
-    EXPECT_EQ(app->getProperty(code("stat")).result->enumCodeValue(), krec);
+    EXPECT_EQ(app->scriptTarget().getProperty(code("stat")).result->enumCodeValue(), krec);
     for (const char* key : {"lflv", "rtlv", "prog", "tmrc", "amrc"}) {
-        EXPECT_TRUE(app->getProperty(code(key)).ok()) << key;
+        EXPECT_TRUE(app->scriptTarget().getProperty(code(key)).ok()) << key;
     }
 }
 

@@ -2,14 +2,16 @@
 // state where they do not apply do nothing and report nothing; so do failed device look-ups
 // and an unreadable default session.
 
-#include "AudioInputTool/AudioInputUtils.h"
+#include "SRScriptTarget.h"
+
 #include "Application/SRHistoryController.h"
+#include "AppleScript/ScriptErrors.h"
+#include "AudioInputTool/AudioInputUtils.h"
 #include "Foundation/Notification.h"
 #include "Foundation/Value.h"
 #include "Recording/SRRecControllerNotifications.h"
 #include "SRScriptVocabularyFile.h"
 #include "SessionModel/SRSession.h"
-#include "SonarelApp.h"
 #include "Utils/SRHistoryKeys.h"
 #include "Utils/SRUtils.h"
 
@@ -119,14 +121,14 @@ const ScriptVocabulary& loadedVocabulary() {
 
 } // namespace
 
-const ScriptVocabulary& SonarelApp::scriptVocabulary() const {
+const ScriptVocabulary& SRScriptTarget::scriptVocabulary() const {
     return loadedVocabulary();
 }
 
 // ---- commands ----
 
-ScriptReply SonarelApp::handleCommand(AEEventClass eventClass, AEEventID eventID,
-                                      const std::optional<NSAppleEventDescriptor>& direct) {
+ScriptReply SRScriptTarget::handleCommand(AEEventClass eventClass, AEEventID eventID,
+                                          const std::optional<NSAppleEventDescriptor>& direct) {
     if (eventClass != kSuite) {
         return ScriptReply::failure(errAEEventNotHandled);
     }
@@ -152,33 +154,33 @@ ScriptReply SonarelApp::handleCommand(AEEventClass eventClass, AEEventID eventID
 // A start that fails is an error for the script, with the reason the error log gives; a start
 // that waits for its time (a session's pre-processor) is not a failure.
 ScriptReply
-SonarelApp::handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct) {
+SRScriptTarget::handleRecordScriptCommand(const std::optional<NSAppleEventDescriptor>& direct) {
     Foundation::Dictionary parameters{{kSRRecordingStartedBy, kSRStartedByAppleScript}};
     if (direct) {
         if (auto location = direct->stringValue()) {
             parameters.set(kSRRecordFilePath, *location);
         }
     }
-    if (currentState() != kidl) {
+    if (mStatus.state() != kidl) {
         return ScriptReply::noValue();
     }
     Foundation::Notification notification;
     notification.name = kSR_Record;
     notification.setValue(Foundation::Value(std::move(parameters)));
-    Foundation::NotificationCenter::defaultCenter().post(notification);
-    if (mRecController && currentState() == kidl && mRecController->startFailure()) {
-        return ScriptReply::failure(errAEEventFailed, "The recording did not start: " +
-                                                          *mRecController->startFailure());
+    mCenter.post(notification);
+    if (mRecording && mStatus.state() == kidl && mRecording->startFailure()) {
+        return ScriptReply::failure(errAEEventFailed,
+                                    "The recording did not start: " + *mRecording->startFailure());
     }
     return ScriptReply::noValue();
 }
 
 // Stops a recording that runs or is paused; one being saved is ending already. With nothing
 // to stop the script is told so rather than left to believe it stopped something.
-ScriptReply SonarelApp::handleStopScriptCommand() {
-    FourCharCode state = mRecController ? mRecController->currentState() : kidl;
+ScriptReply SRScriptTarget::handleStopScriptCommand() {
+    FourCharCode state = mRecording ? mRecording->currentState() : kidl;
     if (state == krec || state == kpas) {
-        Foundation::NotificationCenter::defaultCenter().post(kSR_Stop);
+        mCenter.post(kSR_Stop);
     } else if (state != kcon) {
         return ScriptReply::failure(errAEEventFailed, "Sonarel Pro is not recording.");
     }
@@ -186,30 +188,30 @@ ScriptReply SonarelApp::handleStopScriptCommand() {
 }
 
 // Pauses a running recording and resumes a paused one, as the controller takes the request.
-ScriptReply SonarelApp::handlePauseScriptCommand() {
-    FourCharCode state = mRecController ? mRecController->currentState() : kidl;
+ScriptReply SRScriptTarget::handlePauseScriptCommand() {
+    FourCharCode state = mRecording ? mRecording->currentState() : kidl;
     if (state != krec && state != kpas) {
         return ScriptReply::failure(errAEEventFailed, "Sonarel Pro is not recording.");
     }
-    Foundation::NotificationCenter::defaultCenter().post(kSR_Pause);
+    mCenter.post(kSR_Pause);
     return ScriptReply::noValue();
 }
 
-void SonarelApp::handleShowControllerScriptCommand() {
-    if (mMainController) {
-        mMainController->showController();
+void SRScriptTarget::handleShowControllerScriptCommand() {
+    if (mControllerWindow) {
+        mControllerWindow->showController();
     }
 }
 
-void SonarelApp::handleHideControllerScriptCommand() {
-    if (mMainController) {
-        mMainController->hideController();
+void SRScriptTarget::handleHideControllerScriptCommand() {
+    if (mControllerWindow) {
+        mControllerWindow->hideController();
     }
 }
 
 // ---- properties ----
 
-ScriptReply SonarelApp::getProperty(FourCharCode property) {
+ScriptReply SRScriptTarget::getProperty(FourCharCode property) {
     switch (property) {
     case kAvailableSources:
         return ScriptReply::value(getAvailableSources());
@@ -229,23 +231,26 @@ ScriptReply SonarelApp::getProperty(FourCharCode property) {
         }
         return ScriptReply::noValue();
     case kState:
-        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithEnumCode(currentState()));
+        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithEnumCode(mStatus.state()));
     case kLeftLevel:
-        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(leftLevel()));
+        return ScriptReply::value(
+            NSAppleEventDescriptor::descriptorWithDouble(mStatus.leftLevel()));
     case kRightLevel:
-        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(rightLevel()));
+        return ScriptReply::value(
+            NSAppleEventDescriptor::descriptorWithDouble(mStatus.rightLevel()));
     case kProgress:
-        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(progress()));
+        return ScriptReply::value(NSAppleEventDescriptor::descriptorWithDouble(mStatus.progress()));
     case kTimeRecorded:
-        return ScriptReply::value(unsignedValue(getTimeRecorded()));
+        return ScriptReply::value(unsignedValue(mStatus.timeRecorded()));
     case kAmountRecorded:
-        return ScriptReply::value(unsignedValue(getAmountRecorded()));
+        return ScriptReply::value(unsignedValue(mStatus.amountRecorded()));
     default:
         return ScriptReply::failure(errAENoSuchObject);
     }
 }
 
-ScriptReply SonarelApp::setProperty(FourCharCode property, const NSAppleEventDescriptor& value) {
+ScriptReply SRScriptTarget::setProperty(FourCharCode property,
+                                        const NSAppleEventDescriptor& value) {
     switch (property) {
     case kCurrentSource:
         if (value.descriptorType() != typeAERecord) {
@@ -274,7 +279,7 @@ ScriptReply SonarelApp::setProperty(FourCharCode property, const NSAppleEventDes
     }
 }
 
-NSAppleEventDescriptor SonarelApp::getAvailableSources() const {
+NSAppleEventDescriptor SRScriptTarget::getAvailableSources() const {
     auto list = NSAppleEventDescriptor::listDescriptor();
     std::vector<std::string> names;
     std::vector<std::string> uids;
@@ -290,15 +295,15 @@ NSAppleEventDescriptor SonarelApp::getAvailableSources() const {
     return list;
 }
 
-std::optional<NSAppleEventDescriptor> SonarelApp::getCurrentSource() const {
+std::optional<NSAppleEventDescriptor> SRScriptTarget::getCurrentSource() const {
     // While idle the controller still holds the session its input was readied for, which a
     // source set since then has not reached: only a session that runs counts.
     std::shared_ptr<SRSession> session;
-    if (mRecController && mRecController->currentState() != kidl) {
-        session = mRecController->currentSession();
+    if (mRecording && mRecording->currentState() != kidl) {
+        session = mRecording->currentSession();
     }
     if (!session) {
-        session = SRSession::defaultSession(*mDefaults);
+        session = SRSession::defaultSession(mDefaults);
     }
     if (!session) {
         return std::nullopt;
@@ -321,11 +326,11 @@ std::optional<NSAppleEventDescriptor> SonarelApp::getCurrentSource() const {
     return sourceRecord(name, *uid);
 }
 
-void SonarelApp::setCurrentSource(const NSAppleEventDescriptor& source) {
+void SRScriptTarget::setCurrentSource(const NSAppleEventDescriptor& source) {
     auto name = textField(source, kSourceName);
     auto uid = textField(source, kSourceUID);
-    auto session = SRSession::defaultSession(*mDefaults);
-    if (!session || currentState() != kidl || !uid) {
+    auto session = SRSession::defaultSession(mDefaults);
+    if (!session || mStatus.state() != kidl || !uid) {
         return;
     }
     if (*uid == kMacAudioOutput) {
@@ -337,12 +342,12 @@ void SonarelApp::setCurrentSource(const NSAppleEventDescriptor& source) {
         session->setInputDeviceName(name.value_or(*uid));
         session->setInputDeviceUID(*uid);
     }
-    SRSession::storeDefaultSession(*session, *mDefaults);
-    mDefaults->synchronize();
+    SRSession::storeDefaultSession(*session, mDefaults);
+    mDefaults.synchronize();
 }
 
-FourCharCode SonarelApp::getCurrentFormat() const {
-    auto session = SRSession::defaultSession(*mDefaults);
+FourCharCode SRScriptTarget::getCurrentFormat() const {
+    auto session = SRSession::defaultSession(mDefaults);
     if (!session || !session->fileFormat()) {
         return 0;
     }
@@ -362,7 +367,7 @@ FourCharCode SonarelApp::getCurrentFormat() const {
     return 0;
 }
 
-bool SonarelApp::setCurrentFormat(FourCharCode format) {
+bool SRScriptTarget::setCurrentFormat(FourCharCode format) {
     const FormatChange* change =
         std::find_if(std::begin(kFormatChanges), std::end(kFormatChanges),
                      [format](const FormatChange& known) { return known.code == format; });
@@ -371,24 +376,24 @@ bool SonarelApp::setCurrentFormat(FourCharCode format) {
     if (!known) {
         return false;
     }
-    auto session = SRSession::defaultSession(*mDefaults);
+    auto session = SRSession::defaultSession(mDefaults);
     if (!session) {
         return true;
     }
     if (change != std::end(kFormatChanges)) {
         applyFormat(*change, *session);
     }
-    SRSession::storeDefaultSession(*session, *mDefaults);
-    mDefaults->synchronize();
-    Foundation::NotificationCenter::defaultCenter().post(kSRDefaultAudioSettingsChangedName);
+    SRSession::storeDefaultSession(*session, mDefaults);
+    mDefaults.synchronize();
+    mCenter.post(kSRDefaultAudioSettingsChangedName);
     return true;
 }
 
-std::optional<std::string> SonarelApp::getSavedPath() const {
-    if (!mHistoryController) {
+std::optional<std::string> SRScriptTarget::getSavedPath() const {
+    if (!mHistory) {
         return std::nullopt;
     }
-    auto entry = mHistoryController->mostRecentEntry();
+    auto entry = mHistory->mostRecentEntry();
     if (!entry) {
         return std::nullopt;
     }
