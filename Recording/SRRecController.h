@@ -253,6 +253,8 @@ private:
     // Logs why the start failed and keeps it for startFailure().
     void reportStartFailure(const std::string& why);
     void resumeCapture();
+    // Whether the input plays through with its feeder running, so a recording can take it over.
+    bool inputFeedsPlayThru() const;
     void removeAliveListener();
     OSStatus addAliveListener(AudioDeviceID device);
     void tuneRadioFor(const SRSession& session);

@@ -109,6 +109,11 @@ void SRRecController::applyGainOf(const SRSession& session) {
 }
 
 OSStatus SRRecController::beginRecording() {
+    // A recording runs or is being saved: a start that reaches it (a session whose time came)
+    // leaves it as it is.
+    if (mRecordingAudio) {
+        return 1;
+    }
     mSessionPending = false;
     if (!mRecordingSession || !mAudioInput) {
         readyAudioInputWithSession(defaultSession());
@@ -156,7 +161,13 @@ OSStatus SRRecController::beginRecording() {
     // The inputs start before the recorder: a start that fails leaves no encoder behind whose
     // late finish would close a recording that never ran. An input whose readying failed has no
     // graph to feed the recorder.
-    const bool feeding = mAudioInput->isRunning(); // play-through hands its buffers over
+    // Play-through hands its running feeder over. Devices that run while no feeder takes what
+    // they capture feed nothing: they start again with the recorder's feeder.
+    const bool feeding = inputFeedsPlayThru();
+    if (!feeding && mAudioInput->isRunning()) {
+        mAudioInput->stopAllInput();
+        mAudioInput->stopOutput();
+    }
     // The device is at the session's level before it captures its first frame.
     applyGainOf(*session);
     if (!feeding) {
@@ -204,6 +215,10 @@ OSStatus SRRecController::beginRecording() {
     mPaused = false; // a pause belongs to the recording it was asked for
     postStateChanged();
     return noErr;
+}
+
+bool SRRecController::inputFeedsPlayThru() const {
+    return mAudioInput->isPlayingThru() && mAudioInput->isRunning() && mAudioInput->isFeeding();
 }
 
 // A recorder whose start failed after its encoder began: it finishes on its own, told to
