@@ -73,7 +73,7 @@ SRRecController::~SRRecController() {
     }
     // The folders go with the process, unless they hold a recording: then the next run finds
     // it there, its lock free.
-    if (!mRecordingAudio) {
+    if (!mMachine.recorderBusy()) {
         for (auto& [parent, folder] : mRunFolders) {
             folder->clear(mKeptRecordings);
             if (folder->contents().empty()) {
@@ -116,13 +116,7 @@ void SRRecController::finishedLoading() {
 }
 
 SRRecState SRRecController::currentState() const {
-    if (mConvertingAudio) {
-        return kcon;
-    }
-    if (mRecordingAudio) {
-        return mPaused ? kpas : krec;
-    }
-    return mSessionPending ? kpen : kidl;
+    return mMachine.state();
 }
 
 std::optional<Foundation::Dictionary> SRRecController::recordParameters() const {
@@ -137,7 +131,7 @@ void SRRecController::startRecording(const Foundation::Value& parameters) {
     mStartFailure.reset();
     const Foundation::Dictionary* dictionary = parameters.dictionary();
     setRecordParameters(dictionary ? std::optional(*dictionary) : std::nullopt);
-    if (mRecordingAudio) {
+    if (mMachine.recorderBusy()) {
         return;
     }
     takeStoredDefaultSources();
@@ -186,7 +180,7 @@ void SRRecController::recordWithSession(const std::shared_ptr<SRSession>& sessio
         }
         std::shared_ptr<SRSession> current = mRecordingSession;
         current->runWithDelegate(this, now);
-        mSessionPending = true;
+        mMachine.fire(SRRecEvent::Arm);
         postStateChanged();
         return;
     }
@@ -196,7 +190,7 @@ void SRRecController::recordWithSession(const std::shared_ptr<SRSession>& sessio
             Foundation::localizedString("Another Recording is in Progress"),
             session->sessionDesc().value_or("") + " " +
                 Foundation::localizedString("has been queued for recording."));
-        mSessionPending = true;
+        mMachine.fire(SRRecEvent::Arm);
     }
     postStateChanged();
 }
@@ -236,8 +230,8 @@ void SRRecController::stopSession(SRSession&) {
 }
 
 void SRRecController::stopAndQuit(bool unattended) {
-    mQuit = true;
-    mUnattended = mUnattended || unattended;
+    mQuit.asked = true;
+    mQuit.unattended = mQuit.unattended || unattended;
     const SRRecState state = currentState();
     if (state == krec || state == kpas || state == kpen) {
         stopRecording(this);
@@ -245,14 +239,14 @@ void SRRecController::stopAndQuit(bool unattended) {
 }
 
 void SRRecController::applicationWillTerminate() {
-    mTerminating = true;
+    mQuit.terminating = true;
     const SRRecState state = currentState();
     if (state != kidl && state != kcon) {
         stopRecording(this);
     }
     // The encoder hands the finished file to this thread; serve the loop until it is delivered.
     auto& loop = Foundation::RunLoop::main();
-    while (mRecordingAudio) {
+    while (mMachine.recorderBusy()) {
         loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
     }
     // Play-through or the editor's meters may still hold a device: the user gets the input
@@ -286,22 +280,22 @@ std::uint32_t SRRecController::timeRecorded() const {
 }
 
 void SRRecController::recordingPaused() {
-    mPaused = true;
+    mMachine.fire(SRRecEvent::RecorderPaused);
     postStateChanged();
 }
 
 void SRRecController::recordingResumed() {
-    mPaused = false;
+    mMachine.fire(SRRecEvent::RecorderResumed);
     postStateChanged();
 }
 
 bool SRRecController::validateMenuItem(int tag) const {
     switch (tag) {
     case kSRRecordMenuTag:
-        return !mRecordingAudio && !mConvertingAudio;
+        return !mMachine.recorderBusy();
     case kSRStopMenuTag:
     case kSRPauseMenuTag:
-        return mRecordingAudio && !mConvertingAudio;
+        return mMachine.state() == krec || mMachine.state() == kpas;
     default:
         return true;
     }

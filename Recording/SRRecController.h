@@ -11,6 +11,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/ValueFwd.h"
 #include "Recording/Radio/RSSDKController.h"
+#include "SRRecMachine.h"
 #include "SRRecState.h"
 #include "SRRecorder.h"
 #include "SRRunFolder.h"
@@ -104,8 +105,8 @@ public:
     // the file is in place before the process ends.
     void applicationWillTerminate();
     SRRecState currentState() const;
-    bool isRecording() const { return mRecordingAudio; }
-    bool recordingAudio() const { return mRecordingAudio; }
+    bool isRecording() const { return mMachine.recorderBusy(); }
+    bool recordingAudio() const { return mMachine.recorderBusy(); }
     std::shared_ptr<SRSession> currentSession() const { return mRecordingSession; }
     const std::list<std::shared_ptr<SRSession>>& queuedSessions() const { return mQueuedSessions; }
     std::optional<Foundation::Dictionary> recordParameters() const;
@@ -200,13 +201,15 @@ private:
     // Stops the recording because what it records went away; the user is told at delivery.
     void stopForVanishedSource();
 
-    bool mSessionPending = false;
-    bool mRecordingAudio = false;
-    bool mConvertingAudio = false;
-    bool mPaused = false;
-    bool mQuit = false;
-    bool mUnattended = false;
-    bool mTerminating = false;
+    // What the process asked of the controller before it ends.
+    struct QuitRequest {
+        bool asked = false;       // quit once the recording is delivered
+        bool unattended = false;  // no panel asks for a name (a quit at log-out)
+        bool terminating = false; // the application ends already: it is not asked to again
+    };
+
+    SRRecMachine mMachine;
+    QuitRequest mQuit;
     std::shared_ptr<Foundation::Timer> mPreventSleepTimer;
     std::unique_ptr<RSSDKController> mRadioSharkController;
     // Where the input volumes held changed are kept for the next run; with recovery only.

@@ -494,7 +494,7 @@ std::optional<std::string> SRRecController::saveTempRecording(const std::string&
     const std::string location = session.saveLocation().value_or("");
     // Nobody is there to name the file when the application quits unattended: it is named as
     // the session names its files itself.
-    const bool askForName = session.specifyFileName() && !mUnattended;
+    const bool askForName = session.specifyFileName() && !mQuit.unattended;
     if (location.empty()) {
         return askForName ? saveAsToHardDrive(temp, session) : saveToHardDrive(temp, session);
     }

@@ -111,10 +111,9 @@ void SRRecController::applyGainOf(const SRSession& session) {
 OSStatus SRRecController::beginRecording() {
     // A recording runs or is being saved: a start that reaches it (a session whose time came)
     // leaves it as it is.
-    if (mRecordingAudio) {
+    if (mMachine.fire(SRRecEvent::Begin).effect != SRRecEffect::TryStart) {
         return 1;
     }
-    mSessionPending = false;
     if (!mRecordingSession || !mAudioInput) {
         readyAudioInputWithSession(defaultSession());
     } else if (mInputDeviceGone) {
@@ -211,8 +210,7 @@ OSStatus SRRecController::beginRecording() {
     mPreventSleepTimer = nullptr;
     mPreventSleepTimer = Foundation::RunLoop::main().scheduleTimer(
         kPreventSleepInterval, true, Foundation::kCommonModes, [this](auto&) { preventSleep(); });
-    mRecordingAudio = true;
-    mPaused = false; // a pause belongs to the recording it was asked for
+    mMachine.fire(SRRecEvent::Started);
     postStateChanged();
     return noErr;
 }
@@ -264,17 +262,17 @@ void SRRecController::stopTimers() {
 }
 
 void SRRecController::pauseRecording() {
-    // A recording that is being saved has stopped taking audio: there is nothing to pause.
-    if (!mRecordingAudio || mConvertingAudio) {
-        return;
-    }
-    if (mPaused) {
+    // The move comes first: the recorder tells of its own pause or resume while it is asked.
+    switch (mMachine.fire(SRRecEvent::Pause).effect) {
+    case SRRecEffect::PauseCapture:
+        mCurRecorder->pauseAudioCapture();
+        break;
+    case SRRecEffect::ResumeCapture:
         resumeCapture();
         mCurRecorder->resumeAudioCapture();
-        mPaused = false;
-    } else {
-        mCurRecorder->pauseAudioCapture();
-        mPaused = true;
+        break;
+    default:
+        return; // nothing records, or what was recorded is being saved
     }
     postStateChanged();
 }
@@ -290,8 +288,8 @@ void SRRecController::resumeCapture() {
 }
 
 void SRRecController::stopRecording(const void*) {
-    mSessionPending = false;
-    mPaused = false;
+    // Before the recorder stops: the encoder may finish at once.
+    const SRRecEffect effect = mMachine.fire(SRRecEvent::Stop).effect;
     postStateChanged();
     mRadioSharkController->setRedLight(false);
     stopTimers();
@@ -299,7 +297,7 @@ void SRRecController::stopRecording(const void*) {
     if (session) {
         session->cancelSession();
     }
-    if (mRecordingAudio) {
+    if (effect == SRRecEffect::StopRecorder) {
         std::shared_ptr<SRRecorder> recorder = mCurRecorder;
         if (recorder) {
             bool listed = false;
@@ -310,7 +308,6 @@ void SRRecController::stopRecording(const void*) {
                 mRecorders.push_back(recorder);
             }
         }
-        mConvertingAudio = true; // before the stop: the encoder may finish at once
         // What the inputs captured up to the stop still reaches the recorder: they stop first,
         // and the feeder hands on what they left in the rings before the recorder is let go.
         // Play-through keeps its inputs running: its recorder lets go at once.
@@ -329,7 +326,7 @@ void SRRecController::stopRecording(const void*) {
         if (recorder) {
             recorder->stopAudioCapture();
         }
-    } else {
+    } else if (effect == SRRecEffect::CancelArmed) {
         if (session) {
             session->setBusy(false);
         }
@@ -385,22 +382,21 @@ void SRRecController::recordingFinished(const SRRecordingFinishedNotification& n
     if (session && session->postProcessor() && !session->postProcessor()->empty()) {
         session->runPostProcessor();
     }
-    mConvertingAudio = false;
-    mRecordingAudio = false;
+    mMachine.fire(SRRecEvent::Finished);
     if (mCurRecorder) {
         mCurRecorder->setDelegate(nullptr, nullptr);
     }
     makeRecorder();
     readyAudioInputWithSession(defaultSession());
     postStateChanged();
-    if (mQuit && !mTerminating && SRAppServices::shared().terminate()) {
+    if (mQuit.asked && !mQuit.terminating && SRAppServices::shared().terminate()) {
         return;
     }
     clearCaches();
     startNextQueuedSession();
     // A queued session without dates has started recording inside the call above: its
     // recorder keeps the input's buffers.
-    if (mAudioInput && !mRecordingAudio) {
+    if (mAudioInput && !mMachine.recorderBusy()) {
         mAudioInput->setDelegate(nullptr);
     }
     mRecorders.remove(recorder);
