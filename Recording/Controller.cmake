@@ -12,6 +12,7 @@ sonarel_library(sonarel_reccontroller
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerInput.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerStartStop.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecMachine.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecInputReadying.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRLeftMovies.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRunFolder.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRHeldVolumesFile.cpp

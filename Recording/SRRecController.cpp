@@ -17,9 +17,11 @@
 using Foundation::NotificationCenter;
 
 SRRecController::SRRecController(SRRecControllerOptions options)
-    : mParameters(std::make_unique<Parameters>()), mOptions(std::move(options)),
-      mAlive(std::make_shared<bool>(true)) {
+    : mParameters(std::make_unique<Parameters>()), mOptions(std::move(options)) {
     mUI = mOptions.ui ? mOptions.ui : std::make_shared<SRRecControllerUI>();
+    // The device the input was built for went away: what records it stops.
+    mReadying =
+        std::make_unique<SRRecInputReadying>(defaults(), [this] { stopForVanishedSource(); });
     if (mOptions.recoverLeftRecordings) {
         // Before any input of this run sets a volume: what a run that ended left is given back.
         mHeldVolumes = std::make_unique<SRHeldVolumesFile>(SRHeldVolumesFile::defaultPath());
@@ -52,9 +54,8 @@ SRRecController::~SRRecController() {
     }
     mObservers.clear();
     mSettingsObserver.reset();
-    *mAlive = false;
     stopTimers();
-    removeAliveListener();
+    mReadying->stopWatching();
     if (mRecordingSession) {
         mRecordingSession->cancelSession();
     }
@@ -104,7 +105,7 @@ void SRRecController::finishedLoading() {
     if (!mEqualizerController) {
         mEqualizerController = mUI->makeEqualizerWindow();
     }
-    if (!mInitialLoadDone) {
+    if (!mReadying->readiedOnce()) {
         readyAudioInputWithSession(defaultSession());
     }
     deliverLeftRecordings();

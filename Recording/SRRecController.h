@@ -11,6 +11,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/ValueFwd.h"
 #include "Recording/Radio/RSSDKController.h"
+#include "SRRecInputReadying.h"
 #include "SRRecMachine.h"
 #include "SRRecState.h"
 #include "SRRecorder.h"
@@ -190,11 +191,6 @@ public:
 
     SRiTunesCommands& iTunesCommands() { return *miTunesCommands; }
 
-    // The device-alive listener's client data: one registration per readied device input.
-    struct AliveRegistration;
-    // The listener's stop, on the main thread: only the current input's device stops.
-    void deviceWentAway(const AliveRegistration* registration);
-
 private:
     // A recorded output went away: a recording of the system audio stops as for its device.
     void systemAudioWentAway();
@@ -226,15 +222,12 @@ private:
     struct Parameters;
     std::unique_ptr<Parameters> mParameters;
     std::optional<std::string> mStartFailure;
-    bool mInitialLoadDone = false;
 
     SRRecControllerOptions mOptions;
     std::shared_ptr<SRRecControllerUI> mUI;
     std::vector<Foundation::ObserverToken> mObservers;
     Foundation::ObserverToken mSettingsObserver;
-    std::shared_ptr<AliveRegistration> mAliveRegistration;
-    std::vector<std::shared_ptr<AliveRegistration>> mRetiredRegistrations;
-    std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
+    std::unique_ptr<SRRecInputReadying> mReadying;
     std::set<std::string> mKeptRecordings;
     std::vector<std::string> mLeftRecordings;
     // The folders of ended runs that the left recordings lie in, locked until delivered.
@@ -246,8 +239,6 @@ private:
     std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
     bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
     bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
-    // The device the input was built for went away; the input is built anew before it records.
-    bool mInputDeviceGone = false;
 
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;
@@ -256,10 +247,17 @@ private:
     // Logs why the start failed and keeps it for startFailure().
     void reportStartFailure(const std::string& why);
     void resumeCapture();
+    // The input is readied before a start when there is none, or its device went away.
+    void readyInputForStart();
+    void warnBeforeStart(const SRSession& session, const std::string& path) const;
+    // Starts the inputs, the recorder's file and the feeder into it; on failure nothing of them
+    // runs for the recording and why says what the user can do.
+    OSStatus startCapture(const std::shared_ptr<SRSession>& session, const std::string& path,
+                          std::string* why);
+    OSStatus startRecorderFile(const std::shared_ptr<SRSession>& session, const std::string& path);
     // Whether the input plays through with its feeder running, so a recording can take it over.
     bool inputFeedsPlayThru() const;
-    void removeAliveListener();
-    OSStatus addAliveListener(AudioDeviceID device);
+    void showInEqualizer(const SRSession& session);
     void tuneRadioFor(const SRSession& session);
     // Readies the input anew when the stored default session records other sources than the
     // current default session.

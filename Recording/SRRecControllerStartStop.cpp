@@ -114,92 +114,26 @@ OSStatus SRRecController::beginRecording() {
     if (mMachine.fire(SRRecEvent::Begin).effect != SRRecEffect::TryStart) {
         return 1;
     }
-    if (!mRecordingSession || !mAudioInput) {
-        readyAudioInputWithSession(defaultSession());
-    } else if (mInputDeviceGone) {
-        // Its device came back as a new device, if at all (a sound server that restarted
-        // offers its devices anew): the input is built again for the same session.
-        readyAudioInputWithSession(mRecordingSession);
-    }
+    readyInputForStart();
     std::shared_ptr<SRSession> session = mRecordingSession;
     const std::string path = getRecordingFilePathForSession(*session);
-    if (belowThreshold(folderOf(path), kFreeSpaceThreshold)) {
-        warn("Running Out of Scratch Disk Space",
-             "Out of scratch disk space prior to recording message.");
-    }
-    if (belowThreshold(startupVolumePath(), kFreeSpaceThreshold)) {
-        warn("Running Out of Startup Disk Space",
-             "Out of startup disk space prior to recording message.");
-    }
-    if (session->recFromMacAudio() && !SRUtils::isKextAvailable()) {
-        warn("KEXT not Found.  Unable to Record from Mac Audio",
-             "Re-install Sonarel Pro in order to record from Mac Audio");
-    }
+    warnBeforeStart(*session, path);
     if (!mAudioInput || mAudioInput->numInputs() == 0) {
         reportStartFailure(localizedString("No audio input could be readied for the recording."));
         return 1;
     }
     session->setBusy(true);
-    AudioSettings settings;
-    session->getAudioSettings(&settings);
     tuneRadioFor(*session);
     if (!mCurRecorder) {
         makeRecorder();
     }
-    // A failed start releases the session again: a busy session that records nothing would
-    // refuse every later run.
-    OSStatus status = noErr;
-    auto fail = [&](OSStatus failure, const std::string& why) {
+    std::string why;
+    if (OSStatus status = startCapture(session, path, &why); status != noErr) {
+        // A failed start releases the session again: a busy session that records nothing
+        // would refuse every later run.
         session->setBusy(false);
         reportStartFailure(why);
-        return failure;
-    };
-    if (!mCurRecorder) {
-        return fail(1, localizedString("No recorder could be made for the recording."));
-    }
-    // The inputs start before the recorder: a start that fails leaves no encoder behind whose
-    // late finish would close a recording that never ran. An input whose readying failed has no
-    // graph to feed the recorder.
-    // Play-through hands its running feeder over. Devices that run while no feeder takes what
-    // they capture feed nothing: they start again with the recorder's feeder.
-    const bool feeding = inputFeedsPlayThru();
-    if (!feeding && mAudioInput->isRunning()) {
-        mAudioInput->stopAllInput();
-        mAudioInput->stopOutput();
-    }
-    // The device is at the session's level before it captures its first frame.
-    applyGainOf(*session);
-    if (!feeding) {
-        status = mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
-        if (status != noErr) {
-            mAudioInput->stopAllInput();
-            return fail(status, inputStartFailure(status));
-        }
-    }
-    mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
-    mCurRecorder->setExportFolder(runFolderIn(temporaryRecordingsFolder()));
-    mCurRecorder->setDelegate(this, session);
-    const AudioStreamBasicDescription format = mAudioInput->outputDescription();
-    const std::string fileFormat = session->fileFormat().value_or("");
-    status = fileFormat == "mp3" ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                              settings, nullptr, nullptr)
-                                 : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                              session->audioSettings(), &settings);
-    if (status != noErr) {
-        if (!feeding) {
-            mAudioInput->stopAllInput();
-        }
-        return fail(status, fileStartFailure(status, scratchFolder(), fileFormat));
-    }
-    if (!feeding) {
-        status = mAudioInput->startOutput(mCurRecorder, nullptr);
-        if (status != noErr) {
-            mAudioInput->stopAllInput();
-            abandonRecorder();
-            return fail(status, inputStartFailure(status));
-        }
-    } else {
-        mAudioInput->setDelegate(mCurRecorder);
+        return status;
     }
     session->setDateWhenRecordingStarted(Foundation::RunLoop::main().now());
     session->setFrontMostAppName(SRUtils::frontMostApplicationName());
@@ -213,6 +147,89 @@ OSStatus SRRecController::beginRecording() {
     mMachine.fire(SRRecEvent::Started);
     postStateChanged();
     return noErr;
+}
+
+void SRRecController::readyInputForStart() {
+    if (!mRecordingSession || !mAudioInput) {
+        readyAudioInputWithSession(defaultSession());
+    } else if (mReadying->deviceGone()) {
+        // Its device came back as a new device, if at all (a sound server that restarted
+        // offers its devices anew): the input is built again for the same session.
+        readyAudioInputWithSession(mRecordingSession);
+    }
+}
+
+void SRRecController::warnBeforeStart(const SRSession& session, const std::string& path) const {
+    if (belowThreshold(folderOf(path), kFreeSpaceThreshold)) {
+        warn("Running Out of Scratch Disk Space",
+             "Out of scratch disk space prior to recording message.");
+    }
+    if (belowThreshold(startupVolumePath(), kFreeSpaceThreshold)) {
+        warn("Running Out of Startup Disk Space",
+             "Out of startup disk space prior to recording message.");
+    }
+    if (session.recFromMacAudio() && !SRUtils::isKextAvailable()) {
+        warn("KEXT not Found.  Unable to Record from Mac Audio",
+             "Re-install Sonarel Pro in order to record from Mac Audio");
+    }
+}
+
+OSStatus SRRecController::startCapture(const std::shared_ptr<SRSession>& session,
+                                       const std::string& path, std::string* why) {
+    if (!mCurRecorder) {
+        *why = localizedString("No recorder could be made for the recording.");
+        return 1;
+    }
+    // The inputs start before the recorder: a start that fails leaves no encoder behind whose
+    // late finish would close a recording that never ran. An input whose readying failed has no
+    // graph to feed the recorder.
+    // Play-through hands its running feeder over. Devices that run while no feeder takes what
+    // they capture feed nothing: they start again with the recorder's feeder.
+    const bool feeding = inputFeedsPlayThru();
+    if (!feeding && mAudioInput->isRunning()) {
+        mAudioInput->stopAllInput();
+        mAudioInput->stopOutput();
+    }
+    // The device is at the session's level before it captures its first frame.
+    applyGainOf(*session);
+    OSStatus status = feeding ? noErr : mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
+    if (status == noErr) {
+        status = startRecorderFile(session, path);
+        if (status != noErr) {
+            *why = fileStartFailure(status, scratchFolder(), session->fileFormat().value_or(""));
+        }
+    } else {
+        *why = inputStartFailure(status);
+    }
+    if (status != noErr) {
+        if (!feeding) {
+            mAudioInput->stopAllInput();
+        }
+        return status;
+    }
+    if (feeding) {
+        mAudioInput->setDelegate(mCurRecorder);
+    } else if (status = mAudioInput->startOutput(mCurRecorder, nullptr); status != noErr) {
+        mAudioInput->stopAllInput();
+        abandonRecorder();
+        *why = inputStartFailure(status);
+    }
+    return status;
+}
+
+OSStatus SRRecController::startRecorderFile(const std::shared_ptr<SRSession>& session,
+                                            const std::string& path) {
+    AudioSettings settings;
+    session->getAudioSettings(&settings);
+    mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
+    mCurRecorder->setExportFolder(runFolderIn(temporaryRecordingsFolder()));
+    mCurRecorder->setDelegate(this, session);
+    const AudioStreamBasicDescription format = mAudioInput->outputDescription();
+    const std::string fileFormat = session->fileFormat().value_or("");
+    return fileFormat == "mp3" ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                            settings, nullptr, nullptr)
+                               : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                            session->audioSettings(), &settings);
 }
 
 bool SRRecController::inputFeedsPlayThru() const {
