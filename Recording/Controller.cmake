@@ -13,6 +13,8 @@ sonarel_library(sonarel_reccontroller
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerStartStop.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecMachine.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecInputReadying.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecRecovery.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecFiles.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRLeftMovies.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRunFolder.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRHeldVolumesFile.cpp

@@ -22,12 +22,15 @@ SRRecController::SRRecController(SRRecControllerOptions options)
     // The device the input was built for went away: what records it stops.
     mReadying =
         std::make_unique<SRRecInputReadying>(defaults(), [this] { stopForVanishedSource(); });
+    mRecovery = std::make_unique<SRRecRecovery>(mKeptRecordings, [this](const std::string& file) {
+        return keepWhereTheUserFindsIt(file, nullptr);
+    });
     if (mOptions.recoverLeftRecordings) {
         // Before any input of this run sets a volume: what a run that ended left is given back.
         mHeldVolumes = std::make_unique<SRHeldVolumesFile>(SRHeldVolumesFile::defaultPath());
         mHeldVolumes->giveBackLeft();
         SRInputVolumes::shared().setKeeper(mHeldVolumes.get());
-        takeLeftRecordings();
+        mRecovery->takeLeft({temporaryRecordingsFolder(), scratchFolder()});
     }
     clearCaches();
     makeRecorder();
@@ -108,7 +111,7 @@ void SRRecController::finishedLoading() {
     if (!mReadying->readiedOnce()) {
         readyAudioInputWithSession(defaultSession());
     }
-    deliverLeftRecordings();
+    mRecovery->deliverLeft();
     if (!mSettingsObserver.active()) {
         mSettingsObserver = NotificationCenter::defaultCenter().addObserver(
             kSRDefaultAudioSettingsChangedName, nullptr,

@@ -13,6 +13,7 @@
 #include "Recording/Radio/RSSDKController.h"
 #include "SRRecInputReadying.h"
 #include "SRRecMachine.h"
+#include "SRRecRecovery.h"
 #include "SRRecState.h"
 #include "SRRecorder.h"
 #include "SRRunFolder.h"
@@ -185,7 +186,7 @@ public:
     // the saved path names it; where it is now.
     std::string keepRecording(const std::string& path) override;
     // Recordings an earlier run left unfinished, kept until launching has finished.
-    const std::vector<std::string>& leftRecordings() const { return mLeftRecordings; }
+    const std::vector<std::string>& leftRecordings() const { return mRecovery->leftRecordings(); }
     // Files of the temporary-recordings folder that clearCaches keeps: undelivered recordings.
     const std::set<std::string>& keptRecordings() const { return mKeptRecordings; }
 
@@ -229,11 +230,7 @@ private:
     Foundation::ObserverToken mSettingsObserver;
     std::unique_ptr<SRRecInputReadying> mReadying;
     std::set<std::string> mKeptRecordings;
-    std::vector<std::string> mLeftRecordings;
-    // The folders of ended runs that the left recordings lie in, locked until delivered.
-    std::vector<std::unique_ptr<SRRunFolder>> mLeftFolders;
-    // A run that ended had just started a recording that held no audio: the user is told once.
-    bool mLeftWithoutAudio = false;
+    std::unique_ptr<SRRecRecovery> mRecovery;
     mutable std::map<std::string, std::unique_ptr<SRRunFolder>> mRunFolders;
     std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
     std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
@@ -267,21 +264,9 @@ private:
     void keepUndelivered(const std::string& temporary, const SRSession& session);
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
-    void takeLeftRecordings();
-    // Keeps the file for delivery when it holds audio, with where it was to go.
-    void takeLeftFile(const std::string& path, const Foundation::Dictionary* plan);
-    // Left movies are finished, and the movie of an MPEG-4 recording exported, before they are
-    // taken.
-    void finishLeftMovies(const std::string& folder, const Foundation::Dictionary* plan);
     // Writes beside the temporary file where the recording is to be delivered, so that a run
     // that ends before delivering it lets the next one deliver it there.
     void storeDeliveryPlan(const std::string& temporary, const SRSession& session) const;
-    // A left recording moved into the folder and under the name its plan gives; none when the
-    // plan says nothing or the folder refuses it.
-    std::optional<std::string> deliverByPlan(const std::string& file,
-                                             const Foundation::Dictionary& plan);
-    // Each left recording goes where undelivered recordings go; the log says where and when.
-    void deliverLeftRecordings();
     // Moves an undelivered recording to the Desktop, else into the session's save folder; where
     // both fail it stays and clearCaches spares it. Where it is now.
     std::string keepWhereTheUserFindsIt(const std::string& file, const SRSession* session);

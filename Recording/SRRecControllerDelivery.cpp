@@ -8,11 +8,10 @@
 #include "Foundation/LocalizedString.h"
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
-#include "Recording/RingBuffer/RingBufferDiskFile.h"
-#include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
 #include "SRRecControllerParameters.h"
 #include "SRRecDefaultsKeys.h"
+#include "SRRecFiles.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
@@ -24,54 +23,14 @@
 
 namespace FM = Foundation::FileManager;
 using Foundation::localizedString;
+using namespace SRRecFiles;
 
 namespace {
 
 constexpr const char* kTemporaryItems = "Temporary Items";
-constexpr const char* kTempFileName = "Sonarel_Temp";
 constexpr const char* kLastSavedLocation = "LastSavedLocation";
 constexpr const char* kRecordingsFolderName = "Sonarel Pro Recordings";
 constexpr const char* kDefaultRecordingName = "Sonarel Pro Recording";
-constexpr std::uint32_t kMaxNamingTries = 1000;
-// Beside the temporary file: where its recording is to be delivered.
-constexpr const char* kDeliveryPlanName = "Delivery.plist";
-constexpr const char* kPlanFolder = "Folder";
-constexpr const char* kPlanName = "Name";
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string extensionOf(const std::string& path) {
-    const std::string name = lastComponent(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-}
-
-// The temporary recordings of one kind in a run folder: "Sonarel_Temp.ext", and the
-// "Sonarel_Temp N.ext" that took its place while it was kept there.
-std::vector<std::string> temporaryFilesIn(const std::string& folder, const std::string& extension) {
-    std::vector<std::string> files;
-    const std::string first = std::string(kTempFileName) + "." + extension;
-    const std::string numbered = std::string(kTempFileName) + " ";
-    for (const std::string& name :
-         FM::contentsOfDirectory(folder).value_or(std::vector<std::string>{})) {
-        const bool isNumbered = name.rfind(numbered, 0) == 0 && extensionOf(name) == extension;
-        if (name == first || isNumbered) {
-            files.push_back(folder + "/" + name);
-        }
-    }
-    return files;
-}
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
@@ -168,25 +127,12 @@ std::optional<std::string> displayNameOfApplication(const std::string& path) {
     return std::nullopt;
 }
 
-std::string formatLocal(Foundation::Date date, const char* format) {
-    const std::time_t seconds = static_cast<std::time_t>(date.unixTime());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    return std::strftime(text, sizeof text, format, &local) ? text : "";
-}
-
 // A free path on the Desktop for a recording that lands there, none after 1000 taken names.
 std::optional<std::string> desktopPath(const std::string& name, const std::string& extension) {
     const std::string desktop = Foundation::Folders::desktopFolder();
     SRUtils::createDir(desktop);
     return SRUtils::iteratedPath(desktop + "/" + name + (extension.empty() ? "" : "." + extension),
                                  kMaxNamingTries);
-}
-
-bool isNonEmptyFile(const std::string& path) {
-    auto attributes = FM::attributesOfItem(path, false);
-    return attributes && attributes->type == Foundation::FileType::Regular && attributes->size > 0;
 }
 
 void logError(const char* title, const std::string& message) {
@@ -242,14 +188,6 @@ std::string scriptDestination(const std::string& temporary, const std::string& d
         d += "." + extension;
     }
     return d;
-}
-
-std::string withExtensionOf(const std::string& name, const std::string& file) {
-    const std::string extension = extensionOf(name);
-    const std::string stem =
-        extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-    const std::string wanted = extensionOf(file);
-    return wanted.empty() ? stem : stem + "." + wanted;
 }
 
 } // namespace
@@ -381,8 +319,7 @@ std::optional<std::string> SRRecController::moveTemp(const std::string& temporar
         FM::removeItem(destination);
     }
     Foundation::Error error;
-    if (SRUtils::movePath(temporary, destination) ||
-        FM::moveItem(temporary, destination, &error)) {
+    if (SRUtils::movePath(temporary, destination) || FM::moveItem(temporary, destination, &error)) {
         mLastMovedPath = destination;
         return destination;
     }
@@ -614,139 +551,6 @@ void SRRecController::storeDeliveryPlan(const std::string& temporary,
                                                 Foundation::PropertyListFormat::Xml);
         } else {
             FM::removeItem(path);
-        }
-    }
-}
-
-void SRRecController::takeLeftRecordings() {
-    RingBufferDiskFile::removeOrphans();
-    const std::set<std::string> parents{temporaryRecordingsFolder(), scratchFolder()};
-    for (const std::string& parent : parents) {
-        for (auto& folder : SRRunFolder::takeLeft(parent)) {
-            const std::string path = folder->path();
-            std::optional<Foundation::Dictionary> plan;
-            if (auto value = Foundation::PropertyList::readFile(path + "/" + kDeliveryPlanName);
-                value && value->dictionary()) {
-                plan = *value->dictionary();
-            }
-            finishLeftMovies(path, plan ? &*plan : nullptr);
-            // Every temporary file is readable as far as it was written (a movie once it is
-            // finished, an AIFF file once its header tells what is on disk).
-            bool anyFile = false;
-            for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
-                for (const std::string& file : temporaryFilesIn(path, extension)) {
-                    anyFile = true;
-                    takeLeftFile(file, plan ? &*plan : nullptr);
-                }
-            }
-            // A plan is written as a recording starts: one without a file started no further.
-            mLeftWithoutAudio = mLeftWithoutAudio || (plan && !anyFile);
-            mLeftFolders.push_back(std::move(folder));
-        }
-    }
-}
-
-void SRRecController::takeLeftFile(const std::string& path, const Foundation::Dictionary* plan) {
-    if (extensionOf(path) == "aiff" || extensionOf(path) == "aifc") {
-        SRLeftMovies::finishAIFF(path);
-    }
-    // A file that holds nothing but its header is no recording to give the user; it goes with
-    // its run's folder.
-    if (!isNonEmptyFile(path) || SRLeftMovies::holdsNoAudio(path)) {
-        mLeftWithoutAudio = true;
-        return;
-    }
-    mLeftRecordings.push_back(path);
-    mKeptRecordings.insert(path);
-    if (plan) {
-        mParameters->leftPlans[path] = *plan;
-    }
-}
-
-void SRRecController::finishLeftMovies(const std::string& folder,
-                                       const Foundation::Dictionary* plan) {
-    using SRLeftMovies::MovieFinish;
-    // One that cannot be read is delivered as it is; one without a whole sample is no recording.
-    auto finish = [this](const std::string& movie) {
-        const MovieFinish finished = SRLeftMovies::finishMovie(movie);
-        if (finished == MovieFinish::NoAudio) {
-            FM::removeItem(movie);
-            mLeftWithoutAudio = true;
-        }
-        return finished;
-    };
-    for (const std::string& movie : temporaryFilesIn(folder, "mov")) {
-        if (isNonEmptyFile(movie)) {
-            finish(movie);
-        }
-    }
-    // An MPEG-4 recording is written as a movie first and exported when it ends; its movie
-    // becomes the MPEG-4 file here, or, where that fails, is delivered as the movie it is.
-    // Every recording makes the export file; only an MPEG-4 recording writes into it.
-    const std::string exported = folder + "/" + kSRTemporaryExportFileName;
-    if (!isNonEmptyFile(exported) ||
-        SRLeftMovies::exportMovie(exported, folder + "/" + kTempFileName + ".m4a")) {
-        return;
-    }
-    const std::string asMovie = exported + ".mov";
-    if (finish(exported) == MovieFinish::Finished && FM::moveItem(exported, asMovie)) {
-        takeLeftFile(asMovie, plan);
-    }
-}
-
-std::optional<std::string> SRRecController::deliverByPlan(const std::string& file,
-                                                          const Foundation::Dictionary& plan) {
-    const Foundation::Value* folder = plan.find(kPlanFolder);
-    const Foundation::Value* name = plan.find(kPlanName);
-    if (!folder || !folder->string() || !name || !name->string() ||
-        !FM::isDirectory(*folder->string()) || name->string()->find('/') != std::string::npos) {
-        return std::nullopt;
-    }
-    auto u = SRUtils::iteratedPath(*folder->string() + "/" + withExtensionOf(*name->string(), file),
-                                   kMaxNamingTries);
-    if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
-        return u;
-    }
-    return std::nullopt;
-}
-
-void SRRecController::deliverLeftRecordings() {
-    for (const std::string& path : std::exchange(mLeftRecordings, {})) {
-        auto attributes = FM::attributesOfItem(path, false);
-        if (!attributes) {
-            continue;
-        }
-        mKeptRecordings.erase(path);
-        const auto plan = mParameters->leftPlans.find(path);
-        std::optional<std::string> kept;
-        if (plan != mParameters->leftPlans.end()) {
-            kept = deliverByPlan(path, plan->second);
-        }
-        if (!kept) {
-            kept = keepWhereTheUserFindsIt(path, nullptr);
-        }
-        if (*kept != path) {
-            SRAppServices::shared().addRecordingToHistory(*kept);
-        }
-        logError("Recording Recovered",
-                 localizedString("Sonarel Pro ended during a recording. What was recorded until ") +
-                     formatLocal(attributes->modificationDate, "%Y-%m-%d %H:%M:%S") +
-                     localizedString(" is in ") + *kept);
-    }
-    mParameters->leftPlans.clear();
-    if (std::exchange(mLeftWithoutAudio, false)) {
-        logError("Recording Held No Audio",
-                 localizedString("Sonarel Pro ended just after a recording started, before the "
-                                 "recording held any audio: there is no file to recover."));
-    }
-    // A folder that still holds a recording (no place took it) stays for the next run.
-    for (auto& folder : std::exchange(mLeftFolders, {})) {
-        bool holds = false;
-        for (const std::string& entry : folder->contents()) {
-            holds = holds || mKeptRecordings.count(entry) != 0;
-        }
-        if (!holds) {
-            folder->remove();
         }
     }
 }

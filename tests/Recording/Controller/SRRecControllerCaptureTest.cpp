@@ -68,10 +68,10 @@ TEST_F(ControllerTest, AStartWhileRecordingLeavesTheRecordingAsItWas) {
     const std::string scripted = TestDesktop::root + "/scripted-once";
     std::filesystem::remove_all(scripted);
     std::filesystem::create_directories(scripted);
-    post(Foundation::Notification(
-        kSR_Record, nullptr,
-        Foundation::Dictionary{{kSRRecordingStartedBy, "AppleScript"}, {kSRRecordFilePath, scripted}},
-        {}));
+    post(Foundation::Notification(kSR_Record, nullptr,
+                                  Foundation::Dictionary{{kSRRecordingStartedBy, "AppleScript"},
+                                                         {kSRRecordFilePath, scripted}},
+                                  {}));
     ASSERT_EQ(controller->currentState(), krec);
     auto recorder = controller->currentRecorder();
     captureAudio(1.0);
