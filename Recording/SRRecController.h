@@ -4,7 +4,9 @@
 // waiting for the recorder. It turns requests (notifications of the interface and scripting,
 // calls of the sessions, callbacks of a running session and of the recorder) into the states
 // idle, pending, recording, paused and saving, announces each change with SR_State_Changed, and
-// delivers each finished file under its name. Main thread, except the device-alive listener.
+// delivers each finished file under its name. The states move by SRRecMachine's table alone; the
+// input is readied by SRRecInputReadying, and what ended runs left is recovered by
+// SRRecRecovery. Main thread, except the device-alive listener.
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
