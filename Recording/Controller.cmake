@@ -8,7 +8,7 @@ add_library(sonarel_recnames INTERFACE)
 target_include_directories(sonarel_recnames INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 sonarel_library(sonarel_reccontroller
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SRRecController.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerDelivery.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecDelivery.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerInput.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerStartStop.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecMachine.cpp

@@ -22,9 +22,12 @@ SRRecController::SRRecController(SRRecControllerOptions options)
     // The device the input was built for went away: what records it stops.
     mReadying =
         std::make_unique<SRRecInputReadying>(defaults(), [this] { stopForVanishedSource(); });
-    mRecovery = std::make_unique<SRRecRecovery>(mKeptRecordings, [this](const std::string& file) {
-        return keepWhereTheUserFindsIt(file, nullptr);
-    });
+    miTunesCommands = std::make_unique<SRiTunesCommands>();
+    mDelivery = std::make_unique<SRRecDelivery>(defaults(), mUI, *miTunesCommands);
+    mRecovery = std::make_unique<SRRecRecovery>(
+        mDelivery->keptRecordings(), [this](const std::string& file) {
+            return mDelivery->keepWhereTheUserFindsIt(file, nullptr);
+        });
     if (mOptions.recoverLeftRecordings) {
         // Before any input of this run sets a volume: what a run that ended left is given back.
         mHeldVolumes = std::make_unique<SRHeldVolumesFile>(SRHeldVolumesFile::defaultPath());
@@ -35,7 +38,6 @@ SRRecController::SRRecController(SRRecControllerOptions options)
     clearCaches();
     makeRecorder();
     mRadioSharkController = std::make_unique<RSSDKController>(mOptions.radioBackend);
-    miTunesCommands = std::make_unique<SRiTunesCommands>();
     auto& center = NotificationCenter::defaultCenter();
     auto on = [&](const char* name, std::function<void(const Foundation::Notification&)> f) {
         mObservers.push_back(center.addObserver(name, nullptr, std::move(f)));
@@ -78,12 +80,7 @@ SRRecController::~SRRecController() {
     // The folders go with the process, unless they hold a recording: then the next run finds
     // it there, its lock free.
     if (!mMachine.recorderBusy()) {
-        for (auto& [parent, folder] : mRunFolders) {
-            folder->clear(mKeptRecordings);
-            if (folder->contents().empty()) {
-                folder->remove();
-            }
-        }
+        mDelivery->removeRunFolders();
     }
 }
 
@@ -235,7 +232,9 @@ void SRRecController::stopSession(SRSession&) {
 
 void SRRecController::stopAndQuit(bool unattended) {
     mQuit.asked = true;
-    mQuit.unattended = mQuit.unattended || unattended;
+    if (unattended) {
+        mDelivery->setUnattended();
+    }
     const SRRecState state = currentState();
     if (state == krec || state == kpas || state == kpen) {
         stopRecording(this);

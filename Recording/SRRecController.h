@@ -13,6 +13,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Foundation/ValueFwd.h"
 #include "Recording/Radio/RSSDKController.h"
+#include "SRRecDelivery.h"
 #include "SRRecInputReadying.h"
 #include "SRRecMachine.h"
 #include "SRRecRecovery.h"
@@ -155,42 +156,72 @@ public:
     // session with every default when that is missing or unreadable).
     std::shared_ptr<SRSession> defaultSession() const;
 
-    // ---- naming and delivering ----
-    static std::string temporaryRecordingsFolder();
-    std::string scratchFolder() const;
+    // ---- naming and delivering (SRRecDelivery) ----
+    static std::string temporaryRecordingsFolder() {
+        return SRRecDelivery::temporaryRecordingsFolder();
+    }
+    std::string scratchFolder() const { return mDelivery->scratchFolder(); }
     // This process's own folder inside parent, made on first use; parent itself when none can
     // be made.
-    std::string runFolderIn(const std::string& parent) const;
+    std::string runFolderIn(const std::string& parent) const {
+        return mDelivery->runFolderIn(parent);
+    }
     // Empties this process's folders, but for the recordings kept there.
-    void clearCaches();
-    std::string getRecordingFilePathForSession(const SRSession& session) const;
+    void clearCaches() { mDelivery->clearCaches(); }
+    std::string getRecordingFilePathForSession(const SRSession& session) const {
+        return mDelivery->getRecordingFilePathForSession(session);
+    }
     static std::string detFileName(const SRSession& session, std::uint32_t attempt,
-                                   const std::optional<std::string>& extension);
+                                   const std::optional<std::string>& extension) {
+        return SRRecDelivery::detFileName(session, attempt, extension);
+    }
     std::optional<std::string> automaticNamingLocationWithSession(const SRSession& session,
-                                                                  const std::string& folder);
-    std::optional<std::string> getAutoSavePathWithSession(const SRSession& session);
-    std::optional<std::string> moveTemp(const std::string& temporary, const std::string& dest);
+                                                                  const std::string& folder) {
+        return mDelivery->automaticNamingLocationWithSession(session, folder);
+    }
+    std::optional<std::string> getAutoSavePathWithSession(const SRSession& session) {
+        return mDelivery->getAutoSavePathWithSession(session);
+    }
+    std::optional<std::string> moveTemp(const std::string& temporary, const std::string& dest) {
+        return mDelivery->moveTemp(temporary, dest);
+    }
     // Moves a recording that its route could not deliver onto the Desktop; when a move was
     // refused on the way, logs in one entry where it could not go and where it is now.
     std::optional<std::string> rescueToDesktop(const std::string& holder, const std::string& name,
-                                               const std::string& extension);
-    std::optional<std::string> saveToHardDrive(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveAsToHardDrive(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveToiTunes(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveAsToiTunes(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveTempRecording(const std::string& temp, const SRSession& s);
+                                               const std::string& extension) {
+        return mDelivery->rescueToDesktop(holder, name, extension);
+    }
+    std::optional<std::string> saveToHardDrive(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveToHardDrive(temp, s);
+    }
+    std::optional<std::string> saveAsToHardDrive(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveAsToHardDrive(temp, s);
+    }
+    std::optional<std::string> saveToiTunes(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveToiTunes(temp, s);
+    }
+    std::optional<std::string> saveAsToiTunes(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveAsToiTunes(temp, s);
+    }
+    std::optional<std::string> saveTempRecording(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveTempRecording(temp, s);
+    }
     // Sets the codes and moves the finished file where the parameters or the session say; the
     // delivered path, none when nothing was delivered (the recording is then kept and logged).
     std::optional<std::string> deliverRecording(const std::string& temporary, SRSession& session,
-                                                const std::optional<Foundation::Dictionary>& q);
+                                                const std::optional<Foundation::Dictionary>& q) {
+        return mDelivery->deliverRecording(temporary, session, q);
+    }
     // The recorder's file that holds the whole recording when the file handed over cannot (a
     // failed MPEG-4 export): it goes where undelivered recordings go and into the history, so
     // the saved path names it; where it is now.
-    std::string keepRecording(const std::string& path) override;
+    std::string keepRecording(const std::string& path) override {
+        return mDelivery->keepRecording(path, mRecordingSession.get());
+    }
     // Recordings an earlier run left unfinished, kept until launching has finished.
     const std::vector<std::string>& leftRecordings() const { return mRecovery->leftRecordings(); }
     // Files of the temporary-recordings folder that clearCaches keeps: undelivered recordings.
-    const std::set<std::string>& keptRecordings() const { return mKeptRecordings; }
+    const std::set<std::string>& keptRecordings() const { return mDelivery->keptRecordings(); }
 
     SRiTunesCommands& iTunesCommands() { return *miTunesCommands; }
 
@@ -203,7 +234,6 @@ private:
     // What the process asked of the controller before it ends.
     struct QuitRequest {
         bool asked = false;       // quit once the recording is delivered
-        bool unattended = false;  // no panel asks for a name (a quit at log-out)
         bool terminating = false; // the application ends already: it is not asked to again
     };
 
@@ -231,12 +261,8 @@ private:
     std::vector<Foundation::ObserverToken> mObservers;
     Foundation::ObserverToken mSettingsObserver;
     std::unique_ptr<SRRecInputReadying> mReadying;
-    std::set<std::string> mKeptRecordings;
+    std::unique_ptr<SRRecDelivery> mDelivery;
     std::unique_ptr<SRRecRecovery> mRecovery;
-    mutable std::map<std::string, std::unique_ptr<SRRunFolder>> mRunFolders;
-    std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
-    std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
-    bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
     bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
 
     Foundation::UserDefaults& defaults() const;
@@ -263,20 +289,6 @@ private:
     void takeStoredDefaultSources();
     void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
-    void keepUndelivered(const std::string& temporary, const SRSession& session);
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
-    // Writes beside the temporary file where the recording is to be delivered, so that a run
-    // that ends before delivering it lets the next one deliver it there.
-    void storeDeliveryPlan(const std::string& temporary, const SRSession& session) const;
-    // Moves an undelivered recording to the Desktop, else into the session's save folder; where
-    // both fail it stays and clearCaches spares it. Where it is now.
-    std::string keepWhereTheUserFindsIt(const std::string& file, const SRSession* session);
-    std::optional<std::string> deliverByScript(const std::string& temporary,
-                                               const std::string& destination);
-    std::optional<std::string> deliverBySession(const std::string& temporary, SRSession& session);
-    // Where a recording for the music library is put before it is added.
-    std::string libraryDeliveryFolder();
-    std::optional<std::string> addToiTunes(const std::string& path, const SRSession& session,
-                                           const std::string& playlist);
 };

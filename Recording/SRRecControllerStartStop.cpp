@@ -137,7 +137,7 @@ OSStatus SRRecController::beginRecording() {
     }
     session->setDateWhenRecordingStarted(Foundation::RunLoop::main().now());
     session->setFrontMostAppName(SRUtils::frontMostApplicationName());
-    storeDeliveryPlan(path, *session);
+    mDelivery->storeDeliveryPlan(path, *session, mParameters->record);
     // The destination a script asked for belongs to this recording alone.
     mParameters->running = mParameters->record;
     mParameters->record.reset();

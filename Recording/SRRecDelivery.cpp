@@ -1,6 +1,7 @@
-// Where a recording is written, its automatic names, and the delivery of the finished file:
-// type and creator codes, the destination a script or the session names, the Desktop as the
-// fall-back, opening or revealing it, and the history entry.
+// The controller's files from their start to their delivery; and the default panels of
+// SRRecControllerUI, which answer for a controller without windows.
+#include "SRRecDelivery.h"
+
 #include "SRRecController.h"
 
 #include "Foundation/FileManager.h"
@@ -206,16 +207,21 @@ void SRRecControllerUI::revealFile(const std::string& path) {
     SRUtils::openFile(&folder, SRUtils::kFinderBundleID);
 }
 
-std::string SRRecController::temporaryRecordingsFolder() {
+SRRecDelivery::SRRecDelivery(Foundation::UserDefaults& defaults,
+                             std::shared_ptr<SRRecControllerUI> ui,
+                             SRiTunesCommands& iTunesCommands)
+    : mDefaults(defaults), mUI(std::move(ui)), mITunesCommands(iTunesCommands) {}
+
+std::string SRRecDelivery::temporaryRecordingsFolder() {
     return Foundation::Folders::cachesFolder() + "/" + kSRBundleIdentifier + "/" + kTemporaryItems;
 }
 
-std::string SRRecController::scratchFolder() const {
-    auto scratch = defaults().stringForKey(kSRScratchPath);
+std::string SRRecDelivery::scratchFolder() const {
+    auto scratch = mDefaults.stringForKey(kSRScratchPath);
     return scratch && !scratch->empty() ? FM::expandTilde(*scratch) : temporaryRecordingsFolder();
 }
 
-std::string SRRecController::runFolderIn(const std::string& parent) const {
+std::string SRRecDelivery::runFolderIn(const std::string& parent) const {
     auto& folder = mRunFolders[parent];
     if (!folder) {
         folder = SRRunFolder::make(parent);
@@ -227,7 +233,7 @@ std::string SRRecController::runFolderIn(const std::string& parent) const {
     return folder->path();
 }
 
-void SRRecController::clearCaches() {
+void SRRecDelivery::clearCaches() {
     mWholeRecordingKept = false; // a recording that was never delivered left it set
     const std::string folder = temporaryRecordingsFolder();
     if (!SRUtils::createDir(folder)) {
@@ -241,9 +247,18 @@ void SRRecController::clearCaches() {
     }
 }
 
+void SRRecDelivery::removeRunFolders() {
+    for (auto& [parent, folder] : mRunFolders) {
+        folder->clear(mKeptRecordings);
+        if (folder->contents().empty()) {
+            folder->remove();
+        }
+    }
+}
+
 // A recording kept where it was written (every place refused it) keeps its name: the next
 // recording takes "Sonarel_Temp 2", and so on, instead of writing over it.
-std::string SRRecController::getRecordingFilePathForSession(const SRSession& session) const {
+std::string SRRecDelivery::getRecordingFilePathForSession(const SRSession& session) const {
     const std::string base = runFolderIn(scratchFolder()) + "/" + kTempFileName;
     const std::optional<std::string> extension = temporaryExtension(session);
     const std::string suffix = extension ? "." + *extension : std::string();
@@ -254,7 +269,7 @@ std::string SRRecController::getRecordingFilePathForSession(const SRSession& ses
     return path;
 }
 
-std::string SRRecController::detFileName(const SRSession& session, std::uint32_t attempt,
+std::string SRRecDelivery::detFileName(const SRSession& session, std::uint32_t attempt,
                                          const std::optional<std::string>& extension) {
     std::string name;
     if (session.appNameEnabled()) {
@@ -297,7 +312,7 @@ std::string SRRecController::detFileName(const SRSession& session, std::uint32_t
 }
 
 std::optional<std::string>
-SRRecController::automaticNamingLocationWithSession(const SRSession& session,
+SRRecDelivery::automaticNamingLocationWithSession(const SRSession& session,
                                                     const std::string& folder) {
     const auto extension = namingExtension(session);
     for (std::uint32_t attempt = 0; attempt < kMaxNamingTries; ++attempt) {
@@ -309,11 +324,11 @@ SRRecController::automaticNamingLocationWithSession(const SRSession& session,
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::getAutoSavePathWithSession(const SRSession& session) {
+std::optional<std::string> SRRecDelivery::getAutoSavePathWithSession(const SRSession& session) {
     return automaticNamingLocationWithSession(session, session.saveFilePath().value_or(""));
 }
 
-std::optional<std::string> SRRecController::moveTemp(const std::string& temporary,
+std::optional<std::string> SRRecDelivery::moveTemp(const std::string& temporary,
                                                      const std::string& destination) {
     if (FM::fileExists(destination, false) && !FM::isDirectory(destination, false)) {
         FM::removeItem(destination);
@@ -329,7 +344,7 @@ std::optional<std::string> SRRecController::moveTemp(const std::string& temporar
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::rescueToDesktop(const std::string& holder,
+std::optional<std::string> SRRecDelivery::rescueToDesktop(const std::string& holder,
                                                             const std::string& name,
                                                             const std::string& extension) {
     const std::optional<std::string> refused = std::exchange(mRefusedMove, std::nullopt);
@@ -351,16 +366,16 @@ std::optional<std::string> SRRecController::rescueToDesktop(const std::string& h
     return rescued;
 }
 
-std::optional<std::string> SRRecController::saveToHardDrive(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveToHardDrive(const std::string& temp,
                                                             const SRSession& session) {
     auto path = automaticNamingLocationWithSession(
         session, FM::expandTilde(session.saveFilePath().value_or("")));
     return path ? moveTemp(temp, *path) : std::nullopt;
 }
 
-std::optional<std::string> SRRecController::saveAsToHardDrive(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveAsToHardDrive(const std::string& temp,
                                                               const SRSession&) {
-    auto folder = defaults().stringForKey(kLastSavedLocation);
+    auto folder = mDefaults.stringForKey(kLastSavedLocation);
     auto chosen = mUI->runSavePanel(folder ? *folder : tildeForm(defaultRecordingsFolder()),
                                     extensionOf(temp));
     if (!chosen) {
@@ -368,32 +383,32 @@ std::optional<std::string> SRRecController::saveAsToHardDrive(const std::string&
     }
     auto moved = moveTemp(temp, *chosen);
     if (moved) {
-        defaults().setObject(kLastSavedLocation, folderOf(*chosen));
+        mDefaults.setObject(kLastSavedLocation, folderOf(*chosen));
     }
     return moved;
 }
 
-std::optional<std::string> SRRecController::addToiTunes(const std::string& path,
+std::optional<std::string> SRRecDelivery::addToiTunes(const std::string& path,
                                                         const SRSession& session,
                                                         const std::string& playlist) {
     const std::string source = session.saveLocation().value_or("");
-    if (miTunesCommands->addFile(&path, &source, &playlist)) {
+    if (mITunesCommands.addFile(&path, &source, &playlist)) {
         return path;
     }
     logError("Error adding file to playlist.", path + " " + playlist);
     return std::nullopt;
 }
 
-std::string SRRecController::libraryDeliveryFolder() {
+std::string SRRecDelivery::libraryDeliveryFolder() {
     // A library that does not copy added files keeps pointing at this very file: it must lie in
     // a folder that lasts, never in the temporary folder that is emptied after each recording.
     const std::string folder =
-        miTunesCommands->copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
+        mITunesCommands.copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
     SRUtils::createDir(folder);
     return folder;
 }
 
-std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveToiTunes(const std::string& temp,
                                                          const SRSession& session) {
     auto path = automaticNamingLocationWithSession(session, libraryDeliveryFolder());
     if (!path || !moveTemp(temp, *path)) {
@@ -402,7 +417,7 @@ std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp
     return addToiTunes(*path, session, session.playlist().value_or(""));
 }
 
-std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveAsToiTunes(const std::string& temp,
                                                            const SRSession& session) {
     const std::string location = session.saveLocation().value_or("");
     const char* image = location == "library" ? "itunes_64x64"
@@ -425,13 +440,13 @@ std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& te
     return addToiTunes(*path, session, choice->playlist);
 }
 
-std::optional<std::string> SRRecController::saveTempRecording(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveTempRecording(const std::string& temp,
                                                               const SRSession& session) {
     SRAppServices::shared().checkSaveDir();
     const std::string location = session.saveLocation().value_or("");
     // Nobody is there to name the file when the application quits unattended: it is named as
     // the session names its files itself.
-    const bool askForName = session.specifyFileName() && !mQuit.unattended;
+    const bool askForName = session.specifyFileName() && !mUnattended;
     if (location.empty()) {
         return askForName ? saveAsToHardDrive(temp, session) : saveToHardDrive(temp, session);
     }
@@ -441,7 +456,7 @@ std::optional<std::string> SRRecController::saveTempRecording(const std::string&
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::deliverByScript(const std::string& temporary,
+std::optional<std::string> SRRecDelivery::deliverByScript(const std::string& temporary,
                                                             const std::string& destination) {
     const std::string d = scriptDestination(temporary, destination);
     auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
@@ -458,7 +473,7 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
     return moved;
 }
 
-std::optional<std::string> SRRecController::deliverBySession(const std::string& temporary,
+std::optional<std::string> SRRecDelivery::deliverBySession(const std::string& temporary,
                                                              SRSession& session) {
     mLastMovedPath.reset();
     mRefusedMove.reset();
@@ -492,7 +507,7 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
     return rescueToDesktop(holder, localizedString(kDefaultRecordingName), extensionOf(temporary));
 }
 
-std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
+std::string SRRecDelivery::keepWhereTheUserFindsIt(const std::string& file,
                                                      const SRSession* session) {
     const std::string name = localizedString(kDefaultRecordingName);
     std::vector<std::optional<std::string>> places{desktopPath(name, extensionOf(file))};
@@ -512,10 +527,9 @@ std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
     return file;
 }
 
-void SRRecController::storeDeliveryPlan(const std::string& temporary,
-                                        const SRSession& session) const {
+void SRRecDelivery::storeDeliveryPlan(const std::string& temporary, const SRSession& session,
+                                      const std::optional<Foundation::Dictionary>& q) const {
     std::optional<std::string> folder, name;
-    const auto& q = mParameters->record;
     const Foundation::Value* by = q ? q->find(kSRRecordingStartedBy) : nullptr;
     const Foundation::Value* file = q ? q->find(kSRRecordFilePath) : nullptr;
     const std::string defaultName =
@@ -527,7 +541,7 @@ void SRRecController::storeDeliveryPlan(const std::string& temporary,
     } else if (session.saveLocation().value_or("").empty()) {
         if (session.specifyFileName()) {
             // The name is asked for at the end; a run that ends first leaves the default name.
-            auto last = defaults().stringForKey(kLastSavedLocation);
+            auto last = mDefaults.stringForKey(kLastSavedLocation);
             folder = FM::expandTilde(last ? *last : defaultRecordingsFolder());
             name = defaultName;
         } else {
@@ -555,22 +569,22 @@ void SRRecController::storeDeliveryPlan(const std::string& temporary,
     }
 }
 
-void SRRecController::keepUndelivered(const std::string& temporary, const SRSession& session) {
+void SRRecDelivery::keepUndelivered(const std::string& temporary, const SRSession& session) {
     // Not delivered (a cancelled panel, a failed move): the log says where the file is.
     if (FM::fileExists(temporary)) {
         logError("The recording was not delivered.", keepWhereTheUserFindsIt(temporary, &session));
     }
 }
 
-std::string SRRecController::keepRecording(const std::string& path) {
-    const std::string kept = keepWhereTheUserFindsIt(path, mRecordingSession.get());
+std::string SRRecDelivery::keepRecording(const std::string& path, const SRSession* session) {
+    const std::string kept = keepWhereTheUserFindsIt(path, session);
     mWholeRecordingKept = true;
     SRAppServices::shared().addRecordingToHistory(kept);
     return kept;
 }
 
 std::optional<std::string>
-SRRecController::deliverRecording(const std::string& temporary, SRSession& session,
+SRRecDelivery::deliverRecording(const std::string& temporary, SRSession& session,
                                   const std::optional<Foundation::Dictionary>& parameters) {
     const std::string t = FM::expandTilde(temporary);
     if (std::exchange(mWholeRecordingKept, false) && !FM::fileExists(t)) {
