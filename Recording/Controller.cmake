@@ -8,9 +8,13 @@ add_library(sonarel_recnames INTERFACE)
 target_include_directories(sonarel_recnames INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 sonarel_library(sonarel_reccontroller
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SRRecController.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerDelivery.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecDelivery.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerInput.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecControllerStartStop.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecMachine.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecInputReadying.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecRecovery.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecFiles.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRLeftMovies.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRunFolder.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRHeldVolumesFile.cpp

@@ -17,20 +17,27 @@
 using Foundation::NotificationCenter;
 
 SRRecController::SRRecController(SRRecControllerOptions options)
-    : mParameters(std::make_unique<Parameters>()), mOptions(std::move(options)),
-      mAlive(std::make_shared<bool>(true)) {
+    : mParameters(std::make_unique<Parameters>()), mOptions(std::move(options)) {
     mUI = mOptions.ui ? mOptions.ui : std::make_shared<SRRecControllerUI>();
+    // The device the input was built for went away: what records it stops.
+    mReadying =
+        std::make_unique<SRRecInputReadying>(defaults(), [this] { stopForVanishedSource(); });
+    miTunesCommands = std::make_unique<SRiTunesCommands>();
+    mDelivery = std::make_unique<SRRecDelivery>(defaults(), mUI, *miTunesCommands);
+    mRecovery = std::make_unique<SRRecRecovery>(
+        mDelivery->keptRecordings(), [this](const std::string& file) {
+            return mDelivery->keepWhereTheUserFindsIt(file, nullptr);
+        });
     if (mOptions.recoverLeftRecordings) {
         // Before any input of this run sets a volume: what a run that ended left is given back.
         mHeldVolumes = std::make_unique<SRHeldVolumesFile>(SRHeldVolumesFile::defaultPath());
         mHeldVolumes->giveBackLeft();
         SRInputVolumes::shared().setKeeper(mHeldVolumes.get());
-        takeLeftRecordings();
+        mRecovery->takeLeft({temporaryRecordingsFolder(), scratchFolder()});
     }
     clearCaches();
     makeRecorder();
     mRadioSharkController = std::make_unique<RSSDKController>(mOptions.radioBackend);
-    miTunesCommands = std::make_unique<SRiTunesCommands>();
     auto& center = NotificationCenter::defaultCenter();
     auto on = [&](const char* name, std::function<void(const Foundation::Notification&)> f) {
         mObservers.push_back(center.addObserver(name, nullptr, std::move(f)));
@@ -52,9 +59,8 @@ SRRecController::~SRRecController() {
     }
     mObservers.clear();
     mSettingsObserver.reset();
-    *mAlive = false;
     stopTimers();
-    removeAliveListener();
+    mReadying->stopWatching();
     if (mRecordingSession) {
         mRecordingSession->cancelSession();
     }
@@ -73,13 +79,8 @@ SRRecController::~SRRecController() {
     }
     // The folders go with the process, unless they hold a recording: then the next run finds
     // it there, its lock free.
-    if (!mRecordingAudio) {
-        for (auto& [parent, folder] : mRunFolders) {
-            folder->clear(mKeptRecordings);
-            if (folder->contents().empty()) {
-                folder->remove();
-            }
-        }
+    if (!mMachine.recorderBusy()) {
+        mDelivery->removeRunFolders();
     }
 }
 
@@ -104,10 +105,10 @@ void SRRecController::finishedLoading() {
     if (!mEqualizerController) {
         mEqualizerController = mUI->makeEqualizerWindow();
     }
-    if (!mInitialLoadDone) {
+    if (!mReadying->readiedOnce()) {
         readyAudioInputWithSession(defaultSession());
     }
-    deliverLeftRecordings();
+    mRecovery->deliverLeft();
     if (!mSettingsObserver.active()) {
         mSettingsObserver = NotificationCenter::defaultCenter().addObserver(
             kSRDefaultAudioSettingsChangedName, nullptr,
@@ -116,13 +117,7 @@ void SRRecController::finishedLoading() {
 }
 
 SRRecState SRRecController::currentState() const {
-    if (mConvertingAudio) {
-        return kcon;
-    }
-    if (mRecordingAudio) {
-        return mPaused ? kpas : krec;
-    }
-    return mSessionPending ? kpen : kidl;
+    return mMachine.state();
 }
 
 std::optional<Foundation::Dictionary> SRRecController::recordParameters() const {
@@ -137,7 +132,7 @@ void SRRecController::startRecording(const Foundation::Value& parameters) {
     mStartFailure.reset();
     const Foundation::Dictionary* dictionary = parameters.dictionary();
     setRecordParameters(dictionary ? std::optional(*dictionary) : std::nullopt);
-    if (mRecordingAudio) {
+    if (mMachine.recorderBusy()) {
         return;
     }
     takeStoredDefaultSources();
@@ -186,7 +181,7 @@ void SRRecController::recordWithSession(const std::shared_ptr<SRSession>& sessio
         }
         std::shared_ptr<SRSession> current = mRecordingSession;
         current->runWithDelegate(this, now);
-        mSessionPending = true;
+        mMachine.fire(SRRecEvent::Arm);
         postStateChanged();
         return;
     }
@@ -196,7 +191,7 @@ void SRRecController::recordWithSession(const std::shared_ptr<SRSession>& sessio
             Foundation::localizedString("Another Recording is in Progress"),
             session->sessionDesc().value_or("") + " " +
                 Foundation::localizedString("has been queued for recording."));
-        mSessionPending = true;
+        mMachine.fire(SRRecEvent::Arm);
     }
     postStateChanged();
 }
@@ -236,8 +231,10 @@ void SRRecController::stopSession(SRSession&) {
 }
 
 void SRRecController::stopAndQuit(bool unattended) {
-    mQuit = true;
-    mUnattended = mUnattended || unattended;
+    mQuit.asked = true;
+    if (unattended) {
+        mDelivery->setUnattended();
+    }
     const SRRecState state = currentState();
     if (state == krec || state == kpas || state == kpen) {
         stopRecording(this);
@@ -245,14 +242,14 @@ void SRRecController::stopAndQuit(bool unattended) {
 }
 
 void SRRecController::applicationWillTerminate() {
-    mTerminating = true;
+    mQuit.terminating = true;
     const SRRecState state = currentState();
     if (state != kidl && state != kcon) {
         stopRecording(this);
     }
     // The encoder hands the finished file to this thread; serve the loop until it is delivered.
     auto& loop = Foundation::RunLoop::main();
-    while (mRecordingAudio) {
+    while (mMachine.recorderBusy()) {
         loop.runMode(Foundation::RunLoopMode::Default, loop.now().addingTimeInterval(0.05));
     }
     // Play-through or the editor's meters may still hold a device: the user gets the input
@@ -286,22 +283,22 @@ std::uint32_t SRRecController::timeRecorded() const {
 }
 
 void SRRecController::recordingPaused() {
-    mPaused = true;
+    mMachine.fire(SRRecEvent::RecorderPaused);
     postStateChanged();
 }
 
 void SRRecController::recordingResumed() {
-    mPaused = false;
+    mMachine.fire(SRRecEvent::RecorderResumed);
     postStateChanged();
 }
 
 bool SRRecController::validateMenuItem(int tag) const {
     switch (tag) {
     case kSRRecordMenuTag:
-        return !mRecordingAudio && !mConvertingAudio;
+        return !mMachine.recorderBusy();
     case kSRStopMenuTag:
     case kSRPauseMenuTag:
-        return mRecordingAudio && !mConvertingAudio;
+        return mMachine.state() == krec || mMachine.state() == kpas;
     default:
         return true;
     }

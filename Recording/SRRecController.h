@@ -4,13 +4,19 @@
 // waiting for the recorder. It turns requests (notifications of the interface and scripting,
 // calls of the sessions, callbacks of a running session and of the recorder) into the states
 // idle, pending, recording, paused and saving, announces each change with SR_State_Changed, and
-// delivers each finished file under its name. Main thread, except the device-alive listener.
+// delivers each finished file under its name. The states move by SRRecMachine's table alone; the
+// input is readied by SRRecInputReadying, and what ended runs left is recovered by
+// SRRecRecovery. Main thread, except the device-alive listener.
 
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Timer.h"
 #include "Foundation/UserDefaults.h"
 #include "Foundation/ValueFwd.h"
 #include "Recording/Radio/RSSDKController.h"
+#include "SRRecDelivery.h"
+#include "SRRecInputReadying.h"
+#include "SRRecMachine.h"
+#include "SRRecRecovery.h"
 #include "SRRecState.h"
 #include "SRRecorder.h"
 #include "SRRunFolder.h"
@@ -104,8 +110,8 @@ public:
     // the file is in place before the process ends.
     void applicationWillTerminate();
     SRRecState currentState() const;
-    bool isRecording() const { return mRecordingAudio; }
-    bool recordingAudio() const { return mRecordingAudio; }
+    bool isRecording() const { return mMachine.recorderBusy(); }
+    bool recordingAudio() const { return mMachine.recorderBusy(); }
     std::shared_ptr<SRSession> currentSession() const { return mRecordingSession; }
     const std::list<std::shared_ptr<SRSession>>& queuedSessions() const { return mQueuedSessions; }
     std::optional<Foundation::Dictionary> recordParameters() const;
@@ -150,49 +156,74 @@ public:
     // session with every default when that is missing or unreadable).
     std::shared_ptr<SRSession> defaultSession() const;
 
-    // ---- naming and delivering ----
-    static std::string temporaryRecordingsFolder();
-    std::string scratchFolder() const;
+    // ---- naming and delivering (SRRecDelivery) ----
+    static std::string temporaryRecordingsFolder() {
+        return SRRecDelivery::temporaryRecordingsFolder();
+    }
+    std::string scratchFolder() const { return mDelivery->scratchFolder(); }
     // This process's own folder inside parent, made on first use; parent itself when none can
     // be made.
-    std::string runFolderIn(const std::string& parent) const;
+    std::string runFolderIn(const std::string& parent) const {
+        return mDelivery->runFolderIn(parent);
+    }
     // Empties this process's folders, but for the recordings kept there.
-    void clearCaches();
-    std::string getRecordingFilePathForSession(const SRSession& session) const;
+    void clearCaches() { mDelivery->clearCaches(); }
+    std::string getRecordingFilePathForSession(const SRSession& session) const {
+        return mDelivery->getRecordingFilePathForSession(session);
+    }
     static std::string detFileName(const SRSession& session, std::uint32_t attempt,
-                                   const std::optional<std::string>& extension);
+                                   const std::optional<std::string>& extension) {
+        return SRRecDelivery::detFileName(session, attempt, extension);
+    }
     std::optional<std::string> automaticNamingLocationWithSession(const SRSession& session,
-                                                                  const std::string& folder);
-    std::optional<std::string> getAutoSavePathWithSession(const SRSession& session);
-    std::optional<std::string> moveTemp(const std::string& temporary, const std::string& dest);
+                                                                  const std::string& folder) {
+        return mDelivery->automaticNamingLocationWithSession(session, folder);
+    }
+    std::optional<std::string> getAutoSavePathWithSession(const SRSession& session) {
+        return mDelivery->getAutoSavePathWithSession(session);
+    }
+    std::optional<std::string> moveTemp(const std::string& temporary, const std::string& dest) {
+        return mDelivery->moveTemp(temporary, dest);
+    }
     // Moves a recording that its route could not deliver onto the Desktop; when a move was
     // refused on the way, logs in one entry where it could not go and where it is now.
     std::optional<std::string> rescueToDesktop(const std::string& holder, const std::string& name,
-                                               const std::string& extension);
-    std::optional<std::string> saveToHardDrive(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveAsToHardDrive(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveToiTunes(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveAsToiTunes(const std::string& temp, const SRSession& s);
-    std::optional<std::string> saveTempRecording(const std::string& temp, const SRSession& s);
+                                               const std::string& extension) {
+        return mDelivery->rescueToDesktop(holder, name, extension);
+    }
+    std::optional<std::string> saveToHardDrive(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveToHardDrive(temp, s);
+    }
+    std::optional<std::string> saveAsToHardDrive(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveAsToHardDrive(temp, s);
+    }
+    std::optional<std::string> saveToiTunes(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveToiTunes(temp, s);
+    }
+    std::optional<std::string> saveAsToiTunes(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveAsToiTunes(temp, s);
+    }
+    std::optional<std::string> saveTempRecording(const std::string& temp, const SRSession& s) {
+        return mDelivery->saveTempRecording(temp, s);
+    }
     // Sets the codes and moves the finished file where the parameters or the session say; the
     // delivered path, none when nothing was delivered (the recording is then kept and logged).
     std::optional<std::string> deliverRecording(const std::string& temporary, SRSession& session,
-                                                const std::optional<Foundation::Dictionary>& q);
+                                                const std::optional<Foundation::Dictionary>& q) {
+        return mDelivery->deliverRecording(temporary, session, q);
+    }
     // The recorder's file that holds the whole recording when the file handed over cannot (a
     // failed MPEG-4 export): it goes where undelivered recordings go and into the history, so
     // the saved path names it; where it is now.
-    std::string keepRecording(const std::string& path) override;
+    std::string keepRecording(const std::string& path) override {
+        return mDelivery->keepRecording(path, mRecordingSession.get());
+    }
     // Recordings an earlier run left unfinished, kept until launching has finished.
-    const std::vector<std::string>& leftRecordings() const { return mLeftRecordings; }
+    const std::vector<std::string>& leftRecordings() const { return mRecovery->leftRecordings(); }
     // Files of the temporary-recordings folder that clearCaches keeps: undelivered recordings.
-    const std::set<std::string>& keptRecordings() const { return mKeptRecordings; }
+    const std::set<std::string>& keptRecordings() const { return mDelivery->keptRecordings(); }
 
     SRiTunesCommands& iTunesCommands() { return *miTunesCommands; }
-
-    // The device-alive listener's client data: one registration per readied device input.
-    struct AliveRegistration;
-    // The listener's stop, on the main thread: only the current input's device stops.
-    void deviceWentAway(const AliveRegistration* registration);
 
 private:
     // A recorded output went away: a recording of the system audio stops as for its device.
@@ -200,13 +231,14 @@ private:
     // Stops the recording because what it records went away; the user is told at delivery.
     void stopForVanishedSource();
 
-    bool mSessionPending = false;
-    bool mRecordingAudio = false;
-    bool mConvertingAudio = false;
-    bool mPaused = false;
-    bool mQuit = false;
-    bool mUnattended = false;
-    bool mTerminating = false;
+    // What the process asked of the controller before it ends.
+    struct QuitRequest {
+        bool asked = false;       // quit once the recording is delivered
+        bool terminating = false; // the application ends already: it is not asked to again
+    };
+
+    SRRecMachine mMachine;
+    QuitRequest mQuit;
     std::shared_ptr<Foundation::Timer> mPreventSleepTimer;
     std::unique_ptr<RSSDKController> mRadioSharkController;
     // Where the input volumes held changed are kept for the next run; with recovery only.
@@ -223,28 +255,15 @@ private:
     struct Parameters;
     std::unique_ptr<Parameters> mParameters;
     std::optional<std::string> mStartFailure;
-    bool mInitialLoadDone = false;
 
     SRRecControllerOptions mOptions;
     std::shared_ptr<SRRecControllerUI> mUI;
     std::vector<Foundation::ObserverToken> mObservers;
     Foundation::ObserverToken mSettingsObserver;
-    std::shared_ptr<AliveRegistration> mAliveRegistration;
-    std::vector<std::shared_ptr<AliveRegistration>> mRetiredRegistrations;
-    std::shared_ptr<bool> mAlive; // weak references of handed-over work test it
-    std::set<std::string> mKeptRecordings;
-    std::vector<std::string> mLeftRecordings;
-    // The folders of ended runs that the left recordings lie in, locked until delivered.
-    std::vector<std::unique_ptr<SRRunFolder>> mLeftFolders;
-    // A run that ended had just started a recording that held no audio: the user is told once.
-    bool mLeftWithoutAudio = false;
-    mutable std::map<std::string, std::unique_ptr<SRRunFolder>> mRunFolders;
-    std::optional<std::string> mLastMovedPath; // where the last moveTemp put the recording
-    std::optional<std::string> mRefusedMove;   // where the last refused moveTemp was to go
-    bool mWholeRecordingKept = false;          // keepRecording placed this recording's file
+    std::unique_ptr<SRRecInputReadying> mReadying;
+    std::unique_ptr<SRRecDelivery> mDelivery;
+    std::unique_ptr<SRRecRecovery> mRecovery;
     bool mStoppedByFault = false; // the recorded device went away: the user is told at delivery
-    // The device the input was built for went away; the input is built anew before it records.
-    bool mInputDeviceGone = false;
 
     Foundation::UserDefaults& defaults() const;
     void postStateChanged() const;
@@ -253,40 +272,23 @@ private:
     // Logs why the start failed and keeps it for startFailure().
     void reportStartFailure(const std::string& why);
     void resumeCapture();
-    void removeAliveListener();
-    OSStatus addAliveListener(AudioDeviceID device);
+    // The input is readied before a start when there is none, or its device went away.
+    void readyInputForStart();
+    void warnBeforeStart(const SRSession& session, const std::string& path) const;
+    // Starts the inputs, the recorder's file and the feeder into it; on failure nothing of them
+    // runs for the recording and why says what the user can do.
+    OSStatus startCapture(const std::shared_ptr<SRSession>& session, const std::string& path,
+                          std::string* why);
+    OSStatus startRecorderFile(const std::shared_ptr<SRSession>& session, const std::string& path);
+    // Whether the input plays through with its feeder running, so a recording can take it over.
+    bool inputFeedsPlayThru() const;
+    void showInEqualizer(const SRSession& session);
     void tuneRadioFor(const SRSession& session);
     // Readies the input anew when the stored default session records other sources than the
     // current default session.
     void takeStoredDefaultSources();
     void applyGainOf(const SRSession& session);
     void checkStartupVolume(bool whileRecording);
-    void keepUndelivered(const std::string& temporary, const SRSession& session);
     // The user learns what stopped the recording and where its file is.
     void reportFaultStop(const std::optional<std::string>& delivered);
-    void takeLeftRecordings();
-    // Keeps the file for delivery when it holds audio, with where it was to go.
-    void takeLeftFile(const std::string& path, const Foundation::Dictionary* plan);
-    // Left movies are finished, and the movie of an MPEG-4 recording exported, before they are
-    // taken.
-    void finishLeftMovies(const std::string& folder, const Foundation::Dictionary* plan);
-    // Writes beside the temporary file where the recording is to be delivered, so that a run
-    // that ends before delivering it lets the next one deliver it there.
-    void storeDeliveryPlan(const std::string& temporary, const SRSession& session) const;
-    // A left recording moved into the folder and under the name its plan gives; none when the
-    // plan says nothing or the folder refuses it.
-    std::optional<std::string> deliverByPlan(const std::string& file,
-                                             const Foundation::Dictionary& plan);
-    // Each left recording goes where undelivered recordings go; the log says where and when.
-    void deliverLeftRecordings();
-    // Moves an undelivered recording to the Desktop, else into the session's save folder; where
-    // both fail it stays and clearCaches spares it. Where it is now.
-    std::string keepWhereTheUserFindsIt(const std::string& file, const SRSession* session);
-    std::optional<std::string> deliverByScript(const std::string& temporary,
-                                               const std::string& destination);
-    std::optional<std::string> deliverBySession(const std::string& temporary, SRSession& session);
-    // Where a recording for the music library is put before it is added.
-    std::string libraryDeliveryFolder();
-    std::optional<std::string> addToiTunes(const std::string& path, const SRSession& session,
-                                           const std::string& playlist);
 };

@@ -15,6 +15,4 @@ struct SRRecController::Parameters {
     std::optional<Foundation::Dictionary> record;
     // The parameters of the recording that runs now, taken from record at its start.
     std::optional<Foundation::Dictionary> running;
-    // Where each left recording was to be delivered (folder and name), when its run said.
-    std::map<std::string, Foundation::Dictionary> leftPlans;
 };

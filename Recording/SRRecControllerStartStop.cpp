@@ -109,16 +109,57 @@ void SRRecController::applyGainOf(const SRSession& session) {
 }
 
 OSStatus SRRecController::beginRecording() {
-    mSessionPending = false;
+    // A recording runs or is being saved: a start that reaches it (a session whose time came)
+    // leaves it as it is.
+    if (mMachine.fire(SRRecEvent::Begin).effect != SRRecEffect::TryStart) {
+        return 1;
+    }
+    readyInputForStart();
+    std::shared_ptr<SRSession> session = mRecordingSession;
+    const std::string path = getRecordingFilePathForSession(*session);
+    warnBeforeStart(*session, path);
+    if (!mAudioInput || mAudioInput->numInputs() == 0) {
+        reportStartFailure(localizedString("No audio input could be readied for the recording."));
+        return 1;
+    }
+    session->setBusy(true);
+    tuneRadioFor(*session);
+    if (!mCurRecorder) {
+        makeRecorder();
+    }
+    std::string why;
+    if (OSStatus status = startCapture(session, path, &why); status != noErr) {
+        // A failed start releases the session again: a busy session that records nothing
+        // would refuse every later run.
+        session->setBusy(false);
+        reportStartFailure(why);
+        return status;
+    }
+    session->setDateWhenRecordingStarted(Foundation::RunLoop::main().now());
+    session->setFrontMostAppName(SRUtils::frontMostApplicationName());
+    mDelivery->storeDeliveryPlan(path, *session, mParameters->record);
+    // The destination a script asked for belongs to this recording alone.
+    mParameters->running = mParameters->record;
+    mParameters->record.reset();
+    mPreventSleepTimer = nullptr;
+    mPreventSleepTimer = Foundation::RunLoop::main().scheduleTimer(
+        kPreventSleepInterval, true, Foundation::kCommonModes, [this](auto&) { preventSleep(); });
+    mMachine.fire(SRRecEvent::Started);
+    postStateChanged();
+    return noErr;
+}
+
+void SRRecController::readyInputForStart() {
     if (!mRecordingSession || !mAudioInput) {
         readyAudioInputWithSession(defaultSession());
-    } else if (mInputDeviceGone) {
+    } else if (mReadying->deviceGone()) {
         // Its device came back as a new device, if at all (a sound server that restarted
         // offers its devices anew): the input is built again for the same session.
         readyAudioInputWithSession(mRecordingSession);
     }
-    std::shared_ptr<SRSession> session = mRecordingSession;
-    const std::string path = getRecordingFilePathForSession(*session);
+}
+
+void SRRecController::warnBeforeStart(const SRSession& session, const std::string& path) const {
     if (belowThreshold(folderOf(path), kFreeSpaceThreshold)) {
         warn("Running Out of Scratch Disk Space",
              "Out of scratch disk space prior to recording message.");
@@ -127,83 +168,72 @@ OSStatus SRRecController::beginRecording() {
         warn("Running Out of Startup Disk Space",
              "Out of startup disk space prior to recording message.");
     }
-    if (session->recFromMacAudio() && !SRUtils::isKextAvailable()) {
+    if (session.recFromMacAudio() && !SRUtils::isKextAvailable()) {
         warn("KEXT not Found.  Unable to Record from Mac Audio",
              "Re-install Sonarel Pro in order to record from Mac Audio");
     }
-    if (!mAudioInput || mAudioInput->numInputs() == 0) {
-        reportStartFailure(localizedString("No audio input could be readied for the recording."));
+}
+
+OSStatus SRRecController::startCapture(const std::shared_ptr<SRSession>& session,
+                                       const std::string& path, std::string* why) {
+    if (!mCurRecorder) {
+        *why = localizedString("No recorder could be made for the recording.");
         return 1;
-    }
-    session->setBusy(true);
-    AudioSettings settings;
-    session->getAudioSettings(&settings);
-    tuneRadioFor(*session);
-    if (!mCurRecorder) {
-        makeRecorder();
-    }
-    // A failed start releases the session again: a busy session that records nothing would
-    // refuse every later run.
-    OSStatus status = noErr;
-    auto fail = [&](OSStatus failure, const std::string& why) {
-        session->setBusy(false);
-        reportStartFailure(why);
-        return failure;
-    };
-    if (!mCurRecorder) {
-        return fail(1, localizedString("No recorder could be made for the recording."));
     }
     // The inputs start before the recorder: a start that fails leaves no encoder behind whose
     // late finish would close a recording that never ran. An input whose readying failed has no
     // graph to feed the recorder.
-    const bool feeding = mAudioInput->isRunning(); // play-through hands its buffers over
+    // Play-through hands its running feeder over. Devices that run while no feeder takes what
+    // they capture feed nothing: they start again with the recorder's feeder.
+    const bool feeding = inputFeedsPlayThru();
+    if (!feeding && mAudioInput->isRunning()) {
+        mAudioInput->stopAllInput();
+        mAudioInput->stopOutput();
+    }
     // The device is at the session's level before it captures its first frame.
     applyGainOf(*session);
-    if (!feeding) {
-        status = mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
+    OSStatus status = feeding ? noErr : mAudioInput->hasGraph() ? mAudioInput->startAllInput() : 1;
+    if (status == noErr) {
+        status = startRecorderFile(session, path);
         if (status != noErr) {
-            mAudioInput->stopAllInput();
-            return fail(status, inputStartFailure(status));
+            *why = fileStartFailure(status, scratchFolder(), session->fileFormat().value_or(""));
         }
+    } else {
+        *why = inputStartFailure(status);
     }
+    if (status != noErr) {
+        if (!feeding) {
+            mAudioInput->stopAllInput();
+        }
+        return status;
+    }
+    if (feeding) {
+        mAudioInput->setDelegate(mCurRecorder);
+    } else if (status = mAudioInput->startOutput(mCurRecorder, nullptr); status != noErr) {
+        mAudioInput->stopAllInput();
+        abandonRecorder();
+        *why = inputStartFailure(status);
+    }
+    return status;
+}
+
+OSStatus SRRecController::startRecorderFile(const std::shared_ptr<SRSession>& session,
+                                            const std::string& path) {
+    AudioSettings settings;
+    session->getAudioSettings(&settings);
     mCurRecorder->setTrimMethod(session->trimMethod(), session->trimLevel());
     mCurRecorder->setExportFolder(runFolderIn(temporaryRecordingsFolder()));
     mCurRecorder->setDelegate(this, session);
     const AudioStreamBasicDescription format = mAudioInput->outputDescription();
     const std::string fileFormat = session->fileFormat().value_or("");
-    status = fileFormat == "mp3" ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                              settings, nullptr, nullptr)
-                                 : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
-                                                              session->audioSettings(), &settings);
-    if (status != noErr) {
-        if (!feeding) {
-            mAudioInput->stopAllInput();
-        }
-        return fail(status, fileStartFailure(status, scratchFolder(), fileFormat));
-    }
-    if (!feeding) {
-        status = mAudioInput->startOutput(mCurRecorder, nullptr);
-        if (status != noErr) {
-            mAudioInput->stopAllInput();
-            abandonRecorder();
-            return fail(status, inputStartFailure(status));
-        }
-    } else {
-        mAudioInput->setDelegate(mCurRecorder);
-    }
-    session->setDateWhenRecordingStarted(Foundation::RunLoop::main().now());
-    session->setFrontMostAppName(SRUtils::frontMostApplicationName());
-    storeDeliveryPlan(path, *session);
-    // The destination a script asked for belongs to this recording alone.
-    mParameters->running = mParameters->record;
-    mParameters->record.reset();
-    mPreventSleepTimer = nullptr;
-    mPreventSleepTimer = Foundation::RunLoop::main().scheduleTimer(
-        kPreventSleepInterval, true, Foundation::kCommonModes, [this](auto&) { preventSleep(); });
-    mRecordingAudio = true;
-    mPaused = false; // a pause belongs to the recording it was asked for
-    postStateChanged();
-    return noErr;
+    return fileFormat == "mp3" ? mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                            settings, nullptr, nullptr)
+                               : mCurRecorder->recordToFile(path, fileFormat, mAudioInput, format,
+                                                            session->audioSettings(), &settings);
+}
+
+bool SRRecController::inputFeedsPlayThru() const {
+    return mAudioInput->isPlayingThru() && mAudioInput->isRunning() && mAudioInput->isFeeding();
 }
 
 // A recorder whose start failed after its encoder began: it finishes on its own, told to
@@ -249,17 +279,17 @@ void SRRecController::stopTimers() {
 }
 
 void SRRecController::pauseRecording() {
-    // A recording that is being saved has stopped taking audio: there is nothing to pause.
-    if (!mRecordingAudio || mConvertingAudio) {
-        return;
-    }
-    if (mPaused) {
+    // The move comes first: the recorder tells of its own pause or resume while it is asked.
+    switch (mMachine.fire(SRRecEvent::Pause).effect) {
+    case SRRecEffect::PauseCapture:
+        mCurRecorder->pauseAudioCapture();
+        break;
+    case SRRecEffect::ResumeCapture:
         resumeCapture();
         mCurRecorder->resumeAudioCapture();
-        mPaused = false;
-    } else {
-        mCurRecorder->pauseAudioCapture();
-        mPaused = true;
+        break;
+    default:
+        return; // nothing records, or what was recorded is being saved
     }
     postStateChanged();
 }
@@ -275,8 +305,8 @@ void SRRecController::resumeCapture() {
 }
 
 void SRRecController::stopRecording(const void*) {
-    mSessionPending = false;
-    mPaused = false;
+    // Before the recorder stops: the encoder may finish at once.
+    const SRRecEffect effect = mMachine.fire(SRRecEvent::Stop).effect;
     postStateChanged();
     mRadioSharkController->setRedLight(false);
     stopTimers();
@@ -284,7 +314,7 @@ void SRRecController::stopRecording(const void*) {
     if (session) {
         session->cancelSession();
     }
-    if (mRecordingAudio) {
+    if (effect == SRRecEffect::StopRecorder) {
         std::shared_ptr<SRRecorder> recorder = mCurRecorder;
         if (recorder) {
             bool listed = false;
@@ -295,7 +325,6 @@ void SRRecController::stopRecording(const void*) {
                 mRecorders.push_back(recorder);
             }
         }
-        mConvertingAudio = true; // before the stop: the encoder may finish at once
         // What the inputs captured up to the stop still reaches the recorder: they stop first,
         // and the feeder hands on what they left in the rings before the recorder is let go.
         // Play-through keeps its inputs running: its recorder lets go at once.
@@ -314,7 +343,7 @@ void SRRecController::stopRecording(const void*) {
         if (recorder) {
             recorder->stopAudioCapture();
         }
-    } else {
+    } else if (effect == SRRecEffect::CancelArmed) {
         if (session) {
             session->setBusy(false);
         }
@@ -370,22 +399,21 @@ void SRRecController::recordingFinished(const SRRecordingFinishedNotification& n
     if (session && session->postProcessor() && !session->postProcessor()->empty()) {
         session->runPostProcessor();
     }
-    mConvertingAudio = false;
-    mRecordingAudio = false;
+    mMachine.fire(SRRecEvent::Finished);
     if (mCurRecorder) {
         mCurRecorder->setDelegate(nullptr, nullptr);
     }
     makeRecorder();
     readyAudioInputWithSession(defaultSession());
     postStateChanged();
-    if (mQuit && !mTerminating && SRAppServices::shared().terminate()) {
+    if (mQuit.asked && !mQuit.terminating && SRAppServices::shared().terminate()) {
         return;
     }
     clearCaches();
     startNextQueuedSession();
     // A queued session without dates has started recording inside the call above: its
     // recorder keeps the input's buffers.
-    if (mAudioInput && !mRecordingAudio) {
+    if (mAudioInput && !mMachine.recorderBusy()) {
         mAudioInput->setDelegate(nullptr);
     }
     mRecorders.remove(recorder);

@@ -3,6 +3,7 @@
 // the thread a finished recording's objects are let go on.
 #include "ControllerFixture.h"
 
+#include "Foundation/Value.h"
 #include "Recording/AudioInput/SRMacAudioSingleton.h"
 #include "Recording/SRConverter.h"
 #include "tests/Recording/AudioInput/SteppedSystemAudio.h"
@@ -20,6 +21,69 @@ TEST_F(ControllerTest, PlayThroughOfAnInputWhoseReadyingFailedRunsNoFeeder) {
     EXPECT_FALSE(controller->audioInput()->hasGraph());
     EXPECT_FALSE(controller->audioInput()->isFeeding()) << "a feeder without a graph spins";
     post(kSRRecorderStopPlayThru);
+}
+
+// An input whose devices run while nothing takes what they capture (left running for its meters,
+// or by a play-through whose feeder ended) is no recording: the controller shows recording only
+// when the recorder is fed, and what the devices capture reaches the file.
+TEST_F(ControllerTest, AnInputRunningForNobodyIsNotTakenAsTheRecordingsFeed) {
+    struct Case {
+        const char* name;
+        bool playThrough; // the input still plays through when the recording starts
+    };
+    for (const Case& c : {Case{"meters", false}, Case{"play-through", true}}) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        std::filesystem::remove_all(recordings());
+        std::filesystem::create_directories(recordings());
+        makeController();
+        post(kSRRecorderStartPlayThru);
+        const auto& input = controller->audioInput();
+        ASSERT_TRUE(input->isRunning());
+        if (!c.playThrough) {
+            input->stopPlayThru();
+        }
+        input->stopOutput(); // the devices run on, nothing feeds a recorder
+        ASSERT_TRUE(input->isRunning());
+        ASSERT_FALSE(input->isFeeding());
+        EXPECT_EQ(controller->currentState(), kidl);
+        EXPECT_FALSE(controller->validateMenuItem(kSRStopMenuTag));
+
+        post(kSR_Record);
+        ASSERT_EQ(controller->currentState(), krec);
+        EXPECT_TRUE(controller->audioInput()->isFeeding()) << "a recording nobody feeds";
+        captureAudio(1.0);
+        EXPECT_GT(recorderBytes(), 0u) << "the recorder got nothing of what the device captured";
+        post(kSR_Stop);
+        finish();
+        EXPECT_EQ(recordingsOnDisk(recordings()), std::vector<std::string>{"take.aifc"});
+        post(kSRRecorderStopPlayThru);
+    }
+}
+
+// A start that reaches a controller which records already (a session's time comes while another
+// recording runs) leaves the running recording as it was: its destination, its recorder, one file.
+TEST_F(ControllerTest, AStartWhileRecordingLeavesTheRecordingAsItWas) {
+    makeController();
+    const std::string scripted = TestDesktop::root + "/scripted-once";
+    std::filesystem::remove_all(scripted);
+    std::filesystem::create_directories(scripted);
+    post(Foundation::Notification(kSR_Record, nullptr,
+                                  Foundation::Dictionary{{kSRRecordingStartedBy, "AppleScript"},
+                                                         {kSRRecordFilePath, scripted}},
+                                  {}));
+    ASSERT_EQ(controller->currentState(), krec);
+    auto recorder = controller->currentRecorder();
+    captureAudio(1.0);
+    EXPECT_NE(controller->beginRecording(), noErr);
+    controller->startSession(*controller->currentSession());
+    EXPECT_EQ(controller->currentState(), krec);
+    EXPECT_EQ(controller->currentRecorder(), recorder);
+    captureAudio(1.0);
+    post(kSR_Stop);
+    finish();
+    EXPECT_EQ(recordingsOnDisk(scripted), std::vector<std::string>{"Sonarel Pro Recording.aifc"});
+    EXPECT_TRUE(recordingsOnDisk(recordings()).empty());
 }
 
 TEST_F(ControllerTest, ResumingAfterPlayThroughEndedUnderThePauseCapturesAgain) {

@@ -1,6 +1,7 @@
-// Where a recording is written, its automatic names, and the delivery of the finished file:
-// type and creator codes, the destination a script or the session names, the Desktop as the
-// fall-back, opening or revealing it, and the history entry.
+// The controller's files from their start to their delivery; and the default panels of
+// SRRecControllerUI, which answer for a controller without windows.
+#include "SRRecDelivery.h"
+
 #include "SRRecController.h"
 
 #include "Foundation/FileManager.h"
@@ -9,11 +10,10 @@
 #include "Foundation/Log.h"
 #include "Foundation/PropertyList.h"
 #include "MediaLibrary/MusicLibraryApp.h"
-#include "Recording/RingBuffer/RingBufferDiskFile.h"
-#include "SRLeftMovies.h"
 #include "SRRecControllerNotifications.h"
 #include "SRRecControllerParameters.h"
 #include "SRRecDefaultsKeys.h"
+#include "SRRecFiles.h"
 #include "Utils/SRAppServices.h"
 #include "Utils/SRUtils.h"
 
@@ -25,54 +25,14 @@
 
 namespace FM = Foundation::FileManager;
 using Foundation::localizedString;
+using namespace SRRecFiles;
 
 namespace {
 
 constexpr const char* kTemporaryItems = "Temporary Items";
-constexpr const char* kTempFileName = "Sonarel_Temp";
 constexpr const char* kLastSavedLocation = "LastSavedLocation";
 constexpr const char* kRecordingsFolderName = "Sonarel Pro Recordings";
 constexpr const char* kDefaultRecordingName = "Sonarel Pro Recording";
-constexpr std::uint32_t kMaxNamingTries = 1000;
-// Beside the temporary file: where its recording is to be delivered.
-constexpr const char* kDeliveryPlanName = "Delivery.plist";
-constexpr const char* kPlanFolder = "Folder";
-constexpr const char* kPlanName = "Name";
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string extensionOf(const std::string& path) {
-    const std::string name = lastComponent(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-}
-
-// The temporary recordings of one kind in a run folder: "Sonarel_Temp.ext", and the
-// "Sonarel_Temp N.ext" that took its place while it was kept there.
-std::vector<std::string> temporaryFilesIn(const std::string& folder, const std::string& extension) {
-    std::vector<std::string> files;
-    const std::string first = std::string(kTempFileName) + "." + extension;
-    const std::string numbered = std::string(kTempFileName) + " ";
-    for (const std::string& name :
-         FM::contentsOfDirectory(folder).value_or(std::vector<std::string>{})) {
-        const bool isNumbered = name.rfind(numbered, 0) == 0 && extensionOf(name) == extension;
-        if (name == first || isNumbered) {
-            files.push_back(folder + "/" + name);
-        }
-    }
-    return files;
-}
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
@@ -169,25 +129,12 @@ std::optional<std::string> displayNameOfApplication(const std::string& path) {
     return std::nullopt;
 }
 
-std::string formatLocal(Foundation::Date date, const char* format) {
-    const std::time_t seconds = static_cast<std::time_t>(date.unixTime());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    return std::strftime(text, sizeof text, format, &local) ? text : "";
-}
-
 // A free path on the Desktop for a recording that lands there, none after 1000 taken names.
 std::optional<std::string> desktopPath(const std::string& name, const std::string& extension) {
     const std::string desktop = Foundation::Folders::desktopFolder();
     SRUtils::createDir(desktop);
     return SRUtils::iteratedPath(desktop + "/" + name + (extension.empty() ? "" : "." + extension),
                                  kMaxNamingTries);
-}
-
-bool isNonEmptyFile(const std::string& path) {
-    auto attributes = FM::attributesOfItem(path, false);
-    return attributes && attributes->type == Foundation::FileType::Regular && attributes->size > 0;
 }
 
 void logError(const char* title, const std::string& message) {
@@ -245,14 +192,6 @@ std::string scriptDestination(const std::string& temporary, const std::string& d
     return d;
 }
 
-std::string withExtensionOf(const std::string& name, const std::string& file) {
-    const std::string extension = extensionOf(name);
-    const std::string stem =
-        extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-    const std::string wanted = extensionOf(file);
-    return wanted.empty() ? stem : stem + "." + wanted;
-}
-
 } // namespace
 
 std::optional<std::string> SRRecControllerUI::runSavePanel(const std::string&, const std::string&) {
@@ -269,16 +208,21 @@ void SRRecControllerUI::revealFile(const std::string& path) {
     SRUtils::openFile(&folder, SRUtils::kFinderBundleID);
 }
 
-std::string SRRecController::temporaryRecordingsFolder() {
+SRRecDelivery::SRRecDelivery(Foundation::UserDefaults& defaults,
+                             std::shared_ptr<SRRecControllerUI> ui,
+                             SRiTunesCommands& iTunesCommands)
+    : mDefaults(defaults), mUI(std::move(ui)), mITunesCommands(iTunesCommands) {}
+
+std::string SRRecDelivery::temporaryRecordingsFolder() {
     return Foundation::Folders::cachesFolder() + "/" + kSRBundleIdentifier + "/" + kTemporaryItems;
 }
 
-std::string SRRecController::scratchFolder() const {
-    auto scratch = defaults().stringForKey(kSRScratchPath);
+std::string SRRecDelivery::scratchFolder() const {
+    auto scratch = mDefaults.stringForKey(kSRScratchPath);
     return scratch && !scratch->empty() ? FM::expandTilde(*scratch) : temporaryRecordingsFolder();
 }
 
-std::string SRRecController::runFolderIn(const std::string& parent) const {
+std::string SRRecDelivery::runFolderIn(const std::string& parent) const {
     auto& folder = mRunFolders[parent];
     if (!folder) {
         folder = SRRunFolder::make(parent);
@@ -290,7 +234,7 @@ std::string SRRecController::runFolderIn(const std::string& parent) const {
     return folder->path();
 }
 
-void SRRecController::clearCaches() {
+void SRRecDelivery::clearCaches() {
     mWholeRecordingKept = false; // a recording that was never delivered left it set
     const std::string folder = temporaryRecordingsFolder();
     if (!SRUtils::createDir(folder)) {
@@ -304,9 +248,18 @@ void SRRecController::clearCaches() {
     }
 }
 
+void SRRecDelivery::removeRunFolders() {
+    for (auto& [parent, folder] : mRunFolders) {
+        folder->clear(mKeptRecordings);
+        if (folder->contents().empty()) {
+            folder->remove();
+        }
+    }
+}
+
 // A recording kept where it was written (every place refused it) keeps its name: the next
 // recording takes "Sonarel_Temp 2", and so on, instead of writing over it.
-std::string SRRecController::getRecordingFilePathForSession(const SRSession& session) const {
+std::string SRRecDelivery::getRecordingFilePathForSession(const SRSession& session) const {
     const std::string base = runFolderIn(scratchFolder()) + "/" + kTempFileName;
     const std::optional<std::string> extension = temporaryExtension(session);
     const std::string suffix = extension ? "." + *extension : std::string();
@@ -317,7 +270,7 @@ std::string SRRecController::getRecordingFilePathForSession(const SRSession& ses
     return path;
 }
 
-std::string SRRecController::detFileName(const SRSession& session, std::uint32_t attempt,
+std::string SRRecDelivery::detFileName(const SRSession& session, std::uint32_t attempt,
                                          const std::optional<std::string>& extension) {
     std::string name;
     if (session.appNameEnabled()) {
@@ -360,7 +313,7 @@ std::string SRRecController::detFileName(const SRSession& session, std::uint32_t
 }
 
 std::optional<std::string>
-SRRecController::automaticNamingLocationWithSession(const SRSession& session,
+SRRecDelivery::automaticNamingLocationWithSession(const SRSession& session,
                                                     const std::string& folder) {
     const auto extension = namingExtension(session);
     for (std::uint32_t attempt = 0; attempt < kMaxNamingTries; ++attempt) {
@@ -372,18 +325,17 @@ SRRecController::automaticNamingLocationWithSession(const SRSession& session,
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::getAutoSavePathWithSession(const SRSession& session) {
+std::optional<std::string> SRRecDelivery::getAutoSavePathWithSession(const SRSession& session) {
     return automaticNamingLocationWithSession(session, session.saveFilePath().value_or(""));
 }
 
-std::optional<std::string> SRRecController::moveTemp(const std::string& temporary,
+std::optional<std::string> SRRecDelivery::moveTemp(const std::string& temporary,
                                                      const std::string& destination) {
     if (FM::fileExists(destination, false) && !FM::isDirectory(destination, false)) {
         FM::removeItem(destination);
     }
     Foundation::Error error;
-    if (SRUtils::movePath(temporary, destination) ||
-        FM::moveItem(temporary, destination, &error)) {
+    if (SRUtils::movePath(temporary, destination) || FM::moveItem(temporary, destination, &error)) {
         mLastMovedPath = destination;
         return destination;
     }
@@ -393,7 +345,7 @@ std::optional<std::string> SRRecController::moveTemp(const std::string& temporar
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::rescueToDesktop(const std::string& holder,
+std::optional<std::string> SRRecDelivery::rescueToDesktop(const std::string& holder,
                                                             const std::string& name,
                                                             const std::string& extension) {
     const std::optional<std::string> refused = std::exchange(mRefusedMove, std::nullopt);
@@ -415,16 +367,16 @@ std::optional<std::string> SRRecController::rescueToDesktop(const std::string& h
     return rescued;
 }
 
-std::optional<std::string> SRRecController::saveToHardDrive(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveToHardDrive(const std::string& temp,
                                                             const SRSession& session) {
     auto path = automaticNamingLocationWithSession(
         session, FM::expandTilde(session.saveFilePath().value_or("")));
     return path ? moveTemp(temp, *path) : std::nullopt;
 }
 
-std::optional<std::string> SRRecController::saveAsToHardDrive(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveAsToHardDrive(const std::string& temp,
                                                               const SRSession&) {
-    auto folder = defaults().stringForKey(kLastSavedLocation);
+    auto folder = mDefaults.stringForKey(kLastSavedLocation);
     auto chosen = mUI->runSavePanel(folder ? *folder : tildeForm(defaultRecordingsFolder()),
                                     extensionOf(temp));
     if (!chosen) {
@@ -432,32 +384,32 @@ std::optional<std::string> SRRecController::saveAsToHardDrive(const std::string&
     }
     auto moved = moveTemp(temp, *chosen);
     if (moved) {
-        defaults().setObject(kLastSavedLocation, folderOf(*chosen));
+        mDefaults.setObject(kLastSavedLocation, folderOf(*chosen));
     }
     return moved;
 }
 
-std::optional<std::string> SRRecController::addToiTunes(const std::string& path,
+std::optional<std::string> SRRecDelivery::addToiTunes(const std::string& path,
                                                         const SRSession& session,
                                                         const std::string& playlist) {
     const std::string source = session.saveLocation().value_or("");
-    if (miTunesCommands->addFile(&path, &source, &playlist)) {
+    if (mITunesCommands.addFile(&path, &source, &playlist)) {
         return path;
     }
     logError("Error adding file to playlist.", path + " " + playlist);
     return std::nullopt;
 }
 
-std::string SRRecController::libraryDeliveryFolder() {
+std::string SRRecDelivery::libraryDeliveryFolder() {
     // A library that does not copy added files keeps pointing at this very file: it must lie in
     // a folder that lasts, never in the temporary folder that is emptied after each recording.
     const std::string folder =
-        miTunesCommands->copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
+        mITunesCommands.copyOnAdd() ? scratchFolder() : FM::expandTilde(defaultRecordingsFolder());
     SRUtils::createDir(folder);
     return folder;
 }
 
-std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveToiTunes(const std::string& temp,
                                                          const SRSession& session) {
     auto path = automaticNamingLocationWithSession(session, libraryDeliveryFolder());
     if (!path || !moveTemp(temp, *path)) {
@@ -466,7 +418,7 @@ std::optional<std::string> SRRecController::saveToiTunes(const std::string& temp
     return addToiTunes(*path, session, session.playlist().value_or(""));
 }
 
-std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveAsToiTunes(const std::string& temp,
                                                            const SRSession& session) {
     const std::string location = session.saveLocation().value_or("");
     const char* image = location == MediaLibrary::kSourceLibrary ? kSRiTunesImage
@@ -489,7 +441,7 @@ std::optional<std::string> SRRecController::saveAsToiTunes(const std::string& te
     return addToiTunes(*path, session, choice->playlist);
 }
 
-std::optional<std::string> SRRecController::saveTempRecording(const std::string& temp,
+std::optional<std::string> SRRecDelivery::saveTempRecording(const std::string& temp,
                                                               const SRSession& session) {
     SRAppServices::shared().checkSaveDir();
     const std::string location = session.saveLocation().value_or("");
@@ -506,7 +458,7 @@ std::optional<std::string> SRRecController::saveTempRecording(const std::string&
     return std::nullopt;
 }
 
-std::optional<std::string> SRRecController::deliverByScript(const std::string& temporary,
+std::optional<std::string> SRRecDelivery::deliverByScript(const std::string& temporary,
                                                             const std::string& destination) {
     const std::string d = scriptDestination(temporary, destination);
     auto u = SRUtils::iteratedPath(d, kMaxNamingTries);
@@ -523,7 +475,7 @@ std::optional<std::string> SRRecController::deliverByScript(const std::string& t
     return moved;
 }
 
-std::optional<std::string> SRRecController::deliverBySession(const std::string& temporary,
+std::optional<std::string> SRRecDelivery::deliverBySession(const std::string& temporary,
                                                              SRSession& session) {
     mLastMovedPath.reset();
     mRefusedMove.reset();
@@ -557,7 +509,7 @@ std::optional<std::string> SRRecController::deliverBySession(const std::string& 
     return rescueToDesktop(holder, localizedString(kDefaultRecordingName), extensionOf(temporary));
 }
 
-std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
+std::string SRRecDelivery::keepWhereTheUserFindsIt(const std::string& file,
                                                      const SRSession* session) {
     const std::string name = localizedString(kDefaultRecordingName);
     std::vector<std::optional<std::string>> places{desktopPath(name, extensionOf(file))};
@@ -577,10 +529,9 @@ std::string SRRecController::keepWhereTheUserFindsIt(const std::string& file,
     return file;
 }
 
-void SRRecController::storeDeliveryPlan(const std::string& temporary,
-                                        const SRSession& session) const {
+void SRRecDelivery::storeDeliveryPlan(const std::string& temporary, const SRSession& session,
+                                      const std::optional<Foundation::Dictionary>& q) const {
     std::optional<std::string> folder, name;
-    const auto& q = mParameters->record;
     const Foundation::Value* by = q ? q->find(kSRRecordingStartedBy) : nullptr;
     const Foundation::Value* file = q ? q->find(kSRRecordFilePath) : nullptr;
     const std::string defaultName =
@@ -592,7 +543,7 @@ void SRRecController::storeDeliveryPlan(const std::string& temporary,
     } else if (session.saveLocation().value_or("").empty()) {
         if (session.specifyFileName()) {
             // The name is asked for at the end; a run that ends first leaves the default name.
-            auto last = defaults().stringForKey(kLastSavedLocation);
+            auto last = mDefaults.stringForKey(kLastSavedLocation);
             folder = FM::expandTilde(last ? *last : defaultRecordingsFolder());
             name = defaultName;
         } else {
@@ -620,155 +571,22 @@ void SRRecController::storeDeliveryPlan(const std::string& temporary,
     }
 }
 
-void SRRecController::takeLeftRecordings() {
-    RingBufferDiskFile::removeOrphans();
-    const std::set<std::string> parents{temporaryRecordingsFolder(), scratchFolder()};
-    for (const std::string& parent : parents) {
-        for (auto& folder : SRRunFolder::takeLeft(parent)) {
-            const std::string path = folder->path();
-            std::optional<Foundation::Dictionary> plan;
-            if (auto value = Foundation::PropertyList::readFile(path + "/" + kDeliveryPlanName);
-                value && value->dictionary()) {
-                plan = *value->dictionary();
-            }
-            finishLeftMovies(path, plan ? &*plan : nullptr);
-            // Every temporary file is readable as far as it was written (a movie once it is
-            // finished, an AIFF file once its header tells what is on disk).
-            bool anyFile = false;
-            for (const char* extension : {"mp3", "aiff", "aifc", "mov", "m4a"}) {
-                for (const std::string& file : temporaryFilesIn(path, extension)) {
-                    anyFile = true;
-                    takeLeftFile(file, plan ? &*plan : nullptr);
-                }
-            }
-            // A plan is written as a recording starts: one without a file started no further.
-            mLeftWithoutAudio = mLeftWithoutAudio || (plan && !anyFile);
-            mLeftFolders.push_back(std::move(folder));
-        }
-    }
-}
-
-void SRRecController::takeLeftFile(const std::string& path, const Foundation::Dictionary* plan) {
-    if (extensionOf(path) == "aiff" || extensionOf(path) == "aifc") {
-        SRLeftMovies::finishAIFF(path);
-    }
-    // A file that holds nothing but its header is no recording to give the user; it goes with
-    // its run's folder.
-    if (!isNonEmptyFile(path) || SRLeftMovies::holdsNoAudio(path)) {
-        mLeftWithoutAudio = true;
-        return;
-    }
-    mLeftRecordings.push_back(path);
-    mKeptRecordings.insert(path);
-    if (plan) {
-        mParameters->leftPlans[path] = *plan;
-    }
-}
-
-void SRRecController::finishLeftMovies(const std::string& folder,
-                                       const Foundation::Dictionary* plan) {
-    using SRLeftMovies::MovieFinish;
-    // One that cannot be read is delivered as it is; one without a whole sample is no recording.
-    auto finish = [this](const std::string& movie) {
-        const MovieFinish finished = SRLeftMovies::finishMovie(movie);
-        if (finished == MovieFinish::NoAudio) {
-            FM::removeItem(movie);
-            mLeftWithoutAudio = true;
-        }
-        return finished;
-    };
-    for (const std::string& movie : temporaryFilesIn(folder, "mov")) {
-        if (isNonEmptyFile(movie)) {
-            finish(movie);
-        }
-    }
-    // An MPEG-4 recording is written as a movie first and exported when it ends; its movie
-    // becomes the MPEG-4 file here, or, where that fails, is delivered as the movie it is.
-    // Every recording makes the export file; only an MPEG-4 recording writes into it.
-    const std::string exported = folder + "/" + kSRTemporaryExportFileName;
-    if (!isNonEmptyFile(exported) ||
-        SRLeftMovies::exportMovie(exported, folder + "/" + kTempFileName + ".m4a")) {
-        return;
-    }
-    const std::string asMovie = exported + ".mov";
-    if (finish(exported) == MovieFinish::Finished && FM::moveItem(exported, asMovie)) {
-        takeLeftFile(asMovie, plan);
-    }
-}
-
-std::optional<std::string> SRRecController::deliverByPlan(const std::string& file,
-                                                          const Foundation::Dictionary& plan) {
-    const Foundation::Value* folder = plan.find(kPlanFolder);
-    const Foundation::Value* name = plan.find(kPlanName);
-    if (!folder || !folder->string() || !name || !name->string() ||
-        !FM::isDirectory(*folder->string()) || name->string()->find('/') != std::string::npos) {
-        return std::nullopt;
-    }
-    auto u = SRUtils::iteratedPath(*folder->string() + "/" + withExtensionOf(*name->string(), file),
-                                   kMaxNamingTries);
-    if (u && (SRUtils::movePath(file, *u) || FM::moveItem(file, *u))) {
-        return u;
-    }
-    return std::nullopt;
-}
-
-void SRRecController::deliverLeftRecordings() {
-    for (const std::string& path : std::exchange(mLeftRecordings, {})) {
-        auto attributes = FM::attributesOfItem(path, false);
-        if (!attributes) {
-            continue;
-        }
-        mKeptRecordings.erase(path);
-        const auto plan = mParameters->leftPlans.find(path);
-        std::optional<std::string> kept;
-        if (plan != mParameters->leftPlans.end()) {
-            kept = deliverByPlan(path, plan->second);
-        }
-        if (!kept) {
-            kept = keepWhereTheUserFindsIt(path, nullptr);
-        }
-        if (*kept != path) {
-            SRAppServices::shared().addRecordingToHistory(*kept);
-        }
-        logError("Recording Recovered",
-                 localizedString("Sonarel Pro ended during a recording. What was recorded until ") +
-                     formatLocal(attributes->modificationDate, "%Y-%m-%d %H:%M:%S") +
-                     localizedString(" is in ") + *kept);
-    }
-    mParameters->leftPlans.clear();
-    if (std::exchange(mLeftWithoutAudio, false)) {
-        logError("Recording Held No Audio",
-                 localizedString("Sonarel Pro ended just after a recording started, before the "
-                                 "recording held any audio: there is no file to recover."));
-    }
-    // A folder that still holds a recording (no place took it) stays for the next run.
-    for (auto& folder : std::exchange(mLeftFolders, {})) {
-        bool holds = false;
-        for (const std::string& entry : folder->contents()) {
-            holds = holds || mKeptRecordings.count(entry) != 0;
-        }
-        if (!holds) {
-            folder->remove();
-        }
-    }
-}
-
-void SRRecController::keepUndelivered(const std::string& temporary, const SRSession& session) {
+void SRRecDelivery::keepUndelivered(const std::string& temporary, const SRSession& session) {
     // Not delivered (a cancelled panel, a failed move): the log says where the file is.
     if (FM::fileExists(temporary)) {
         logError("The recording was not delivered.", keepWhereTheUserFindsIt(temporary, &session));
     }
 }
 
-std::string SRRecController::keepRecording(const std::string& path) {
-    const std::string kept = keepWhereTheUserFindsIt(path, mRecordingSession.get());
+std::string SRRecDelivery::keepRecording(const std::string& path, const SRSession* session) {
+    const std::string kept = keepWhereTheUserFindsIt(path, session);
     mWholeRecordingKept = true;
     SRAppServices::shared().addRecordingToHistory(kept);
     return kept;
 }
 
 std::optional<std::string>
-SRRecController::deliverRecording(const std::string& temporary, SRSession& session,
+SRRecDelivery::deliverRecording(const std::string& temporary, SRSession& session,
                                   const std::optional<Foundation::Dictionary>& parameters) {
     const std::string t = FM::expandTilde(temporary);
     if (std::exchange(mWholeRecordingKept, false) && !FM::fileExists(t)) {
