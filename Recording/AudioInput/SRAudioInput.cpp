@@ -344,6 +344,12 @@ OSStatus SRAudioInput::stopOutput() {
 
 void SRAudioInput::drainOutput() {
     const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    // Counted before the first look at the passes: a pass after that look wakes this sleep.
+    mDrainsWaiting.fetch_add(1);
+    const struct Leave {
+        std::atomic<std::uint32_t>& waiting;
+        ~Leave() { waiting.fetch_sub(1); }
+    } leave{mDrainsWaiting};
     for (;;) {
         // Read before the look: a pass after it changes the word, and the sleep ends at once.
         const std::uint32_t passes = mFeederPasses.load();
@@ -356,7 +362,9 @@ void SRAudioInput::drainOutput() {
 
 void SRAudioInput::tellFeederPassed() {
     mFeederPasses.fetch_add(1);
-    Foundation::wakeWord(mFeederPasses);
+    // The kernel is entered only while a drain sleeps, not on every pass.
+    if (mDrainsWaiting.load() != 0)
+        Foundation::wakeWord(mFeederPasses);
 }
 
 bool SRAudioInput::feederStarved() const {

@@ -229,6 +229,7 @@ private:
     std::array<std::atomic<UInt32>, kSRAudioInputSlots> mCurrentReadRequests{};
     // Counts the feeder's passes (and its waits and its end), so that a drain sleeps on it.
     std::atomic<std::uint32_t> mFeederPasses{0};
+    std::atomic<std::uint32_t> mDrainsWaiting{0}; // drains sleeping on the passes
     std::array<AUNode, kSRAudioInputSlots> mConverterNodes{};
     std::array<AudioUnit, kSRAudioInputSlots> mConverterUnits{};
 
