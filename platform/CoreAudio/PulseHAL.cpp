@@ -603,21 +603,24 @@ private:
         return device.stream == stream;
     }
 
-    // Hands on what is due and sets the timer for the next buffer. A buffer due within half a
-    // buffer's time goes now: a fragment that arrives a little before the clock reaches it then
-    // needs no second wake-up of the loop thread, and the timer fires only for audio that did
-    // not come with an arrival.
+    // Hands on what is due and sets the timer for the next buffer, a buffer's time ahead of the
+    // clock. An arrival that brings a little more than the clock has reached (the clock starts
+    // with the first arrival, which may have come late) then goes on at once, with no second
+    // wake-up of the loop thread; and when a burst is handed on at the clock's pace, each
+    // wake-up of the timer hands on two buffers instead of one, so the loop thread and the
+    // readers behind the procedures wake half as often. The rings still see no more than a few
+    // buffers at a time.
     void pace(PulseDevice& device, pa_stream* stream) {
-        const pa_usec_t slack = pa_usec_t(device.bufferFrames) * PA_USEC_PER_SEC /
-                                (2 * std::max<uint32_t>(device.spec.rate, 1));
-        const pa_usec_t now = pa_rtclock_now() + slack;
+        const pa_usec_t ahead = pa_usec_t(device.bufferFrames) * PA_USEC_PER_SEC /
+                                std::max<uint32_t>(device.spec.rate, 1);
+        const pa_usec_t now = pa_rtclock_now() + ahead;
         device.captured.pump(now, [&](const float* samples, UInt32 frames) {
             return handOn(device, stream, samples, frames);
         });
         if (device.stream != stream || !device.pace)
             return;
         const UInt64 due = device.captured.nextDue(now);
-        const pa_usec_t at = due ? pa_usec_t(due) - slack : PA_USEC_INVALID;
+        const pa_usec_t at = due ? pa_usec_t(due) : PA_USEC_INVALID;
         // The loop's timer list is left alone while the time stays the same.
         if (at != device.paceAt) {
             device.paceAt = at;
