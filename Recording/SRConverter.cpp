@@ -325,7 +325,8 @@ OSStatus Converter_WriteUncached(int fd, UInt32* count, const void* buffer) {
     UInt32 done = 0;
     int error = 0;
     while (done < *count) {
-        const ssize_t n = ::pwrite(fd, bytes + done, *count - done, start + off_t(done));
+        // The file position moves on with each write: no seek is needed after a whole one.
+        const ssize_t n = ::write(fd, bytes + done, *count - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -344,10 +345,6 @@ OSStatus Converter_WriteUncached(int fd, UInt32* count, const void* buffer) {
         return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? dskFulErr : ioErr;
     }
     dropWrittenWindows(fd, start, start + off_t(done));
-    if (::lseek(fd, start + off_t(done), SEEK_SET) != start + off_t(done)) {
-        *count = 0;
-        return ioErr;
-    }
     return noErr;
 }
 

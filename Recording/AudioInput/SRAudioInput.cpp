@@ -4,6 +4,8 @@
 #include "SRInputVolumes.h"
 
 #include "AudioInputTool/AudioInputUtils.h"
+#include "AudioToolbox/StreamCodec.h"
+#include "AudioToolbox/StreamConverter.h"
 #include "Foundation/Thread.h"
 #include "Foundation/WaitWord.h"
 #include "core/Status.h"
@@ -46,6 +48,8 @@ OSStatus AudioInput_FormatChangedProc(AudioRecord* record, void* refcon,
 // How soon a feeder whose render failed tries again while nobody takes its buffers.
 constexpr std::chrono::milliseconds kFeederRetryInterval(100);
 constexpr std::chrono::milliseconds kDrainLimit(500);
+// The most frames a render takes straight from a slot; larger ones go through the graph.
+constexpr UInt32 kMaxDirectFrames = 2048;
 
 } // namespace
 
@@ -65,6 +69,7 @@ SRAudioInput::SRAudioInput() {
     if (!macAudioSingleton)
         macAudioSingleton = std::make_shared<SRMacAudioSingleton>();
     mPlayThruBuffer = std::make_unique<AudioRing>(kSRAudioInputRingBytes);
+    mDirectInput.assign(kMaxDirectFrames, 0.0f);
     mRenderTimeStamp.mFlags = kAudioTimeStampSampleTimeValid;
 }
 
@@ -344,6 +349,12 @@ OSStatus SRAudioInput::stopOutput() {
 
 void SRAudioInput::drainOutput() {
     const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    // Counted before the first look at the passes: a pass after that look wakes this sleep.
+    mDrainsWaiting.fetch_add(1);
+    const struct Leave {
+        std::atomic<std::uint32_t>& waiting;
+        ~Leave() { waiting.fetch_sub(1); }
+    } leave{mDrainsWaiting};
     for (;;) {
         // Read before the look: a pass after it changes the word, and the sleep ends at once.
         const std::uint32_t passes = mFeederPasses.load();
@@ -356,7 +367,9 @@ void SRAudioInput::drainOutput() {
 
 void SRAudioInput::tellFeederPassed() {
     mFeederPasses.fetch_add(1);
-    Foundation::wakeWord(mFeederPasses);
+    // The kernel is entered only while a drain sleeps, not on every pass.
+    if (mDrainsWaiting.load() != 0)
+        Foundation::wakeWord(mFeederPasses);
 }
 
 bool SRAudioInput::feederStarved() const {
@@ -416,10 +429,17 @@ OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frame
     // The unit refuses a buffer smaller than the render, so the full size is offered each time.
     rendered.mDataByteSize = kSRAudioInputRingBytes;
     rendered.mNumberChannels = mOutputDesc.mChannelsPerFrame;
-    AudioUnitRenderActionFlags flags = 0;
-    if (const OSStatus status =
-            AudioUnitRender(mOutputUnit, &flags, &mRenderTimeStamp, 0, frames, mBufferList))
-        return status;
+    const SInt32 direct = directSlot(frames);
+    mRenderedDirectly.store(direct >= 0);
+    if (direct >= 0) {
+        if (const OSStatus status = renderDirectly(UInt32(direct), frames, rendered))
+            return status;
+    } else {
+        AudioUnitRenderActionFlags flags = 0;
+        if (const OSStatus status =
+                AudioUnitRender(mOutputUnit, &flags, &mRenderTimeStamp, 0, frames, mBufferList))
+            return status;
+    }
     mRenderTimeStamp.mSampleTime += frames;
     const UInt32 bytes = rendered.mDataByteSize;
     if (bytes > *length)
@@ -428,6 +448,48 @@ OSStatus SRAudioInput::readGraph(void* destination, UInt32* length, UInt32 frame
     if (const OSStatus status = mPlayThruBuffer->write(destination, bytes))
         return status;
     *length = bytes;
+    return noErr;
+}
+
+SInt32 SRAudioInput::directSlot(UInt32 frames) const {
+    using AudioToolboxDetail::IsNativeFloat32;
+    using AudioToolboxDetail::IsNonInterleaved;
+    if (!mDirectAllowed.load() || mEQEnabled.load() || frames > kMaxDirectFrames ||
+        !IsNativeFloat32(mOutputDesc) || IsNonInterleaved(mOutputDesc) ||
+        mOutputDesc.mChannelsPerFrame != 2)
+        return -1;
+    SInt32 only = -1;
+    for (UInt32 slot = 0; slot < kSRAudioInputSlots; ++slot) {
+        if (!inputExists(slot))
+            continue;
+        if (only >= 0 || !hasSource(slot))
+            return -1;
+        only = SInt32(slot);
+    }
+    if (only < 0)
+        return -1;
+    // The graph's converter would only spread a mono source over both sides or pass a stereo
+    // one on; its mixers pass a single stereo bus at unity gain on as it is.
+    const AudioStreamBasicDescription format = mAudioDescs[UInt32(only)].load();
+    const bool plain = IsNativeFloat32(format) && !IsNonInterleaved(format) &&
+                       (format.mChannelsPerFrame == 1 || format.mChannelsPerFrame == 2) &&
+                       format.mSampleRate == mOutputDesc.mSampleRate;
+    return plain ? only : -1;
+}
+
+OSStatus SRAudioInput::renderDirectly(UInt32 slot, UInt32 frames, AudioBuffer& rendered) {
+    const UInt32 channels = mAudioDescs[slot].load().mChannelsPerFrame;
+    auto* out = static_cast<float*>(rendered.mData);
+    UInt32 amount = frames * channels * UInt32(sizeof(float));
+    if (const OSStatus status =
+            readRingBuffer(slot, channels == 2 ? out : mDirectInput.data(), &amount))
+        return status;
+    if (channels == 1) {
+        static const std::vector<SInt32> kBothSides{0, 0};
+        AudioToolboxDetail::MapChannels(mDirectInput.data(), 1, kBothSides, frames, out);
+    }
+    rendered.mDataByteSize = frames * 2 * UInt32(sizeof(float));
+    mDirectMeter.add({out, out + 1}, 2, frames, mOutputDesc.mSampleRate);
     return noErr;
 }
 

@@ -15,6 +15,7 @@
 #include "SRDataReady.h"
 #include "SRMacAudioSingleton.h"
 
+#include "AudioToolbox/PowerMeter.h"
 #include "Foundation/SeqLocked.h"
 #include "Foundation/SwappedList.h"
 
@@ -120,6 +121,13 @@ public:
     // Renders `frames` frames into destination (capacity *length bytes); *length becomes the
     // rendered count. Feeder thread.
     OSStatus readGraph(void* destination, UInt32* length, UInt32 frames);
+    // Whether a render that needs no mixing or equalizing (one source already in the graph's
+    // rate and sample format, the equalizer off) may take the source's frames straight from its
+    // ring instead of through the graph; on unless turned off. The frames and levels are the
+    // graph's either way. Any thread.
+    void setDirectRendering(bool allowed) { mDirectAllowed.store(allowed); }
+    // Whether the last render took its frames straight from the slot. Any thread.
+    bool rendersDirectly() const { return mRenderedDirectly.load(); }
     std::shared_ptr<SRAudioInputDelegate> delegate() const;
     void setDelegate(std::shared_ptr<SRAudioInputDelegate> delegate);
     std::shared_ptr<void> userInfo() const;
@@ -186,6 +194,12 @@ private:
     // Gives each slot converter whose format changed its new input format. Feeder thread.
     void applyFormatChanges();
     void feederThread();
+    // The slot a render may take straight from its ring, or -1 when the graph must mix,
+    // convert or equalize. Feeder thread.
+    SInt32 directSlot(UInt32 frames) const;
+    // Renders `frames` frames of the slot into `rendered` as the graph would, metered as its
+    // metering mixer meters. Feeder thread.
+    OSStatus renderDirectly(UInt32 slot, UInt32 frames, AudioBuffer& rendered);
     // After a failed render without a delegate: waits until a delegate comes, the feeder is
     // stopped or a retry is due, so that a graph that cannot render never spins. Feeder thread.
     void awaitDelegate();
@@ -229,6 +243,7 @@ private:
     std::array<std::atomic<UInt32>, kSRAudioInputSlots> mCurrentReadRequests{};
     // Counts the feeder's passes (and its waits and its end), so that a drain sleeps on it.
     std::atomic<std::uint32_t> mFeederPasses{0};
+    std::atomic<std::uint32_t> mDrainsWaiting{0}; // drains sleeping on the passes
     std::array<AUNode, kSRAudioInputSlots> mConverterNodes{};
     std::array<AudioUnit, kSRAudioInputSlots> mConverterUnits{};
 
@@ -237,7 +252,12 @@ private:
     AUNode mMixerNode = 0, mEqualizerNode = 0, mOutputMixerNode = 0, mOutputConverterNode = 0;
     AudioUnit mOutputUnit = nullptr, mMixerUnit = nullptr, mEqualizerUnit = nullptr,
               mOutputMixerUnit = nullptr;
-    bool mEQEnabled = false;
+    std::atomic<bool> mEQEnabled{false};
+    std::atomic<bool> mDirectAllowed{true};
+    // Whether the last render skipped the graph: the levels are then the direct meter's.
+    std::atomic<bool> mRenderedDirectly{false};
+    AudioToolboxDetail::PowerMeter mDirectMeter;
+    std::vector<float> mDirectInput; // a mono slot's frames before both sides get them
     AudioStreamBasicDescription mOutputDesc{};
     std::atomic<SInt32> mMacAudioSlot{-1};
     AudioBufferList* mBufferList = nullptr; // render target, feeder thread

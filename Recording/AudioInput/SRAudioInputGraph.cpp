@@ -223,6 +223,8 @@ OSStatus SRAudioInput::destroyGraph() {
 // ---- levels ----
 
 Float32 SRAudioInput::level(AudioUnitParameterID parameter) const {
+    if (mRenderedDirectly.load())
+        return AudioInput_DBToAmplitude(mDirectMeter.decibels(parameter - kLeftPowerParameter));
     Float32 decibels = 0;
     if (!mOutputMixerUnit || AudioUnitGetParameter(mOutputMixerUnit, parameter,
                                                    kAudioUnitScope_Output, 0, &decibels) != noErr)

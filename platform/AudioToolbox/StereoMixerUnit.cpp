@@ -5,6 +5,7 @@
 // rendered straight into the output.
 
 #include "AudioToolbox/FollowingUnit.h"
+#include "AudioToolbox/PowerMeter.h"
 #include "AudioToolbox/Units.h"
 
 #include <array>
@@ -20,8 +21,6 @@ constexpr UInt32 kDefaultBuses = 16;
 constexpr UInt32 kMaxBuses = 64;
 constexpr AudioUnitParameterID kVolumeParam = 0;
 constexpr AudioUnitParameterID kPostAveragePowerParam = 3000;
-constexpr Float32 kFloorDecibels = -120.0f;
-constexpr double kMeterSeconds = 0.1; // time constant of the power average
 
 class StereoMixerUnit final : public FollowingUnit {
 public:
@@ -29,15 +28,13 @@ public:
         : FollowingUnit(d, kDefaultBuses, 1, kAudioUnitProperty_MeteringMode, &AUConfig::metering) {
         for (auto& v : mBusVolumes)
             v = 1.0f;
-        for (auto& p : mPowerDecibels)
-            p = kFloorDecibels;
     }
 
     OSStatus getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           Float32* value) override {
         if (scope == kAudioUnitScope_Output && element == 0 && id >= kPostAveragePowerParam &&
             id < kPostAveragePowerParam + 2) {
-            *value = mPowerDecibels[id - kPostAveragePowerParam].load();
+            *value = mMeter.decibels(id - kPostAveragePowerParam);
             return noErr;
         }
         std::atomic<Float32>* slot = volumeSlot(id, scope, element);
@@ -78,7 +75,7 @@ protected:
             return kAudioUnitErr_FormatNotSupported;
         mMix.assign(std::size_t(config.maxFrames) * 2, 0.0f);
         mBus.reserve(std::size_t(config.maxFrames) * 2);
-        mMeanSquare = {0.0, 0.0};
+        mMeter.reset();
         return noErr;
     }
 
@@ -202,37 +199,16 @@ private:
         meter({samples, samples + 1}, 2, frames, rate);
     }
 
-    // Averages the power of each channel: channel c's frames are channels[c][i * stride].
     void meter(std::array<const float*, 2> channels, UInt32 stride, UInt32 frames, Float64 rate) {
-        if (frames == 0 || !channels[0] || !channels[1])
-            return;
-        if (frames != mWeightFrames || rate != mWeightRate) {
-            mWeight = 1.0 - std::exp(-double(frames) / (kMeterSeconds * rate));
-            mWeightFrames = frames;
-            mWeightRate = rate;
-        }
-        for (int c = 0; c < 2; ++c) {
-            const float* samples = channels[c];
-            double sum = 0.0;
-            for (UInt32 i = 0; i < frames; ++i)
-                sum += double(samples[std::size_t(i) * stride]) * samples[std::size_t(i) * stride];
-            mMeanSquare[c] += mWeight * (sum / frames - mMeanSquare[c]);
-            const double db =
-                mMeanSquare[c] > 1e-12 ? 10.0 * std::log10(mMeanSquare[c]) : double(kFloorDecibels);
-            mPowerDecibels[c].store(Float32(std::max(db, double(kFloorDecibels))));
-        }
+        mMeter.add(channels, stride, frames, rate);
     }
 
     std::array<std::atomic<Float32>, kMaxBuses> mBusVolumes;
     std::atomic<Float32> mOutputVolume{1.0f};
-    std::array<std::atomic<Float32>, 2> mPowerDecibels;
     // Render thread only.
     std::vector<float> mMix;
     std::vector<float> mBus;
-    std::array<double, 2> mMeanSquare{0.0, 0.0};
-    double mWeight = 0.0; // of one render of mWeightFrames frames at mWeightRate
-    UInt32 mWeightFrames = 0;
-    Float64 mWeightRate = 0.0;
+    PowerMeter mMeter;
 };
 
 } // namespace

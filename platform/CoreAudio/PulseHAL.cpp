@@ -112,6 +112,7 @@ struct PulseDevice {
     UInt32 bufferFrames = 512;
     CapturePacer captured;         // a source's audio not yet handed on
     pa_time_event* pace = nullptr; // a source's next hand-on when no audio arrives before it
+    pa_usec_t paceAt = PA_USEC_INVALID; // when that timer fires
     std::vector<float> pending;    // rendered samples not yet written
     std::vector<float> output;
     Float64 sampleTime = 0.0;
@@ -266,9 +267,11 @@ public:
             return kAudioHardwareUnspecifiedError;
         }
         device->stream = stream;
-        if (device->isSource)
+        if (device->isSource) {
             device->pace = pa_context_rttime_new(mContext, PA_USEC_INVALID,
                                                  PulseBoundary<&PulseBackend::paceDue>::call, this);
+            device->paceAt = PA_USEC_INVALID;
+        }
         if (lock.inLoop())
             return noErr;
         // While the lock is given up the server may go away with the device and its stream:
@@ -600,16 +603,29 @@ private:
         return device.stream == stream;
     }
 
-    // Hands on what is due and sets the timer for the next buffer.
+    // Hands on what is due and sets the timer for the next buffer, a buffer's time ahead of the
+    // clock. An arrival that brings a little more than the clock has reached (the clock starts
+    // with the first arrival, which may have come late) then goes on at once, with no second
+    // wake-up of the loop thread; and when a burst is handed on at the clock's pace, each
+    // wake-up of the timer hands on two buffers instead of one, so the loop thread and the
+    // readers behind the procedures wake half as often. The rings still see no more than a few
+    // buffers at a time.
     void pace(PulseDevice& device, pa_stream* stream) {
-        const pa_usec_t now = pa_rtclock_now();
+        const pa_usec_t ahead = pa_usec_t(device.bufferFrames) * PA_USEC_PER_SEC /
+                                std::max<uint32_t>(device.spec.rate, 1);
+        const pa_usec_t now = pa_rtclock_now() + ahead;
         device.captured.pump(now, [&](const float* samples, UInt32 frames) {
             return handOn(device, stream, samples, frames);
         });
         if (device.stream != stream || !device.pace)
             return;
         const UInt64 due = device.captured.nextDue(now);
-        pa_context_rttime_restart(mContext, device.pace, due ? due : PA_USEC_INVALID);
+        const pa_usec_t at = due ? pa_usec_t(due) : PA_USEC_INVALID;
+        // The loop's timer list is left alone while the time stays the same.
+        if (at != device.paceAt) {
+            device.paceAt = at;
+            pa_context_rttime_restart(mContext, device.pace, at);
+        }
     }
 
     void capture(PulseDevice& device, pa_stream* stream) {
@@ -732,7 +748,11 @@ private:
     }
     static void paceDue(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self) {
         auto* backend = static_cast<PulseBackend*>(self);
-        if (auto* device = backend->findPace(event); device && device->stream)
+        auto* device = backend->findPace(event);
+        if (!device)
+            return;
+        device->paceAt = PA_USEC_INVALID; // a timer that fired is off until set again
+        if (device->stream)
             backend->pace(*device, device->stream);
     }
     static void readable(pa_stream* stream, size_t, void* self) {

@@ -39,9 +39,28 @@ bool waitWordUntil(const std::atomic<std::uint32_t>& word, std::uint32_t expecte
     return !(result != 0 && errno == ETIMEDOUT);
 }
 
-void wakeWord(std::atomic<std::uint32_t>& word) {
+void waitWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+    if (word.load(std::memory_order_acquire) != expected)
+        return;
+    syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word),
+            FUTEX_WAIT | FUTEX_PRIVATE_FLAG, expected, nullptr, nullptr, 0);
+}
+
+namespace {
+
+void wake(std::atomic<std::uint32_t>& word, int count) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG,
-            INT_MAX, nullptr, nullptr, 0);
+            count, nullptr, nullptr, 0);
+}
+
+} // namespace
+
+void wakeWordOne(std::atomic<std::uint32_t>& word) {
+    wake(word, 1);
+}
+
+void wakeWord(std::atomic<std::uint32_t>& word) {
+    wake(word, INT_MAX);
 }
 
 } // namespace Foundation

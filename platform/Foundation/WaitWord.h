@@ -14,6 +14,11 @@ namespace Foundation {
 // the deadline had passed. May return early: the caller looks at its own condition again.
 bool waitWordUntil(const std::atomic<std::uint32_t>& word, std::uint32_t expected,
                    std::chrono::steady_clock::time_point deadline);
+// Sleeps while `word` holds `expected`, until woken; may return early, like waitWordUntil. Goes
+// to the kernel at once: no spinning or yielding first.
+void waitWord(const std::atomic<std::uint32_t>& word, std::uint32_t expected);
+// Wakes one thread sleeping on the word. Never waits.
+void wakeWordOne(std::atomic<std::uint32_t>& word);
 // Wakes every thread sleeping on the word. Never waits.
 void wakeWord(std::atomic<std::uint32_t>& word);
 
