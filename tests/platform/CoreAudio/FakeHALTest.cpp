@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -428,6 +429,59 @@ TEST_F(FakeHALTest, ProcedureMayStopItsOwnDevice) {
         deviceGet(box, false, kAudioDevicePropertyDeviceIsRunning, &running);
     EXPECT_EQ(stopper.calls.load(), 6);
     ASSERT_EQ(AudioDeviceRemoveIOProc(box, SelfStopper::proc), noErr);
+}
+
+// Counts its calls and every call that came after the test said its stop or removal returned.
+struct StopWatch {
+    std::atomic<bool> stopped{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> late{0};
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
+                         const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<StopWatch*>(client);
+        if (self->stopped.load())
+            ++self->late;
+        ++self->calls;
+        return noErr;
+    }
+};
+
+// Waits, bounded, for a count kept by a procedure to reach a value.
+bool reaches(const std::atomic<int>& count, int wanted) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count.load() < wanted)
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        else
+            std::this_thread::yield();
+    return true;
+}
+
+TEST_F(FakeHALTest, NoProcedureIsCalledAfterItsStopOrRemovalReturns) {
+    // A second procedure keeps the device's cycles running while the first stops, so each stop
+    // races a cycle that may be calling it.
+    Capture keeper;
+    ASSERT_EQ(AudioDeviceAddIOProc(box, Capture::proc, &keeper), noErr);
+    ASSERT_EQ(AudioDeviceStart(box, Capture::proc), noErr);
+    StopWatch watch;
+    for (int round = 0; round < 300; ++round) {
+        const bool remove = round % 2 == 1;
+        watch.stopped = false;
+        const int before = watch.calls.load();
+        ASSERT_EQ(AudioDeviceAddIOProc(box, StopWatch::proc, &watch), noErr);
+        ASSERT_EQ(AudioDeviceStart(box, StopWatch::proc), noErr);
+        ASSERT_TRUE(reaches(watch.calls, before + 1 + round % 3)) << "round " << round;
+        ASSERT_EQ(remove ? AudioDeviceRemoveIOProc(box, StopWatch::proc)
+                         : AudioDeviceStop(box, StopWatch::proc),
+                  noErr);
+        watch.stopped = true;
+        // Cycles after the return show any call that slipped through.
+        ASSERT_TRUE(reaches(keeper.calls, keeper.calls.load() + 2)) << "round " << round;
+        ASSERT_EQ(watch.late.load(), 0) << "called after its " << (remove ? "removal" : "stop")
+                                        << " returned, round " << round;
+    }
+    ASSERT_EQ(AudioDeviceRemoveIOProc(box, Capture::proc), noErr); // the last round removed
 }
 
 struct Tone {
