@@ -1,6 +1,7 @@
 // The hardware layer on scripted hardware: device lists, look-ups, properties, listeners on the
 // notification thread, and I/O procedures.
 
+#include "AllocationCount.h"
 #include "CoreAudio/FakeHAL.h"
 #include "CoreAudio/HALControl.h"
 #include "HALTestSupport.h"
@@ -495,6 +496,39 @@ struct Tone {
         return noErr;
     }
 };
+
+// Counts what the I/O thread allocates between one call of the procedure and the next: the
+// rest of the cycle, the device's own loop, and the start of the next cycle.
+struct BetweenCycles {
+    std::atomic<int> calls{0};
+    std::atomic<size_t> allocations{0};
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
+                         const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<BetweenCycles*>(client);
+        const int call = ++self->calls;
+        if (call > 10) // the first cycles may still make what the run keeps
+            self->allocations += alloc_count::end();
+        alloc_count::begin();
+        return noErr;
+    }
+};
+
+TEST_F(FakeHALTest, ASteadyCycleAllocatesNothing) {
+    if (!alloc_count::available())
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+    BetweenCycles counter;
+    // A second procedure plays, so that the cycle mixes the two outputs.
+    ASSERT_EQ(AudioDeviceAddIOProc(box, BetweenCycles::proc, &counter), noErr);
+    ASSERT_EQ(AudioDeviceAddIOProc(box, Tone::proc, nullptr), noErr);
+    ASSERT_EQ(AudioDeviceStart(box, BetweenCycles::proc), noErr);
+    ASSERT_EQ(AudioDeviceStart(box, Tone::proc), noErr);
+    ASSERT_TRUE(reaches(counter.calls, 1000));
+    ASSERT_EQ(AudioDeviceRemoveIOProc(box, Tone::proc), noErr);
+    ASSERT_EQ(AudioDeviceRemoveIOProc(box, BetweenCycles::proc), noErr);
+    EXPECT_EQ(counter.allocations.load(), 0u);
+}
+
 
 TEST_F(FakeHALTest, OutputDevicePlaysWhatTheProcedureWrites) {
     std::mutex mutex;
