@@ -7,6 +7,7 @@ sonarel_library(sonarel_recorder
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SRConverter.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRConverterQuickTime.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorder.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorderFileOps.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorderLame.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRRecorderQuickTime.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SRSoundDescription.cpp

@@ -58,7 +58,7 @@ void LogUnwritableFile() {
 
 // Makes the finished file and its entry in its folder durable before the recording is handed
 // on: a crash or power cut afterwards must not leave a delivered file empty or missing.
-OSStatus SyncFileAndFolder(const std::string& path) {
+OSStatus SyncFileAndFolder(SRRecorderFileOps& ops, const std::string& path) {
     OSStatus status = noErr;
     for (const std::string& name : {path, std::filesystem::path(path).parent_path().string()}) {
         const int fd = ::open(name.empty() ? "." : name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -69,7 +69,7 @@ OSStatus SyncFileAndFolder(const std::string& path) {
             continue;
         }
         // A folder on a file system that cannot sync folders says EINVAL: nothing to do there.
-        if (::fsync(fd) != 0 && errno != EINVAL && status == noErr)
+        if (ops.sync(fd) != 0 && errno != EINVAL && status == noErr)
             status = statusOfErrno(errno);
         ::close(fd);
     }
@@ -409,7 +409,7 @@ void SRRecorder::updateConverterProgress(float fraction) {
 }
 
 OSStatus SRRecorder::finishAIFF() {
-    const off_t position = ::lseek(mAudioFileFRef, 0, SEEK_CUR);
+    const off_t position = mFileOps->seek(mAudioFileFRef, 0, SEEK_CUR);
     if (position < 0)
         return statusOfErrno(errno);
     if (position == mAudioFileHeaderSize)
@@ -420,8 +420,8 @@ OSStatus SRRecorder::finishAIFF() {
 }
 
 OSStatus SRRecorder::writeAIFFHeader() {
-    const off_t position = ::lseek(mAudioFileFRef, 0, SEEK_CUR);
-    if (position < 0 || ::lseek(mAudioFileFRef, 0, SEEK_SET) != 0)
+    const off_t position = mFileOps->seek(mAudioFileFRef, 0, SEEK_CUR);
+    if (position < 0 || mFileOps->seek(mAudioFileFRef, 0, SEEK_SET) != 0)
         return statusOfErrno(errno);
     const OSErr written = SetupAIFFHeader(
         short(mAudioFileFRef), mDstFormat.numChannels, mOutputSampleRate, mDstFormat.sampleSize,
@@ -429,7 +429,7 @@ OSStatus SRRecorder::writeAIFFHeader() {
         (unsigned long)(std::uint32_t(_converter->bytesConverted())),
         _converter->framesConverted());
     // The sound goes on where it stopped even when the header could not be written.
-    if (::lseek(mAudioFileFRef, position, SEEK_SET) != position)
+    if (mFileOps->seek(mAudioFileFRef, position, SEEK_SET) != position)
         return statusOfErrno(errno);
     return written;
 }
@@ -443,7 +443,7 @@ void SRRecorder::fileGrew() {
 OSStatus SRRecorder::closeAudioFile() {
     OSStatus status = noErr;
     if (mAudioFileFRef >= 0) {
-        if (::fsync(mAudioFileFRef) != 0)
+        if (mFileOps->sync(mAudioFileFRef) != 0)
             status = statusOfErrno(errno);
         // The encoder's uncached writes leave the file's last window and its header cached.
         ::posix_fadvise(mAudioFileFRef, 0, 0, POSIX_FADV_DONTNEED);
@@ -489,7 +489,7 @@ void SRRecorder::converterFinished() {
     setRecording(false);
     if (const OSStatus closed = closeAudioFile(); finishWrite == noErr)
         finishWrite = closed;
-    if (const OSStatus synced = SyncFileAndFolder(mDestFilePath); finishWrite == noErr)
+    if (const OSStatus synced = SyncFileAndFolder(*mFileOps, mDestFilePath); finishWrite == noErr)
         finishWrite = synced;
     // A last write that failed after the encoder had stopped has not been told yet.
     const bool logFinishWrite = finishWrite != noErr && !failureLogged && !finishingError;

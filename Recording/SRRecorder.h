@@ -18,6 +18,7 @@
 #include "Recording/RingBuffer/RingBufferFile.h"
 #include "SRConverter.h"
 #include "SRRecControllerNotifications.h"
+#include "SRRecorderFileOps.h"
 #include "Utils/AudioSettings.h"
 #include "Utils/SRProductInfo.h"
 
@@ -93,6 +94,8 @@ public:
     void setDelegate(SRRecorderDelegate* delegate, std::shared_ptr<SRSession> userInfo);
     // Encoded bytes the file may take (0: the format's own limit, 4 GiB or 2 GiB for AIFF).
     void setSizeLimit(std::uint64_t bytes) { mSizeLimit = bytes; }
+    // The calls on the finished file (see SRRecorderFileOps.h); set before a recording starts.
+    void setFileOps(std::shared_ptr<SRRecorderFileOps> ops) { mFileOps = std::move(ops); }
 
     // Starts a QuickTime-format recording from a sound-settings container, encoded at the bit
     // rate and quality of the session's record when one is given (the container holds neither).
@@ -247,5 +250,6 @@ private:
     std::shared_ptr<SRAudioInput> mInput;
     AudioBufferList* mBufferList = nullptr;
     std::uint64_t mSizeLimit = 0;
+    std::shared_ptr<SRRecorderFileOps> mFileOps = std::make_shared<SRRecorderFileOps>();
     AudioUnit mEqualizerUnit = nullptr; // never made
 };

@@ -1,9 +1,10 @@
 #pragma once
 // A locked first-in first-out list of owned objects. Any thread; every operation takes the
-// list's lock.
+// list's lock. Pushes and pops allocate nothing while the list holds no more than it ever has.
+
+#include "GrowingRing.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -21,9 +22,7 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         if (storage_.empty())
             return nullptr;
-        std::unique_ptr<T> first = std::move(storage_.front());
-        storage_.pop_front();
-        return first;
+        return storage_.pop_front();
     }
     std::uint32_t count() const {
         std::lock_guard<std::mutex> hold(lock_);
@@ -31,6 +30,6 @@ public:
     }
 
 private:
-    std::deque<std::unique_ptr<T>> storage_;
+    GrowingRing<std::unique_ptr<T>> storage_;
     mutable std::mutex lock_;
 };

@@ -138,8 +138,7 @@ void RingBufferFile::spillThread() {
         _spillSignal.wait(hold, [this] { return _stopSpilling || !_spillRequests.empty(); });
         if (_stopSpilling)
             return; // the queue goes, and its file with it: nothing is worth writing now
-        _spilling = _spillRequests.front();
-        _spillRequests.pop_front();
+        _spilling = _spillRequests.pop_front();
         hold.unlock();
         // After a fault the blocks stay in memory: the queue takes no more audio anyway.
         if (_writeError.load() == 0 && _spilling->needsSpill()) {
@@ -164,7 +163,7 @@ void RingBufferFile::waitUntilSpilled() {
 // Consumer: after this no spill touches the block until it is full again.
 void RingBufferFile::forgetSpill(SRFileBlock* block) {
     std::unique_lock<std::mutex> hold(_spillLock);
-    std::erase(_spillRequests, block);
+    _spillRequests.erase(block);
     _spillSignal.wait(hold, [&] { return _spilling != block; });
 }
 

@@ -17,13 +17,13 @@
 // recorder can stop and keep what was queued.
 
 #include "FIFOArray.h"
+#include "GrowingRing.h"
 #include "RingBufferStore.h"
 #include "SRFileBlock.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -170,7 +170,7 @@ private:
     // to end) before it gives the block back for filling.
     std::mutex _spillLock;
     std::condition_variable _spillSignal;
-    std::deque<SRFileBlock*> _spillRequests;
+    GrowingRing<SRFileBlock*> _spillRequests;
     SRFileBlock* _spilling = nullptr;
     bool _stopSpilling = false;
     std::thread _spiller; // last: started when everything above exists

@@ -20,7 +20,8 @@ void CapturePacer::start(UInt32 channels, UInt32 bufferFrames, Float64 rate) {
     mClockStart = 0;
     mDelivered = 0;
     clear();
-    mQueue.reserve(size_t(mRate * kReservedSeconds) * mChannels);
+    mRing.assign(std::max<size_t>(size_t(mRate * kReservedSeconds) * mChannels, 1), 0.0f);
+    mStaging.assign(size_t(mBufferFrames) * mChannels, 0.0f);
 }
 
 void CapturePacer::append(const float* samples, size_t count, UInt64 nowMicros) {
@@ -30,22 +31,39 @@ void CapturePacer::append(const float* samples, size_t count, UInt64 nowMicros) 
         mClockRunning = true;
         mClockStart = nowMicros;
     }
-    // Handed-on samples are let go of when all are, or when keeping them would make the queue
-    // grow.
-    if (mRead == mQueue.size()) {
-        clear();
-    } else if (mRead > 0 && mQueue.size() + count > mQueue.capacity()) {
-        mQueue.erase(mQueue.begin(), mQueue.begin() + std::ptrdiff_t(mRead));
-        mRead = 0;
+    const size_t queued = mWritten - mTaken;
+    if (queued + count > mRing.size())
+        grow(queued + count);
+    put(samples, count);
+}
+
+void CapturePacer::put(const float* samples, size_t count) {
+    const size_t at = mWritten % mRing.size();
+    const size_t first = std::min(count, mRing.size() - at);
+    if (samples) {
+        std::copy_n(samples, first, mRing.data() + at);
+        std::copy_n(samples + first, count - first, mRing.data());
+    } else {
+        std::fill_n(mRing.data() + at, first, 0.0f);
+        std::fill_n(mRing.data(), count - first, 0.0f);
     }
-    if (samples)
-        mQueue.insert(mQueue.end(), samples, samples + count);
-    else
-        mQueue.insert(mQueue.end(), count, 0.0f);
+    mWritten += count;
+}
+
+void CapturePacer::grow(size_t samples) {
+    std::vector<float> larger(std::max(samples, mRing.size() * 2));
+    const size_t queued = mWritten - mTaken;
+    const size_t at = mRing.empty() ? 0 : mTaken % mRing.size();
+    const size_t first = std::min(queued, mRing.size() - at);
+    std::copy_n(mRing.data() + at, first, larger.data());
+    std::copy_n(mRing.data(), queued - first, larger.data() + first);
+    mRing.swap(larger);
+    mTaken = 0;
+    mWritten = queued;
 }
 
 size_t CapturePacer::queuedFrames() const {
-    return (mQueue.size() - mRead) / mChannels;
+    return (mWritten - mTaken) / mChannels;
 }
 
 UInt64 CapturePacer::allowedFrames(UInt64 nowMicros) const {
@@ -65,15 +83,21 @@ UInt32 CapturePacer::dueFrames(UInt64 allowed) const {
 }
 
 const float* CapturePacer::handOn(UInt32 frames) {
-    const float* samples = mQueue.data() + mRead;
-    mRead += size_t(frames) * mChannels;
+    const size_t count = size_t(frames) * mChannels;
+    const size_t at = mTaken % mRing.size();
+    mTaken += count;
     mDelivered += frames;
-    return samples;
+    if (at + count <= mRing.size())
+        return mRing.data() + at;
+    const size_t first = mRing.size() - at;
+    std::copy_n(mRing.data() + at, first, mStaging.data());
+    std::copy_n(mRing.data(), count - first, mStaging.data() + first);
+    return mStaging.data();
 }
 
 void CapturePacer::clear() {
-    mQueue.clear();
-    mRead = 0;
+    mWritten = 0;
+    mTaken = 0;
 }
 
 UInt64 CapturePacer::nextDue(UInt64 nowMicros) const {

@@ -23,8 +23,8 @@ public:
     // the procedures at no more than this many times the device's speed.
     static constexpr UInt32 kCatchUpCycles = 4;
 
-    // Empties the queue and forgets the clock. Reserves room for a few seconds, so that the
-    // I/O thread allocates only when a burst outgrows it.
+    // Empties the queue and forgets the clock. Makes a ring of a few seconds, so that the I/O
+    // thread allocates only when a burst outgrows it, and never moves what is queued.
     void start(UInt32 channels, UInt32 bufferFrames, Float64 rate);
     // Queues captured interleaved samples; null samples queue silence (a hole the server
     // reported, which keeps the time). The first call starts the clock at nowMicros.
@@ -63,8 +63,13 @@ private:
     bool bufferDue(UInt64 allowed) const;
     // Frames of the next cycle of a drain: queued, allowed, at most a buffer.
     UInt32 dueFrames(UInt64 allowed) const;
-    // Takes the next frames off the queue; they stay readable until the next append.
+    // Takes the next frames off the queue; they stay readable until the next call. Frames
+    // that wrap round the ring are copied whole into mStaging.
     const float* handOn(UInt32 frames);
+    // Copies count samples (silence for null) in at the write end, the ring large enough.
+    void put(const float* samples, size_t count);
+    // Makes the ring hold at least samples, what is queued kept in order.
+    void grow(size_t samples);
     void clear();
 
     UInt32 mChannels = 0;
@@ -73,8 +78,12 @@ private:
     bool mClockRunning = false;
     UInt64 mClockStart = 0; // microseconds
     UInt64 mDelivered = 0;  // frames handed on since the clock started
-    std::vector<float> mQueue;
-    size_t mRead = 0; // first queued sample in mQueue
+    // Single producer and consumer on one thread: samples written and taken since the last
+    // clear; the ring holds those in between, at their count modulo its size.
+    std::vector<float> mRing;
+    std::vector<float> mStaging; // one buffer, for frames that wrap round the ring
+    size_t mWritten = 0;
+    size_t mTaken = 0;
 };
 
 } // namespace CoreAudio

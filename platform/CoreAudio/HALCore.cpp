@@ -1,5 +1,7 @@
 #include "CoreAudio/HALCore.h"
 
+#include "Foundation/WaitWord.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -78,9 +80,9 @@ void HALCore::dropEverything() {
         std::lock_guard lock(mMutex);
         mDevices.clear();
         mOrder.clear();
-        mIO.clear();
         mDefaultInput = mDefaultOutput = mDefaultSystemOutput = kAudioDeviceUnknown;
     }
+    mIO.change([](std::vector<DeviceIOSlot>& slots) { slots.clear(); });
     std::lock_guard lock(mListenerMutex);
     mDeviceListeners.clear();
     mHardwareListeners.clear();
@@ -108,25 +110,35 @@ bool HALCore::replaceBackend(const std::function<std::unique_ptr<HALBackend>(HAL
 
 // ---- reports of the backend ----
 
+// Room for the output of a second procedure of the largest buffer the API allows, so that a
+// cycle of a device that keeps its channels never allocates.
+constexpr UInt32 kLargestBufferFrames = 8192;
+
 AudioDeviceID HALCore::addDevice(const HALDeviceInfo& info) {
-    AudioDeviceID id;
+    HALDevice device;
+    device.info = info;
     {
         std::lock_guard lock(mMutex);
-        id = mNextID++;
-        HALDevice device;
-        device.id = id;
-        device.info = info;
+        device.id = mNextID++;
         if (info.input.channels > 0)
             device.inputStream = mNextID++;
         if (info.output.channels > 0)
             device.outputStream = mNextID++;
+    }
+    const AudioDeviceID id = device.id;
+    auto io = std::make_shared<DeviceIO>();
+    io->bufferFrames = info.bufferFrames;
+    io->inputChannels = info.input.channels;
+    io->outputChannels = info.output.channels;
+    io->scratch.resize(size_t(std::max(kLargestBufferFrames, info.bufferFrames)) *
+                       info.output.channels);
+    // The I/O state is there before anyone can learn the device's id. Never under mMutex: the
+    // swap waits for running cycles, whose procedures may ask the table.
+    mIO.change([&](std::vector<DeviceIOSlot>& slots) { slots.push_back({id, io}); });
+    {
+        std::lock_guard lock(mMutex);
         mDevices[id] = device;
         mOrder.push_back(id);
-        auto io = std::make_shared<DeviceIO>();
-        io->bufferFrames = info.bufferFrames;
-        io->inputChannels = info.input.channels;
-        io->outputChannels = info.output.channels;
-        mIO[id] = io;
     }
     notifyHardware(kAudioHardwarePropertyDevices);
     return id;
@@ -146,10 +158,10 @@ void HALCore::updateDevice(AudioDeviceID id, const HALDeviceInfo& info) {
             device.inputStream = mNextID++;
         if (info.output.channels > 0 && device.outputStream == kAudioStreamUnknown)
             device.outputStream = mNextID++;
-        if (auto io = mIO.find(id); io != mIO.end()) {
-            io->second->bufferFrames = info.bufferFrames;
-            io->second->inputChannels = info.input.channels;
-            io->second->outputChannels = info.output.channels;
+        if (auto io = deviceIO(id)) {
+            io->bufferFrames = info.bufferFrames;
+            io->inputChannels = info.input.channels;
+            io->outputChannels = info.output.channels;
         }
     }
     announceChanges(before, info);
@@ -197,8 +209,12 @@ void HALCore::removeDevice(AudioDeviceID id) {
             return;
         found->second.alive = false;
         mOrder.erase(std::remove(mOrder.begin(), mOrder.end(), id), mOrder.end());
-        mIO.erase(id);
     }
+    mIO.change([&](std::vector<DeviceIOSlot>& slots) {
+        slots.erase(std::remove_if(slots.begin(), slots.end(),
+                                   [&](const DeviceIOSlot& slot) { return slot.id == id; }),
+                    slots.end());
+    });
     notifyDevice({id, kAudioPropertyWildcardChannel, kInputSide | kOutputSide,
                   kAudioDevicePropertyDeviceIsAlive});
     notifyHardware(kAudioHardwarePropertyDevices);
@@ -238,14 +254,17 @@ std::optional<HALDevice> HALCore::device(AudioDeviceID id) {
     if (found == mDevices.end())
         return std::nullopt;
     HALDevice copy = found->second;
-    auto io = mIO.find(id);
-    copy.running = io != mIO.end() && io->second->running.load();
+    auto io = deviceIO(id);
+    copy.running = io && io->running.load();
     return copy;
 }
 
 UInt32 HALCore::ioBufferFrames(AudioDeviceID id) {
-    auto io = deviceIO(id);
-    return io ? io->bufferFrames.load() : 512;
+    Foundation::SwappedList<DeviceIOSlot>::Reader reader(mIO);
+    for (const auto& slot : reader.items())
+        if (slot.id == id)
+            return slot.io->bufferFrames.load();
+    return 512;
 }
 
 std::optional<HALDevice> HALCore::deviceOfStream(AudioStreamID stream, bool* isInput) {
@@ -529,16 +548,48 @@ void HALCore::awaitDelivery(std::unique_lock<std::mutex>& lock, unsigned long lo
 
 // ---- I/O procedures ----
 
+
+namespace {
+
+// The device whose cycle this thread is running, if any: a procedure that stops or removes a
+// procedure of its own device does not wait for the cycle it is part of.
+thread_local const void* tCycleIO = nullptr;
+
+} // namespace
+
 std::shared_ptr<HALCore::DeviceIO> HALCore::deviceIO(AudioDeviceID id) {
-    std::lock_guard lock(mMutex);
-    auto found = mIO.find(id);
-    return found == mIO.end() ? nullptr : found->second;
+    Foundation::SwappedList<DeviceIOSlot>::Reader reader(mIO);
+    for (const auto& slot : reader.items())
+        if (slot.id == id)
+            return slot.io;
+    return nullptr;
 }
 
-HALCore::IOProcEntry* HALCore::findProc(DeviceIO& io, AudioDeviceIOProc proc) {
-    auto found = std::find_if(io.procs.begin(), io.procs.end(),
-                              [&](const IOProcEntry& e) { return e.proc == proc; });
-    return found == io.procs.end() ? nullptr : &*found;
+HALCore::IOProcSlot* HALCore::findProc(DeviceIO& io, AudioDeviceIOProc proc) {
+    for (auto& slot : io.procs)
+        if (slot.used && slot.proc.load() == proc)
+            return &slot;
+    return nullptr;
+}
+
+size_t HALCore::startedCount(const DeviceIO& io) {
+    return size_t(std::count_if(io.procs.begin(), io.procs.end(),
+                                [](const IOProcSlot& s) { return s.used && s.started.load(); }));
+}
+
+// Returns once the cycle running now, if any, has ended: a procedure seen stopped here is not
+// called again. Never with DeviceIO::lock held, which a procedure stopping itself takes.
+void HALCore::awaitCycle(DeviceIO& io) {
+    if (tCycleIO == &io)
+        return;
+    io.waiters.fetch_add(1);
+    const UInt32 seen = io.cycleCount.load();
+    if (seen & 1u)
+        while (io.cycleCount.load() == seen)
+            Foundation::waitWordUntil(io.cycleCount, seen,
+                                      std::chrono::steady_clock::now() +
+                                          std::chrono::milliseconds(100));
+    io.waiters.fetch_sub(1);
 }
 
 void HALCore::stopDevice(AudioDeviceID id) {
@@ -547,11 +598,6 @@ void HALCore::stopDevice(AudioDeviceID id) {
         return noErr;
     });
     announceRunning(id);
-}
-
-bool HALCore::anyStarted(DeviceIO& io) const {
-    return std::any_of(io.procs.begin(), io.procs.end(),
-                       [](const IOProcEntry& e) { return e.started; });
 }
 
 void HALCore::announceRunning(AudioDeviceID id) {
@@ -564,15 +610,37 @@ OSStatus HALCore::addIOProc(AudioDeviceID id, AudioDeviceIOProc proc, void* clie
         return kAudioHardwareBadDeviceError;
     if (!proc)
         return kAudioHardwareIllegalOperationError;
+    bool restart = false;
+    {
+        std::lock_guard lock(io->lock);
+        if (auto* existing = findProc(*io, proc)) {
+            if (existing->client.load() == client)
+                return noErr;
+            // A running procedure takes its new client between two cycles.
+            restart = existing->started.exchange(false);
+            if (!restart) {
+                existing->client = client;
+                return noErr;
+            }
+        } else {
+            auto free = std::find_if(io->procs.begin(), io->procs.end(),
+                                     [](const IOProcSlot& s) { return !s.used; });
+            if (free == io->procs.end())
+                return kAudioHardwareIllegalOperationError;
+            free->proc = proc;
+            free->client = client;
+            free->inputOn = true;
+            free->outputOn = true;
+            free->used = true;
+            return noErr;
+        }
+    }
+    awaitCycle(*io);
     std::lock_guard lock(io->lock);
     if (auto* existing = findProc(*io, proc)) {
         existing->client = client;
-        return noErr;
+        existing->started = true;
     }
-    IOProcEntry entry;
-    entry.proc = proc;
-    entry.client = client;
-    io->procs.push_back(entry);
     return noErr;
 }
 
@@ -583,8 +651,8 @@ OSStatus HALCore::removeIOProc(AudioDeviceID id, AudioDeviceIOProc proc) {
     if (!io)
         return kAudioHardwareBadDeviceError;
     std::lock_guard lock(io->lock);
-    if (auto* entry = findProc(*io, proc))
-        io->procs.erase(io->procs.begin() + (entry - io->procs.data()));
+    if (auto* slot = findProc(*io, proc); slot && !slot->started.load())
+        slot->used = false;
     return noErr;
 }
 
@@ -593,19 +661,24 @@ OSStatus HALCore::startIOProc(AudioDeviceID id, AudioDeviceIOProc proc) {
     if (!io)
         return kAudioHardwareBadDeviceError;
     bool first = false;
-    {
-        std::lock_guard lock(io->lock);
-        auto* entry = findProc(*io, proc);
-        if (!entry)
-            return kAudioHardwareIllegalOperationError;
-        if (entry->started)
-            return noErr;
-        first = !anyStarted(*io);
-        entry->started = true;
-        io->running = true;
-        const size_t samples = size_t(io->bufferFrames.load()) * io->outputChannels.load();
-        if (io->scratch.size() < samples)
-            io->scratch.resize(samples);
+    for (bool waited = false;; waited = true) {
+        {
+            std::lock_guard lock(io->lock);
+            auto* slot = findProc(*io, proc);
+            if (!slot)
+                return kAudioHardwareIllegalOperationError;
+            if (slot->started.load())
+                return noErr;
+            first = startedCount(*io) == 0;
+            if (!first || waited) {
+                slot->started = true;
+                io->running = true;
+                break;
+            }
+        }
+        // A cycle may still be running out after its procedure stopped the device: the device
+        // starts again once that cycle, and the stop it made, have ended.
+        awaitCycle(*io);
     }
     if (!first)
         return noErr;
@@ -613,9 +686,9 @@ OSStatus HALCore::startIOProc(AudioDeviceID id, AudioDeviceIOProc proc) {
         withBackend([&](HALBackend& b) { return b.startIO(id, io->bufferFrames.load()); });
     if (status != noErr) {
         std::lock_guard lock(io->lock);
-        if (auto* entry = findProc(*io, proc))
-            entry->started = false;
-        io->running = anyStarted(*io);
+        if (auto* slot = findProc(*io, proc))
+            slot->started = false;
+        io->running = startedCount(*io) > 0;
         return status;
     }
     announceRunning(id);
@@ -629,13 +702,12 @@ OSStatus HALCore::stopIOProc(AudioDeviceID id, AudioDeviceIOProc proc) {
     bool last = false;
     {
         std::lock_guard lock(io->lock);
-        auto* entry = findProc(*io, proc);
-        if (!entry)
+        auto* slot = findProc(*io, proc);
+        if (!slot)
             return kAudioHardwareIllegalOperationError;
-        if (!entry->started)
+        if (!slot->started.load())
             return noErr;
-        last = std::count_if(io->procs.begin(), io->procs.end(),
-                             [](const IOProcEntry& e) { return e.started; }) == 1;
+        last = startedCount(*io) == 1;
     }
     // The last procedure still gets what was captured up to this moment.
     if (last)
@@ -645,14 +717,15 @@ OSStatus HALCore::stopIOProc(AudioDeviceID id, AudioDeviceIOProc proc) {
         });
     {
         std::lock_guard lock(io->lock);
-        auto* entry = findProc(*io, proc);
-        if (!entry || !entry->started)
+        auto* slot = findProc(*io, proc);
+        if (!slot || !slot->started.load())
             return noErr;
-        entry->started = false;
-        last = !anyStarted(*io);
+        slot->started = false;
+        last = startedCount(*io) == 0;
         if (last)
             io->running = false;
     }
+    awaitCycle(*io);
     if (last)
         stopDevice(id);
     return noErr;
@@ -665,12 +738,12 @@ OSStatus HALCore::streamUsage(AudioDeviceID id, bool isInput, AudioDeviceIOProc 
         return kAudioHardwareBadDeviceError;
     const UInt32 channels = isInput ? io->inputChannels.load() : io->outputChannels.load();
     std::lock_guard lock(io->lock);
-    auto* entry = findProc(*io, proc);
-    if (!entry)
+    auto* slot = findProc(*io, proc);
+    if (!slot)
         return kAudioHardwareIllegalOperationError;
     on->clear();
     if (channels > 0)
-        on->push_back((isInput ? entry->inputOn : entry->outputOn) ? 1 : 0);
+        on->push_back((isInput ? slot->inputOn.load() : slot->outputOn.load()) ? 1 : 0);
     return noErr;
 }
 
@@ -683,23 +756,24 @@ OSStatus HALCore::setStreamUsage(AudioDeviceID id, bool isInput, AudioDeviceIOPr
     if (on.size() != (channels > 0 ? 1u : 0u))
         return kAudioHardwareBadPropertySizeError;
     std::lock_guard lock(io->lock);
-    auto* entry = findProc(*io, proc);
-    if (!entry)
+    auto* slot = findProc(*io, proc);
+    if (!slot)
         return kAudioHardwareIllegalOperationError;
     if (!on.empty())
-        (isInput ? entry->inputOn : entry->outputOn) = on[0] != 0;
+        (isInput ? slot->inputOn : slot->outputOn) = on[0] != 0;
     return noErr;
 }
 
+// The device's I/O state is found through the swapped table and held by a reference for the
+// cycle; a device removed meanwhile is freed here, once, when the cycle drops it.
 void HALCore::runCycle(AudioDeviceID id, const float* input, float* output, UInt32 frames,
                        Float64 sampleTime) {
-    auto io = deviceIO(id);
+    const auto io = deviceIO(id);
     const UInt32 outChannels = io ? io->outputChannels.load() : 0;
     if (output && outChannels > 0)
         std::memset(output, 0, size_t(frames) * outChannels * sizeof(float));
     if (!io)
         return;
-    const UInt32 inChannels = io->inputChannels.load();
 
     AudioTimeStamp now{};
     now.mSampleTime = sampleTime;
@@ -708,47 +782,53 @@ void HALCore::runCycle(AudioDeviceID id, const float* input, float* output, UInt
     now.mFlags = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid |
                  kAudioTimeStampRateScalarValid;
 
-    std::lock_guard lock(io->lock);
-    std::array<AudioDeviceIOProc, kMaxProcsPerCycle> active{};
-    size_t count = 0;
-    for (const auto& entry : io->procs)
-        if (entry.started && count < active.size())
-            active[count++] = entry.proc;
+    io->cycleCount.fetch_add(1); // odd: a cycle runs
+    tCycleIO = io.get();
+    runProcs(*io, id, input, output, frames, now);
+    tCycleIO = nullptr;
+    io->cycleCount.fetch_add(1);
+    if (io->waiters.load() > 0)
+        Foundation::wakeWord(io->cycleCount);
+}
 
+void HALCore::runProcs(DeviceIO& io, AudioDeviceID id, const float* input, float* output,
+                       UInt32 frames, const AudioTimeStamp& now) {
+    const UInt32 inChannels = io.inputChannels.load();
+    const UInt32 outChannels = io.outputChannels.load();
     const size_t outSamples = size_t(frames) * outChannels;
-    if (io->scratch.size() < outSamples)
-        io->scratch.resize(outSamples);
+    if (io.scratch.size() < outSamples) // only a device that grew past what it was made with
+        io.scratch.resize(outSamples);
     bool wroteOutput = false;
-    for (size_t i = 0; i < count; ++i) {
+    for (auto& slot : io.procs) {
         // A procedure may have stopped or removed itself or another one during this cycle.
-        auto found = std::find_if(io->procs.begin(), io->procs.end(), [&](const IOProcEntry& e) {
-            return e.proc == active[i] && e.started;
-        });
-        if (found == io->procs.end())
+        if (!slot.started.load())
             continue;
-        const IOProcEntry entry = *found;
+        const AudioDeviceIOProc proc = slot.proc.load();
+        void* const client = slot.client.load();
+        const bool inputOn = slot.inputOn.load(std::memory_order_relaxed);
+        const bool outputOn = slot.outputOn.load(std::memory_order_relaxed);
 
         AudioBufferList inList{};
         inList.mNumberBuffers = (input && inChannels > 0) ? 1 : 0;
         inList.mBuffers[0].mNumberChannels = inChannels;
         inList.mBuffers[0].mDataByteSize = UInt32(size_t(frames) * inChannels * sizeof(float));
-        inList.mBuffers[0].mData = entry.inputOn ? const_cast<float*>(input) : nullptr;
+        inList.mBuffers[0].mData = inputOn ? const_cast<float*>(input) : nullptr;
 
-        float* target = wroteOutput ? io->scratch.data() : output;
+        float* target = wroteOutput ? io.scratch.data() : output;
         if (target && wroteOutput)
             std::fill_n(target, outSamples, 0.0f);
         AudioBufferList outList{};
         outList.mNumberBuffers = (output && outChannels > 0) ? 1 : 0;
         outList.mBuffers[0].mNumberChannels = outChannels;
         outList.mBuffers[0].mDataByteSize = UInt32(outSamples * sizeof(float));
-        outList.mBuffers[0].mData = entry.outputOn ? target : nullptr;
+        outList.mBuffers[0].mData = outputOn ? target : nullptr;
 
-        entry.proc(id, &now, &inList, &now, &outList, &now, entry.client);
+        proc(id, &now, &inList, &now, &outList, &now, client);
 
-        if (output && outChannels > 0 && entry.outputOn) {
+        if (output && outChannels > 0 && outputOn) {
             if (wroteOutput)
                 for (size_t s = 0; s < outSamples; ++s)
-                    output[s] += io->scratch[s];
+                    output[s] += io.scratch[s];
             wroteOutput = true;
         }
     }

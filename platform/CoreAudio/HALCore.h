@@ -5,6 +5,7 @@
 
 #include "CoreAudio/HALBackend.h"
 #include "CoreAudio/NotificationThread.h"
+#include "Foundation/SwappedList.h"
 
 #include <array>
 #include <atomic>
@@ -65,13 +66,16 @@ public:
     void setDefaultSystemOutput(AudioDeviceID device);
     // One I/O cycle of a device, on its I/O thread: input holds frames x input channels
     // interleaved samples (or is null), output receives frames x output channels (or is null).
+    // The cycles of one device never overlap: the backend runs them on one thread, or
+    // serialises them. Takes no lock an API caller takes and, in steady state, allocates
+    // nothing; the procedures are called with no lock held.
     void runCycle(AudioDeviceID device, const float* input, float* output, UInt32 frames,
                   Float64 sampleTime);
 
     // Reads: copies taken under the lock. Like everything below, they never choose a backend:
     // the API calls ensureBackend first.
     std::optional<HALDevice> device(AudioDeviceID device);
-    // Frames per I/O cycle; cheap enough for an I/O thread to ask before every cycle.
+    // Frames per I/O cycle; an I/O thread may ask before every cycle: takes no lock.
     UInt32 ioBufferFrames(AudioDeviceID device);
     std::optional<HALDevice> deviceOfStream(AudioStreamID stream, bool* isInput);
     std::optional<HALDevice> deviceWithUID(const std::string& uid);
@@ -128,32 +132,45 @@ private:
         AudioHardwarePropertyListenerProc proc;
         void* client;
     };
-    struct IOProcEntry {
-        AudioDeviceIOProc proc = nullptr;
-        void* client = nullptr;
-        bool started = false;
-        bool inputOn = true;
-        bool outputOn = true;
+    static constexpr size_t kMaxProcsPerDevice = 8;
+    // One registered procedure. proc and client change only while the slot is not started
+    // and the cycle that may have seen it started has ended; the cycle reads them after it has
+    // seen started.
+    struct IOProcSlot {
+        std::atomic<AudioDeviceIOProc> proc{nullptr};
+        std::atomic<void*> client{nullptr};
+        bool used = false; // under DeviceIO::lock only
+        std::atomic<bool> started{false};
+        std::atomic<bool> inputOn{true};
+        std::atomic<bool> outputOn{true};
     };
-    // Shared with the device's I/O thread; the recursive lock lets a procedure stop itself.
+    // Shared with the device's I/O thread, which takes none of its locks.
     struct DeviceIO {
-        std::recursive_mutex lock;
-        std::vector<IOProcEntry> procs;
-        std::vector<float> scratch;
-        std::atomic<bool> running{false}; // any procedure started; written under lock
+        std::mutex lock; // registrations and starts, among API callers; never the cycle's
+        std::array<IOProcSlot, kMaxProcsPerDevice> procs;
+        std::atomic<UInt32> cycleCount{0}; // odd while a cycle runs
+        std::atomic<UInt32> waiters{0};    // callers waiting for the cycle to end
+        std::vector<float> scratch;        // the cycle's own
+        std::atomic<bool> running{false};  // any procedure started; written under lock
         std::atomic<UInt32> bufferFrames{512};
         std::atomic<UInt32> inputChannels{0};
         std::atomic<UInt32> outputChannels{0};
     };
-    static constexpr size_t kMaxProcsPerCycle = 8;
+    struct DeviceIOSlot {
+        AudioDeviceID id;
+        std::shared_ptr<DeviceIO> io;
+    };
 
     HALBackend* currentBackend();
     template <class F> OSStatus withBackend(F&& call);
     void dropEverything();
     std::shared_ptr<DeviceIO> deviceIO(AudioDeviceID device);
-    static IOProcEntry* findProc(DeviceIO& io, AudioDeviceIOProc proc);
+    static IOProcSlot* findProc(DeviceIO& io, AudioDeviceIOProc proc);
+    static size_t startedCount(const DeviceIO& io);
+    static void awaitCycle(DeviceIO& io);
+    static void runProcs(DeviceIO& io, AudioDeviceID device, const float* input, float* output,
+                         UInt32 frames, const AudioTimeStamp& now);
     void stopDevice(AudioDeviceID device);
-    bool anyStarted(DeviceIO& io) const;
     void announceRunning(AudioDeviceID device);
     unsigned long long nextToken();
     void finishDelivery();
@@ -165,7 +182,8 @@ private:
     std::mutex mMutex; // devices, defaults, backend pointer
     std::map<AudioDeviceID, HALDevice> mDevices;
     std::vector<AudioDeviceID> mOrder;
-    std::map<AudioDeviceID, std::shared_ptr<DeviceIO>> mIO;
+    // The I/O state of each device, found by the I/O threads without a lock.
+    Foundation::SwappedList<DeviceIOSlot> mIO;
     AudioDeviceID mDefaultInput = kAudioDeviceUnknown;
     AudioDeviceID mDefaultOutput = kAudioDeviceUnknown;
     AudioDeviceID mDefaultSystemOutput = kAudioDeviceUnknown; // unknown: the default output

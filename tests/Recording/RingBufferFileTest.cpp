@@ -1,9 +1,11 @@
 #include "Recording/RingBuffer/RingBufferFile.h"
 #include "Recording/RingBuffer/FIFOArray.h"
+#include "Recording/RingBuffer/GrowingRing.h"
 #include "Recording/RingBuffer/RingBufferDiskFile.h"
 #include "Recording/RingBuffer/SRFileBlock.h"
 #include "Utils/SRAppServices.h"
 
+#include "tests/platform/CoreAudio/AllocationCount.h"
 #include "tests/platform/Foundation/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,39 @@ TEST_F(RingBufferTest, AConsumerThatKeepsUpReusesTwoBlocksAndNeverWritesTheFile)
     }
     EXPECT_EQ(queue->blocksMade(), 2u);
     EXPECT_TRUE(store->writeOffsets.empty());
+}
+
+// The feeder's writes, once the queue has the blocks a recording needs, allocate nothing:
+// neither while the consumer keeps up nor while blocks of the buffer file are filled, handed
+// over and spilled again and again.
+TEST_F(RingBufferTest, WritesIntoBlocksThatExistAllocateNothing) {
+    if (!alloc_count::available())
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+    std::vector<std::uint8_t> piece(4096, 0x5a);
+    std::vector<std::uint8_t> out(kBlock);
+    // Some blocks in the file: the consumer fell behind once by 30 blocks, then caught up.
+    for (int b = 0; b < 30; ++b)
+        for (std::uint32_t done = 0; done < kBlock; done += 4096)
+            queue->writeData(piece.data(), 4096);
+    queue->markEnd();
+    for (int b = 0; b < 30; ++b)
+        ASSERT_EQ(queue->readData(out.data(), kBlock), kBlock);
+    const auto made = queue->blocksMade();
+    std::size_t allocations = 0;
+    for (int round = 0; round < 200; ++round) {
+        // Ahead by a few blocks, so that those of the file are filled and spilled in turn.
+        const int blocks = 1 + round % 5;
+        alloc_count::begin();
+        for (int b = 0; b < blocks; ++b)
+            for (std::uint32_t done = 0; done < kBlock; done += 4096)
+                queue->writeData(piece.data(), 4096);
+        queue->markEnd();
+        allocations += alloc_count::end();
+        for (int b = 0; b < blocks; ++b)
+            ASSERT_EQ(queue->readData(out.data(), kBlock), kBlock) << "round " << round;
+    }
+    EXPECT_EQ(queue->blocksMade(), made);
+    EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(RingBufferTest, FlushHandsOverOnlyWhatWasPublished) {
@@ -462,6 +497,37 @@ TEST_F(RingBufferTest, ABufferFileThatCannotBeWrittenIsLoggedOnceWithItsReason) 
                                                     std::string(std::strerror(ENOSPC))});
     queue->flush();
     queue.reset();
+}
+
+// Values pushed past the ring's end, through its growth, and around values taken out of the
+// middle come off in the order they went on.
+TEST(GrowingRing, KeepsOrderAcrossItsEndItsGrowthAndAnErase) {
+    GrowingRing<int> ring;
+    std::vector<int> expected;
+    int next = 0;
+    auto push = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            ring.push_back(next);
+            expected.push_back(next);
+        }
+    };
+    auto pop = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(ring.pop_front(), expected.front());
+            expected.erase(expected.begin());
+        }
+    };
+    push(20);
+    pop(15); // the oldest slot is now far from the first
+    push(30); // past the end of the first room, then grown with the order kept
+    ring.erase(17);
+    ring.erase(40);
+    ring.erase(1000); // not on the ring
+    std::erase(expected, 17);
+    std::erase(expected, 40);
+    ASSERT_EQ(ring.size(), expected.size());
+    pop(int(expected.size()));
+    EXPECT_TRUE(ring.empty());
 }
 
 TEST(FIFOArray, KeepsOrderAndIgnoresNone) {

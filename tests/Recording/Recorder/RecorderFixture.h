@@ -171,6 +171,22 @@ protected:
     std::shared_ptr<SRRecorder> recorder;
 };
 
+// The header's own account of an AIFF-C file: SSND data bytes, or -1 when there is none.
+inline long ssndDataBytes(const std::vector<std::uint8_t>& file, long* dataStart) {
+    for (size_t i = 12; i + 16 <= file.size();) {
+        const std::string id(file.begin() + long(i), file.begin() + long(i) + 4);
+        const std::uint32_t size = std::uint32_t(file[i + 4]) << 24 |
+                                   std::uint32_t(file[i + 5]) << 16 |
+                                   std::uint32_t(file[i + 6]) << 8 | file[i + 7];
+        if (id == "SSND") {
+            *dataStart = long(i) + 16;
+            return long(size) - 8;
+        }
+        i += 8 + size + (size & 1);
+    }
+    return -1;
+}
+
 inline std::vector<float> generate(long frames, float (*sample)(long, int), long offset = 0) {
     std::vector<float> out(size_t(frames) * 2);
     for (long f = 0; f < frames; ++f)

@@ -2,6 +2,7 @@
 // buffer at a time as the clock reaches them, late audio catches up at a bounded speed, and no
 // frame is lost, repeated or reordered on the way.
 
+#include "AllocationCount.h"
 #include "CoreAudio/CapturePacer.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,42 @@ TEST_F(CapturePacerTest, StartForgetsTheQueueAndTheClock) {
     EXPECT_EQ(pacer.queuedFrames(), 0u);
     EXPECT_EQ(pacer.deliveredFrames(), 0u);
     EXPECT_EQ(pacer.nextDue(micros(5.0)), 0u);
+}
+
+// Arrivals of odd sizes for longer than the ring holds: the frames that wrap round its end and
+// those of a burst larger than the whole ring still reach the cycles in order.
+TEST_F(CapturePacerTest, AudioPastTheRingsEndAndABurstLargerThanItArriveInOrder) {
+    std::vector<Arrival> arrivals;
+    for (int i = 0; i < 1000; ++i) // ten seconds in arrivals of 10 ms and a few frames
+        arrivals.push_back({i * 0.01, (441.0 + i % 7) / kRate});
+    arrivals.push_back({10.5, 9.0}); // nine seconds at once, more than the ring
+    runUntil(arrivals, 40.0);
+    EXPECT_EQ(run.left.size(), run.frameNumber / kBuffer * kBuffer);
+    expectRampInOrder();
+}
+
+// The sound server's loop thread appends and pumps for as long as a recording lasts: once the
+// ring is made, that allocates nothing.
+TEST_F(CapturePacerTest, AppendingAndPumpingAllocateNothing) {
+    if (!alloc_count::available())
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+    std::vector<float> chunk(443 * kChannels, 0.25f);
+    double sum = 0.0;
+    auto cycle = [&](const float* samples, UInt32 frames) {
+        sum += samples[0] + samples[frames * kChannels - 1];
+        return true;
+    };
+    alloc_count::begin();
+    UInt64 now = 0;
+    for (int i = 0; i < 3000; ++i, now += 10045) { // thirty seconds, past the ring's end
+        pacer.append(chunk.data(), chunk.size(), now);
+        pacer.pump(now, cycle);
+    }
+    pacer.drain(now, cycle);
+    const auto allocations = alloc_count::end();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(sum, 0.0);
+    EXPECT_GT(pacer.deliveredFrames(), UInt64(29.0 * kRate));
 }
 
 } // namespace

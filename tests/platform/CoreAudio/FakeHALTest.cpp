@@ -1,6 +1,7 @@
 // The hardware layer on scripted hardware: device lists, look-ups, properties, listeners on the
 // notification thread, and I/O procedures.
 
+#include "AllocationCount.h"
 #include "CoreAudio/FakeHAL.h"
 #include "CoreAudio/HALControl.h"
 #include "HALTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -430,6 +432,59 @@ TEST_F(FakeHALTest, ProcedureMayStopItsOwnDevice) {
     ASSERT_EQ(AudioDeviceRemoveIOProc(box, SelfStopper::proc), noErr);
 }
 
+// Counts its calls and every call that came after the test said its stop or removal returned.
+struct StopWatch {
+    std::atomic<bool> stopped{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> late{0};
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
+                         const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<StopWatch*>(client);
+        if (self->stopped.load())
+            ++self->late;
+        ++self->calls;
+        return noErr;
+    }
+};
+
+// Waits, bounded, for a count kept by a procedure to reach a value.
+bool reaches(const std::atomic<int>& count, int wanted) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count.load() < wanted)
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        else
+            std::this_thread::yield();
+    return true;
+}
+
+TEST_F(FakeHALTest, NoProcedureIsCalledAfterItsStopOrRemovalReturns) {
+    // A second procedure keeps the device's cycles running while the first stops, so each stop
+    // races a cycle that may be calling it.
+    Capture keeper;
+    ASSERT_EQ(AudioDeviceAddIOProc(box, Capture::proc, &keeper), noErr);
+    ASSERT_EQ(AudioDeviceStart(box, Capture::proc), noErr);
+    StopWatch watch;
+    for (int round = 0; round < 300; ++round) {
+        const bool remove = round % 2 == 1;
+        watch.stopped = false;
+        const int before = watch.calls.load();
+        ASSERT_EQ(AudioDeviceAddIOProc(box, StopWatch::proc, &watch), noErr);
+        ASSERT_EQ(AudioDeviceStart(box, StopWatch::proc), noErr);
+        ASSERT_TRUE(reaches(watch.calls, before + 1 + round % 3)) << "round " << round;
+        ASSERT_EQ(remove ? AudioDeviceRemoveIOProc(box, StopWatch::proc)
+                         : AudioDeviceStop(box, StopWatch::proc),
+                  noErr);
+        watch.stopped = true;
+        // Cycles after the return show any call that slipped through.
+        ASSERT_TRUE(reaches(keeper.calls, keeper.calls.load() + 2)) << "round " << round;
+        ASSERT_EQ(watch.late.load(), 0) << "called after its " << (remove ? "removal" : "stop")
+                                        << " returned, round " << round;
+    }
+    ASSERT_EQ(AudioDeviceRemoveIOProc(box, Capture::proc), noErr); // the last round removed
+}
+
 struct Tone {
     static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
                          const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*,
@@ -441,6 +496,39 @@ struct Tone {
         return noErr;
     }
 };
+
+// Counts what the I/O thread allocates between one call of the procedure and the next: the
+// rest of the cycle, the device's own loop, and the start of the next cycle.
+struct BetweenCycles {
+    std::atomic<int> calls{0};
+    std::atomic<size_t> allocations{0};
+    static OSStatus proc(AudioDeviceID, const AudioTimeStamp*, const AudioBufferList*,
+                         const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*,
+                         void* client) {
+        auto* self = static_cast<BetweenCycles*>(client);
+        const int call = ++self->calls;
+        if (call > 10) // the first cycles may still make what the run keeps
+            self->allocations += alloc_count::end();
+        alloc_count::begin();
+        return noErr;
+    }
+};
+
+TEST_F(FakeHALTest, ASteadyCycleAllocatesNothing) {
+    if (!alloc_count::available())
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+    BetweenCycles counter;
+    // A second procedure plays, so that the cycle mixes the two outputs.
+    ASSERT_EQ(AudioDeviceAddIOProc(box, BetweenCycles::proc, &counter), noErr);
+    ASSERT_EQ(AudioDeviceAddIOProc(box, Tone::proc, nullptr), noErr);
+    ASSERT_EQ(AudioDeviceStart(box, BetweenCycles::proc), noErr);
+    ASSERT_EQ(AudioDeviceStart(box, Tone::proc), noErr);
+    ASSERT_TRUE(reaches(counter.calls, 1000));
+    ASSERT_EQ(AudioDeviceRemoveIOProc(box, Tone::proc), noErr);
+    ASSERT_EQ(AudioDeviceRemoveIOProc(box, BetweenCycles::proc), noErr);
+    EXPECT_EQ(counter.allocations.load(), 0u);
+}
+
 
 TEST_F(FakeHALTest, OutputDevicePlaysWhatTheProcedureWrites) {
     std::mutex mutex;
