@@ -353,11 +353,14 @@ bool launchApplication(const std::string& nameOrIdentifier) {
 }
 
 bool isApplicationProgramRunning(const std::string& applicationName) {
-    std::optional<std::string> program = applicationProgram(applicationName);
-    std::optional<std::string> real = program ? realPath(*program) : std::nullopt;
-    if (!real) {
+    // A copy of the program started from another folder is the same application: a second one
+    // started beside it would race it for the one instance of the home.
+    const std::string name = programNameFor(applicationName);
+    if (name.empty()) {
         return false;
     }
+    std::optional<std::string> program = applicationProgram(applicationName);
+    std::optional<std::string> real = program ? realPath(*program) : std::nullopt;
     const char* home = std::getenv("HOME");
     for (pid_t pid : processIdentifiers()) {
         std::string proc = "/proc/" + std::to_string(pid);
@@ -365,7 +368,9 @@ bool isApplicationProgramRunning(const std::string& applicationName) {
         if (::stat(proc.c_str(), &st) != 0 || st.st_uid != getuid()) {
             continue;
         }
-        if (realPath(proc + "/exe") == real && homeOf(pid) == std::string(home ? home : "")) {
+        std::optional<std::string> exe = realPath(proc + "/exe");
+        if (exe && (exe == real || exe->substr(exe->rfind('/') + 1) == name) &&
+            homeOf(pid) == std::string(home ? home : "")) {
             return true;
         }
     }

@@ -44,8 +44,8 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
 // Starts an application by name or identifier: this installation's program of that name, else
 // the desktop application of that identifier. False when none is found or it cannot start.
 bool launchApplication(const std::string& nameOrIdentifier);
-// Whether a process of this user, with this process's home, runs this installation's program
-// of the application.
+// Whether a process of this user, with this process's home, runs a program of the application:
+// this installation's, or a copy of it of the same name in any folder.
 bool isApplicationProgramRunning(const std::string& applicationName);
 
 // A file URL of an absolute path (its bytes escaped), and whether a text is a URL we can open.

@@ -108,7 +108,12 @@ e2e_start_app() {
     E2E_PIDS+=("$E2E_APP_PID")
     local _
     for _ in $(seq 1 300); do
-        e2e_tell "get state" >/dev/null 2>&1 && return 0
+        if e2e_tell "get state" >/dev/null 2>&1; then
+            # The answer is this start's only while it runs: a copy that ended at once handed
+            # its start over to another one.
+            kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "another copy answered; this start ended"
+            return 0
+        fi
         kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the application ended at start-up"
         sleep 0.1
     done

@@ -147,6 +147,36 @@ TEST(LaunchServicesTest, RunningApplicationIsListedAndQuitBySignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
+// A copy of an application's program started from a folder other than this installation's,
+// with this home, runs that application: a launcher that took it for absent would start a
+// second copy to race it for the home's one instance.
+TEST(LaunchServicesTest, ACopyOfTheProgramElsewhereRunsTheApplication) {
+    ASSERT_FALSE(LaunchServices::applicationProgram("Test App"));
+    EXPECT_FALSE(LaunchServices::isApplicationProgramRunning("Test App"));
+    pid_t child = TestDesktop::startTestApp();
+    ASSERT_GT(child, 0);
+    bool running = false;
+    for (int i = 0; i < 1000 && !running; ++i) {
+        running = LaunchServices::isApplicationProgramRunning("Test App");
+        if (!running) {
+            // Poll until the child has exec'd its program (bounded).
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(LaunchServices::isApplicationProgramRunning("Other App"));
+    EXPECT_FALSE(LaunchServices::isApplicationProgramRunning("../bin/sonarel-test-app"));
+    // Started for another home, it is not this desktop's application.
+    const std::string home = std::getenv("HOME");
+    setenv("HOME", (home + "/elsewhere").c_str(), 1);
+    EXPECT_FALSE(LaunchServices::isApplicationProgramRunning("Test App"));
+    setenv("HOME", home.c_str(), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(LaunchServices::isApplicationProgramRunning("Test App"));
+}
+
 TEST(LaunchServicesTest, InProcessApplicationsAreListedButNeverSignalled) {
     LaunchServices::registerRunningApplication("iTunes", "/stand-in");
     bool listed = false;
