@@ -60,6 +60,30 @@ private:
     std::vector<std::pair<AppKit::View*, float>> anchored_;
 };
 
+// Tells when a window is shown, hidden, minimised or restored.
+class SRWindowShowingWatch : public QObject {
+public:
+    SRWindowShowingWatch(QWidget& window, std::function<void()> changed)
+        : window_(window), changed_(std::move(changed)) {
+        window_.installEventFilter(this);
+    }
+    ~SRWindowShowingWatch() override { window_.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == &window_ &&
+            (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)) {
+            changed_();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> changed_;
+};
+
 } // namespace
 
 SRMainController::SRMainController(SRMainRoles roles) : mRoles(std::move(roles)) {
@@ -78,6 +102,10 @@ void SRMainController::buildWindow() {
     auto* content = new SRControllerContentView(AppKit::Rect(0, 0, kWindowWidth, kHeight));
     mContentView = content;
     mWindow->setContentView(content);
+    if (QWidget* widget = mWindow->widget()) {
+        mWindowWatch =
+            std::make_unique<SRWindowShowingWatch>(*widget, [this] { windowShowingChanged(); });
+    }
 
     mDrawerView = content->place(
         new SRDrawerView(AppKit::Rect(), [this](const std::string& key) { return image(key); }), 0,
@@ -344,9 +372,34 @@ void SRMainController::setStatusUpdateInterval(double seconds) {
 }
 
 void SRMainController::setLevelsUpdateInterval(double seconds) {
+    mLevelsInterval = seconds;
     mLevelsUpdateTimer.stop();
-    if (seconds > 0) {
-        mLevelsUpdateTimer.startRefresh(seconds, Foundation::kCommonModes, [this] { updateLevels(); });
+    if (seconds > 0 && windowOnScreen()) {
+        startLevelsUpdates();
+    }
+}
+
+void SRMainController::startLevelsUpdates() {
+    mLevelsUpdateTimer.startRefresh(mLevelsInterval, Foundation::kCommonModes,
+                                    [this] { updateLevels(); });
+}
+
+bool SRMainController::windowOnScreen() const {
+    const QWidget* widget = mWindow ? mWindow->widget() : nullptr;
+    return widget == nullptr || (widget->isVisible() && !widget->isMinimized());
+}
+
+void SRMainController::windowShowingChanged() {
+    const bool wanted = mLevelsInterval > 0 && windowOnScreen();
+    if (wanted == mLevelsUpdateTimer.isRunning()) {
+        return;
+    }
+    if (wanted) {
+        // Shown again: the meters catch up at once rather than a refresh later.
+        updateLevels();
+        startLevelsUpdates();
+    } else {
+        mLevelsUpdateTimer.stop();
     }
 }
 

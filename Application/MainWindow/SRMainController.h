@@ -15,6 +15,8 @@
 #include "Application/Views/SRRepeatingTimer.h"
 #include "Application/Views/SRStatusController.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +95,8 @@ public:
     void toggleInput();
 
     void setStatusUpdateInterval(double seconds);
+    // The meters' refresh rests while the window is hidden or minimised: nothing it would draw
+    // is seen, and it would wake the main thread ten times a second for the whole recording.
     void setLevelsUpdateInterval(double seconds);
 
     // The parts of the window, for the application and for tests.
@@ -129,6 +133,10 @@ private:
     // Rewrites the default session's sources; false when there is no default session.
     bool storeSources(bool macAudio, bool micAudio, const std::function<void()>& beforeStoring);
     void selectSources(bool macAudio, bool micAudio);
+    bool windowOnScreen() const;
+    void startLevelsUpdates();
+    // Rests the meters' refresh when the window leaves the screen, resumes it when it is back.
+    void windowShowingChanged();
 
     SRMainRoles mRoles;
     std::unique_ptr<SRMainWindow> mWindow;
@@ -146,6 +154,8 @@ private:
     SRDot* mDot = nullptr;
     SRRepeatingTimer mStatusUpdateTimer;
     SRRepeatingTimer mLevelsUpdateTimer;
+    double mLevelsInterval = -1.0;
+    std::unique_ptr<QObject> mWindowWatch;
     std::uint32_t mSecondsRunning = 0;
     bool mOptionDown = false;
     SRObserverList mObservers;

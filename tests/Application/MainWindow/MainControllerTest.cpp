@@ -182,6 +182,34 @@ TEST_F(MainControllerTest, TheMetersShowTheRecordersLevelsTenTimesASecond) {
     EXPECT_FLOAT_EQ(main.rightMeter().level(), 0.75f);
 }
 
+// Hidden or minimised, the window's meters wake nobody; back on screen they show the level at once.
+TEST_F(MainControllerTest, TheMetersRestWhileTheWindowIsOffTheScreen) {
+    SRMainController& main = controller();
+    QWidget& window = *main.window().widget();
+    enter(krec);
+    const std::pair<const char*, std::function<void()>> leaves[] = {
+        {"hidden", [&] { main.window().orderOut(); }},
+        {"minimised", [&] { window.setWindowState(window.windowState() | Qt::WindowMinimized); }},
+    };
+    for (const auto& [how, leave] : leaves) {
+        SCOPED_TRACE(how);
+        main.leftMeter().setLevel(0.0f);
+        leave();
+        EXPECT_FALSE(main.levelsUpdateTimer().isRunning());
+        runFor(0.25);
+        EXPECT_FLOAT_EQ(main.leftMeter().level(), 0.0f) << "the meter was refreshed off the screen";
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        main.window().orderFront();
+        EXPECT_TRUE(main.levelsUpdateTimer().isRunning());
+        EXPECT_DOUBLE_EQ(main.levelsUpdateTimer().interval(), 0.1);
+        EXPECT_FLOAT_EQ(main.leftMeter().level(), 0.25f);
+    }
+    enter(kidl);
+    main.window().orderOut();
+    main.window().orderFront();
+    EXPECT_FALSE(main.levelsUpdateTimer().isRunning()) << "showing the window started a refresh";
+}
+
 TEST_F(MainControllerTest, TheDisplayKeepsRunningUnderAModalPanel) {
     SRMainController& main = controller();
     enter(krec);
