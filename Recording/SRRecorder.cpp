@@ -456,9 +456,11 @@ OSStatus SRRecorder::closeAudioFile() {
 
 void SRRecorder::converterFinished() {
     auto self = shared_from_this(); // the controller may let the recorder go while it works
+    // The encoder may fail after the stop began too (a header refresh while it drains): that
+    // failure is told with the last writes below.
+    const OSStatus failure = encoderFailure();
     bool failureLogged = false;
     if (recording()) {
-        const OSStatus failure = encoderFailure();
         failureLogged = failure != noErr;
         Foundation::performOnMainThread(
             [this, failure] {
@@ -492,7 +494,8 @@ void SRRecorder::converterFinished() {
     if (const OSStatus synced = SyncFileAndFolder(*mFileOps, mDestFilePath); finishWrite == noErr)
         finishWrite = synced;
     // A last write that failed after the encoder had stopped has not been told yet.
-    const bool logFinishWrite = finishWrite != noErr && !failureLogged && !finishingError;
+    const bool logFinishWrite =
+        (finishWrite != noErr || failure != noErr) && !failureLogged && !finishingError;
     SRRecordingFinishedNotification notification{self, mUserInfo};
     Foundation::performOnMainThread(
         [this, &notification, &finishingError, logFinishWrite] {
